@@ -1,0 +1,37 @@
+# Shared build helpers.
+
+# tenvoro_library(name SOURCES... [LIBS ...]): a static library of one folder.
+function(tenvoro_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# tenvoro_test(name SOURCES... LIBS ...): one GoogleTest executable, its cases
+# registered with CTest one by one and run headless.
+function(tenvoro_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE tvtest ${ARG_LIBS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TENVORO_APP_DIR=${TENVORO_APP_DIR};TENVORO_SOURCE_DIR=${CMAKE_SOURCE_DIR};TENVORO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# Copies what a fresh install needs into the program folder at build time.
+function(tenvoro_assemble_program_folder)
+  add_custom_target(program_folder ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TENVORO_APP_DIR}/report ${TENVORO_APP_DIR}/image ${TENVORO_APP_DIR}/image_dj
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/report ${TENVORO_APP_DIR}/report
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/program ${TENVORO_APP_DIR}
+    COMMENT "Assembling the program folder")
+endfunction()
