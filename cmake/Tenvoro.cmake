@@ -35,3 +35,21 @@ function(tenvoro_assemble_program_folder)
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/program ${TENVORO_APP_DIR}
     COMMENT "Assembling the program folder")
 endfunction()
+
+# tenvoro_folder_library(name DEPS ...): a static library of every .cpp/.h in the
+# current folder (new files are picked up at the next configure). Dependencies
+# that do not exist yet are skipped, so a folder builds as soon as it has code.
+function(tenvoro_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(d ${ARG_DEPS})
+    if(TARGET ${d})
+      target_link_libraries(${name} PUBLIC ${d})
+    endif()
+  endforeach()
+endfunction()
