@@ -1,0 +1,414 @@
+#include "platform/remote/DataPacket.h"
+
+#include <QtEndian>
+#include <cmath>
+
+namespace tv::remote {
+
+using namespace wire_detail;
+
+bool isValidColumnKind(char k)
+{
+    switch (k) {
+    case 'I': case 'F': case 'B': case 'S': case 'M': case 'D': case 'X': return true;
+    default: return false;
+    }
+}
+
+namespace {
+[[noreturn]] void malformed(const char* why)
+{
+    throw WireError(QStringLiteral("malformed data packet: %1").arg(QLatin1String(why)));
+}
+} // namespace
+
+std::shared_ptr<const DataPacket> DataPacket::decode(const QByteArray& buffer, qsizetype offset, qsizetype length)
+{
+    if (offset < 0 || length < 0 || offset + length > buffer.size())
+        malformed("length runs past the end of the data");
+    if (quint64(buffer.size()) > 0xFFFFFFF0u)
+        malformed("too large");
+    auto p = std::make_shared<DataPacket>();
+    p->buf_ = buffer;
+    p->base_ = offset;
+    p->len_ = length;
+
+    const char* const data = buffer.constData();
+    qsizetype pos = offset;
+    const qsizetype end = offset + length;
+    auto need = [&](quint64 n) {
+        if (n > quint64(end - pos))
+            malformed("length runs past the end of the data");
+    };
+    auto u32 = [&]() {
+        need(4);
+        const quint32 v = qFromLittleEndian<quint32>(data + pos);
+        pos += 4;
+        return v;
+    };
+
+    need(6);
+    if (std::memcmp(data + pos, "TVDP", 4) != 0)
+        malformed("bad magic");
+    if (qFromLittleEndian<quint16>(data + pos + 4) != 1)
+        malformed("unsupported version");
+    pos += 6;
+
+    const quint32 c = u32();
+    need(quint64(c) * 9);   // name length + kind + size, at least
+    p->columns_.reserve(c);
+    for (quint32 j = 0; j < c; ++j) {
+        const quint32 n = u32();
+        need(n);
+        PacketColumn col;
+        col.name = QString::fromUtf8(data + pos, qsizetype(n));
+        pos += n;
+        need(1);
+        const char k = data[pos++];
+        if (!isValidColumnKind(k))
+            malformed("unknown column kind");
+        col.kind = ColumnKind(k);
+        col.size = u32();
+        p->columns_.push_back(std::move(col));
+    }
+
+    const quint32 r = u32();
+    const qsizetype bitmapBytes = (qsizetype(c) + 7) / 8;
+    if (r > 0 && c == 0)
+        malformed("rows without columns");
+    need(quint64(r) * quint64(bitmapBytes));
+    if (quint64(r) > 0x7FFFFFFF)
+        malformed("too many rows");
+    p->rows_ = int(r);
+    p->rowOffsets_.resize(r);
+    p->cells_.resize(size_t(r) * c);
+
+    // Kinds in a flat array: the inner loop is the hot path of every list load.
+    std::vector<char> kinds(c);
+    for (quint32 j = 0; j < c; ++j)
+        kinds[j] = char(p->columns_[j].kind);
+
+    Cell* cell = p->cells_.data();
+    for (quint32 i = 0; i < r; ++i) {
+        need(quint64(bitmapBytes));
+        p->rowOffsets_[i] = quint32(pos);
+        const auto* bm = reinterpret_cast<const quint8*>(data + pos);
+        pos += bitmapBytes;
+        for (quint32 j = 0; j < c; ++j, ++cell) {
+            if ((bm[j >> 3] >> (j & 7)) & 1) {
+                cell->i = 0;
+                continue;
+            }
+            switch (kinds[j]) {
+            case 'I':
+                need(8);
+                cell->i = qFromLittleEndian<qint64>(data + pos);
+                pos += 8;
+                break;
+            case 'F': {
+                need(8);
+                const quint64 bits = qFromLittleEndian<quint64>(data + pos);
+                std::memcpy(&cell->f, &bits, 8);
+                pos += 8;
+                break;
+            }
+            case 'B': {
+                need(1);
+                const quint8 b = quint8(data[pos++]);
+                if (b > 1)
+                    malformed("boolean cell is not 0 or 1");
+                cell->i = b;
+                break;
+            }
+            default: {   // S M D X
+                const quint32 n = u32();
+                need(n);
+                cell->s.off = quint32(pos);
+                cell->s.len = n;
+                pos += n;
+                break;
+            }
+            }
+        }
+    }
+    if (pos != end)
+        malformed("trailing bytes");
+    return p;
+}
+
+std::shared_ptr<const DataPacket> DataPacket::empty(std::vector<PacketColumn> columns)
+{
+    DataPacketWriter w;
+    for (const auto& c : columns)
+        w.addColumn(c.name, c.kind, c.size);
+    return w.finish();
+}
+
+int DataPacket::indexOf(const QString& name) const
+{
+    for (size_t j = 0; j < columns_.size(); ++j)
+        if (columns_[j].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(j);
+    return -1;
+}
+
+qint64 DataPacket::integer(int r, int c) const
+{
+    if (columns_[size_t(c)].kind == ColumnKind::Real) {
+        const double d = cell(r, c).f;
+        return std::isfinite(d) ? qint64(std::llround(d)) : 0;
+    }
+    if (isTextLike(columns_[size_t(c)].kind))
+        return text(r, c).trimmed().toLongLong();
+    return cell(r, c).i;
+}
+
+double DataPacket::real(int r, int c) const
+{
+    switch (columns_[size_t(c)].kind) {
+    case ColumnKind::Real: return cell(r, c).f;
+    case ColumnKind::Integer:
+    case ColumnKind::Boolean: return double(cell(r, c).i);
+    default: return text(r, c).trimmed().toDouble();
+    }
+}
+
+QByteArrayView DataPacket::utf8(int r, int c) const
+{
+    if (!isTextLike(columns_[size_t(c)].kind) || isNull(r, c))
+        return {};
+    const Cell& x = cell(r, c);
+    return QByteArrayView(buf_.constData() + x.s.off, qsizetype(x.s.len));
+}
+
+QString DataPacket::text(int r, int c) const
+{
+    const ColumnKind k = columns_[size_t(c)].kind;
+    if (isNull(r, c))
+        return QString();
+    switch (k) {
+    case ColumnKind::Integer: return QString::number(cell(r, c).i);
+    case ColumnKind::Real: return QString::number(cell(r, c).f, 'g', 15);
+    case ColumnKind::Boolean: return cell(r, c).i ? QStringLiteral("True") : QStringLiteral("False");
+    default: {
+        const QByteArrayView v = utf8(r, c);
+        return QString::fromUtf8(v.data(), v.size());
+    }
+    }
+}
+
+QByteArray DataPacket::bytes(int r, int c) const
+{
+    const QByteArrayView v = utf8(r, c);
+    return QByteArray(v.data(), v.size());
+}
+
+Value DataPacket::value(int r, int c) const
+{
+    if (isNull(r, c))
+        return Value();
+    switch (columns_[size_t(c)].kind) {
+    case ColumnKind::Integer: return Value(cell(r, c).i);
+    case ColumnKind::Real: return Value(cell(r, c).f);
+    case ColumnKind::Boolean: return Value(cell(r, c).i != 0);
+    case ColumnKind::Bytes: return Value(bytes(r, c));
+    default: return Value(text(r, c));
+    }
+}
+
+QByteArray DataPacket::encoded() const
+{
+    if (base_ == 0 && len_ == buf_.size())
+        return buf_;
+    return QByteArray(buf_.constData() + base_, len_);
+}
+
+void DataPacket::appendEncoded(QByteArray& out) const
+{
+    out.append(buf_.constData() + base_, len_);
+}
+
+qsizetype DataPacket::memoryUsed() const
+{
+    return buf_.capacity() + qsizetype(cells_.capacity() * sizeof(Cell)) + qsizetype(rowOffsets_.capacity() * 4)
+           + qsizetype(columns_.capacity() * sizeof(PacketColumn));
+}
+
+bool DataPacket::operator==(const DataPacket& o) const
+{
+    return len_ == o.len_ && std::memcmp(buf_.constData() + base_, o.buf_.constData() + o.base_, size_t(len_)) == 0;
+}
+
+// --- writer ----------------------------------------------------------------
+
+DataPacketWriter::DataPacketWriter() : p_(std::make_shared<DataPacket>()) {}
+
+void DataPacketWriter::addColumn(const QString& name, ColumnKind kind, quint32 size)
+{
+    if (rowCountPos_ >= 0 || finished_)
+        throw WireError(QStringLiteral("columns must be added before the rows"));
+    p_->columns_.push_back(PacketColumn{name, kind, size});
+}
+
+void DataPacketWriter::reserveRows(int rows)
+{
+    startRows();
+    p_->rowOffsets_.reserve(size_t(rows));
+    p_->cells_.reserve(size_t(rows) * p_->columns_.size());
+}
+
+void DataPacketWriter::startRows()
+{
+    if (rowCountPos_ >= 0)
+        return;
+    QByteArray& o = p_->buf_;
+    o.append("TVDP", 4);
+    putU16(o, 1);
+    putU32(o, quint32(p_->columns_.size()));
+    for (const auto& c : p_->columns_) {
+        putText(o, c.name);
+        putU8(o, quint8(c.kind));
+        putU32(o, c.size);
+    }
+    rowCountPos_ = o.size();
+    putU32(o, 0);
+}
+
+void DataPacketWriter::beginRow()
+{
+    if (finished_ || col_ >= 0)
+        throw WireError(QStringLiteral("beginRow out of order"));
+    if (p_->columns_.empty())
+        throw WireError(QStringLiteral("a packet row needs columns"));
+    startRows();
+    QByteArray& o = p_->buf_;
+    p_->rowOffsets_.push_back(quint32(o.size()));
+    o.append(qsizetype((p_->columns_.size() + 7) / 8), '\0');
+    col_ = 0;
+}
+
+DataPacket::Cell& DataPacketWriter::next(ColumnKind expected, bool textLike)
+{
+    if (col_ < 0 || col_ >= columnCount())
+        throw WireError(QStringLiteral("packet row has too many cells"));
+    const ColumnKind k = kindAt(col_);
+    if (textLike ? !isTextLike(k) : k != expected)
+        throw WireError(QStringLiteral("value does not fit column %1 of kind %2")
+                            .arg(p_->columns_[size_t(col_)].name)
+                            .arg(QLatin1Char(char(k))));
+    p_->cells_.push_back(DataPacket::Cell{0});
+    ++col_;
+    return p_->cells_.back();
+}
+
+void DataPacketWriter::checkSize()
+{
+    if (quint64(p_->buf_.size()) > kMaxFrame)
+        throw WireError(QStringLiteral("data packet too large"));
+}
+
+void DataPacketWriter::addNull()
+{
+    if (col_ < 0 || col_ >= columnCount())
+        throw WireError(QStringLiteral("packet row has too many cells"));
+    QByteArray& o = p_->buf_;
+    o.data()[p_->rowOffsets_.back() + (col_ >> 3)] |= char(1 << (col_ & 7));
+    p_->cells_.push_back(DataPacket::Cell{0});
+    ++col_;
+}
+
+void DataPacketWriter::addInt(qint64 v)
+{
+    if (col_ >= 0 && col_ < columnCount() && kindAt(col_) == ColumnKind::Real)
+        return addReal(double(v));
+    next(ColumnKind::Integer, false).i = v;
+    putI64(p_->buf_, v);
+}
+
+void DataPacketWriter::addReal(double v)
+{
+    next(ColumnKind::Real, false).f = v;
+    putF64(p_->buf_, v);
+}
+
+void DataPacketWriter::addBool(bool v)
+{
+    next(ColumnKind::Boolean, false).i = v ? 1 : 0;
+    putU8(p_->buf_, v ? 1 : 0);
+}
+
+void DataPacketWriter::addUtf8(QByteArrayView utf8)
+{
+    DataPacket::Cell& c = next(ColumnKind::Text, true);
+    QByteArray& o = p_->buf_;
+    putU32(o, quint32(utf8.size()));
+    c.s.off = quint32(o.size());
+    c.s.len = quint32(utf8.size());
+    o.append(utf8.data(), utf8.size());
+    checkSize();
+}
+
+void DataPacketWriter::addText(const QString& s)
+{
+    addUtf8(s.toUtf8());
+}
+
+void DataPacketWriter::addBytes(const QByteArray& b)
+{
+    addUtf8(QByteArrayView(b));
+}
+
+void DataPacketWriter::addValue(const Value& v)
+{
+    if (col_ < 0 || col_ >= columnCount())
+        throw WireError(QStringLiteral("packet row has too many cells"));
+    if (v.isNull())
+        return addNull();
+    switch (kindAt(col_)) {
+    case ColumnKind::Integer:
+        if (v.isText() || v.isBytes() || v.isList() || v.isMap() || v.isPacket())
+            break;
+        return addInt(v.toInt());
+    case ColumnKind::Real:
+        if (!(v.isInt() || v.isReal() || v.isBool()))
+            break;
+        return addReal(v.toReal());
+    case ColumnKind::Boolean:
+        if (!(v.isInt() || v.isBool()))
+            break;
+        return addBool(v.toBool());
+    case ColumnKind::Bytes:
+        if (!(v.isBytes() || v.isText()))
+            break;
+        return addBytes(v.toBytes());
+    default:
+        if (v.isList() || v.isMap() || v.isPacket())
+            break;
+        return addText(v.toText());
+    }
+    throw WireError(QStringLiteral("value %1 does not fit column %2")
+                        .arg(v.debugText(), p_->columns_[size_t(col_)].name));
+}
+
+void DataPacketWriter::endRow()
+{
+    if (col_ != columnCount())
+        throw WireError(QStringLiteral("packet row has %1 cells for %2 columns").arg(col_).arg(columnCount()));
+    col_ = -1;
+    ++p_->rows_;
+}
+
+std::shared_ptr<const DataPacket> DataPacketWriter::finish()
+{
+    if (finished_ || col_ >= 0)
+        throw WireError(QStringLiteral("finish out of order"));
+    startRows();
+    qToLittleEndian(quint32(p_->rows_), p_->buf_.data() + rowCountPos_);
+    p_->len_ = p_->buf_.size();
+    p_->base_ = 0;
+    finished_ = true;
+    checkSize();
+    return p_;
+}
+
+} // namespace tv::remote

@@ -1,0 +1,150 @@
+#pragma once
+// Data packets: the result of a query as columns with kinds, then rows with a
+// NULL bitmap (layout in appserver/PROTOCOL.md).
+//
+// The decoded form keeps the packet's own bytes and an 8-byte cell index
+// (numbers decoded, texts as offset+length into the bytes), so decoding is one
+// pass with no per-cell allocation, and a ClientDataSet shares the packet
+// instead of copying its cells. Texts are turned into QString on access.
+//
+// Building (server side, tests):
+//   DataPacketWriter w;
+//   w.addColumn("id", ColumnKind::Integer);
+//   w.addColumn("name", ColumnKind::Text, 50);
+//   w.beginRow(); w.addInt(1); w.addText(u"张三"_s); w.endRow();
+//   std::shared_ptr<const DataPacket> p = w.finish();
+//   Value v(p);   // a wire value of kind "data packet"
+
+#include "platform/remote/Wire.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace tv::remote {
+
+enum class ColumnKind : char {
+    Integer = 'I',
+    Real = 'F',
+    Boolean = 'B',
+    Text = 'S',
+    Memo = 'M',
+    DateTime = 'D',
+    Bytes = 'X',
+};
+
+bool isValidColumnKind(char k);
+// Kinds whose cells are length-prefixed byte runs (texts, memos, dates, bytes).
+inline bool isTextLike(ColumnKind k)
+{
+    return k == ColumnKind::Text || k == ColumnKind::Memo || k == ColumnKind::DateTime || k == ColumnKind::Bytes;
+}
+
+struct PacketColumn {
+    QString name;
+    ColumnKind kind = ColumnKind::Text;
+    quint32 size = 0;   // display width hint, 0 = unknown
+};
+
+class DataPacket {
+public:
+    // Decodes `length` bytes of `buffer` starting at `offset`; the packet keeps
+    // `buffer` (implicitly shared, not copied). Throws WireError when malformed.
+    static std::shared_ptr<const DataPacket> decode(const QByteArray& buffer, qsizetype offset, qsizetype length);
+    static std::shared_ptr<const DataPacket> decode(const QByteArray& bytes) { return decode(bytes, 0, bytes.size()); }
+    // A packet with columns and no rows.
+    static std::shared_ptr<const DataPacket> empty(std::vector<PacketColumn> columns);
+
+    int columnCount() const { return int(columns_.size()); }
+    int rowCount() const { return rows_; }
+    const std::vector<PacketColumn>& columns() const { return columns_; }
+    const PacketColumn& column(int c) const { return columns_[size_t(c)]; }
+    // First column with that name, compared case-insensitively; -1 if none.
+    int indexOf(const QString& name) const;
+
+    bool isNull(int r, int c) const
+    {
+        const auto* bm = reinterpret_cast<const quint8*>(buf_.constData()) + rowOffsets_[size_t(r)];
+        return (bm[c >> 3] >> (c & 7)) & 1;
+    }
+    // Typed reads. A NULL cell reads 0 / false / empty. No conversion between kinds
+    // here (that is the dataset's business) except that numbers read as numbers.
+    qint64 integer(int r, int c) const;
+    double real(int r, int c) const;
+    bool boolean(int r, int c) const { return cell(r, c).i != 0; }
+    QString text(int r, int c) const;                 // S, M, D (and X as Latin-1)
+    QByteArrayView utf8(int r, int c) const;          // raw bytes of S/M/D/X, valid while the packet lives
+    QByteArray bytes(int r, int c) const;             // X (or the UTF-8 of a text)
+    Value value(int r, int c) const;                  // as a tagged value by the column's kind
+
+    // The packet's encoded bytes (shares the buffer when the packet is the whole of it).
+    QByteArray encoded() const;
+    void appendEncoded(QByteArray& out) const;
+    qsizetype encodedSize() const { return len_; }
+    // Bytes held: the buffer plus the cell index (for benchmarks).
+    qsizetype memoryUsed() const;
+
+    bool operator==(const DataPacket& o) const;
+
+private:
+    friend class DataPacketWriter;
+    union Cell {
+        qint64 i;
+        double f;
+        struct {
+            quint32 off;
+            quint32 len;
+        } s;
+    };
+    const Cell& cell(int r, int c) const { return cells_[size_t(r) * columns_.size() + size_t(c)]; }
+
+    QByteArray buf_;
+    qsizetype base_ = 0;   // where the packet starts in buf_
+    qsizetype len_ = 0;
+    std::vector<PacketColumn> columns_;
+    int rows_ = 0;
+    std::vector<quint32> rowOffsets_;   // absolute offset of each row's NULL bitmap in buf_
+    std::vector<Cell> cells_;           // row-major
+};
+
+// Streams a packet row by row; every row gets exactly one add* per column.
+// Values are encoded by the column's kind (addValue converts; a value that does
+// not fit raises WireError).
+class DataPacketWriter {
+public:
+    DataPacketWriter();
+    void addColumn(const QString& name, ColumnKind kind, quint32 size = 0);
+    void reserveRows(int rows);
+
+    void beginRow();
+    void addNull();
+    void addInt(qint64 v);
+    void addReal(double v);
+    void addBool(bool v);
+    void addText(const QString& s);
+    void addUtf8(QByteArrayView utf8);   // S/M/D/X from raw bytes
+    void addBytes(const QByteArray& b);
+    void addValue(const Value& v);
+    void endRow();
+
+    int columnCount() const { return int(p_->columns_.size()); }
+    ColumnKind kindAt(int c) const { return p_->columns_[size_t(c)].kind; }
+    int rowCount() const { return p_->rows_; }
+    int currentColumn() const { return col_; }
+
+    std::shared_ptr<const DataPacket> finish();
+
+private:
+    void startRows();
+    DataPacket::Cell& next(ColumnKind expected, bool textLike);
+    void checkSize();
+
+    std::shared_ptr<DataPacket> p_;
+    qsizetype rowCountPos_ = -1;
+    int col_ = -1;   // -1 = outside a row
+    bool finished_ = false;
+};
+
+} // namespace tv::remote

@@ -1,0 +1,237 @@
+#include "platform/remote/DataPacket.h"
+#include "platform/remote/Wire.h"
+
+#include <gtest/gtest.h>
+#include <QtEndian>
+#include <cmath>
+#include <limits>
+
+using namespace tv::remote;
+
+namespace {
+
+std::shared_ptr<const DataPacket> everyKindPacket()
+{
+    DataPacketWriter w;
+    w.addColumn("id", ColumnKind::Integer);
+    w.addColumn("je", ColumnKind::Real);
+    w.addColumn("istrue", ColumnKind::Boolean);
+    w.addColumn("name", ColumnKind::Text, 50);
+    w.addColumn("memo", ColumnKind::Memo);
+    w.addColumn("rq", ColumnKind::DateTime);
+    w.addColumn("photo", ColumnKind::Bytes);
+    w.addColumn("x8", ColumnKind::Integer);   // a ninth column: the bitmap spans two bytes
+    w.addColumn("x9", ColumnKind::Text);
+    w.beginRow();
+    w.addInt(std::numeric_limits<qint64>::min());
+    w.addReal(-1234.5);
+    w.addBool(true);
+    w.addText(QStringLiteral("张三"));
+    w.addText(QString(70000, QChar(u'备')));
+    w.addText(QStringLiteral("2026-03-01 10:20:30.045"));
+    w.addBytes(QByteArray("\x00\xff\x10", 3));
+    w.addInt(8);
+    w.addText(QString());
+    w.endRow();
+    w.beginRow();   // all NULL
+    for (int i = 0; i < 9; ++i)
+        w.addNull();
+    w.endRow();
+    w.beginRow();
+    w.addValue(Value(7));
+    w.addValue(Value(3));   // an integer into a real column
+    w.addValue(Value(false));
+    w.addValue(Value("b"));
+    w.addNull();
+    w.addValue(Value("1900-01-01 00:00:00.000"));
+    w.addValue(Value(QByteArray()));
+    w.addNull();
+    w.addValue(Value("last"));
+    w.endRow();
+    return w.finish();
+}
+
+} // namespace
+
+TEST(Wire, ValuesRoundTrip)
+{
+    const Value v = Value::map({
+        {"null", Value()},
+        {"f", false},
+        {"t", true},
+        {"i", qint64(-9007199254740993LL)},
+        {"r", 0.1},
+        {"nan", std::numeric_limits<double>::infinity()},
+        {"s", QStringLiteral("房号 A-101")},
+        {"empty", ""},
+        {"b", QByteArray("\x00\x01\x02", 3)},
+        {"l", Value::list({1, "x", Value(), Value::list({})})},
+        {"m", Value::map({{"k", Value::map({})}})},
+        {"p", Value(everyKindPacket())},
+    });
+    const QByteArray bytes = encodePayload(v);
+    const Value back = decodePayload(bytes);
+    EXPECT_EQ(back, v) << back.debugText().toStdString();
+    EXPECT_EQ(back["s"].toText(), QStringLiteral("房号 A-101"));
+    EXPECT_TRUE(back["missing"].isNull());
+    EXPECT_EQ(back["l"].at(1).toText(), "x");
+}
+
+TEST(Wire, FrameLayoutIsLittleEndianWithHeader)
+{
+    const Value v = Value::map({{"op", "hello"}, {"id", 1}});
+    const QByteArray f = encodeFrame(FrameKind::Request, v);
+    ASSERT_GE(f.size(), kFrameHeaderSize);
+    EXPECT_EQ(f.left(4), QByteArray("TVRP"));
+    EXPECT_EQ(qFromLittleEndian<quint16>(f.constData() + 4), 1);
+    EXPECT_EQ(qFromLittleEndian<quint16>(f.constData() + 6), 1);
+    EXPECT_EQ(qFromLittleEndian<quint32>(f.constData() + 8), quint32(f.size() - 12));
+    const FrameHeader h = decodeFrameHeader(f);
+    EXPECT_EQ(h.kind, FrameKind::Request);
+    EXPECT_EQ(decodePayload(f.mid(12)), v);
+    // The payload itself: map tag, count 2, key "op" without a tag, text value.
+    EXPECT_EQ(quint8(f.at(12)), 0x08);
+    EXPECT_EQ(qFromLittleEndian<quint32>(f.constData() + 13), 2u);
+    EXPECT_EQ(qFromLittleEndian<quint32>(f.constData() + 17), 2u);
+    EXPECT_EQ(f.mid(21, 2), QByteArray("op"));
+    EXPECT_EQ(quint8(f.at(23)), 0x05);
+}
+
+TEST(Wire, MalformedFrameHeadersAreRejected)
+{
+    const QByteArray good = encodeFrame(FrameKind::Reply, Value::map({{"ok", true}}));
+    struct Case {
+        const char* name;
+        int offset;
+        QByteArray bytes;
+    };
+    QByteArray bigLen(4, 0);
+    qToLittleEndian(quint32(kMaxFrame + 1), bigLen.data());
+    const Case cases[] = {
+        {"magic", 0, "TVRX"},
+        {"version", 4, QByteArray("\x02\x00", 2)},
+        {"kind", 6, QByteArray("\x03\x00", 2)},
+        {"length", 8, bigLen},
+    };
+    for (const Case& c : cases) {
+        QByteArray f = good;
+        f.replace(c.offset, c.bytes.size(), c.bytes);
+        EXPECT_THROW(decodeFrameHeader(f), WireError) << c.name;
+    }
+    EXPECT_THROW(decodeFrameHeader(good.left(11)), WireError);
+    EXPECT_NO_THROW(decodeFrameHeader(good));
+}
+
+TEST(Wire, MalformedPayloadsAreRejected)
+{
+    const QByteArray good = encodePayload(Value::map({{"op", "call"}, {"args", Value::list({1, "abc"})}}));
+    // Every truncation must fail cleanly, never crash.
+    for (int n = 0; n < good.size(); ++n)
+        EXPECT_THROW(decodePayload(good.left(n)), WireError) << n;
+    EXPECT_THROW(decodePayload(good + 'x'), WireError);              // trailing bytes
+    EXPECT_THROW(decodePayload(encodePayload(Value::list({}))), WireError);   // not a map
+    EXPECT_THROW(decodeValue(QByteArray("\x0a", 1)), WireError);     // unknown tag
+    EXPECT_THROW(decodeValue(QByteArray("\x05\xff\xff\xff\xff", 5)), WireError);   // text past the end
+    EXPECT_THROW(decodeValue(QByteArray("\x07\xff\xff\xff\x7f", 5)), WireError);   // huge list count
+
+    // Nesting: 64 levels decode, 65 do not.
+    auto nested = [](int depth) {
+        QByteArray b;
+        for (int i = 0; i < depth; ++i)
+            b.append(QByteArray("\x07\x01\x00\x00\x00", 5));
+        b.append('\x00');
+        return b;
+    };
+    EXPECT_NO_THROW(decodeValue(nested(64)));
+    EXPECT_THROW(decodeValue(nested(65)), WireError);
+}
+
+TEST(DataPacket, EveryKindAndNullsRoundTrip)
+{
+    const auto p = everyKindPacket();
+    const auto q = DataPacket::decode(p->encoded());
+    ASSERT_EQ(q->columnCount(), 9);
+    ASSERT_EQ(q->rowCount(), 3);
+    EXPECT_EQ(q->column(3).name, "name");
+    EXPECT_EQ(q->column(3).kind, ColumnKind::Text);
+    EXPECT_EQ(q->column(3).size, 50u);
+    EXPECT_EQ(q->integer(0, 0), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(q->real(0, 1), -1234.5);
+    EXPECT_TRUE(q->boolean(0, 2));
+    EXPECT_EQ(q->text(0, 3), QStringLiteral("张三"));
+    EXPECT_EQ(q->text(0, 4).size(), 70000);
+    EXPECT_EQ(q->text(0, 5), "2026-03-01 10:20:30.045");
+    EXPECT_EQ(q->bytes(0, 6), QByteArray("\x00\xff\x10", 3));
+    EXPECT_EQ(q->integer(0, 7), 8);
+    EXPECT_FALSE(q->isNull(0, 8));   // empty text is not NULL
+    EXPECT_TRUE(q->text(0, 8).isEmpty());
+    for (int c = 0; c < 9; ++c) {
+        EXPECT_TRUE(q->isNull(1, c)) << c;
+        EXPECT_TRUE(q->value(1, c).isNull()) << c;
+    }
+    EXPECT_EQ(q->integer(1, 0), 0);
+    EXPECT_EQ(q->text(1, 3), QString());
+    EXPECT_EQ(q->real(2, 1), 3.0);
+    EXPECT_FALSE(q->boolean(2, 2));
+    EXPECT_TRUE(q->isNull(2, 4));
+    EXPECT_TRUE(q->isNull(2, 7));
+    EXPECT_FALSE(q->isNull(2, 8));
+    EXPECT_EQ(q->text(2, 8), "last");
+    EXPECT_EQ(*q, *p);
+    EXPECT_EQ(q->value(0, 0), p->value(0, 0));
+}
+
+TEST(DataPacket, NoRowsStillCarriesColumnsAndDuplicates)
+{
+    const auto p = DataPacket::empty({{"id", ColumnKind::Integer, 0}, {"ID", ColumnKind::Text, 0}, {"id", ColumnKind::Real, 0}});
+    const auto q = DataPacket::decode(p->encoded());
+    EXPECT_EQ(q->rowCount(), 0);
+    ASSERT_EQ(q->columnCount(), 3);
+    EXPECT_EQ(q->column(1).name, "ID");
+    EXPECT_EQ(q->indexOf("Id"), 0);
+}
+
+TEST(DataPacket, MalformedPacketsAreRejected)
+{
+    const QByteArray good = everyKindPacket()->encoded();
+    for (int n = 0; n < good.size(); n += (n < 200 ? 1 : 997))
+        EXPECT_THROW(DataPacket::decode(good.left(n)), WireError) << n;
+    EXPECT_THROW(DataPacket::decode(good + QByteArray(1, '\0')), WireError);
+
+    QByteArray badKind = DataPacket::empty({{"a", ColumnKind::Integer, 0}})->encoded();
+    badKind[4 + 2 + 4 + 4 + 1] = 'Q';
+    EXPECT_THROW(DataPacket::decode(badKind), WireError);
+
+    // Rows claimed without columns would cost nothing to claim and much to hold.
+    QByteArray noCols("TVDP\x01\x00\x00\x00\x00\x00\xff\xff\xff\x7f", 14);
+    EXPECT_THROW(DataPacket::decode(noCols), WireError);
+
+    // A boolean byte other than 0/1.
+    DataPacketWriter w;
+    w.addColumn("b", ColumnKind::Boolean);
+    w.beginRow();
+    w.addBool(true);
+    w.endRow();
+    QByteArray b = w.finish()->encoded();
+    b[b.size() - 1] = 7;
+    EXPECT_THROW(DataPacket::decode(b), WireError);
+
+    // A packet inside a payload that lies about its length.
+    QByteArray payload = encodePayload(Value::map({{"p", Value(everyKindPacket())}}));
+    payload.chop(1);
+    EXPECT_THROW(decodePayload(payload), WireError);
+}
+
+TEST(DataPacket, WriterRejectsMisuse)
+{
+    DataPacketWriter w;
+    w.addColumn("n", ColumnKind::Integer);
+    w.beginRow();
+    EXPECT_THROW(w.addText("x"), WireError);    // wrong kind
+    EXPECT_THROW(w.addValue(Value("12")), WireError);
+    w.addInt(1);
+    EXPECT_THROW(w.addInt(2), WireError);       // too many cells
+    w.endRow();
+    w.beginRow();
+    EXPECT_THROW(w.endRow(), WireError);        // too few
+}
