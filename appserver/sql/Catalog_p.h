@@ -1,0 +1,24 @@
+#pragma once
+// Internal view of the catalog snapshot used by the translator.
+#include "appserver/sql/Translator.h"
+
+#include <map>
+
+namespace tv::sql {
+
+std::string lowerAscii(std::string_view s);
+
+struct Catalog::Snapshot {
+    struct Database {
+        std::string name;
+        std::string file;
+        std::map<std::string, std::shared_ptr<const TableInfo>> tables; // key: lower-case name
+    };
+    std::uint64_t generation = 0;
+    std::vector<Database> databases; // main first, then attach order
+
+    const Database* database(std::string_view name) const;
+    std::shared_ptr<const TableInfo> find(std::string_view db, std::string_view table) const;
+};
+
+} // namespace tv::sql
