@@ -1,0 +1,6 @@
+#pragma once
+// Date differences of the form-base part (no operations used by this system).
+class TclassFormBase_DatetimeDiff {
+public:
+    TclassFormBase_DatetimeDiff() = default;
+};

@@ -1,0 +1,66 @@
+#include "platform/ui/FormRunner.h"
+#include "platform/ui/AppLifecycle.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+namespace tv::ui {
+
+namespace {
+FormRunner::Hook g_hook;
+QList<QPointer<QDialog>> g_open;
+} // namespace
+
+int FormRunner::exec(QDialog* form)
+{
+    if (!form)
+        return QDialog::Rejected;
+    if (AppLifecycle::endRequested())
+        return QDialog::Rejected;
+
+    g_open.append(form);
+    struct Pop {
+        QDialog* f;
+        ~Pop() { g_open.removeAll(QPointer<QDialog>(f)); }
+    } pop{form};
+
+    if (g_hook) {
+        Hook h = g_hook;
+        QPointer<QDialog> guard(form);
+        // The zero timer fires inside the dialog's own loop, after show().
+        QTimer::singleShot(0, form, [h, guard] {
+            if (guard)
+                h(guard.data());
+        });
+    }
+    return form->exec();
+}
+
+void FormRunner::centre(QDialog* form)
+{
+    if (!form)
+        return;
+    QScreen* s = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    form->adjustSize();
+    QRect r = form->frameGeometry();
+    r.moveCenter(s->availableGeometry().center());
+    form->move(r.topLeft());
+}
+
+void FormRunner::setHook(Hook hook) { g_hook = std::move(hook); }
+const FormRunner::Hook& FormRunner::hook() { return g_hook; }
+
+QList<QDialog*> FormRunner::openForms()
+{
+    QList<QDialog*> out;
+    for (const auto& p : g_open)
+        if (p)
+            out.append(p.data());
+    return out;
+}
+
+} // namespace tv::ui

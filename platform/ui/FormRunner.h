@@ -1,0 +1,30 @@
+#pragma once
+// The one place where forms are shown modally. Tests install a hook that gets
+// each form once it is on screen (inside its modal loop) and acts on it as an
+// operator would: set controls, click buttons, accept() or reject().
+#include <QDialog>
+#include <functional>
+
+namespace tv::ui {
+
+class FormRunner {
+public:
+    using Hook = std::function<void(QDialog*)>;
+
+    // Shows the form modally and returns its result (QDialog::Accepted/Rejected).
+    // After the application was asked to end, forms are not shown any more: the
+    // result is Rejected at once.
+    static int exec(QDialog* form);
+
+    // Centres the form on its screen (the forms' "screen centre" position).
+    static void centre(QDialog* form);
+
+    // Test seam: called for every form that exec() shows, from inside its loop.
+    static void setHook(Hook hook);
+    static const Hook& hook();
+
+    // Forms currently inside exec(), innermost last.
+    static QList<QDialog*> openForms();
+};
+
+} // namespace tv::ui
