@@ -1,0 +1,77 @@
+#include "FormRegistry.h"
+
+#include <QHash>
+
+namespace tv::core {
+namespace {
+QHash<int, FormFactory>& functionForms()
+{
+    static QHash<int, FormFactory> forms;
+    return forms;
+}
+QHash<QString, FormFactory>& namedForms()
+{
+    static QHash<QString, FormFactory> forms;
+    return forms;
+}
+HomePageHooks& homePage()
+{
+    static HomePageHooks hooks;
+    return hooks;
+}
+RegionLoader& regionLoader()
+{
+    static RegionLoader loader;
+    return loader;
+}
+} // namespace
+
+void SetRegionCodeLoader(RegionLoader loader)
+{
+    regionLoader() = std::move(loader);
+}
+
+const RegionLoader& RegionCodeLoader()
+{
+    return regionLoader();
+}
+
+void RegisterFunctionForm(int functionCode, FormFactory factory)
+{
+    functionForms().insert(functionCode, std::move(factory));
+}
+
+FormFactory FunctionForm(int functionCode)
+{
+    return functionForms().value(functionCode);
+}
+
+void RegisterNamedForm(const QString& className, FormFactory factory)
+{
+    namedForms().insert(className, std::move(factory));
+}
+
+FormFactory NamedForm(const QString& className)
+{
+    return namedForms().value(className);
+}
+
+void SetHomePageHooks(HomePageHooks hooks)
+{
+    homePage() = std::move(hooks);
+}
+
+const HomePageHooks& HomePage()
+{
+    return homePage();
+}
+
+void ClearFormRegistry()
+{
+    functionForms().clear();
+    namedForms().clear();
+    homePage() = HomePageHooks{};
+    regionLoader() = RegionLoader{};
+}
+
+} // namespace tv::core

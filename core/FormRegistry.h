@@ -1,0 +1,46 @@
+#pragma once
+// Where the forms of the later subsystems plug into the main window. The
+// program's entry (or a test) fills the registry by explicit calls; nothing
+// registers itself, since every library is static.
+#include <QString>
+#include <functional>
+
+class QWidget;
+class TfrmMain;
+
+namespace tv::core {
+
+// Creates a form without owner; the caller shows it and releases it.
+using FormFactory = std::function<QWidget*()>;
+
+// The form the dispatcher opens for a function code. A code without a form
+// shows the dispatcher's not-available message.
+void RegisterFunctionForm(int functionCode, FormFactory factory);
+FormFactory FunctionForm(int functionCode);
+
+// Forms the main window's tool buttons and menu items open, by class name
+// ("Tfrmkzt2", "TfrmStat_mx_tj", ...).
+void RegisterNamedForm(const QString& className, FormFactory factory);
+FormFactory NamedForm(const QString& className);
+
+// The home page and what the login and the main window ask of it.
+struct HomePageHooks {
+    // Creates the home page; the core shows it maximised in the MDI area.
+    std::function<QWidget*(TfrmMain*)> create;
+    // Fills the counters once per run and switches on the reconnect timer.
+    std::function<void(QWidget*)> refreshCounts;
+    // Rebuilds the data-server connection (reconnect timer).
+    std::function<void(QWidget*)> reconnectDataServer;
+};
+void SetHomePageHooks(HomePageHooks hooks);
+const HomePageHooks& HomePage();
+
+// Loads the region table after the login (the ID-number services).
+using RegionLoader = std::function<void(const QString& path)>;
+void SetRegionCodeLoader(RegionLoader loader);
+const RegionLoader& RegionCodeLoader();
+
+// Forgets every registration (tests).
+void ClearFormRegistry();
+
+} // namespace tv::core

@@ -1,0 +1,116 @@
+#include "Session.h"
+#include "SqlText.h"
+
+QString ZtName;
+QString ZtAndClause;
+QString ZtWhereClause;
+QString ZtAliasClause;
+QString LoginPhone;
+QString LoginPassword;
+QString OperatorCode;
+bool LoginCancelled = false;
+bool DashboardLoaded = false;
+
+bool CanViewJournal = false;
+bool CanCorrectCharges = false;
+bool CanAudit = false;
+bool CanCollectRent = false;
+bool CanForceChange = false;
+bool CanEditPaidBills = false;
+
+int FunctionCode = 0;
+int PrevFunctionCode = 0;
+QString FunctionTitle;
+
+QString CompanyName;
+QString DefaultSettleDay;
+QString SettleAdvanceDays;
+QString YearIdleAlarmPct;
+QString MonthIdleAlarmPct;
+QString NotOpenedAlarmPct;
+QString ContractDueDays;
+bool IsCb = false;
+
+QString ProgramDir;
+QString IpSetting;
+QString AccountServerAddress;
+QString AccountServerHost;
+QString DataServerAddress;
+QString DataServerHost;
+QString ServerPort;
+QString AccountServerName;
+QString DataServerName;
+QString SfZj;
+QString NoUtilityCharging;
+QString MeterComPort;
+QString DepositName1;
+QString DepositName2;
+QString FeeName0;
+QString FeeName01;
+QString FeeName1;
+QString FeeName2;
+QString FeeName3;
+QString FeeName4;
+QString FeeName5;
+QString FeeName6;
+QString WaterItemName;
+QString PowerItemName;
+QString SmsCorpId;
+QString SmsAccount;
+QString SmsPassword;
+std::array<QString, 20> EquipmentNames;
+
+QString PickedId;
+QString PickedName;
+QString PickedPhone;
+QString PickedIdNo;
+QString PickedCode;
+QString PickedInfo;
+QString PickedHouseId;
+QString PickedDxze;
+QString PickedMeterNo;
+QString PickedExpand6;
+QDateTime PickedPaidUntil;
+QString OldCode;
+QString PhotoPath;
+int HousePickMode = 0;
+bool DocLookupMode = false;
+bool ReadingsConfirmed = false;
+
+void SetAccountName(const QString& name)
+{
+    ZtName = name;
+    if (name == HeadOfficeName) {
+        ZtAndClause.clear();
+        ZtWhereClause.clear();
+        ZtAliasClause.clear();
+        return;
+    }
+    const QString literal = SqlText(name);
+    ZtAndClause = QStringLiteral(" and ztname=") + literal;
+    ZtWhereClause = QStringLiteral(" where ztname=") + literal;
+    ZtAliasClause = QStringLiteral(" and a.ztname=") + literal;
+}
+
+void ResetSession()
+{
+    for (QString* s : {&ZtName, &ZtAndClause, &ZtWhereClause, &ZtAliasClause, &LoginPhone, &LoginPassword,
+                       &OperatorCode, &FunctionTitle, &CompanyName, &DefaultSettleDay, &SettleAdvanceDays,
+                       &YearIdleAlarmPct, &MonthIdleAlarmPct, &NotOpenedAlarmPct, &ContractDueDays, &ProgramDir,
+                       &IpSetting, &AccountServerAddress, &AccountServerHost, &DataServerAddress, &DataServerHost,
+                       &ServerPort, &AccountServerName, &DataServerName, &SfZj, &NoUtilityCharging, &MeterComPort,
+                       &DepositName1, &DepositName2, &FeeName0, &FeeName01, &FeeName1, &FeeName2, &FeeName3,
+                       &FeeName4, &FeeName5, &FeeName6, &WaterItemName, &PowerItemName, &SmsCorpId, &SmsAccount,
+                       &SmsPassword, &PickedId, &PickedName, &PickedPhone, &PickedIdNo, &PickedCode, &PickedInfo,
+                       &PickedHouseId, &PickedDxze, &PickedMeterNo, &PickedExpand6, &OldCode, &PhotoPath})
+        s->clear();
+    for (QString& e : EquipmentNames)
+        e.clear();
+    PickedPaidUntil = QDateTime();
+    LoginCancelled = DashboardLoaded = false;
+    CanViewJournal = CanCorrectCharges = CanAudit = CanCollectRent = CanForceChange = CanEditPaidBills = false;
+    FunctionCode = PrevFunctionCode = 0;
+    IsCb = false;
+    HousePickMode = 0;
+    DocLookupMode = ReadingsConfirmed = false;
+}

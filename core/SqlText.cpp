@@ -1,0 +1,56 @@
+#include "SqlText.h"
+
+#include <QRegularExpression>
+
+QString SqlText(const QString& value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+SqlNumberError::SqlNumberError(const QString& t)
+    : std::runtime_error(("not a number: " + t).toStdString())
+    , text(t)
+{
+}
+
+bool IsSqlInteger(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]{1,18}$"));
+    return re.match(text.trimmed()).hasMatch();
+}
+
+bool IsSqlDecimal(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?([0-9]{1,18}(\\.[0-9]*)?|\\.[0-9]+)$"));
+    return re.match(text.trimmed()).hasMatch();
+}
+
+QString SqlInteger(const QString& text)
+{
+    if (!IsSqlInteger(text))
+        throw SqlNumberError(text);
+    return QString::number(text.trimmed().toLongLong());
+}
+
+QString SqlInteger(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString SqlDecimal(const QString& text)
+{
+    if (!IsSqlDecimal(text))
+        throw SqlNumberError(text);
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    if (t.startsWith(QLatin1Char('.')))
+        t.prepend(QLatin1Char('0'));
+    else if (t.startsWith(QStringLiteral("-.")))
+        t.insert(1, QLatin1Char('0'));
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    return t;
+}
