@@ -1,0 +1,29 @@
+#pragma once
+// Running client SQL: through the connection's dialect, into a data packet
+// (queries) or in one write transaction (statements).
+
+#include "appserver/Store.h"
+#include "platform/remote/DataPacket.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv::appserver {
+
+// Runs a client query; the packet holds every row of its result (the last
+// statement that returns columns, when the text holds several).
+std::shared_ptr<const remote::DataPacket> openQuery(Db& db, const std::string& clientSql);
+// Runs client statements in one transaction; nothing is kept when one fails.
+void execStatements(Db& db, const std::string& clientSql);
+
+// SQLite SQL (already translated) into a packet; `kinds` as Dialect::Result.
+std::shared_ptr<const remote::DataPacket> packetFromSql(Db& db, const std::string& sqliteSql,
+                                                        const std::vector<char>& kinds = {});
+// The same from a prepared statement (stepped from its start).
+std::shared_ptr<const remote::DataPacket> packetFromStatement(sqlite3_stmt* st, const std::vector<char>& kinds,
+                                                              const std::vector<std::string>& names = {});
+
+} // namespace tv::appserver
