@@ -2,6 +2,7 @@
 
 #include "appserver/sql/Catalog_p.h"
 #include "appserver/sql/DateTime.h"
+#include "appserver/sql/Emit.h"
 
 #include <list>
 #include <mutex>
@@ -9,11 +10,23 @@
 
 namespace tv::sql {
 
+// Bounded LRU of translations keyed by the exact text; dropped when the catalog changes.
 struct Translator::Impl {
-    Impl(const Catalog& c, std::size_t cap) : catalog(c), capacity(cap) {}
+    Impl(const Catalog& c, std::size_t cap) : catalog(c), capacity(cap ? cap : 1) {}
+
+    using Entry = std::pair<std::string, std::shared_ptr<const Translation>>;
     const Catalog& catalog;
-    std::size_t capacity;
-    mutable std::mutex mutex;
+    const std::size_t capacity;
+    std::mutex mutex;
+    std::uint64_t generation = 0;
+    std::list<Entry> lru; // most recent first
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> index;
+
+    void clear()
+    {
+        index.clear();
+        lru.clear();
+    }
 };
 
 Translator::Translator(const Catalog& catalog, std::size_t cacheCapacity)
@@ -25,10 +38,40 @@ Translator::~Translator() = default;
 
 std::shared_ptr<const Translation> Translator::translate(std::string_view tsql) const
 {
-    throw Error("Unsupported SQL near '" + std::string(tsql.substr(0, 20)) + "'");
+    auto snap = impl_->catalog.snapshot();
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->generation != snap->generation) {
+            impl_->clear();
+            impl_->generation = snap->generation;
+        }
+        auto it = impl_->index.find(tsql);
+        if (it != impl_->index.end()) {
+            impl_->lru.splice(impl_->lru.begin(), impl_->lru, it->second);
+            return it->second->second;
+        }
+    }
+    // Translate outside the lock; two threads may translate one text at once, harmlessly.
+    auto result = std::make_shared<const Translation>(translateText(*snap, tsql));
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->generation != snap->generation)
+        return result;
+    if (impl_->index.find(tsql) == impl_->index.end()) {
+        impl_->lru.emplace_front(std::string(tsql), result);
+        impl_->index.emplace(std::string_view(impl_->lru.front().first), impl_->lru.begin());
+        while (impl_->lru.size() > impl_->capacity) {
+            impl_->index.erase(std::string_view(impl_->lru.back().first));
+            impl_->lru.pop_back();
+        }
+    }
+    return result;
 }
 
-void Translator::clearCache() const {}
+void Translator::clearCache() const
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->clear();
+}
 
 std::optional<std::string> canonicalDateTime(std::string_view text)
 {
@@ -51,7 +94,5 @@ std::string quoteLiteral(std::string_view text)
     r += '\'';
     return r;
 }
-
-void registerFunctions(sqlite3*) {}
 
 } // namespace tv::sql
