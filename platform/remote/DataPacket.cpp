@@ -156,7 +156,7 @@ qint64 DataPacket::integer(int r, int c) const
 {
     if (columns_[size_t(c)].kind == ColumnKind::Real) {
         const double d = cell(r, c).f;
-        return std::isfinite(d) ? qint64(std::llround(d)) : 0;
+        return std::isfinite(d) ? qint64(std::nearbyint(d)) : 0;
     }
     if (isTextLike(columns_[size_t(c)].kind))
         return text(r, c).trimmed().toLongLong();

@@ -255,7 +255,7 @@ qint64 Value::toInt() const
     case Type::Int: return std::get<qint64>(v_);
     case Type::Real: {
         const double d = std::get<double>(v_);
-        return std::isfinite(d) ? qint64(std::llround(d)) : 0;
+        return std::isfinite(d) ? qint64(std::nearbyint(d)) : 0;
     }
     case Type::Text: return std::get<QString>(v_).trimmed().toLongLong();
     default: return 0;

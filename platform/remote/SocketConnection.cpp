@@ -1,0 +1,194 @@
+#include "platform/remote/SocketConnection.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+namespace tv::remote {
+
+Value CallArg::wireValue() const
+{
+    switch (mode_) {
+    case Mode::TextRef: return Value(text_ ? *text_ : QString());
+    case Mode::VariantRef:
+        // The packet argument goes out empty; the server fills it.
+        if (!var_ || var_->isPacket())
+            return Value();
+        return *var_;
+    default: return value_;
+    }
+}
+
+SocketConnection::SocketConnection(QObject* parent) : QObject(parent) {}
+
+SocketConnection::~SocketConnection()
+{
+    if (socket_) {
+        socket_->abort();
+        delete socket_;
+    }
+}
+
+bool SocketConnection::Connected() const
+{
+    return socket_ && helloDone_ && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+void SocketConnection::dropConnection()
+{
+    const bool was = helloDone_;
+    helloDone_ = false;
+    if (socket_) {
+        socket_->abort();
+        socket_->deleteLater();
+        socket_ = nullptr;
+    }
+    if (was)
+        emit connectedChanged(false);
+}
+
+void SocketConnection::fail(const QString& why)
+{
+    dropConnection();
+    throw RemoteError(why);
+}
+
+void SocketConnection::setConnected(bool on)
+{
+    if (!on) {
+        dropConnection();
+        return;
+    }
+    if (Connected())
+        return;
+    dropConnection();
+    const QString target = !address_.isEmpty() ? address_ : host_;
+    if (target.isEmpty())
+        throw RemoteError(QStringLiteral("No server address or host name is set"));
+    if (port_ <= 0 || port_ > 65535)
+        throw RemoteError(QStringLiteral("Invalid port %1").arg(port_));
+
+    socket_ = new QTcpSocket();
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket_->connectToHost(target, quint16(port_));
+    if (!socket_->waitForConnected(timeoutMs_)) {
+        const QString why = socket_->state() == QAbstractSocket::ConnectedState || socket_->error() == QAbstractSocket::SocketTimeoutError
+                                ? QStringLiteral("remote call timed out")
+                                : socket_->errorString();
+        fail(QStringLiteral("Cannot connect to %1:%2: %3").arg(target).arg(port_).arg(why));
+    }
+    const Value reply = request(Value::map({{"op", "hello"},
+                                            {"server", serverName_},
+                                            {"client", "Tenvoro/1"}}));
+    Q_UNUSED(reply);
+    helloDone_ = true;
+    emit connectedChanged(true);
+}
+
+Value SocketConnection::request(Value req)
+{
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+        throw RemoteError(QStringLiteral("connection closed"));
+    const qint64 id = nextId_++;
+    req.set(QStringLiteral("id"), Value(id));
+
+    QByteArray frame;
+    try {
+        frame = encodeFrame(FrameKind::Request, req);
+    } catch (const WireError& e) {
+        throw RemoteError(e.text());   // nothing was sent; the connection stays usable
+    }
+
+    QDeadlineTimer deadline(timeoutMs_);
+    qint64 written = 0;
+    while (written < frame.size()) {
+        const qint64 n = socket_->write(frame.constData() + written, frame.size() - written);
+        if (n < 0)
+            fail(QStringLiteral("connection closed"));
+        written += n;
+    }
+    while (socket_->bytesToWrite() > 0) {
+        if (!socket_->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
+            fail(deadline.hasExpired() ? QStringLiteral("remote call timed out") : QStringLiteral("connection closed"));
+    }
+
+    auto readExactly = [&](qint64 n) {
+        QByteArray out;
+        out.reserve(n);
+        while (out.size() < n) {
+            if (socket_->bytesAvailable() == 0) {
+                if (deadline.hasExpired())
+                    fail(QStringLiteral("remote call timed out"));
+                if (!socket_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+                    if (socket_->state() != QAbstractSocket::ConnectedState
+                        && socket_->bytesAvailable() == 0)
+                        fail(QStringLiteral("connection closed"));
+                    if (deadline.hasExpired())
+                        fail(QStringLiteral("remote call timed out"));
+                    continue;
+                }
+            }
+            out.append(socket_->read(n - out.size()));
+        }
+        return out;
+    };
+
+    Value reply;
+    try {
+        const QByteArray header = readExactly(kFrameHeaderSize);
+        const FrameHeader h = decodeFrameHeader(header);
+        if (h.kind != FrameKind::Reply)
+            fail(QStringLiteral("malformed reply: not a reply frame"));
+        reply = decodePayload(readExactly(h.length));
+    } catch (const WireError& e) {
+        fail(QStringLiteral("malformed reply: %1").arg(e.text()));
+    }
+    if (reply["id"].toInt() != id && !reply["id"].isNull())
+        fail(QStringLiteral("malformed reply: reply id does not match the request"));
+    if (!reply["ok"].toBool()) {
+        const QString err = reply["error"].toText();
+        throw RemoteError(err.isEmpty() ? QStringLiteral("The server refused the request") : err);
+    }
+    return reply;
+}
+
+Value SocketConnection::call(const QString& method, std::initializer_list<CallArg> args)
+{
+    return call(method, std::vector<CallArg>(args));
+}
+
+Value SocketConnection::call(const QString& method, const std::vector<CallArg>& args)
+{
+    if (!Connected())
+        throw RemoteError(QStringLiteral("Not connected to the application server"));
+    Value::List wireArgs;
+    wireArgs.reserve(args.size());
+    for (const CallArg& a : args)
+        wireArgs.push_back(a.wireValue());
+    const Value reply = request(Value::map({{"op", "call"}, {"method", method}, {"args", Value(std::move(wireArgs))}}));
+    const Value& out = reply["out"];
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i].mode() != CallArg::Mode::VariantRef || !args[i].variant())
+            continue;
+        const QString key = QString::number(i);
+        if (out.contains(key))
+            *args[i].variant() = out[key];
+    }
+    return reply["result"];
+}
+
+ApplyResult SocketConnection::applyUpdates(const QString& provider, const Value::List& changes)
+{
+    if (!Connected())
+        throw RemoteError(QStringLiteral("Not connected to the application server"));
+    const Value reply = request(Value::map({{"op", "apply"}, {"provider", provider}, {"changes", Value(changes)}}));
+    ApplyResult r;
+    r.applied = int(reply["applied"].toInt());
+    const Value& errors = reply["errors"];
+    for (qsizetype i = 0; i < errors.size(); ++i) {
+        const Value& e = errors.at(i);
+        r.errors.push_back({int(e["index"].toInt()), e["reason"].toText()});
+    }
+    return r;
+}
+
+} // namespace tv::remote

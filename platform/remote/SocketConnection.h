@@ -1,0 +1,120 @@
+#pragma once
+// The client's connection to one remote data module of tenvoro-appserver.
+//
+//   SocketConnection conn;
+//   conn.setAddress("127.0.0.1");          // or setHost("server-name") when the address is empty
+//   conn.setPort(1010);
+//   conn.setServerName("zjc1");
+//   conn.setConnected(true);                // connects and says hello; raises RemoteError
+//   QString sql = "select * from cs";
+//   Value packet;
+//   conn.call("FOnOpenData", {textRef(sql), varRef(packet)});   // packet now holds the data packet
+//   QString id = conn.call("FGetMaxid", {textRef(table)}).toText();
+//
+// Calls are synchronous on the calling (UI) thread: the call blocks until the
+// reply arrives or the timeout (60 s by default) passes. By-reference texts are
+// sent and never written back; by-reference variants are filled from the
+// reply's "out" map. Every failure raises RemoteError carrying the server's text
+// or one of "remote call timed out", "connection closed", "data packet too large".
+
+#include "platform/remote/Wire.h"
+
+#include <QObject>
+#include <QString>
+#include <initializer_list>
+#include <stdexcept>
+#include <vector>
+
+class QTcpSocket;
+
+namespace tv::remote {
+
+class RemoteError : public std::runtime_error {
+public:
+    explicit RemoteError(const QString& what) : std::runtime_error(what.toStdString()) {}
+    QString text() const { return QString::fromUtf8(what()); }
+};
+
+// One positional argument of a remote call.
+class CallArg {
+public:
+    enum class Mode { ByValue, TextRef, VariantRef };
+    CallArg(const QString& s) : mode_(Mode::ByValue), value_(s) {}
+    CallArg(const char* s) : mode_(Mode::ByValue), value_(QString::fromUtf8(s)) {}
+    CallArg(const Value& v) : mode_(Mode::ByValue), value_(v) {}
+    CallArg(QString* text) : mode_(Mode::TextRef), text_(text) {}
+    CallArg(Value* var) : mode_(Mode::VariantRef), var_(var) {}
+
+    Mode mode() const { return mode_; }
+    Value wireValue() const;   // what travels: texts as text; a variant's value (a packet is sent as null)
+    Value* variant() const { return var_; }
+
+private:
+    Mode mode_;
+    Value value_;
+    QString* text_ = nullptr;
+    Value* var_ = nullptr;
+};
+
+inline CallArg textRef(QString& s) { return CallArg(&s); }
+inline CallArg varRef(Value& v) { return CallArg(&v); }
+
+// Outcome of applying a change log: rows applied and rows refused (by position).
+struct ApplyResult {
+    struct Error {
+        int index = -1;
+        QString reason;
+    };
+    int applied = 0;
+    std::vector<Error> errors;
+};
+
+class SocketConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit SocketConnection(QObject* parent = nullptr);
+    ~SocketConnection() override;
+
+    QString Address() const { return address_; }
+    void setAddress(const QString& a) { address_ = a; }
+    QString Host() const { return host_; }
+    void setHost(const QString& h) { host_ = h; }
+    int Port() const { return port_; }
+    void setPort(int p) { port_ = p; }
+    QString ServerName() const { return serverName_; }
+    void setServerName(const QString& s) { serverName_ = s; }
+
+    bool Connected() const;
+    // true: connect (address, else host) and say hello; false: disconnect.
+    // Raises RemoteError when the server cannot be reached or refuses the name.
+    void setConnected(bool on);
+    void Open() { setConnected(true); }
+    void Close() { setConnected(false); }
+
+    int timeoutMs() const { return timeoutMs_; }
+    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+
+    // Late-bound call of a remote method; returns the method's result.
+    Value call(const QString& method, std::initializer_list<CallArg> args);
+    Value call(const QString& method, const std::vector<CallArg>& args);
+
+    // Sends a change log (see PROTOCOL.md "apply"); an unknown provider raises.
+    ApplyResult applyUpdates(const QString& provider, const Value::List& changes);
+
+signals:
+    void connectedChanged(bool connected);
+
+private:
+    Value request(Value req);   // sends, waits, checks "ok"; returns the reply
+    void dropConnection();
+    [[noreturn]] void fail(const QString& why);
+
+    QString address_, host_, serverName_;
+    int port_ = 0;
+    int timeoutMs_ = 60000;
+    qint64 nextId_ = 1;
+    QTcpSocket* socket_ = nullptr;
+    bool helloDone_ = false;
+};
+
+} // namespace tv::remote

@@ -1,0 +1,426 @@
+#include "platform/widgets/DataControls.h"
+
+#include <QDoubleValidator>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace tv::widgets {
+
+using tv::data::DataSetError;
+using tv::data::DataSetState;
+
+// --- number formats ------------------------------------------------------------------
+
+namespace {
+QString groupThousands(const QString& digits)
+{
+    QString out;
+    const int n = int(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QLatin1Char(',');
+        out += digits.at(i);
+    }
+    return out;
+}
+
+QString stripQuotes(const QString& s)
+{
+    QString out;
+    QChar quote;
+    for (QChar c : s) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                out += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+} // namespace
+
+QString formatNumber(const QString& format, double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (format.isEmpty()) {
+        if (value == std::floor(value) && std::fabs(value) < 1e15)
+            return QString::number(qint64(value));
+        return QString::number(value, 'g', 15);
+    }
+    const QStringList sections = format.split(QLatin1Char(';'));
+    QString section = sections.value(0);
+    bool dropSign = false;
+    if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
+        section = sections[1];
+        dropSign = true;
+    }
+    if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty())
+        section = sections[2];
+
+    // Placeholders outside quotes.
+    int first = -1, last = -1;
+    bool inQuote = false;
+    QChar quote;
+    for (int i = 0; i < section.size(); ++i) {
+        const QChar c = section.at(i);
+        if (inQuote) {
+            if (c == quote)
+                inQuote = false;
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            inQuote = true;
+            quote = c;
+            continue;
+        }
+        if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',')) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    const bool hasDigits = first >= 0 && section.mid(first, last - first + 1).contains(QRegularExpression(QStringLiteral("[0#]")));
+    if (!hasDigits)
+        return stripQuotes(section) + formatNumber(QString(), value);
+
+    const QString prefix = stripQuotes(section.left(first));
+    const QString suffix = stripQuotes(section.mid(last + 1));
+    const QString core = section.mid(first, last - first + 1);
+    const bool thousands = core.contains(QLatin1Char(','));
+    const int dot = int(core.indexOf(QLatin1Char('.')));
+    const QString intPart = dot < 0 ? core : core.left(dot);
+    const QString fracPart = dot < 0 ? QString() : core.mid(dot + 1);
+    const int minInt = int(intPart.count(QLatin1Char('0')));
+    const int minFrac = int(fracPart.count(QLatin1Char('0')));
+    const int maxFrac = minFrac + int(fracPart.count(QLatin1Char('#')));
+
+    double v = dropSign ? std::fabs(value) : value;
+    QString num = QString::number(std::fabs(v), 'f', maxFrac);
+    const bool negative = v < 0 && num.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    QString ip = num.section(QLatin1Char('.'), 0, 0);
+    QString fp = num.section(QLatin1Char('.'), 1);
+    while (fp.size() > minFrac && fp.endsWith(QLatin1Char('0')))
+        fp.chop(1);
+    // Leading zeros: at least minInt digits; a "#" pattern drops a lone zero.
+    ip.remove(QRegularExpression(QStringLiteral("^0+")));
+    while (ip.size() < minInt)
+        ip.prepend(QLatin1Char('0'));
+    if (thousands)
+        ip = groupThousands(ip);
+    QString out = ip;
+    if (!fp.isEmpty())
+        out += QLatin1Char('.') + fp;
+    if (out.isEmpty())
+        out = QStringLiteral("0");
+    return prefix + (negative ? QStringLiteral("-") : QString()) + out + suffix;
+}
+
+// --- FieldLink -----------------------------------------------------------------------
+
+FieldLink::FieldLink(QWidget* owner, std::function<void()> refresh)
+    : QObject(owner), owner_(owner), refresh_(std::move(refresh))
+{
+}
+
+void FieldLink::setDataSource(DataSource* src)
+{
+    for (const auto& c : links_)
+        disconnect(c);
+    links_.clear();
+    src_ = src;
+    if (src) {
+        links_ << connect(src, &DataSource::dataSetChanged, this, &FieldLink::refresh);
+        links_ << connect(src, &DataSource::dataReset, this, &FieldLink::refresh);
+        links_ << connect(src, &DataSource::recordChanged, this, &FieldLink::refresh);
+        links_ << connect(src, &DataSource::stateChanged, this, &FieldLink::refresh);
+        links_ << connect(src, &DataSource::fieldChanged, this, [this](int f) {
+            Field* mine = field();
+            if (mine && mine->Index() == f)
+                refresh();
+        });
+    }
+    refresh();
+}
+
+void FieldLink::setDataField(const QString& name)
+{
+    field_ = name;
+    refresh();
+}
+
+ClientDataSet* FieldLink::dataSet() const
+{
+    return src_ ? src_->DataSet() : nullptr;
+}
+
+Field* FieldLink::field() const
+{
+    ClientDataSet* ds = dataSet();
+    if (!ds || !ds->Active() || field_.isEmpty())
+        return nullptr;
+    return ds->FindField(field_);
+}
+
+void FieldLink::refresh()
+{
+    if (writing_)
+        return;   // the operator's own typing: the control already shows it
+    loading_ = true;
+    try {
+        refresh_();
+    } catch (const DataSetError&) {
+        // A value the control cannot show leaves it as it was.
+    }
+    loading_ = false;
+}
+
+bool FieldLink::startEdit()
+{
+    if (readOnly_ || loading_)
+        return false;
+    ClientDataSet* ds = dataSet();
+    if (!field())
+        return false;
+    if (ds->State() == DataSetState::Browse) {
+        writing_ = true;
+        try {
+            ds->Edit();
+        } catch (const DataSetError&) {
+            writing_ = false;
+            return false;
+        }
+        writing_ = false;
+    }
+    return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert;
+}
+
+bool FieldLink::write(const std::function<void(Field&)>& fn)
+{
+    if (!startEdit())
+        return false;
+    writing_ = true;
+    bool ok = true;
+    try {
+        fn(*field());
+    } catch (const DataSetError&) {
+        ok = false;
+    }
+    writing_ = false;
+    return ok;
+}
+
+// --- DBEdit --------------------------------------------------------------------------
+
+DBEdit::DBEdit(QWidget* parent)
+    : QLineEdit(parent), link_(this, [this] {
+          Field* f = link_.field();
+          setText(f ? displayText(*f) : QString());
+      })
+{
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+        link_.write([&](Field& f) { f.setAsString(t); });
+    });
+}
+
+void DBEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    // Text that never converted shows the field's value again.
+    link_.refresh();
+}
+
+DBNumberEdit::DBNumberEdit(QWidget* parent) : DBEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* v = new QDoubleValidator(this);
+    v->setNotation(QDoubleValidator::StandardNotation);
+    setValidator(v);
+}
+
+void DBNumberEdit::setDecimals(int d)
+{
+    static_cast<QDoubleValidator*>(const_cast<QValidator*>(validator()))->setDecimals(d);
+}
+
+QString DBNumberEdit::displayText(Field& f) const
+{
+    if (f.IsNull())
+        return QString();
+    if (hasFocus() || format_.isEmpty())
+        return f.AsString();
+    return formatNumber(format_, f.AsFloat());
+}
+
+void DBNumberEdit::focusInEvent(QFocusEvent* e)
+{
+    DBEdit::focusInEvent(e);
+    link_.refresh();
+}
+
+void DBNumberEdit::focusOutEvent(QFocusEvent* e)
+{
+    DBEdit::focusOutEvent(e);
+}
+
+// --- DBSpinEdit ----------------------------------------------------------------------
+
+DBSpinEdit::DBSpinEdit(QWidget* parent)
+    : QDoubleSpinBox(parent), link_(this, [this] {
+          Field* f = link_.field();
+          setValue(f ? f->AsFloat() : 0.0);
+      })
+{
+    setRange(-1e12, 1e12);
+    setDecimals(0);
+    connect(this, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (link_.loading())
+            return;
+        link_.write([&](Field& f) {
+            if (decimals() == 0)
+                f.setAsInteger(qint64(std::llround(v)));
+            else
+                f.setAsFloat(v);
+        });
+    });
+}
+
+// --- DBComboBox ----------------------------------------------------------------------
+
+DBComboBox::DBComboBox(QWidget* parent)
+    : QComboBox(parent), link_(this, [this] {
+          Field* f = link_.field();
+          const QString t = f ? f->AsString() : QString();
+          const int i = findText(t);
+          if (isEditable())
+              setEditText(t);
+          setCurrentIndex(i);
+          if (isEditable())
+              setEditText(t);
+      })
+{
+    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+        if (link_.loading())
+            return;
+        link_.write([&](Field& f) { f.setAsString(t); });
+    });
+}
+
+// --- DBLookupComboBox ----------------------------------------------------------------
+
+DBLookupComboBox::DBLookupComboBox(QWidget* parent)
+    : QComboBox(parent), link_(this, [this] {
+          Field* f = link_.field();
+          setCurrentIndex(f && !f->IsNull() ? findData(f->AsString()) : -1);
+      })
+{
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (link_.loading() || i < 0)
+            return;
+        const QString key = itemData(i).toString();
+        link_.write([&](Field& f) { f.setAsString(key); });
+    });
+}
+
+void DBLookupComboBox::setListSource(ClientDataSet* list, const QString& keyField, const QString& listField)
+{
+    list_ = list;
+    keyField_ = keyField;
+    listField_ = listField;
+    reloadList();
+}
+
+void DBLookupComboBox::reloadList()
+{
+    const QSignalBlocker block(this);
+    clear();
+    if (list_ && list_->Active()) {
+        const int k = list_->FieldIndex(keyField_);
+        const int t = list_->FieldIndex(listField_);
+        if (k >= 0 && t >= 0)
+            for (int r = 0; r < list_->RecordCount(); ++r)
+                addItem(list_->cellText(r, t), list_->cellText(r, k));
+    }
+    link_.refresh();
+}
+
+// --- DBCheckBox ----------------------------------------------------------------------
+
+DBCheckBox::DBCheckBox(QWidget* parent)
+    : QCheckBox(parent), link_(this, [this] {
+          Field* f = link_.field();
+          bool on = false;
+          if (f && !f->IsNull()) {
+              switch (f->DataType()) {
+              case tv::remote::ColumnKind::Text:
+              case tv::remote::ColumnKind::Memo:
+                  on = f->AsString().compare(checked_, Qt::CaseInsensitive) == 0;
+                  break;
+              default: on = f->AsBoolean(); break;
+              }
+          }
+          setChecked(on);
+      })
+{
+    connect(this, &QCheckBox::toggled, this, [this](bool on) {
+        if (link_.loading())
+            return;
+        link_.write([&](Field& f) {
+            switch (f.DataType()) {
+            case tv::remote::ColumnKind::Text:
+            case tv::remote::ColumnKind::Memo: f.setAsString(on ? checked_ : unchecked_); break;
+            case tv::remote::ColumnKind::Integer: f.setAsInteger(on ? 1 : 0); break;
+            default: f.setAsBoolean(on); break;
+            }
+        });
+    });
+}
+
+// --- DBDateEdit ----------------------------------------------------------------------
+
+DBDateEdit::DBDateEdit(QWidget* parent)
+    : QDateEdit(parent), link_(this, [this] {
+          Field* f = link_.field();
+          const QDateTime dt = f ? f->AsDateTime() : QDateTime();
+          setDate(dt.isValid() ? dt.date() : minimumDate());
+      })
+{
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setMinimumDate(QDate(1752, 9, 14));
+    setSpecialValueText(QStringLiteral(" "));   // the minimum stands for NULL
+    setDate(minimumDate());
+    connect(this, &QDateEdit::dateChanged, this, [this](QDate d) {
+        if (link_.loading())
+            return;
+        link_.write([&](Field& f) {
+            if (d == minimumDate())
+                f.Clear();
+            else
+                f.setAsDateTime(QDateTime(d, QTime(0, 0)));
+        });
+    });
+}
+
+// --- DBMemo --------------------------------------------------------------------------
+
+DBMemo::DBMemo(QWidget* parent)
+    : QPlainTextEdit(parent), link_(this, [this] {
+          Field* f = link_.field();
+          setPlainText(f ? f->AsString() : QString());
+      })
+{
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (link_.loading())
+            return;
+        const QString t = toPlainText();
+        link_.write([&](Field& f) { f.setAsString(t); });
+    });
+}
+
+} // namespace tv::widgets

@@ -1,0 +1,187 @@
+#pragma once
+// Data-aware controls: each shows one field of its data source's current row
+// and writes what the operator types into it. Typing puts the dataset into edit
+// state (as the platform did); moving the cursor shows the new row. Bind with
+// setDataSource(src) and setDataField("name"); objectName = the designer name.
+//
+// Values are written as the operator changes them (a number or date that does
+// not read yet, such as "1e" or "-", waits until it does; leaving the control
+// with such text shows the field's value again).
+
+#include "platform/widgets/DataSource.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <functional>
+
+namespace tv::widgets {
+
+using tv::data::Field;
+
+// The binding every control shares (the platform's field data link).
+class FieldLink : public QObject {
+    Q_OBJECT
+public:
+    FieldLink(QWidget* owner, std::function<void()> refresh);
+
+    void setDataSource(DataSource* src);
+    DataSource* dataSource() const { return src_; }
+    void setDataField(const QString& name);
+    QString dataField() const { return field_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+    bool readOnly() const { return readOnly_; }
+
+    ClientDataSet* dataSet() const;
+    Field* field() const;   // nullptr without an active dataset or a field of that name
+    bool loading() const { return loading_; }
+    // Shows the field again (the owner's refresh runs with loading() true).
+    void refresh();
+    // Puts the dataset into edit state when the operator starts changing the
+    // control; false when it cannot be edited (read-only, no field, closed).
+    bool startEdit();
+    // Writes through fn; a conversion error leaves the field unchanged and returns false.
+    bool write(const std::function<void(Field&)>& fn);
+
+private:
+    QWidget* owner_;
+    std::function<void()> refresh_;
+    QPointer<DataSource> src_;
+    QList<QMetaObject::Connection> links_;
+    QString field_;
+    bool readOnly_ = false;
+    bool loading_ = false;
+    bool writing_ = false;
+};
+
+// Line edit over a text (or any) field.
+class DBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget* parent = nullptr);
+    void setDataSource(DataSource* s) { link_.setDataSource(s); }
+    void setDataField(const QString& f) { link_.setDataField(f); }
+    QString DataField() const { return link_.dataField(); }
+    void setReadOnlyField(bool on) { link_.setReadOnly(on); setReadOnly(on); }
+    FieldLink& link() { return link_; }
+
+protected:
+    virtual QString displayText(Field& f) const { return f.AsString(); }
+    void focusOutEvent(QFocusEvent* e) override;
+    FieldLink link_;
+};
+
+// Number edit: shows the value with a display format (FormatFloat patterns such
+// as "0.00" or ",0;(,0)") when it does not have the focus.
+class DBNumberEdit : public DBEdit {
+    Q_OBJECT
+public:
+    explicit DBNumberEdit(QWidget* parent = nullptr);
+    void setDisplayFormat(const QString& f) { format_ = f; link_.refresh(); }
+    QString DisplayFormat() const { return format_; }
+    void setDecimals(int d);
+
+protected:
+    QString displayText(Field& f) const override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    QString format_;
+};
+
+// Spin edit over a number field; decimals 0 writes whole numbers.
+class DBSpinEdit : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    explicit DBSpinEdit(QWidget* parent = nullptr);
+    void setDataSource(DataSource* s) { link_.setDataSource(s); }
+    void setDataField(const QString& f) { link_.setDataField(f); }
+    FieldLink& link() { return link_; }
+
+private:
+    FieldLink link_;
+};
+
+// Combo box over a text field; the items are the choices, the field holds the text.
+class DBComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DBComboBox(QWidget* parent = nullptr);
+    void setDataSource(DataSource* s) { link_.setDataSource(s); }
+    void setDataField(const QString& f) { link_.setDataField(f); }
+    FieldLink& link() { return link_; }
+
+private:
+    FieldLink link_;
+};
+
+// Combo box whose field holds a key of another dataset: the list shows
+// listField of ListSource's rows, the field receives keyField.
+class DBLookupComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DBLookupComboBox(QWidget* parent = nullptr);
+    void setDataSource(DataSource* s) { link_.setDataSource(s); }
+    void setDataField(const QString& f) { link_.setDataField(f); }
+    void setListSource(ClientDataSet* list, const QString& keyField, const QString& listField);
+    void reloadList();
+    FieldLink& link() { return link_; }
+
+private:
+    FieldLink link_;
+    QPointer<ClientDataSet> list_;
+    QString keyField_, listField_;
+};
+
+// Check box over a boolean, number (1/0) or text field (ValueChecked/ValueUnchecked).
+class DBCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit DBCheckBox(QWidget* parent = nullptr);
+    void setDataSource(DataSource* s) { link_.setDataSource(s); }
+    void setDataField(const QString& f) { link_.setDataField(f); }
+    void setValueChecked(const QString& v) { checked_ = v; }
+    void setValueUnchecked(const QString& v) { unchecked_ = v; }
+    FieldLink& link() { return link_; }
+
+private:
+    FieldLink link_;
+    QString checked_ = QStringLiteral("True"), unchecked_ = QStringLiteral("False");
+};
+
+// Date edit over a date-time field; a NULL date shows empty. Writes the date at midnight.
+class DBDateEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit DBDateEdit(QWidget* parent = nullptr);
+    void setDataSource(DataSource* s) { link_.setDataSource(s); }
+    void setDataField(const QString& f) { link_.setDataField(f); }
+    FieldLink& link() { return link_; }
+
+private:
+    FieldLink link_;
+};
+
+// Multi-line text over a text or memo field.
+class DBMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit DBMemo(QWidget* parent = nullptr);
+    void setDataSource(DataSource* s) { link_.setDataSource(s); }
+    void setDataField(const QString& f) { link_.setDataField(f); }
+    FieldLink& link() { return link_; }
+
+private:
+    FieldLink link_;
+};
+
+// FormatFloat-style number formatting shared by the number edit and the grid:
+// "0", "0.00", "#,##0.00", ",0.00", "0;(0)", text around the digits kept. A
+// format without digit placeholders is a prefix: "房间数：" + the number.
+QString formatNumber(const QString& format, double value);
+
+} // namespace tv::widgets

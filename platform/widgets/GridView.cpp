@@ -1,0 +1,699 @@
+#include "platform/widgets/GridView.h"
+
+#include "platform/widgets/DataControls.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <cmath>
+
+namespace tv::widgets {
+
+using tv::data::DataSetError;
+using tv::remote::ColumnKind;
+
+// --- footer ----------------------------------------------------------------------------
+
+class GridFooter : public QWidget {
+public:
+    explicit GridFooter(GridView* view) : QWidget(view), view_(view) { setAutoFillBackground(true); }
+    int preferredHeight() const { return fontMetrics().height() + 8; }
+    void invalidate()
+    {
+        dirty_ = true;
+        update();
+    }
+    QString textFor(int column)
+    {
+        if (dirty_)
+            recompute();
+        return texts_.value(column);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        p.setPen(palette().color(QPalette::WindowText));
+        QHeaderView* h = view_->horizontalHeader();
+        for (int c = 0; c < view_->ColumnCount(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const QString t = textFor(c);
+            if (t.isEmpty())
+                continue;
+            const QRect r(h->sectionViewportPosition(c) + 3, 1, h->sectionSize(c) - 6, height() - 2);
+            p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, t);
+        }
+    }
+
+private:
+    void recompute()
+    {
+        texts_.clear();
+        ClientDataSet* ds = view_->dataSet();
+        const int rows = ds && ds->Active() ? ds->RecordCount() : 0;
+        QHash<int, QStringList> parts;
+        for (const FooterSummary& s : view_->summaries_) {
+            if (s.column < 0 || s.column >= view_->ColumnCount())
+                continue;
+            const int f = view_->fieldIndex_[size_t(s.column)];
+            double v = 0;
+            int n = 0;
+            if (s.kind == SummaryKind::Count) {
+                v = rows;
+            } else if (f >= 0) {
+                for (int r = 0; r < rows; ++r) {
+                    if (ds->cellIsNull(r, f))
+                        continue;
+                    const double x = ds->cellReal(r, f);
+                    if (n == 0 && (s.kind == SummaryKind::Min || s.kind == SummaryKind::Max))
+                        v = x;
+                    else if (s.kind == SummaryKind::Min)
+                        v = std::min(v, x);
+                    else if (s.kind == SummaryKind::Max)
+                        v = std::max(v, x);
+                    else
+                        v += x;
+                    ++n;
+                }
+                if (s.kind == SummaryKind::Average)
+                    v = n ? v / n : 0;
+            }
+            parts[s.column] << formatNumber(s.format, v);
+        }
+        for (auto it = parts.begin(); it != parts.end(); ++it)
+            texts_.insert(it.key(), it.value().join(QStringLiteral("  ")));
+        dirty_ = false;
+    }
+
+    GridView* view_;
+    QHash<int, QString> texts_;
+    bool dirty_ = true;
+};
+
+// --- banded header -----------------------------------------------------------------------
+
+class BandedHeader : public QHeaderView {
+public:
+    explicit BandedHeader(GridView* view) : QHeaderView(Qt::Horizontal, view), view_(view)
+    {
+        setSectionsClickable(true);
+        setSectionsMovable(true);
+        setHighlightSections(false);
+    }
+    bool banded() const { return !view_->bands_.isEmpty(); }
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        if (banded())
+            s.setHeight(s.height() * 2);
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logical) const override
+    {
+        if (!banded())
+            return QHeaderView::paintSection(p, rect, logical);
+        QHeaderView::paintSection(p, rect.adjusted(0, rect.height() / 2, 0, 0), logical);
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        QHeaderView::paintEvent(e);
+        if (!banded())
+            return;
+        QPainter p(viewport());
+        const int half = viewport()->height() / 2;
+        // Each band spans the shown columns that belong to it, in display order.
+        for (int b = 0; b < view_->bands_.size(); ++b) {
+            int left = INT_MAX, right = INT_MIN;
+            for (int c = 0; c < count(); ++c) {
+                if (isSectionHidden(c) || view_->columns_[size_t(c)].band != b)
+                    continue;
+                left = std::min(left, sectionViewportPosition(c));
+                right = std::max(right, sectionViewportPosition(c) + sectionSize(c));
+            }
+            if (left >= right)
+                continue;
+            QStyleOptionHeader opt;
+            initStyleOption(&opt);
+            opt.rect = QRect(left, 0, right - left, half);
+            opt.section = 0;
+            opt.text = view_->bands_.at(b);
+            opt.textAlignment = Qt::AlignCenter;
+            opt.position = QStyleOptionHeader::Middle;
+            style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+        }
+    }
+
+private:
+    GridView* view_;
+};
+
+// --- model -------------------------------------------------------------------------------
+
+GridModel::GridModel(GridView* view) : QAbstractTableModel(view), view_(view) {}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    ClientDataSet* ds = view_->dataSet();
+    return ds && ds->Active() ? ds->RecordCount() : 0;
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : view_->ColumnCount();
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int row = index.row(), col = index.column();
+    const GridColumn& c = view_->column(col);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (c.editor == ColumnEditor::CheckBox)
+            return {};
+        return view_->displayText(row, col);
+    case Qt::EditRole: return view_->displayText(row, col);
+    case Qt::CheckStateRole: {
+        if (c.editor != ColumnEditor::CheckBox)
+            return {};
+        const Value v = view_->rowValue(row, c.fieldName);
+        bool on = v.isText() ? (v.toText().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v.toText() == QLatin1String("1"))
+                             : v.toBool();
+        return on ? Qt::Checked : Qt::Unchecked;
+    }
+    case Qt::TextAlignmentRole: {
+        const int f = view_->fieldIndex_[size_t(col)];
+        ClientDataSet* ds = view_->dataSet();
+        if (f >= 0 && !c.lookup) {
+            const ColumnKind k = ds->Columns()[size_t(f)].kind;
+            if (k == ColumnKind::Integer || k == ColumnKind::Real)
+                return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole: {
+        const CellStyle* s = view_->cellStyle(row, col);
+        if (!s)
+            return {};
+        const QColor& color = role == Qt::BackgroundRole ? s->background : s->textColor;
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
+    default: return {};
+    }
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || !(flags(index) & Qt::ItemIsEditable || flags(index) & Qt::ItemIsUserCheckable))
+        return false;
+    const GridColumn& c = view_->column(index.column());
+    const int f = view_->fieldIndex_[size_t(index.column())];
+    ClientDataSet* ds = view_->dataSet();
+    if (f < 0 || !ds)
+        return false;
+    try {
+        if (role == Qt::CheckStateRole && c.editor == ColumnEditor::CheckBox) {
+            const bool on = value.toInt() == Qt::Checked;
+            const ColumnKind k = ds->Columns()[size_t(f)].kind;
+            ds->setCellValue(index.row(), f, k == ColumnKind::Text || k == ColumnKind::Memo ? Value(on ? "True" : "False") : Value(on));
+        } else if (role == Qt::EditRole) {
+            ds->setCellValue(index.row(), f, Value(value.toString()));
+        } else {
+            return false;
+        }
+    } catch (const DataSetError&) {
+        ds->Cancel();
+        return false;
+    }
+    return true;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < view_->ColumnCount())
+        return view_->column(section).caption;
+    if (o == Qt::Vertical && role == Qt::DisplayRole)
+        return QString();
+    return {};
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const GridColumn& c = view_->column(index.column());
+    if (view_->editable_ && !c.readOnly && view_->fieldIndex_[size_t(index.column())] >= 0 && !c.lookup) {
+        if (c.editor == ColumnEditor::CheckBox)
+            f |= Qt::ItemIsUserCheckable;
+        else
+            f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+// --- view ---------------------------------------------------------------------------------
+
+GridView::GridView(QWidget* parent) : QTableView(parent)
+{
+    header_ = new BandedHeader(this);
+    setHorizontalHeader(header_);
+    model_ = new GridModel(this);
+    setModel(model_);
+    footer_ = new GridFooter(this);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(14);   // the row indicator
+    connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (size > 0 && logical < ColumnCount())
+            columns_[size_t(logical)].width = size;
+        footer_->update();
+    });
+    connect(header_, &QHeaderView::sectionMoved, this, [this] {
+        footer_->update();
+        header_->viewport()->update();
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { emit cellDoubleClicked(i.row(), i.column()); });
+}
+
+GridView::~GridView() = default;
+
+ClientDataSet* GridView::dataSet() const
+{
+    return src_ ? src_->DataSet() : nullptr;
+}
+
+void GridView::setDataSource(DataSource* src)
+{
+    for (const auto& c : links_)
+        disconnect(c);
+    links_.clear();
+    src_ = src;
+    auto rebind = [this] {
+        ClientDataSet* ds = dataSet();
+        fieldIndex_.assign(columns_.size(), -1);
+        if (ds && ds->Active())
+            for (size_t c = 0; c < columns_.size(); ++c)
+                fieldIndex_[c] = ds->FieldIndex(columns_[c].fieldName);
+        model_->reset();
+        for (int c = 0; c < ColumnCount(); ++c)
+            if (!isColumnHidden(c))
+                QTableView::setColumnWidth(c, columns_[size_t(c)].width);
+        footer_->invalidate();
+        syncCursor();
+    };
+    if (src) {
+        links_ << connect(src, &DataSource::dataSetChanged, this, rebind);
+        links_ << connect(src, &DataSource::dataReset, this, rebind);
+        links_ << connect(src, &DataSource::rowInserted, this, [this](int row) {
+            model_->beginInsertRows({}, row, row);
+            model_->endInsertRows();
+            footer_->invalidate();
+        });
+        links_ << connect(src, &DataSource::rowRemoved, this, [this](int row) {
+            model_->beginRemoveRows({}, row, row);
+            model_->endRemoveRows();
+            footer_->invalidate();
+        });
+        links_ << connect(src, &DataSource::rowChanged, this, [this](int row) {
+            if (row >= 0 && row < model_->rowCount())
+                emit model_->dataChanged(model_->index(row, 0), model_->index(row, ColumnCount() - 1));
+            footer_->invalidate();
+        });
+        links_ << connect(src, &DataSource::recordChanged, this, &GridView::syncCursor);
+    }
+    rebind();
+}
+
+int GridView::addColumn(const GridColumn& c)
+{
+    const int at = ColumnCount();
+    model_->beginInsertColumns({}, at, at);
+    columns_.push_back(c);
+    ClientDataSet* ds = dataSet();
+    fieldIndex_.push_back(ds && ds->Active() ? ds->FieldIndex(c.fieldName) : -1);
+    model_->endInsertColumns();
+    QTableView::setColumnWidth(at, c.width);
+    setColumnHidden(at, !c.visible);
+    if (c.lookup && c.lookup->dataSet) {
+        ClientDataSet* l = c.lookup->dataSet;
+        auto drop = [this] {
+            invalidateLookups();
+            viewport()->update();
+        };
+        lookupLinks_ << connect(l, &ClientDataSet::dataReset, this, drop);
+        lookupLinks_ << connect(l, &ClientDataSet::rowChanged, this, drop);
+        lookupLinks_ << connect(l, &ClientDataSet::rowInserted, this, drop);
+        lookupLinks_ << connect(l, &ClientDataSet::rowRemoved, this, drop);
+    }
+    footer_->invalidate();
+    return at;
+}
+
+void GridView::clearColumns()
+{
+    model_->beginResetModel();
+    columns_.clear();
+    fieldIndex_.clear();
+    summaries_.clear();
+    for (const auto& c : lookupLinks_)
+        disconnect(c);
+    lookupLinks_.clear();
+    lookupCache_.clear();
+    model_->endResetModel();
+    footer_->invalidate();
+}
+
+int GridView::columnByField(const QString& field) const
+{
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (columns_[size_t(c)].fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+int GridView::columnByCaption(const QString& caption) const
+{
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (columns_[size_t(c)].caption == caption)
+            return c;
+    return -1;
+}
+
+void GridView::setColumnCaption(int c, const QString& caption)
+{
+    columns_[size_t(c)].caption = caption;
+    emit model_->headerDataChanged(Qt::Horizontal, c, c);
+}
+
+void GridView::setColumnStyle(int c, const CellStyle* s)
+{
+    columns_[size_t(c)].style = s;
+    viewport()->update();
+}
+
+std::vector<GridView::ColumnLayout> GridView::columnLayouts() const
+{
+    std::vector<ColumnLayout> out;
+    for (int v = 0; v < ColumnCount(); ++v) {
+        const int c = header_->logicalIndex(v);
+        const GridColumn& col = columns_[size_t(c)];
+        out.push_back({c, col.fieldName, col.caption, col.width, v, !header_->isSectionHidden(c)});
+    }
+    return out;
+}
+
+int GridView::columnWidthPx(int c) const
+{
+    return columns_[size_t(c)].width;
+}
+
+void GridView::setColumnWidthPx(int c, int width)
+{
+    columns_[size_t(c)].width = std::max(0, width);
+    if (!isColumnHidden(c))
+        QTableView::setColumnWidth(c, columns_[size_t(c)].width);
+}
+
+int GridView::columnPosition(int c) const
+{
+    return header_->visualIndex(c);
+}
+
+void GridView::moveColumn(int c, int position)
+{
+    position = std::clamp(position, 0, ColumnCount() - 1);
+    header_->moveSection(header_->visualIndex(c), position);
+}
+
+bool GridView::columnVisible(int c) const
+{
+    return !header_->isSectionHidden(c);
+}
+
+void GridView::setColumnVisible(int c, bool on)
+{
+    columns_[size_t(c)].visible = on;
+    setColumnHidden(c, !on);
+    if (on)
+        QTableView::setColumnWidth(c, columns_[size_t(c)].width);
+    footer_->update();
+    header_->viewport()->update();
+}
+
+void GridView::setBands(const QStringList& captions)
+{
+    bands_ = captions;
+    header_->updateGeometry();
+    updateGeometries();
+    header_->viewport()->update();
+}
+
+void GridView::addSummary(const FooterSummary& s)
+{
+    summaries_.push_back(s);
+    footer_->invalidate();
+}
+
+void GridView::clearSummaries()
+{
+    summaries_.clear();
+    footer_->invalidate();
+}
+
+void GridView::setFooterVisible(bool on)
+{
+    footerVisible_ = on;
+    footer_->setVisible(on);
+    updateGeometries();
+}
+
+QString GridView::footerText(int column) const
+{
+    return footer_->textFor(column);
+}
+
+// --- cells --------------------------------------------------------------------------------
+
+void GridView::invalidateLookups() const
+{
+    lookupCache_.clear();
+}
+
+QString GridView::lookupText(const GridColumn& c, const QString& key) const
+{
+    const LookupSpec* spec = c.lookup.get();
+    if (!spec->dataSet)
+        return spec->list.value(key);
+    auto it = lookupCache_.find(spec);
+    if (it == lookupCache_.end()) {
+        QHash<QString, QString> map;
+        ClientDataSet* l = spec->dataSet;
+        if (l->Active()) {
+            const int k = l->FieldIndex(spec->keyField);
+            const int t = l->FieldIndex(spec->listField);
+            if (k >= 0 && t >= 0)
+                for (int r = 0; r < l->RecordCount(); ++r) {
+                    const QString kt = l->cellText(r, k);
+                    if (!map.contains(kt))
+                        map.insert(kt, l->cellText(r, t));   // the first row of a key wins
+                }
+        }
+        it = lookupCache_.insert(spec, map);
+    }
+    return it->value(key);
+}
+
+QString GridView::displayText(int row, int column) const
+{
+    ClientDataSet* ds = dataSet();
+    const int f = fieldIndex_[size_t(column)];
+    if (!ds || f < 0 || row < 0 || row >= ds->RecordCount())
+        return QString();
+    const GridColumn& c = columns_[size_t(column)];
+    if (c.lookup)
+        return ds->cellIsNull(row, f) ? QString() : lookupText(c, ds->cellText(row, f));
+    if (c.displayFormat.isEmpty() || ds->cellIsNull(row, f))
+        return ds->cellText(row, f);
+    switch (ds->Columns()[size_t(f)].kind) {
+    case ColumnKind::DateTime: {
+        const QDateTime dt = tv::data::parseDateTime(ds->cellValue(row, f).toText());
+        return dt.isValid() ? dt.toString(c.displayFormat) : ds->cellText(row, f);
+    }
+    case ColumnKind::Integer:
+    case ColumnKind::Real: return formatNumber(c.displayFormat, ds->cellReal(row, f));
+    default: return ds->cellText(row, f);
+    }
+}
+
+Value GridView::rowValue(int row, const QString& fieldName) const
+{
+    ClientDataSet* ds = dataSet();
+    if (!ds || !ds->Active())
+        return Value();
+    const int f = ds->FieldIndex(fieldName);
+    return f < 0 ? Value() : ds->cellValue(row, f);
+}
+
+const CellStyle* GridView::cellStyle(int row, int column) const
+{
+    if (contentStyle_) {
+        if (const CellStyle* s = contentStyle_(const_cast<GridView&>(*this), row, column))
+            return s;
+    }
+    return columns_[size_t(column)].style;
+}
+
+int GridView::currentRow() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+// --- export view ---------------------------------------------------------------------------
+
+int GridView::visibleColumnAt(int i) const
+{
+    int seen = 0;
+    for (int v = 0; v < ColumnCount(); ++v) {
+        const int c = header_->logicalIndex(v);
+        if (header_->isSectionHidden(c))
+            continue;
+        if (seen++ == i)
+            return c;
+    }
+    return -1;
+}
+
+int GridView::columnCount() const
+{
+    int n = 0;
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (!header_->isSectionHidden(c))
+            ++n;
+    return n;
+}
+
+QString GridView::columnCaption(int column) const
+{
+    const int c = visibleColumnAt(column);
+    return c < 0 ? QString() : columns_[size_t(c)].caption;
+}
+
+int GridView::rowCount() const
+{
+    return model_->rowCount();
+}
+
+QString GridView::cellText(int row, int column) const
+{
+    const int c = visibleColumnAt(column);
+    if (c < 0)
+        return QString();
+    if (columns_[size_t(c)].editor == ColumnEditor::CheckBox)
+        return model_->data(model_->index(row, c), Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("√") : QString();
+    return displayText(row, c);
+}
+
+QVariant GridView::cellValue(int row, int column) const
+{
+    const int c = visibleColumnAt(column);
+    if (c < 0)
+        return {};
+    const GridColumn& col = columns_[size_t(c)];
+    ClientDataSet* ds = dataSet();
+    const int f = fieldIndex_[size_t(c)];
+    if (ds && f >= 0 && !col.lookup && col.editor == ColumnEditor::Text && !ds->cellIsNull(row, f)) {
+        switch (ds->Columns()[size_t(f)].kind) {
+        case ColumnKind::Integer: return QVariant(qint64(ds->cellReal(row, f)));
+        case ColumnKind::Real: return QVariant(ds->cellReal(row, f));
+        default: break;
+        }
+    }
+    return cellText(row, column);
+}
+
+int GridView::columnWidth(int column) const
+{
+    const int c = visibleColumnAt(column);
+    if (c < 0)
+        return 0;
+    const int cw = std::max(1, fontMetrics().averageCharWidth());
+    return std::max(1, columns_[size_t(c)].width / cw);
+}
+
+// --- cursor and geometry -------------------------------------------------------------------
+
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (syncing_ || !current.isValid())
+        return;
+    ClientDataSet* ds = dataSet();
+    if (!ds || !ds->Active() || current.row() == ds->RecNo() - 1)
+        return;
+    syncing_ = true;
+    try {
+        ds->setRecNo(current.row() + 1);
+    } catch (const DataSetError&) {
+    }
+    syncing_ = false;
+}
+
+void GridView::syncCursor()
+{
+    if (syncing_)
+        return;
+    ClientDataSet* ds = dataSet();
+    if (!ds || !ds->Active() || ds->RecNo() <= 0)
+        return;
+    const int row = ds->RecNo() - 1;
+    if (currentIndex().isValid() && currentIndex().row() == row)
+        return;
+    syncing_ = true;
+    const int col = currentIndex().isValid() ? currentIndex().column() : std::max(0, visibleColumnAt(0));
+    setCurrentIndex(model_->index(row, col));
+    syncing_ = false;
+}
+
+void GridView::resizeEvent(QResizeEvent* e)
+{
+    QTableView::resizeEvent(e);
+    layoutFooter();
+}
+
+void GridView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    const int fh = footerVisible_ ? footer_->preferredHeight() : 0;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != fh)
+        setViewportMargins(m.left(), m.top(), m.right(), fh);
+    layoutFooter();
+}
+
+void GridView::layoutFooter()
+{
+    if (!footerVisible_)
+        return;
+    const QRect vp = viewport()->geometry();
+    footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), footer_->preferredHeight());
+    footer_->update();
+}
+
+} // namespace tv::widgets

@@ -1,0 +1,204 @@
+#pragma once
+// A list grid over a ClientDataSet: a table model reads cells straight from the
+// dataset (no widget or copy per cell), so 10,000-row lists stay fast.
+//
+//   auto* grid = new GridView(parent);
+//   grid->setObjectName("cxGridDBTableView2");   // the view name layouts are stored under
+//   grid->setDataSource(dsFw);
+//   grid->addColumn({.caption = "房号", .fieldName = "code", .width = 107});
+//   int c = grid->addColumn({.caption = "租金有效期", .fieldName = "zjyxq", .displayFormat = "yyyy-MM-dd"});
+//   grid->addSummary({.column = 0, .kind = SummaryKind::Count, .format = "房间数："});
+//   grid->setOnGetContentStyle([](GridView& g, int row, int column) -> const CellStyle* { ... });
+//
+// Columns keep their definition index for life; their position (display order),
+// width and visibility may change. The layout hooks work on definition indexes.
+// Selecting a row moves the dataset's cursor and the other way round.
+
+#include "platform/excel/TableView.h"
+#include "platform/widgets/DataSource.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QHeaderView>
+#include <QTableView>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tv::widgets {
+
+// A cell style: background and text colour (an invalid colour leaves the default).
+struct CellStyle {
+    QString name;
+    QColor background;
+    QColor textColor;
+};
+
+// The five shared styles the lists colour rows with; every one has maroon text.
+struct SharedCellStyles {
+    CellStyle StyleCream{QStringLiteral("StyleCream"), QColor(240, 233, 213), QColor(128, 0, 0)};
+    CellStyle StyleYellow{QStringLiteral("StyleYellow"), QColor(255, 255, 128), QColor(128, 0, 0)};
+    CellStyle StyleMoneyGreen{QStringLiteral("StyleMoneyGreen"), QColor(192, 220, 192), QColor(128, 0, 0)};
+    CellStyle StylePink{QStringLiteral("StylePink"), QColor(241, 201, 213), QColor(128, 0, 0)};
+    CellStyle StyleMaroonText{QStringLiteral("StyleMaroonText"), QColor(255, 255, 255), QColor(128, 0, 0)};
+};
+
+// Text shown for a key: from another dataset (keyField -> listField) or a fixed list.
+struct LookupSpec {
+    QPointer<ClientDataSet> dataSet;
+    QString keyField;
+    QString listField;
+    QHash<QString, QString> list;   // used when dataSet is null
+};
+
+enum class ColumnEditor { Text, CheckBox };
+
+struct GridColumn {
+    QString caption;
+    QString fieldName;
+    int width = 80;
+    bool visible = true;
+    bool readOnly = true;
+    // Dates: a QDateTime format ("yyyy-MM-dd"); numbers: a FormatFloat pattern ("0.00").
+    QString displayFormat;
+    ColumnEditor editor = ColumnEditor::Text;
+    std::shared_ptr<LookupSpec> lookup;
+    const CellStyle* style = nullptr;   // whole-column style
+    int band = -1;                      // banded views: index into bands()
+    QString name;                       // designer name of the column, if any
+};
+
+enum class SummaryKind { Sum, Count, Min, Max, Average };
+
+struct FooterSummary {
+    int column = 0;   // definition index of the column it stands under
+    SummaryKind kind = SummaryKind::Count;
+    QString format;   // FormatFloat pattern, or a prefix such as "房间数："
+};
+
+class GridView;
+
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit GridModel(GridView* view);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void reset() { beginResetModel(); endResetModel(); }
+
+private:
+    friend class GridView;
+    GridView* view_;
+};
+
+class GridFooter;
+class BandedHeader;
+
+class GridView : public QTableView, public tv::excel::TableView {
+    Q_OBJECT
+public:
+    explicit GridView(QWidget* parent = nullptr);
+    ~GridView() override;
+
+    void setDataSource(DataSource* src);
+    DataSource* dataSource() const { return src_; }
+    ClientDataSet* dataSet() const;
+
+    // --- columns (definition order)
+    int addColumn(const GridColumn& c);
+    void clearColumns();
+    int ColumnCount() const { return int(columns_.size()); }
+    const GridColumn& column(int c) const { return columns_[size_t(c)]; }
+    GridColumn& column(int c) { return columns_[size_t(c)]; }
+    int columnByField(const QString& field) const;
+    int columnByCaption(const QString& caption) const;
+    void setColumnCaption(int c, const QString& caption);
+    void setColumnStyle(int c, const CellStyle* s);
+
+    // --- layout hooks (positions count hidden columns too, from 0)
+    struct ColumnLayout {
+        int column;   // definition index
+        QString fieldName;
+        QString caption;
+        int width;
+        int position;
+        bool visible;
+    };
+    std::vector<ColumnLayout> columnLayouts() const;   // in position order
+    QString viewName() const { return objectName(); }
+    int columnWidthPx(int c) const;                    // pixels (columnWidth() is the export's, in characters)
+    void setColumnWidthPx(int c, int width);
+    int columnPosition(int c) const;
+    void moveColumn(int c, int position);              // clamped to 0..count-1
+    bool columnVisible(int c) const;
+    void setColumnVisible(int c, bool on);
+
+    // --- banded view: band captions over contiguous columns
+    void setBands(const QStringList& captions);
+    QStringList bands() const { return bands_; }
+
+    // --- editing, styles, footer
+    void setEditable(bool on) { editable_ = on; }
+    bool editable() const { return editable_; }
+    using ContentStyleFn = std::function<const CellStyle*(GridView& view, int row, int column)>;
+    void setOnGetContentStyle(ContentStyleFn f) { contentStyle_ = std::move(f); viewport()->update(); }
+    void addSummary(const FooterSummary& s);
+    void clearSummaries();
+    void setFooterVisible(bool on);
+    QString footerText(int column) const;   // joined texts of the summaries under a column
+
+    // --- reading cells as the operator sees them (row = dataset row, 0-based)
+    QString displayText(int row, int column) const;
+    Value rowValue(int row, const QString& fieldName) const;   // any field of the row
+    const CellStyle* cellStyle(int row, int column) const;
+    int currentRow() const;
+
+    // --- tv::excel::TableView: visible columns in display order
+    int columnCount() const override;
+    QString columnCaption(int column) const override;
+    int rowCount() const override;
+    QString cellText(int row, int column) const override;
+    QVariant cellValue(int row, int column) const override;
+    int columnWidth(int column) const override;   // in characters for the export (visible order)
+
+signals:
+    void cellDoubleClicked(int row, int column);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void updateGeometries() override;
+
+private:
+    friend class GridModel;
+    friend class GridFooter;
+    friend class BandedHeader;
+    int visibleColumnAt(int i) const;   // i-th visible column in display order -> definition index
+    QString lookupText(const GridColumn& c, const QString& key) const;
+    void invalidateLookups() const;
+    void syncCursor();
+    void layoutFooter();
+
+    QPointer<DataSource> src_;
+    QList<QMetaObject::Connection> links_;
+    std::vector<GridColumn> columns_;
+    std::vector<int> fieldIndex_;   // column -> dataset field, -1 if missing
+    GridModel* model_;
+    GridFooter* footer_;
+    BandedHeader* header_;
+    QStringList bands_;
+    std::vector<FooterSummary> summaries_;
+    ContentStyleFn contentStyle_;
+    bool editable_ = false;
+    bool footerVisible_ = true;
+    bool syncing_ = false;
+    mutable QHash<const LookupSpec*, QHash<QString, QString>> lookupCache_;
+    QList<QMetaObject::Connection> lookupLinks_;
+};
+
+} // namespace tv::widgets
