@@ -1,0 +1,149 @@
+#include "platform/ui/AppLifecycle.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRunner.h"
+#include "tests/support/ModalForms.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace tv::ui;
+
+TEST(DialogsTest, EachBoxIsRecordedWithCaptionAndKind)
+{
+    tvtest::ScriptedDialogs dlg;
+    dlg.no().yes();
+    Dialogs::info(QStringLiteral("保存成功！"));
+    EXPECT_FALSE(Dialogs::yesNo(QStringLiteral("确定删除吗？")));
+    EXPECT_TRUE(Dialogs::yesNo(QStringLiteral("再问一次？"), QStringLiteral("警告")));
+    Dialogs::plain(QStringLiteral("没有导出权力！"));
+    Dialogs::warning("w");
+    EXPECT_EQ(Dialogs::show("c", "cap", MessageKind::Question, Button::Yes | Button::No | Button::Cancel,
+                            Button::Cancel),
+              Button::Cancel); // nothing queued: the default button
+    ASSERT_EQ(dlg.count(), 6);
+    const auto& m = dlg.messages();
+    EXPECT_EQ(m[0].caption, QStringLiteral("提示信息"));
+    EXPECT_EQ(m[0].kind, MessageKind::Information);
+    EXPECT_EQ(m[1].kind, MessageKind::Question);
+    EXPECT_EQ(m[1].answer, Button::No);
+    EXPECT_EQ(m[2].caption, QStringLiteral("警告"));
+    EXPECT_EQ(m[3].caption, QStringLiteral("Tenvoro物业租赁系统"));
+    EXPECT_EQ(m[3].kind, MessageKind::Plain);
+    EXPECT_EQ(m[4].kind, MessageKind::Warning);
+    EXPECT_EQ(dlg.unscripted(), 1);
+    EXPECT_EQ(dlg.pendingAnswers(), 0);
+}
+
+TEST(DialogsTest, InputBoxes)
+{
+    tvtest::ScriptedDialogs dlg;
+    dlg.inputText("abc").inputText(QString());
+    QString v = "def";
+    EXPECT_TRUE(Dialogs::input("cap", "prompt", v));
+    EXPECT_EQ(v, "abc");
+    EXPECT_FALSE(Dialogs::input("cap", "prompt", v));
+    EXPECT_EQ(v, "abc");
+}
+
+TEST(DialogsTest, RealBoxesShowTheirTextAndAnswer)
+{
+    Dialogs::setHandler(nullptr);
+    QString seen;
+    QTimer::singleShot(50, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                seen = box->windowTitle() + "|" + box->text();
+                box->button(QMessageBox::No)->click();
+            }
+    });
+    const bool yes = Dialogs::yesNo(QStringLiteral("确定删除吗？"));
+    tvtest::ScriptedDialogs restore; // puts the harness's fallback back when it ends
+    Dialogs::setHandler(nullptr);
+    EXPECT_FALSE(yes);
+    EXPECT_EQ(seen, QStringLiteral("提示信息|确定删除吗？"));
+}
+
+namespace {
+QDialog* makeForm()
+{
+    auto* d = new QDialog;
+    d->setObjectName("frmTest");
+    auto* l = new QVBoxLayout(d);
+    auto* e = new QLineEdit(d);
+    e->setObjectName("Edit1");
+    auto* ok = new QPushButton("ok", d);
+    ok->setObjectName("btnOk");
+    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+    l->addWidget(e);
+    l->addWidget(ok);
+    return d;
+}
+} // namespace
+
+TEST(FormRunnerTest, HandlersActOnTheShownFormInTurn)
+{
+    tvtest::ModalForms forms;
+    bool visibleInHandler = false;
+    forms.expect([&](QDialog* d) {
+        visibleInHandler = d->isVisible();
+        tvtest::child<QLineEdit>(d, "Edit1")->setText("typed");
+        // A nested form opened from this one gets the next handler.
+        std::unique_ptr<QDialog> inner(makeForm());
+        EXPECT_EQ(FormRunner::exec(inner.get()), QDialog::Rejected);
+        tvtest::child<QPushButton>(d, "btnOk")->click();
+    });
+    forms.rejectNext();
+    std::unique_ptr<QDialog> outer(makeForm());
+    EXPECT_EQ(FormRunner::exec(outer.get()), QDialog::Accepted);
+    EXPECT_TRUE(visibleInHandler);
+    EXPECT_EQ(outer->findChild<QLineEdit*>("Edit1")->text(), "typed");
+    EXPECT_EQ(forms.shown().size(), 2);
+    EXPECT_EQ(forms.unexpected(), 0);
+    EXPECT_TRUE(FormRunner::openForms().isEmpty());
+
+    std::unique_ptr<QDialog> extra(makeForm());
+    EXPECT_EQ(FormRunner::exec(extra.get()), QDialog::Rejected);
+    EXPECT_EQ(forms.unexpected(), 1);
+}
+
+TEST(Lifecycle, EndRequestClosesFormsButLetsMessagesShow)
+{
+    tvtest::ModalForms forms;
+    tvtest::ScriptedDialogs dlg;
+    bool stillOpenAfterRequest = false;
+    forms.expect([&](QDialog* d) {
+        AppLifecycle::requestEnd();
+        Dialogs::info(QStringLiteral("连接不上数据库！")); // still shows
+        stillOpenAfterRequest = d->isVisible();
+        // The handler leaves the form open: the end request closes it.
+    });
+    std::unique_ptr<QDialog> form(makeForm());
+    EXPECT_EQ(FormRunner::exec(form.get()), QDialog::Rejected);
+    EXPECT_TRUE(stillOpenAfterRequest);
+    EXPECT_TRUE(AppLifecycle::endRequested());
+    EXPECT_EQ(dlg.texts(), QStringList{QStringLiteral("连接不上数据库！")});
+
+    // After the request no form is shown and the main loop does not start.
+    std::unique_ptr<QDialog> later(makeForm());
+    EXPECT_EQ(FormRunner::exec(later.get()), QDialog::Rejected);
+    EXPECT_EQ(forms.shown().size(), 1);
+    EXPECT_EQ(AppLifecycle::exec(), 0);
+    AppLifecycle::reset();
+    EXPECT_FALSE(AppLifecycle::endRequested());
+}
+
+TEST(Lifecycle, TheMainLoopEndsAtItsNextTurn)
+{
+    QTimer::singleShot(0, [] { AppLifecycle::requestEnd(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    EXPECT_EQ(AppLifecycle::exec(), 0);
+}
