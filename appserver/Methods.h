@@ -2,6 +2,7 @@
 // The remote methods of the two data modules and the applying of a client
 // dataset's change log to a provider.
 
+#include "appserver/Schema.h"
 #include "appserver/Store.h"
 #include "platform/remote/Wire.h"
 
@@ -19,7 +20,7 @@ struct CallResult {
 CallResult callMethod(Db& db, const QString& method, const remote::Value::List& args);
 
 // The table a provider writes to on this module; nullptr for an unknown provider.
-const struct TableDef* providerTable(Module module, const QString& provider);
+const TableDef* providerTable(Module module, const QString& provider);
 
 // Applies `changes` (PROTOCOL.md "apply") each in its own transaction; returns
 // {"applied": n, "errors": [{"index", "reason"}]}. Throws ServerError for an
