@@ -267,11 +267,11 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 
 GridView::GridView(QWidget* parent) : QTableView(parent)
 {
+    footer_ = new GridFooter(this);
     header_ = new BandedHeader(this);
     setHorizontalHeader(header_);
     model_ = new GridModel(this);
     setModel(model_);
-    footer_ = new GridFooter(this);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
@@ -680,6 +680,8 @@ void GridView::resizeEvent(QResizeEvent* e)
 void GridView::updateGeometries()
 {
     QTableView::updateGeometries();
+    if (!footer_)
+        return;
     const int fh = footerVisible_ ? footer_->preferredHeight() : 0;
     const QMargins m = viewportMargins();
     if (m.bottom() != fh)
@@ -689,7 +691,7 @@ void GridView::updateGeometries()
 
 void GridView::layoutFooter()
 {
-    if (!footerVisible_)
+    if (!footer_ || !footerVisible_)
         return;
     const QRect vp = viewport()->geometry();
     footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), footer_->preferredHeight());

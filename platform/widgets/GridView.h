@@ -188,9 +188,9 @@ private:
     QList<QMetaObject::Connection> links_;
     std::vector<GridColumn> columns_;
     std::vector<int> fieldIndex_;   // column -> dataset field, -1 if missing
-    GridModel* model_;
-    GridFooter* footer_;
-    BandedHeader* header_;
+    GridModel* model_ = nullptr;
+    GridFooter* footer_ = nullptr;
+    BandedHeader* header_ = nullptr;
     QStringList bands_;
     std::vector<FooterSummary> summaries_;
     ContentStyleFn contentStyle_;

@@ -1,0 +1,352 @@
+// Grids and data-aware controls over an in-memory dataset, offscreen.
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/GridView.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QKeyEvent>
+
+using namespace tv::widgets;
+using tv::data::DataSetState;
+using tv::remote::ColumnKind;
+using tv::remote::DataPacketWriter;
+
+namespace {
+
+// Houses: id, code, fwlx (type id), myzj (rent), zjyxq (due date), expand10 (rented).
+std::shared_ptr<const tv::remote::DataPacket> houses()
+{
+    DataPacketWriter w;
+    w.addColumn("id", ColumnKind::Integer);
+    w.addColumn("code", ColumnKind::Text);
+    w.addColumn("fwlx", ColumnKind::Integer);
+    w.addColumn("myzj", ColumnKind::Real);
+    w.addColumn("zjyxq", ColumnKind::DateTime);
+    w.addColumn("expand10", ColumnKind::Boolean);
+    const struct {
+        int id;
+        const char* code;
+        int type;
+        double rent;
+        const char* due;
+        bool rented;
+    } rows[] = {
+        {1, "A101", 7, 1200.5, "2026-03-01 00:00:00.000", true},
+        {2, "A102", 8, 800, "2026-04-15 10:00:00.000", false},
+        {3, "A103", 99, 1000.25, "2026-05-20 00:00:00.000", true},
+    };
+    for (const auto& r : rows) {
+        w.beginRow();
+        w.addInt(r.id);
+        w.addText(r.code);
+        w.addInt(r.type);
+        w.addReal(r.rent);
+        w.addText(r.due);
+        w.addBool(r.rented);
+        w.endRow();
+    }
+    w.beginRow();   // a house with nothing filled in
+    w.addInt(4);
+    for (int i = 0; i < 5; ++i)
+        w.addNull();
+    w.endRow();
+    return w.finish();
+}
+
+std::shared_ptr<const tv::remote::DataPacket> houseTypes()
+{
+    DataPacketWriter w;
+    w.addColumn("id", ColumnKind::Integer);
+    w.addColumn("code", ColumnKind::Text);
+    for (auto [id, name] : {std::pair{7, "一室一厅"}, std::pair{8, "单间"}}) {
+        w.beginRow();
+        w.addInt(id);
+        w.addText(QString::fromUtf8(name));
+        w.endRow();
+    }
+    return w.finish();
+}
+
+void type(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+struct GridFixture : ::testing::Test {
+    ClientDataSet cdsFw, cdsHx;
+    DataSource dsFw{&cdsFw};
+    SharedCellStyles styles;
+    GridView grid;
+    int cCode = -1, cType = -1, cRent = -1, cDue = -1, cRented = -1;
+
+    void SetUp() override
+    {
+        cdsFw.setData(houses());
+        cdsHx.setData(houseTypes());
+        grid.setObjectName("cxGridDBTableView2");
+        grid.setDataSource(&dsFw);
+        cCode = grid.addColumn({.caption = "房号", .fieldName = "code", .width = 107});
+        auto lookup = std::make_shared<LookupSpec>();
+        lookup->dataSet = &cdsHx;
+        lookup->keyField = "id";
+        lookup->listField = "code";
+        cType = grid.addColumn({.caption = "房屋类型", .fieldName = "fwlx", .lookup = lookup});
+        cRent = grid.addColumn({.caption = "每月租金", .fieldName = "myzj", .readOnly = false, .displayFormat = "0.00"});
+        cDue = grid.addColumn({.caption = "租金有效期", .fieldName = "zjyxq", .displayFormat = "yyyy-MM-dd", .style = &styles.StyleYellow});
+        cRented = grid.addColumn({.caption = "已租", .fieldName = "expand10", .editor = ColumnEditor::CheckBox});
+        grid.resize(700, 300);
+    }
+};
+
+} // namespace
+
+TEST_F(GridFixture, ShowsRowsWithFormatsAndLookups)
+{
+    ASSERT_EQ(grid.model()->rowCount(), 4);
+    EXPECT_EQ(grid.displayText(0, cCode), "A101");
+    EXPECT_EQ(grid.displayText(0, cType), QStringLiteral("一室一厅"));
+    EXPECT_EQ(grid.displayText(2, cType), QString());     // a key the lookup does not know
+    EXPECT_EQ(grid.displayText(0, cRent), "1200.50");
+    EXPECT_EQ(grid.displayText(1, cDue), "2026-04-15");  // date without time
+    EXPECT_EQ(grid.displayText(3, cRent), QString());     // NULL shows empty
+    EXPECT_EQ(grid.model()->data(grid.model()->index(0, cRented), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(grid.model()->data(grid.model()->index(1, cRented), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    // The lookup follows its dataset.
+    cdsHx.Last();
+    cdsHx.Append();
+    cdsHx.FieldByName("id").setAsInteger(99);
+    cdsHx.FieldByName("code").setAsString("商铺");
+    cdsHx.Post();
+    EXPECT_EQ(grid.displayText(2, cType), QStringLiteral("商铺"));
+
+    // Fixed-list lookups.
+    auto list = std::make_shared<LookupSpec>();
+    list->list = {{"True", "是"}, {"False", "否"}};
+    const int c = grid.addColumn({.caption = "出租", .fieldName = "expand10", .lookup = list});
+    EXPECT_EQ(grid.displayText(1, c), QStringLiteral("否"));
+}
+
+TEST_F(GridFixture, FooterSumsAndCountsFollowTheData)
+{
+    grid.addSummary({.column = cCode, .kind = SummaryKind::Count, .format = "房间数："});
+    grid.addSummary({.column = cRent, .kind = SummaryKind::Sum, .format = "0"});
+    EXPECT_EQ(grid.footerText(cCode), QStringLiteral("房间数：4"));
+    EXPECT_EQ(grid.footerText(cRent), "3001");   // 1200.5 + 800 + 1000.25, NULL skipped
+    cdsFw.First();
+    cdsFw.Delete();
+    EXPECT_EQ(grid.footerText(cCode), QStringLiteral("房间数：3"));
+    EXPECT_EQ(grid.footerText(cRent), "1800");
+    cdsFw.setFiltered(true);
+    cdsFw.setOnFilterRecord([](ClientDataSet& d) { return d.FieldByName("code").AsString() == "A102"; });
+    EXPECT_EQ(grid.model()->rowCount(), 1);
+    EXPECT_EQ(grid.footerText(cRent), "800");
+    cdsFw.EmptyDataSet();
+    EXPECT_EQ(grid.footerText(cCode), QStringLiteral("房间数：0"));
+}
+
+TEST(FormatNumber, PatternsAsTheListsUseThem)
+{
+    const struct {
+        const char* format;
+        double value;
+        const char* text;
+    } cases[] = {
+        {"0", 1234.5, "1235"},   // halves round away from zero, as FormatFloat did
+        {"0", 1235.5, "1236"},
+        {"0.00", 3.14159, "3.14"},
+        {"0.00", -2, "-2.00"},
+        {",0.00", 1234567.891, "1,234,567.89"},
+        {"#,##0", 1234567, "1,234,567"},
+        {",0;(,0)", -1500, "(1,500)"},
+        {"0.##", 2.5, "2.5"},
+        {"0.##", 2, "2"},
+        {"记录数：", 12, "记录数：12"},
+        {"合计：0.00元", 5, "合计：5.00元"},
+        {"", 7, "7"},
+        {"", 0.5, "0.5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatNumber(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.text)) << c.format << " " << c.value;
+}
+
+TEST_F(GridFixture, StylesFromColumnAndCallback)
+{
+    const QAbstractItemModel* m = grid.model();
+    EXPECT_EQ(m->data(m->index(0, cDue), Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 128));
+    EXPECT_EQ(m->data(m->index(0, cDue), Qt::ForegroundRole).value<QColor>(), QColor(128, 0, 0));
+    EXPECT_FALSE(m->data(m->index(0, cCode), Qt::BackgroundRole).isValid());
+    // Rows not rented in pink.
+    grid.setOnGetContentStyle([&](GridView& g, int row, int) -> const CellStyle* {
+        return g.rowValue(row, "expand10").toBool() ? nullptr : &styles.StylePink;
+    });
+    EXPECT_EQ(m->data(m->index(1, cCode), Qt::BackgroundRole).value<QColor>(), QColor(241, 201, 213));
+    EXPECT_EQ(m->data(m->index(0, cDue), Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 128));
+    EXPECT_EQ(styles.StyleCream.background, QColor(240, 233, 213));
+    EXPECT_EQ(styles.StyleMoneyGreen.background, QColor(192, 220, 192));
+    EXPECT_EQ(styles.StyleMaroonText.background, QColor(255, 255, 255));
+}
+
+TEST_F(GridFixture, CursorFollowsSelectionBothWays)
+{
+    grid.setCurrentIndex(grid.model()->index(2, cCode));
+    EXPECT_EQ(cdsFw.RecNo(), 3);
+    cdsFw.First();
+    EXPECT_EQ(grid.currentRow(), 0);
+    EXPECT_TRUE(cdsFw.Locate("code", Value("A102")));
+    EXPECT_EQ(grid.currentRow(), 1);
+}
+
+TEST_F(GridFixture, EditableColumnsWriteReadOnlyColumnsDoNot)
+{
+    QAbstractItemModel* m = grid.model();
+    EXPECT_FALSE(m->flags(m->index(1, cRent)) & Qt::ItemIsEditable);   // the grid is read-only
+    grid.setEditable(true);
+    EXPECT_TRUE(m->flags(m->index(1, cRent)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->flags(m->index(1, cCode)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->setData(m->index(1, cRent), "950", Qt::EditRole));
+    EXPECT_FALSE(m->setData(m->index(1, cCode), "X", Qt::EditRole));
+    EXPECT_FALSE(m->setData(m->index(1, cRent), "abc", Qt::EditRole));   // refused, nothing changes
+    EXPECT_EQ(cdsFw.State(), DataSetState::Browse);
+    EXPECT_EQ(cdsFw.RecNo(), 2);
+    EXPECT_EQ(cdsFw.FieldByName("myzj").AsFloat(), 950.0);
+    EXPECT_EQ(cdsFw.FieldByName("code").AsString(), "A102");
+    EXPECT_EQ(cdsFw.ChangeCount(), 1);
+    EXPECT_EQ(grid.displayText(1, cRent), "950.00");
+}
+
+TEST_F(GridFixture, LayoutHooksMoveHideAndResize)
+{
+    grid.moveColumn(cDue, 0);
+    grid.setColumnVisible(cType, false);
+    grid.setColumnWidthPx(cCode, 71);
+    grid.moveColumn(cRented, 99);   // beyond the last: the end
+    const auto layout = grid.columnLayouts();
+    ASSERT_EQ(layout.size(), 5u);
+    EXPECT_EQ(layout[0].caption, QStringLiteral("租金有效期"));
+    EXPECT_EQ(layout[0].position, 0);
+    EXPECT_EQ(layout[1].caption, QStringLiteral("房号"));
+    EXPECT_EQ(layout[1].width, 71);
+    EXPECT_EQ(layout[2].fieldName, "fwlx");
+    EXPECT_FALSE(layout[2].visible);
+    EXPECT_EQ(layout[4].caption, QStringLiteral("已租"));
+    EXPECT_EQ(grid.viewName(), "cxGridDBTableView2");
+
+    // The export sees the visible columns in display order, numbers as numbers.
+    const tv::excel::TableView& view = grid;
+    ASSERT_EQ(view.columnCount(), 4);
+    EXPECT_EQ(view.columnCaption(0), QStringLiteral("租金有效期"));
+    EXPECT_EQ(view.columnCaption(2), QStringLiteral("每月租金"));
+    EXPECT_EQ(view.rowCount(), 4);
+    EXPECT_EQ(view.cellText(0, 0), "2026-03-01");
+    EXPECT_EQ(view.cellText(0, 2), "1200.50");
+    EXPECT_EQ(view.cellValue(0, 2).toDouble(), 1200.5);
+    EXPECT_EQ(view.cellText(0, 3), QStringLiteral("√"));
+
+    // Showing a hidden column gives back its width.
+    grid.setColumnVisible(cType, true);
+    EXPECT_EQ(grid.columnLayouts()[2].width, 80);
+}
+
+TEST_F(GridFixture, BandedHeaderIsTwoLevelsHigh)
+{
+    const int plain = grid.horizontalHeader()->sizeHint().height();
+    grid.setBands({"基础资料", "详细信息"});
+    grid.column(cCode).band = 0;
+    grid.column(cType).band = 0;
+    grid.column(cRent).band = 1;
+    EXPECT_EQ(grid.horizontalHeader()->sizeHint().height(), 2 * plain);
+    grid.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(grid.horizontalHeader()->grab().isNull());   // paints without trouble
+}
+
+TEST(DataControls, EditWritesIntoTheCurrentRowAndFollowsTheCursor)
+{
+    ClientDataSet cds;
+    cds.setData(houses());
+    DataSource src(&cds);
+    DBEdit RzDBEdit1;
+    RzDBEdit1.setDataSource(&src);
+    RzDBEdit1.setDataField("code");
+    DBNumberEdit rent;
+    rent.setDataSource(&src);
+    rent.setDataField("myzj");
+    rent.setDisplayFormat("0.00");
+    DBCheckBox rented;
+    rented.setDataSource(&src);
+    rented.setDataField("expand10");
+    DBDateEdit due;
+    due.setDataSource(&src);
+    due.setDataField("zjyxq");
+    DBMemo memo;
+    memo.setDataSource(&src);
+    memo.setDataField("code");
+
+    EXPECT_EQ(RzDBEdit1.text(), "A101");
+    EXPECT_EQ(rent.text(), "1200.50");
+    EXPECT_TRUE(rented.isChecked());
+    EXPECT_EQ(due.date(), QDate(2026, 3, 1));
+    cds.Next();
+    EXPECT_EQ(RzDBEdit1.text(), "A102");
+    EXPECT_FALSE(rented.isChecked());
+    EXPECT_EQ(memo.toPlainText(), "A102");
+
+    // Typing starts the edit state and writes into the current row.
+    RzDBEdit1.setCursorPosition(4);
+    type(&RzDBEdit1, "-1");
+    EXPECT_EQ(cds.State(), DataSetState::Edit);
+    EXPECT_EQ(cds.FieldByName("code").AsString(), "A102-1");
+    EXPECT_EQ(memo.toPlainText(), "A102-1");   // the other control follows
+    rented.click();
+    EXPECT_TRUE(cds.FieldByName("expand10").AsBoolean());
+    due.setDate(QDate(2027, 1, 31));
+    EXPECT_EQ(cds.FieldByName("zjyxq").AsValue().toText(), "2027-01-31 00:00:00.000");
+    cds.Post();
+    EXPECT_EQ(cds.ChangeCount(), 1);
+
+    // Cancel shows the stored value again.
+    cds.Edit();
+    RzDBEdit1.setCursorPosition(RzDBEdit1.text().size());
+    type(&RzDBEdit1, "x");
+    cds.Cancel();
+    EXPECT_EQ(RzDBEdit1.text(), "A102-1");
+
+    // A NULL row shows empty controls; a number edit leaves text it cannot read alone.
+    cds.Last();
+    EXPECT_EQ(RzDBEdit1.text(), QString());
+    EXPECT_EQ(rent.text(), QString());
+    EXPECT_EQ(due.text().trimmed(), QString());
+    type(&rent, "12.5");
+    EXPECT_EQ(cds.FieldByName("myzj").AsFloat(), 12.5);
+}
+
+TEST(DataControls, CombosWriteTextOrKey)
+{
+    ClientDataSet cds, types;
+    cds.setData(houses());
+    types.setData(houseTypes());
+    DataSource src(&cds);
+    DBComboBox combo;
+    combo.addItems({"A101", "A102", "B1"});
+    combo.setDataSource(&src);
+    combo.setDataField("code");
+    DBLookupComboBox lookup;
+    lookup.setListSource(&types, "id", "code");
+    lookup.setDataSource(&src);
+    lookup.setDataField("fwlx");
+    EXPECT_EQ(combo.currentText(), "A101");
+    EXPECT_EQ(lookup.currentText(), QStringLiteral("一室一厅"));
+    lookup.setCurrentIndex(lookup.findText(QStringLiteral("单间")));
+    EXPECT_EQ(cds.State(), DataSetState::Edit);
+    EXPECT_EQ(cds.FieldByName("fwlx").AsInteger(), 8);
+    combo.setCurrentIndex(2);
+    EXPECT_EQ(cds.FieldByName("code").AsString(), "B1");
+    cds.Post();
+    cds.Next();
+    EXPECT_EQ(combo.currentText(), "A102");
+    EXPECT_EQ(lookup.currentText(), QStringLiteral("单间"));
+}
