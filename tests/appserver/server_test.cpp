@@ -138,6 +138,57 @@ TEST_F(ServerTest, ClientCallsAndAppliesOverLoopback)
     EXPECT_THROW(data->call(QStringLiteral("Fmemo"), {QStringLiteral("x"), QString()}), RemoteError);
 }
 
+TEST_F(ServerTest, DashboardCountsAreTheRowCountsOfTheHomePageLists)
+{
+    const QString acc = QStringLiteral("13833334444");
+    const QString q = QStringLiteral("'%1'").arg(acc);
+    // Houses: rented, vacant, a building row with a house's number, another account's vacant house.
+    server->sql(QStringLiteral("insert into fw_data_xzl_my..baseinfo(id,flag,code,expand10,expand9,bm_id,ztname) values"
+                               "(9001,4,'A#1',1,'2016-01-01',1,%1),(9002,4,'A#2',1,'2016-01-01',2,%1),"
+                               "(9003,4,'A#3',0,'2016-03-01 10:00:00',3,%1),(9004,4,'A#4',0,'2016-03-21',4,%1),"
+                               "(9005,4,'A#5',1,'2016-01-01',5,%1),(9006,16,'A#3',0,null,0,%1),"
+                               "(9007,4,'Z#9',0,'2016-01-01',1,'13899990000')")
+                    .arg(q));
+    // Tenancies: due in 20 days (spelt in another case, with a time of day), in 21 days,
+    // long over, without an end, no longer current, and another account's.
+    server->sql(QStringLiteral("insert into client_into(id,fw_code,enddate,istrue,yj1,ztname) values"
+                               "(9001,'a#1 ','2016-04-10 15:30:00',1,100,%1),(9002,'A#2','2016-04-11',1,0,%1),"
+                               "(9003,'A#5','2015-01-01',1,0,%1),(9004,'A#5',null,1,0,%1),"
+                               "(9005,'A#1','2016-03-22',0,0,%1),(9006,'Z#9','2016-03-22',1,0,'13899990000')")
+                    .arg(q));
+    auto data = connectTo(*server, "zjc1");
+    const QString t = QStringLiteral("'2016-03-21'");
+    QString clause = QStringLiteral(" and ztname='%1'").arg(acc);
+    QString today = t, mq = QStringLiteral("20"), rs = QStringLiteral("-5"), days = QStringLiteral("31"), zt = acc;
+    const QStringList f = data->call(QStringLiteral("FBj_new"),
+                                     {tv::remote::textRef(clause), tv::remote::textRef(today), tv::remote::textRef(mq),
+                                      tv::remote::textRef(rs), tv::remote::textRef(days), QStringLiteral("0"),
+                                      tv::remote::textRef(zt), QStringLiteral("201603")})
+                              .toText()
+                              .split(QLatin1Char('|'));
+    ASSERT_EQ(f.size(), 3);
+
+    // The lists, in the text the home page sends.
+    const auto rows = [&](const QString& sql) {
+        QString text = sql;
+        Value packet;
+        data->call(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet)});
+        return packet.asPacket()->rowCount();
+    };
+    const int due = rows(QStringLiteral("select *,DateDiff(day, %1,a.enddate) as cy,(isnull(a.yj1,0)+isnull(a.yj2,0)+"
+                                        "isnull(a.yj3,0)+isnull(a.yj4,0)) as yj,b.zjyxq,b.tp from fw_data_xzl_my..client_into a,"
+                                        "baseinfo b where a.fw_code=b.code and b.flag=4 and a.istrue=1 and "
+                                        "DateDiff(day,%1,a.enddate)<=20 and a.ztname='%2' order by DateDiff(\"day\", %1,a.enddate)")
+                             .arg(t, acc));
+    const int vacant = rows(QStringLiteral("select *,DATEDIFF(day, expand9, cast(convert(char(10), %1, 126) as datetime)) as xzts "
+                                           "from fw_data_xzl_my..baseinfo where flag=4 and expand10=0 and ztname='%2' order by bm_id")
+                                .arg(t, acc));
+    EXPECT_EQ(due, 2);
+    EXPECT_EQ(vacant, 2);
+    EXPECT_EQ(f[1], QString::number(due));
+    EXPECT_EQ(f[2], QString::number(vacant));
+}
+
 TEST_F(ServerTest, AdminCommandsReachRunningClients)
 {
     auto account = connectTo(*server, "zjc");
