@@ -3,7 +3,11 @@
 #include "platform/report/Output.h"
 
 #include <QCoreApplication>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QScrollBar>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -28,6 +32,8 @@ void TfrPreview::loadPages(std::shared_ptr<const PreparedPages> pages)
         setupPrinter(*printer_, *pages_);
     updatePreview();
     setCurrentPage(1);
+    if (zoomMode() == QPrintPreviewWidget::CustomZoom)
+        scrollToPageTop();
     emit pagesLoaded();
 }
 
@@ -80,6 +86,27 @@ void TfrPreview::Zoom100()
 {
     setZoomMode(QPrintPreviewWidget::CustomZoom);
     setZoomFactor(1.0);
+    // A zoom keeps the view's centre; at actual size the operator reads from the top.
+    scrollToPageTop();
+}
+
+void TfrPreview::scrollToPageTop()
+{
+    auto* view = findChild<QGraphicsView*>();
+    if (!view || !view->scene() || AllPages() == 0)
+        return;
+    QList<QGraphicsItem*> pageItems;
+    for (QGraphicsItem* it : view->scene()->items())
+        if (!it->parentItem())
+            pageItems << it;
+    std::sort(pageItems.begin(), pageItems.end(),
+              [](QGraphicsItem* a, QGraphicsItem* b) { return a->pos().y() < b->pos().y(); });
+    const int index = currentPage() - 1;
+    if (index < 0 || index >= pageItems.size())
+        return;
+    const QPointF pt = view->transform().map(pageItems[index]->pos());
+    view->verticalScrollBar()->setValue(int(pt.y()) - 10);
+    view->horizontalScrollBar()->setValue(int(pt.x()) - 10);
 }
 
 void TfrPreview::OnePage()

@@ -33,6 +33,8 @@ public:
     void Zoom100();     // free zoom at 100 per cent
     void OnePage();     // whole page in the window
     void PageWidth();   // page width fills the window
+    // Shows the top of the current page (at a zoom larger than the window).
+    void scrollToPageTop();
 
     // The print dialog, then printing of the pages (the preview stays).
     void Print();

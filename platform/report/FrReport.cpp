@@ -4,6 +4,7 @@
 #include "platform/report/Engine.h"
 #include "platform/report/FrPreview.h"
 #include "platform/report/Output.h"
+#include "platform/ui/FormRunner.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -215,7 +216,7 @@ void TfrReport::ShowPreparedReport()
     layout->addWidget(preview);
     preview->loadPages(pages_);
     dlg.resize(900, 700);
-    dlg.exec();
+    tv::ui::FormRunner::exec(&dlg);
 }
 
 void TfrReport::ShowReport()
