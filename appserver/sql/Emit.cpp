@@ -130,6 +130,8 @@ Val intVal(std::int64_t i)
 
 Val realVal(double d)
 {
+    if (!std::isfinite(d))
+        throw Error("Arithmetic overflow error converting expression to data type float.");
     Val v;
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", d);
@@ -915,7 +917,14 @@ private:
             Val a = value(*e.args[0], scope), b = value(*e.args[1], scope);
             if (!a.predicate || !b.predicate)
                 throw Error("An expression of non-boolean type specified in a context where a condition is expected, near '" + op + "'.");
-            return pred("(" + a.sql + (op == "and" ? " AND " : " OR ") + b.sql + ")");
+            // Chains of one operator stay flat: SQLite's parser bounds the nesting of parentheses.
+            const std::string kw = op == "and" ? " AND " : " OR ";
+            auto flat = [&](const Val& v, const Expr& src) {
+                if (src.kind == ExprKind::Binary && src.op == op && v.sql.size() >= 2)
+                    return v.sql.substr(1, v.sql.size() - 2);
+                return v.sql;
+            };
+            return pred("(" + flat(a, *e.args[0]) + kw + flat(b, *e.args[1]) + ")");
         }
         Val a = value(*e.args[0], scope), b = value(*e.args[1], scope);
         if (a.predicate || b.predicate)

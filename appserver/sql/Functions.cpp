@@ -186,11 +186,29 @@ void fnDateStr(sqlite3_context* ctx, int, sqlite3_value** argv)
     const int style = sqlite3_value_int(argv[1]);
     const int len = sqlite3_value_int(argv[2]);
     const bool fixed = sqlite3_value_int(argv[3]) != 0;
-    // The common styles straight into a buffer.
-    char buf[32];
-    if (style == 112 && len > 0 && len <= 8 && !fixed) {
-        std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year, d.month, d.day);
-        sqlite3_result_text(ctx, buf, len, SQLITE_TRANSIENT);
+    // The styles lists use (112, 120, 121, 23) straight from the canonical form, no allocation.
+    char canon[23];
+    char buf[64];
+    int n = -1;
+    if (style == 112 || style == 120 || style == 20 || style == 121 || style == 21 || style == 23) {
+        dt::formatCanonical(d, canon);
+        if (style == 112) {
+            std::memcpy(buf, canon, 4);
+            std::memcpy(buf + 4, canon + 5, 2);
+            std::memcpy(buf + 6, canon + 8, 2);
+            n = 8;
+        } else {
+            n = style == 23 ? 10 : (style == 120 || style == 20) ? 19 : 23;
+            std::memcpy(buf, canon, size_t(n));
+        }
+    }
+    if (n >= 0 && len <= int(sizeof buf)) {
+        if (len > 0 && n > len)
+            n = len;
+        else if (len > 0 && fixed)
+            while (n < len)
+                buf[n++] = ' ';
+        sqlite3_result_text(ctx, buf, n, SQLITE_TRANSIENT);
         return;
     }
     std::string out;

@@ -172,6 +172,18 @@ private:
     std::string_view sql_;
     std::vector<Token> toks_;
     size_t p_ = 0;
+    int depth_ = 0;
+
+    // Bounds the recursion, so a hostile text cannot exhaust the stack.
+    struct Nest {
+        explicit Nest(Parser& p) : p_(p)
+        {
+            if (++p_.depth_ > 100)
+                throw Error("Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.");
+        }
+        ~Nest() { --p_.depth_; }
+        Parser& p_;
+    };
 
     const Token& cur() const { return toks_[p_]; }
     const Token& peek(size_t k = 1) const { return toks_[std::min(p_ + k, toks_.size() - 1)]; }
@@ -410,6 +422,7 @@ private:
 
     SelectPtr selectStatement()
     {
+        Nest n(*this);
         SelectPtr first = selectTerm();
         Select* last = first.get();
         for (;;) {
@@ -562,7 +575,11 @@ private:
 
     // ---- expressions ----
 
-    ExprPtr expr() { return orExpr(); }
+    ExprPtr expr()
+    {
+        Nest n(*this);
+        return orExpr();
+    }
 
     ExprPtr binary(std::string op, ExprPtr a, ExprPtr b, size_t pos)
     {
@@ -597,6 +614,7 @@ private:
 
     ExprPtr notExpr()
     {
+        Nest n(*this);
         if (isKw("not")) {
             auto e = std::make_unique<Expr>(ExprKind::Unary, cur().pos);
             ++p_;
@@ -734,6 +752,7 @@ private:
 
     ExprPtr unary()
     {
+        Nest n(*this);
         if (isOp("-") || isOp("+") || isOp("~")) {
             size_t pos = cur().pos;
             std::string op = cur().text;
@@ -754,6 +773,13 @@ private:
         return primary();
     }
 
+    static int smallNumber(const std::string& s)
+    {
+        if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
+            throw Error("Incorrect syntax near '" + s + "'.");
+        return std::stoi(s);
+    }
+
     TypeName typeName()
     {
         TypeName t;
@@ -765,12 +791,12 @@ private:
             if (acceptKw("max")) {
                 t.length = 0;
             } else if (cur().type == Token::Number) {
-                t.length = std::stoi(cur().text);
+                t.length = smallNumber(cur().text);
                 ++p_;
                 if (acceptOp(",")) {
                     if (cur().type != Token::Number)
                         syntax();
-                    t.scale = std::stoi(cur().text);
+                    t.scale = smallNumber(cur().text);
                     ++p_;
                 }
             } else {
@@ -859,8 +885,10 @@ private:
                 e->args.push_back(expr());
                 if (acceptOp(",")) {
                     ExprPtr st = expr();
-                    if (st->kind == ExprKind::Integer)
+                    if (st->kind == ExprKind::Integer && st->text.size() <= 9 && st->text[0] != '-')
                         e->style = std::stoi(st->text);
+                    else if (st->kind == ExprKind::Integer)
+                        throw Error(st->text + " is not a valid style number.");
                     else
                         e->styleExpr = std::move(st);
                 }

@@ -52,7 +52,15 @@ std::shared_ptr<const Translation> Translator::translate(std::string_view tsql) 
         }
     }
     // Translate outside the lock; two threads may translate one text at once, harmlessly.
-    auto result = std::make_shared<const Translation>(translateText(*snap, tsql));
+    std::shared_ptr<const Translation> result;
+    try {
+        result = std::make_shared<const Translation>(translateText(*snap, tsql));
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Whatever else goes wrong is this text's failure, never the server's.
+        throw Error(std::string("Unsupported SQL near '") + std::string(tsql.substr(0, 40)) + "': " + e.what());
+    }
     std::lock_guard lock(impl_->mutex);
     if (impl_->generation != snap->generation)
         return result;

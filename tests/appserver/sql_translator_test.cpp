@@ -535,3 +535,43 @@ TEST(SqlDates, CanonicalFormAsSqlServerReadsDates)
         EXPECT_FALSE(tsql::canonicalDateTime(bad).has_value()) << bad;
     EXPECT_EQ(tsql::quoteLiteral("it's"), "'it''s'");
 }
+
+TEST_F(SqlTranslator, AnyTextGivesValidSqliteOrACleanError)
+{
+    // Every prefix of real texts, and hostile shapes: each either translates to SQL SQLite
+    // accepts, or fails with a tv::sql::Error; nothing else escapes and nothing crashes.
+    const std::vector<std::string> texts = {
+        "select c.expand20 as cmemo,c.mj as mj,b.startdate,b.enddate,a.*,(case a.fwzj when -1 then '' else convert(char(10),a.cb_update,120)+'至'+convert(char(10),a.zjyxq,120) end) as myrq,'op' as kdr from fw_data_xzl_my..cb a,fw_data_xzl_my..client_into b,fw_data_xzl_my..baseinfo c where a.hth=b.hth and c.flag=4 and a.fw_id=c.id and a.id = 200 order by c.bm_id",
+        "insert into cx_zs(glc,fw_id,fw_code,lxr,cxzs,ztname) select glc,fw_id,fw_code,lxr,100-sum(qfday1),ztname from cb where istrue=1 and isover=1 and fw_code in (select code from baseinfo where flag=4 and expand10=1 and DATEDIFF(day, zjyxq, cast(convert(char(10), '2016-03-21', 126) as datetime))>0 and ztname='zt1') group by glc,fw_id,fw_code,lxr,ztname",
+        "update fw_data_xzl_my..baseinfo set expand10=1,myzj='1200',zjyxq='2016-04-05',yj1=100 where flag=4 and id=2 and ztname='zt1'",
+        "select top 1 [dj_h] from baseinfo where flag=8 and isnull(dj_h,N'')<>'' and ztname='zt1' order by id desc; delete dx where ztname='zt1'",
+    };
+    auto check = [&](const std::string& text) {
+        std::shared_ptr<const tsql::Translation> t;
+        try {
+            t = translator_->translate(text);
+        } catch (const tsql::Error&) {
+            return;
+        }
+        for (const auto& st : t->statements) {
+            sqlite3_stmt* s = nullptr;
+            EXPECT_EQ(sqlite3_prepare_v2(db_->handle(), st.sql.c_str(), -1, &s, nullptr), SQLITE_OK)
+                << text << "\n  -> " << st.sql << "\n  " << sqlite3_errmsg(db_->handle());
+            sqlite3_finalize(s);
+        }
+    };
+    for (const auto& text : texts)
+        for (size_t n = 0; n <= text.size(); ++n)
+            check(text.substr(0, n));
+
+    std::string deep = "select " + std::string(5000, '(') + "1" + std::string(5000, ')');
+    EXPECT_NE(error(deep), "<no error>");
+    std::string longChain = "select count(*) from baseinfo where id=0";
+    for (int i = 1; i < 400; ++i)
+        longChain += " or id=" + std::to_string(i);
+    EXPECT_EQ(one(longChain), "19");
+    for (const char* odd : {"select convert(char(99999999999), code) from baseinfo", "select 1 order by 99999999999999999999",
+                            "select '\xff\xfe' + code from baseinfo", "select * from baseinfo where code like '[' ",
+                            "select ;;; select 1", "select 1e999", "select convert(char(8), zjyxq, 99999) from baseinfo"})
+        check(odd);
+}
