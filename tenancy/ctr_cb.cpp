@@ -142,10 +142,11 @@ CbData& Tclass_ctr_CB::data() const
     return *data_;
 }
 
-TenancyHouse Tclass_ctr_CB::tenancy(const QString& houseId) const
+// No row reads as empty columns (NULL reads as 0 or ""); the callers have
+// checked that the house has a current tenancy.
+static TenancyHouse orEmpty(const std::optional<TenancyHouse>& row)
 {
-    // No current tenancy reads as empty columns, as the callers have checked.
-    return data().CurrentTenancy(houseId).value_or(TenancyHouse{});
+    return row.value_or(TenancyHouse{});
 }
 
 void Tclass_ctr_CB::PreparePeriod(CbRow& row, const QString& billMonth, const QString& houseId,
@@ -168,7 +169,7 @@ void Tclass_ctr_CB::PreparePeriod(CbRow& row, const QString& billMonth, const QS
         prevPowerUsage = paid->ydl;
         prevDate = paid->cbdatetime;
     } else {
-        const TenancyHouse th = tenancy(houseId);
+        const TenancyHouse th = orEmpty(data().TenancyWithHouse(houseId));
         prevWater = th.ls;
         prevPower = th.df;
         prevDate = th.cs_cb_date;
@@ -200,7 +201,7 @@ double Tclass_ctr_CB::billRent(const TenancyHouse& th, const QString& billMonth,
 
 double Tclass_ctr_CB::BillRent(const QString& houseId, const QString& billMonth, const QString& period)
 {
-    return billRent(tenancy(houseId), billMonth, period);
+    return billRent(orEmpty(data().TenancyWithHouse(houseId)), billMonth, period);
 }
 
 double Tclass_ctr_CB::FeeForPeriod(const QString& period, double monthlyFee) const
@@ -239,16 +240,15 @@ void Tclass_ctr_CB::FillTenantContact(CbRow& row, int clientId)
 bool Tclass_ctr_CB::ComputeBill(CbRow& row, const QString& houseId, const QString& billMonth)
 {
     due_ = false;
-    const TenancyHouse th = tenancy(houseId);
+    const TenancyHouse th = orEmpty(data().TenancyWithHouse(houseId));
     const QString period = th.jzlx;
     row.enddate = th.enddate;
     row.bm_id = th.bm;
     row.hth = th.hth;
 
-    // Rent and fees come from the tenancy only when it has a client.
-    const bool hasClient = th.kh_id != 0;
-    const TenancyHouse none;
-    const TenancyHouse& tc = hasClient ? th : none;
+    // Client, settlement day, occupants, rent and fees as the tenancy with a
+    // client has them (all 0 when it has none).
+    const TenancyHouse tc = orEmpty(data().TenancyWithClient(houseId));
 
     row.fwzj = billRent(th, billMonth, period);
     row.fwzj_new = tc.myzj;
@@ -266,12 +266,12 @@ bool Tclass_ctr_CB::ComputeBill(CbRow& row, const QString& houseId, const QStrin
     row.swf1 = row.swf;
 
     FillTenantContact(row, tc.kh_id);
-    return computeUtilities(row, th);
+    return ComputeUtilities(row);
 }
 
 bool Tclass_ctr_CB::ComputeUtilities(CbRow& row)
 {
-    return computeUtilities(row, tenancy(row.fw_id));
+    return computeUtilities(row, orEmpty(data().TenancyTariffs(row.fw_id)));
 }
 
 bool Tclass_ctr_CB::computeUtilities(CbRow& row, const TenancyHouse& th)

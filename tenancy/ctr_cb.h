@@ -22,7 +22,7 @@ struct UtilityTariff {
 };
 
 // The house's current tenancy joined with the house row: what the engine
-// reads of the tenancy-with-house queries.
+// reads of the tenancy-with-house queries (each query fills its own columns).
 struct TenancyHouse {
     // tenancy (client_into)
     QString jzlx;
@@ -72,8 +72,14 @@ public:
     // Latest bill with isover=1 and istrue=1 of the house whose lxr is the
     // client name, by thismonth descending.
     virtual std::optional<PaidBillReadings> LatestPaidBill(const QString& houseId, const QString& clientName) = 0;
-    // The house's current tenancy (istrue=1) with the house's columns.
-    virtual std::optional<TenancyHouse> CurrentTenancy(const QString& houseId) = 0;
+    // The house's current tenancy (istrue=1) with the house's rent, fees,
+    // paid-until date and display order (the tenancy-with-house query).
+    virtual std::optional<TenancyHouse> TenancyWithHouse(const QString& houseId) = 0;
+    // The same tenancy only when it has a client (kh_id not 0), with every
+    // house column: the source of kh_id, jfdate, jznum, myzj and the fees.
+    virtual std::optional<TenancyHouse> TenancyWithClient(const QString& houseId) = 0;
+    // The tenancy's exemption flags and the house's tariffs.
+    virtual std::optional<TenancyHouse> TenancyTariffs(const QString& houseId) = 0;
     virtual std::optional<TenantContact> Client(int clientId) = 0;
     // The increase steps, read by house id alone.
     virtual RentSteps HouseSteps(const QString& houseId) = 0;
@@ -206,7 +212,6 @@ public:
 
 private:
     CbData& data() const;
-    TenancyHouse tenancy(const QString& houseId) const;
     double billRent(const TenancyHouse& th, const QString& billMonth, const QString& period);
     bool computeUtilities(CbRow& row, const TenancyHouse& th);
 

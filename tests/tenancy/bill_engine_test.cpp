@@ -18,7 +18,6 @@ struct FakeCbData : CbData {
     std::optional<TenancyHouse> tenancy;
     std::map<int, TenantContact> clients;
     RentSteps steps;
-    int tenancyReads = 0;
     QString askedClientName;
 
     std::optional<PaidBillReadings> LatestPaidBill(const QString&, const QString& clientName) override
@@ -26,11 +25,15 @@ struct FakeCbData : CbData {
         askedClientName = clientName;
         return paid;
     }
-    std::optional<TenancyHouse> CurrentTenancy(const QString& houseId) override
+    std::optional<TenancyHouse> TenancyWithHouse(const QString& houseId) override
     {
-        ++tenancyReads;
         return houseId == QLatin1String("7") ? tenancy : std::nullopt;
     }
+    std::optional<TenancyHouse> TenancyWithClient(const QString& houseId) override
+    {
+        return tenancy && tenancy->kh_id != 0 ? TenancyWithHouse(houseId) : std::nullopt;
+    }
+    std::optional<TenancyHouse> TenancyTariffs(const QString& houseId) override { return TenancyWithHouse(houseId); }
     std::optional<TenantContact> Client(int id) override
     {
         auto it = clients.find(id);
