@@ -9,7 +9,8 @@
 //  FillTreeByCodeLength(tree, dataset, levelField, captionField, topLength)
 //      one node per row; level by the length of the level field's text against the
 //      previous row's. Works with any dataset offering First/Eof/Next and
-//      FieldByName(name) with AsString() (pointer or reference), or with a TreeRowSource.
+//      FieldByName(name) with AsString() (pointer or reference), or with a TreeRowSource;
+//      an overload takes (tree, dataset, topLength, captionField, levelField).
 //  MoneyToChinese("1234.5")  "壹仟贰佰叁拾肆元伍角"; raises EConvertError on a character
 //      that is not a digit.
 #include "classlib/ClassLibError.h"
@@ -64,6 +65,14 @@ public:
             }
         } a(ds);
         FillTreeByCodeLength(tree, a, levelField, captionField, topLength);
+    }
+
+    // The same with the arguments in the order (top length, caption field, level field).
+    template <class DataSet>
+    void FillTreeByCodeLength(QTreeWidget* tree, DataSet& ds, int topLength, const QString& captionField,
+                              const QString& levelField)
+    {
+        FillTreeByCodeLength(tree, ds, levelField, captionField, topLength);
     }
 
     void ShowFormModal(const std::function<QWidget*()>& create, const QString& caption = QString());

@@ -108,6 +108,30 @@ TEST(FillTree, BuildingRowsGiveAFlatListWithImageOne)
     EXPECT_EQ(tree.topLevelItem(2)->data(0, TclassFormBase::TreeSelectedImageIndexRole).toInt(), 1);
 }
 
+namespace {
+// FieldByName giving a reference, as the client dataset does.
+struct RefDataSet {
+    struct Field {
+        QString t;
+        QString AsString() const { return t; }
+    };
+    std::vector<Field> rows;
+    size_t pos = 0;
+    void First() { pos = 0; }
+    bool Eof() const { return pos >= rows.size(); }
+    void Next() { ++pos; }
+    Field& FieldByName(const QString&) { return rows.at(pos); }
+};
+} // namespace
+
+TEST(FillTree, DataSetsGivingFieldReferencesAndTheOtherArgumentOrder)
+{
+    RefDataSet ds{{{"01"}, {"0101"}, {"02"}}};
+    QTreeWidget tree;
+    formBase().FillTreeByCodeLength(&tree, ds, 2, "code", "code");
+    EXPECT_EQ(shape(tree), QStringLiteral("01(0101),02"));
+}
+
 TEST(FillTree, AMissingFieldRaisesAfterClearing)
 {
     QTreeWidget tree;

@@ -91,24 +91,30 @@ ProgramFolder::ProgramFolder(Content c)
         throw std::runtime_error("cannot create a temporary folder");
     if (c == Empty)
         return;
+    for (const char* sub : {"report", "image", "image_dj"})
+        QDir(dir_.path()).mkpath(QString::fromLatin1(sub));
     const QString app = appDir();
     if (app.isEmpty() || !QFileInfo(app).isDir())
         return;
-    QDirIterator it(app, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QFileInfo fi(src);
-        if (fi.isExecutable())
-            continue; // programs stay where they are built
-        const QString rel = QDir(app).relativeFilePath(src);
-        const QString dst = dir_.filePath(rel);
+    // The program folder's own files (INI files, data, layout file), not the programs,
+    // and its data folders; build leftovers that share the folder are left out.
+    const QDir appDir(app);
+    auto copy = [&](const QString& src) {
+        const QString dst = dir_.filePath(appDir.relativeFilePath(src));
         QDir().mkpath(QFileInfo(dst).absolutePath());
         QFile::copy(src, dst);
         QFile(dst).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                   | QFileDevice::ReadOther);
+    };
+    for (const QFileInfo& fi : appDir.entryInfoList(QDir::Files | QDir::Hidden))
+        if (!fi.isExecutable() && fi.fileName() != QLatin1String("cmake_install.cmake"))
+            copy(fi.absoluteFilePath());
+    for (const char* sub : {"report", "image", "image_dj"}) {
+        QDirIterator it(appDir.filePath(QString::fromLatin1(sub)), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            copy(it.next());
     }
-    for (const char* sub : {"report", "image", "image_dj"})
-        QDir(dir_.path()).mkpath(QString::fromLatin1(sub));
 }
 
 QString ProgramFolder::write(const QString& name, const QByteArray& content) const

@@ -6,7 +6,8 @@
 //   tvtest::FixedClock clock(QDate(2024, 2, 29));            // Clock::now() = 2024-02-29 09:00
 //   tvtest::TempDrives drives;   // c:\, d:\ and the Windows folder map into a fresh temp folder
 //   tvtest::DesktopRecorder desk; // opened files and started programs recorded, nothing launched
-//   tvtest::ProgramFolder prog;  // copy of build/app (INI files, report/, data; no executables)
+//   tvtest::ProgramFolder prog;  // copy of build/app's files (INI files, data) and report/, image/,
+//                                // image_dj/; no executables
 //   tvtest::ProgramFolder empty(tvtest::ProgramFolder::Empty);
 //
 // Outside any helper, tests run with the drives mapped into one temp folder per

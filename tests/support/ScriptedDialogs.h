@@ -2,7 +2,8 @@
 // Message boxes in tests: answers come from a script, every box is recorded.
 //
 //   tvtest::ScriptedDialogs dlg;          // installed until it goes out of scope
-//   dlg.answer(tv::ui::Button::Yes);      // the next box with buttons gets Yes
+//   dlg.answer(tv::ui::Button::Yes);      // the next box offering a choice gets Yes
+//                                         // (OK-only boxes pass queued answers by)
 //   ... run the code ...
 //   EXPECT_EQ(dlg.texts(), QStringList{"确定删除吗？", "删除成功！"});
 //   EXPECT_EQ(dlg.last().caption, "提示信息");
