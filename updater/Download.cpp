@@ -160,7 +160,8 @@ bool Downloader::DownloadFile(const QString& url, const QString& localFileName)
     QString hostName = host;
     quint16 port = defaultPort;
     const int colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0) {
+    // A bare IPv6 address has colons of its own; its port needs the brackets.
+    if (colon > 0 && (host.count(QLatin1Char(':')) == 1 || host.at(colon - 1) == QLatin1Char(']'))) {
         bool ok = false;
         const uint p = host.mid(colon + 1).toUInt(&ok);
         if (ok && p > 0 && p < 65536) {
@@ -168,6 +169,8 @@ bool Downloader::DownloadFile(const QString& url, const QString& localFileName)
             port = quint16(p);
         }
     }
+    if (hostName.startsWith(QLatin1Char('[')) && hostName.endsWith(QLatin1Char(']')))
+        hostName = hostName.mid(1, hostName.size() - 2); // "[::1]"
     const QByteArray hostBytes = host.toUtf8();
     const QByteArray pathBytes = path.toUtf8();
 

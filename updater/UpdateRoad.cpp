@@ -35,6 +35,8 @@ UpdateSettings UpdateSettings::read(const QString& programDir)
 QString UpdateSettings::url() const
 {
     QString h = host;
+    if (h.count(QLatin1Char(':')) > 1 && !h.startsWith(QLatin1Char('[')))
+        h = QLatin1Char('[') + h + QLatin1Char(']'); // IPv6 address
     if (port != 80)
         h += QLatin1Char(':') + QString::number(port);
     return QStringLiteral("http://") + h + DownloadPath;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,7 +53,13 @@ struct RecordingView : tv::updater::UpdateView {
     bool cancelAfterFirstBlock = false;
 
     void memoLine(const QString& t) override { memo << t; }
-    void gauge(int p) override { gauges << p; }
+    std::function<void(int)> onGauge;
+    void gauge(int p) override
+    {
+        gauges << p;
+        if (onGauge)
+            onGauge(p);
+    }
     void messageBox(const QString& t) override { boxes << t; }
     void processMessages() override { ++pumps; }
     bool cancelRequested() override { return cancelAfterFirstBlock && !gauges.isEmpty(); }

@@ -85,6 +85,23 @@ TEST_F(RoadTest, ReplacesTheClientWithTheDownloadAndEndsRunningClientsFirst)
     EXPECT_EQ(reqs[1].headLines(), updtest::expectedGet(host, 0));
 }
 
+TEST_F(RoadTest, AClientStartedDuringTheDownloadIsEndedBeforeTheReplace)
+{
+    updtest::serveClient(server, content, 2000, 10);
+    QFile::remove(road.clientFile());
+    QFile::copy(QStringLiteral("/bin/sleep"), road.clientFile());
+    updtest::DummyProcesses procs;
+    qint64 late = 0;
+    view.onGauge = [&](int) {
+        if (!late)
+            late = procs.start(road.clientFile());
+    };
+    ASSERT_TRUE(road.run(view)) << road.error().toStdString();
+    ASSERT_NE(late, 0);
+    EXPECT_TRUE(procs.waitEnded(late));
+    EXPECT_EQ(readAll(road.clientFile()), content);
+}
+
 TEST_F(RoadTest, KeepsThePermissionsOfTheOldClient)
 {
     updtest::serveClient(server, content);
