@@ -88,9 +88,47 @@ Catalog::Catalog(sqlite3* db) : Catalog() { reload(db); }
 
 Catalog::~Catalog() = default;
 
+namespace {
+
+// "name:version;..." over the databases of the connection.
+std::string schemaSignature(sqlite3* db)
+{
+    std::string sig;
+    std::vector<std::string> names;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &st, nullptr) != SQLITE_OK)
+        return sig;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        names.push_back(text(st, 1));
+    sqlite3_finalize(st);
+    for (const auto& n : names) {
+        if (n == "temp")
+            continue;
+        const std::string q = "PRAGMA " + quoteIdent(n) + ".schema_version";
+        if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            continue;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            sig += n + ":" + std::to_string(sqlite3_column_int64(st, 0)) + ";";
+        sqlite3_finalize(st);
+    }
+    return sig;
+}
+
+} // namespace
+
+bool Catalog::refresh(sqlite3* db)
+{
+    const std::string sig = schemaSignature(db);
+    if (sig == snapshot()->signature)
+        return false;
+    reload(db);
+    return true;
+}
+
 void Catalog::reload(sqlite3* db)
 {
     auto snap = std::make_shared<Snapshot>();
+    snap->signature = schemaSignature(db);
     auto query = [&](const std::string& sql, auto&& row) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)

@@ -15,6 +15,7 @@ struct Catalog::Snapshot {
         std::map<std::string, std::shared_ptr<const TableInfo>> tables; // key: lower-case name
     };
     std::uint64_t generation = 0;
+    std::string signature; // database names and schema versions at load time
     std::vector<Database> databases; // main first, then attach order
 
     const Database* database(std::string_view name) const;

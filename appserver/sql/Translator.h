@@ -106,6 +106,9 @@ public:
 
     // Re-reads the schema (call after creating or altering tables); drops cached translations.
     void reload(sqlite3* db);
+    // Reloads only when a database's schema changed since the last load (PRAGMA schema_version,
+    // a few microseconds); true when it reloaded.
+    bool refresh(sqlite3* db);
     std::uint64_t generation() const;
 
     // A table by database prefix as the client writes it ("" = search main, then attached

@@ -502,8 +502,10 @@ TEST_F(SqlTranslator, TranslationsAreCachedAndFollowSchemaChanges)
     EXPECT_EQ(a.get(), b.get());
 
     EXPECT_EQ(error("select extra from baseinfo"), "Invalid column name 'extra'.");
+    EXPECT_FALSE(catalog_->refresh(db_->handle()));
     exec("ALTER TABLE fw_data_xzl_my.baseinfo ADD COLUMN extra DATE TEXT");
-    catalog_->reload(db_->handle());
+    EXPECT_TRUE(catalog_->refresh(db_->handle()));
+    EXPECT_FALSE(catalog_->refresh(db_->handle()));
     Rows r = run("select extra from baseinfo where id=1");
     EXPECT_EQ(r.kinds, "D");
     EXPECT_NE(translator_->translate("select id from baseinfo where flag=4").get(), a.get());
