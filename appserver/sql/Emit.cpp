@@ -232,7 +232,7 @@ Val convert(const Val& v, Ty to, bool compare = false)
             }
             if (to == Ty::Bool)
                 return expr("tv_bit(" + v.sql + ")", to);
-            return expr(std::string(compare ? "CAST(" : "CAST(") + v.sql + (compare ? " AS NUMERIC)" : " AS INTEGER)"), to);
+            return expr("CAST(" + v.sql + (compare ? " AS NUMERIC)" : " AS INTEGER)"), to);
         }
         if (v.ty == Ty::Date) {
             if (compare)
@@ -625,6 +625,8 @@ private:
                 continue;
             }
             Val v = value(*item.expr, scope);
+            if (v.predicate)
+                throw Error("Incorrect syntax: a condition cannot stand in the select list.");
             std::string name = item.hasAlias ? item.alias
                                : item.expr->kind == ExprKind::Column ? item.expr->parts.back()
                                                                       : std::string();

@@ -498,8 +498,19 @@ private:
                 ++p_;
             } else {
                 item.expr = expr();
-                alias(item.alias);
-                item.hasAlias = !item.alias.empty() || false;
+                // T-SQL's `alias = expression` form.
+                Expr& e = *item.expr;
+                if (e.kind == ExprKind::Binary && e.op == "="
+                    && (e.args[0]->kind == ExprKind::String
+                        || (e.args[0]->kind == ExprKind::Column && e.args[0]->parts.size() == 1))) {
+                    item.alias = e.args[0]->kind == ExprKind::String ? e.args[0]->text : e.args[0]->parts[0];
+                    ExprPtr value = std::move(e.args[1]);
+                    item.expr = std::move(value);
+                    item.hasAlias = true;
+                } else {
+                    alias(item.alias);
+                    item.hasAlias = !item.alias.empty();
+                }
             }
             s->items.push_back(std::move(item));
         } while (acceptOp(","));

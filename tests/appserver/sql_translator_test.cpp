@@ -337,6 +337,7 @@ TEST_F(SqlTranslator, TopOrderGroupHavingUnionSubqueries)
         {"select case when mj > 21 then 'big' else 'small' end from baseinfo where flag=4 and ztname='zt1' order by id", {"small", "big", "big"}},
         {"select a.id from client_into a left join cb b on b.fw_id = a.fw_id and b.isover = 0 where a.ztname='zt1' and b.id is null order by a.id", {"101"}},
         {"select x.n from (select count(*) as n from cb) x", {"4"}},
+        {"select n = count(*), '房数' = max(id) from baseinfo where flag=4", {"4"}},
     });
 }
 
