@@ -978,12 +978,14 @@ int ClientDataSet::ChangeCount() const
     return n;
 }
 
-Value::Map ClientDataSet::rowMap(const std::vector<Value>& values, bool skipNulls) const
+Value::Map ClientDataSet::rowMap(const std::vector<Value>& values, bool skipNulls, const std::vector<char>* known) const
 {
     Value::Map m;
     for (int c = 0; c < FieldCount(); ++c) {
         if (names_.value(columns_[size_t(c)].name.toLower()) != c)
             continue;   // a later column of a duplicate name
+        if (known && !(*known)[size_t(c)])
+            continue;
         if (skipNulls && values[size_t(c)].isNull())
             continue;
         m.emplace_back(columns_[size_t(c)].name, values[size_t(c)]);
@@ -1022,7 +1024,7 @@ Value::List ClientDataSet::ChangeLog() const
                 changed.emplace_back(name, v);
         }
         list.push_back({r.seq,
-                        Value::map({{"change", "update"}, {"original", Value(rowMap(orig, false))}, {"values", Value(std::move(changed))}}),
+                        Value::map({{"change", "update"}, {"original", Value(rowMap(orig, false, r.known.get()))}, {"values", Value(std::move(changed))}}),
                         int(i), -1});
     }
     for (size_t i = 0; i < deleted_.size(); ++i) {
@@ -1030,7 +1032,7 @@ Value::List ClientDataSet::ChangeLog() const
         std::vector<Value> orig(columns_.size());
         for (int c = 0; c < FieldCount(); ++c)
             orig[size_t(c)] = origValue(r, c);
-        list.push_back({r.seq, Value::map({{"change", "delete"}, {"original", Value(rowMap(orig, false))}}), -1, int(i)});
+        list.push_back({r.seq, Value::map({{"change", "delete"}, {"original", Value(rowMap(orig, false, r.known.get()))}}), -1, int(i)});
     }
     std::sort(list.begin(), list.end(), [](const PendingChange& a, const PendingChange& b) { return a.seq < b.seq; });
     Value::List out;
@@ -1081,11 +1083,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
         if (refused[k])
             continue;
         if (list[k].row >= 0) {
-            Row& r = rows_[size_t(list[k].row)];
-            r.cur = std::make_shared<std::vector<Value>>(rowValues(r));
-            r.orig = r.cur;
-            r.status = UpdateStatus::Unmodified;
-            r.seq = 0;
+            mergeRow(rows_[size_t(list[k].row)]);
         } else {
             appliedDeletes.push_back(list[k].deleted);
         }
@@ -1104,18 +1102,33 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     return 0;
 }
 
+void ClientDataSet::mergeRow(Row& r)
+{
+    auto cur = std::make_shared<std::vector<Value>>(rowValues(r));
+    if (r.status == UpdateStatus::Inserted) {
+        // The server filled what was not sent with its defaults: only the sent
+        // columns can be compared later.
+        r.known = std::make_shared<std::vector<char>>(columns_.size(), 0);
+        for (size_t c = 0; c < cur->size(); ++c)
+            (*r.known)[c] = !(*cur)[c].isNull();
+    } else if (r.known) {
+        for (size_t c = 0; c < cur->size(); ++c)
+            if (!((*cur)[c] == origValue(r, int(c))))
+                (*r.known)[c] = 1;
+    }
+    r.cur = cur;
+    r.orig = cur;
+    r.status = UpdateStatus::Unmodified;
+    r.seq = 0;
+}
+
 void ClientDataSet::MergeChangeLog()
 {
     checkActive();
     CheckBrowseMode();
-    for (Row& r : rows_) {
-        if (r.status == UpdateStatus::Unmodified)
-            continue;
-        r.cur = std::make_shared<std::vector<Value>>(rowValues(r));
-        r.orig = r.cur;
-        r.status = UpdateStatus::Unmodified;
-        r.seq = 0;
-    }
+    for (Row& r : rows_)
+        if (!r.pending && r.status != UpdateStatus::Unmodified)
+            mergeRow(r);
     deleted_.clear();
 }
 

@@ -214,6 +214,9 @@ private:
         int base = -1;   // packet row, -1 for rows made here
         std::shared_ptr<std::vector<Value>> cur;    // null: the packet row
         std::shared_ptr<std::vector<Value>> orig;   // null: the packet row (none for inserted)
+        // Columns whose stored value the server is known to hold; null: all of them.
+        // A row inserted here leaves the others to the server's defaults.
+        std::shared_ptr<std::vector<char>> known;
         UpdateStatus status = UpdateStatus::Unmodified;
         quint64 id = 0;    // bookmark
         quint64 seq = 0;   // order of its first change
@@ -237,7 +240,8 @@ private:
     void checkActive() const;
     std::vector<Value> rowValues(const Row& r) const;
     void rebuildNames();
-    Value::Map rowMap(const std::vector<Value>& values, bool skipNulls) const;
+    Value::Map rowMap(const std::vector<Value>& values, bool skipNulls, const std::vector<char>* known = nullptr) const;
+    void mergeRow(Row& r);
     void emitReset();
 
     tv::remote::SocketConnection* remote_ = nullptr;
