@@ -55,6 +55,9 @@ Segment parseExpression(const QString& body)
         s.kind = Segment::Kind::Time;
     } else if (up == QLatin1String("COUNT") || up == QLatin1String("COUNT()")) {
         s.kind = Segment::Kind::Count;
+    } else if (expr.startsWith(QLatin1Char('@'))) {
+        s.kind = Segment::Kind::Object;
+        s.text = expr.mid(1).trimmed();
     } else if (up.startsWith(QLatin1String("SUM(")) && up.endsWith(QLatin1Char(')'))) {
         s.kind = Segment::Kind::Sum;
         s.text = fieldName(expr.mid(4, expr.size() - 5));
@@ -295,6 +298,11 @@ bool resolveSegments(std::vector<Segment>& segs, const QStringList& fields,
         return -1;
     };
     for (Segment& s : segs) {
+        if (s.kind == Segment::Kind::Object && !(isObject && isObject(s.text))) {
+            if (error)
+                *error = QStringLiteral("对象“%1”不存在").arg(s.text);
+            return false;
+        }
         if (s.kind == Segment::Kind::Field || s.kind == Segment::Kind::Sum) {
             s.column = indexOf(s.text);
             if (s.column >= 0)

@@ -7,18 +7,157 @@
 
 namespace reporttest {
 
-std::shared_ptr<tv::report::TableRowSource> receiptRow()
+namespace {
+
+QStringList billColumns()
 {
-    // Column order as the receipt query returns them; cb has its own enddate,
-    // which comes after the contract's and so is not the one a field name finds.
-    const QStringList cb = QStringLiteral(
+    return QStringLiteral(
         "id,dj_h,thismonth,cb_year,cb_month,upthismonth,cbdatetime,up_cbdatetime,cb_update,cb_thisdate,zjyxq,"
         "zjyxq_sd,fw_id,fw_code,fwcode,glc,zdb,zsb,bm_id,kh_id,lxr,lxdh,sfzh,yhzh,hth,enddate,mans,jzlx,jfdate,"
         "jfdate1,zfdate,upls,ls,lsyl,up_ls1,sfprice,lsfy,upydl,df,ydl,up_db1,dfprice,ydfy,isls,isdb,fwzj,fwzj_new,"
         "dsf,swf,dsf1,swf1,field1,field2,field3,field4,field5,field6,rsfy,mqfy,up_yskye,otherfy,znj,zj,ysje,ssje,"
         "dxze,dz_month1,dz_day1,dz_month2,dz_day2,dz_oldzj,dz_newzj,dz_sjd,iscb,istrue,isover,cldate,oprman_sf,"
         "sflx,memo,sflx_type,oprman_cb,cb_jsr,qfday,qfday1,isqdtf,otherfy_dq,js_man,js_date,dj_dir,dh_image,ztname")
+        .split(QLatin1Char(','));
+}
+
+std::shared_ptr<tv::report::TableRowSource> oneRow(const QStringList& fields, const QHash<QString, QVariant>& v)
+{
+    auto rows = std::make_shared<tv::report::TableRowSource>(fields);
+    QVariantList cells;
+    for (const QString& f : fields)
+        cells << v.value(f, 0);
+    rows->addRow(cells);
+    return rows;
+}
+
+} // namespace
+
+std::shared_ptr<tv::report::TableRowSource> noticeRow()
+{
+    QHash<QString, QVariant> v;
+    v[QStringLiteral("fw_code")] = QStringLiteral("N-101");
+    v[QStringLiteral("lxr")] = QStringLiteral("王五");
+    v[QStringLiteral("thismonth")] = QStringLiteral("201603");
+    v[QStringLiteral("fwzj")] = -1.0;   // no rent period
+    v[QStringLiteral("dsf")] = 30.0;
+    v[QStringLiteral("ysje")] = 58.0;
+    v[QStringLiteral("lsfy")] = 28.0;
+    v[QStringLiteral("dxze")] = QStringLiteral("伍拾捌元整");
+    v[QStringLiteral("jzlx")] = QStringLiteral("月交租");
+    v[QStringLiteral("myrq")] = QString();
+    v[QStringLiteral("cbrq")] = QString();
+    return oneRow(billColumns() + QStringList{QStringLiteral("myrq"), QStringLiteral("cbrq")}, v);
+}
+
+std::shared_ptr<tv::report::TableRowSource> checkoutRow()
+{
+    const QStringList tf = QStringLiteral(
+        "id,dj_h,cldate,tfdate,fw_id,fw_code,glc,hth,lxr,lxdh,jzlx,fwzj,upls,lskd,lsyl1,sfprice,lsfy,upydl,dbkd,ydl1,"
+        "dfprice,ydfy,rsyl1,mqyl1,thfz,wyj,dsf,swf,field1,field2,field3,field4,field5,field6,yj,yj1,yj2,yj3,yj4,ytje,"
+        "tfje,dxze,bszj,sflx,sflx_type,kdr,memo,js_man,js_date,dj_dir,dh_image,ztname")
                                .split(QLatin1Char(','));
+    QHash<QString, QVariant> v;
+    v[QStringLiteral("dj_h")] = QStringLiteral("Tfd0000007");
+    v[QStringLiteral("fw_code")] = QStringLiteral("T-8");
+    v[QStringLiteral("lxr")] = QStringLiteral("赵六");
+    v[QStringLiteral("tfdate")] = QStringLiteral("2016-04-30 00:00:00.000");
+    v[QStringLiteral("yj")] = 2000.0;
+    v[QStringLiteral("yj1")] = 1500.0;
+    v[QStringLiteral("yj2")] = 500.0;
+    v[QStringLiteral("thfz")] = 300.0;
+    v[QStringLiteral("tfje")] = 1700.0;
+    v[QStringLiteral("dxze")] = QStringLiteral("壹仟柒佰元整");
+    v[QStringLiteral("lskd")] = 133.0;
+    v[QStringLiteral("kdr")] = QStringLiteral("system");
+    return oneRow(tf, v);
+}
+
+QStringList expandRanges(const QString& list)
+{
+    QStringList out;
+    for (QString c : list.split(QLatin1Char(','))) {
+        c = c.trimmed();
+        if (c == QLatin1String("field1..field6"))
+            for (int i = 1; i <= 6; ++i)
+                out << QStringLiteral("field%1").arg(i);
+        else if (c == QLatin1String("yj1..yj4"))
+            for (int i = 1; i <= 4; ++i)
+                out << QStringLiteral("yj%1").arg(i);
+        else if (!c.isEmpty())
+            out << c;
+    }
+    return out;
+}
+
+std::shared_ptr<tv::report::TableRowSource> tenancyRow(bool withAmount)
+{
+    QStringList fields;
+    if (withAmount)
+        fields << QStringLiteral("dxze1");
+    fields += expandRanges(QStringLiteral(
+        "id,hth,dj_h,istrue,fw_id,fw_code,glc,fwcode,bm_id,kh_id,zkhname,lxdh,sfzh,startdate,enddate,jzlx,jzlx_old,"
+        "jfdate,jznum,zpq,czje,yjfz,fwzj,yjfy,rzds,rzqt,field1..field6,yj1..yj4,sbyj,ysje,hj,dxze,hj1,rzzf,rzfzts,"
+        "dz_month1,dz_day1,dz_month2,dz_day2,dz_oldzj,dz_newzj,dz_sjd,zjyxq,zjyxq_zx,zjyxq_sd,yxq1,yxq2,cs_cb_date,ls,"
+        "df,rs,tq_ts,jsrq,bszj,xzts,kdrq,sflx,sflx_type,kdr,oprname,isdsf,isswf,isls,isdf,tf_id,tfdate,memo,is_field1,"
+        "is_sc,js_man,js_date,dj_dir,dh_image,ztname"));
+    fields += QStringList{QStringLiteral("expand2"), QStringLiteral("expand3"), QStringLiteral("expand4"),
+                          QStringLiteral("name"), QStringLiteral("expand20"), QStringLiteral("fh"), QStringLiteral("dsf"),
+                          QStringLiteral("qtf")};
+    QHash<QString, QVariant> v;
+    v[QStringLiteral("dxze1")] = 1600.0;
+    v[QStringLiteral("dj_h")] = QStringLiteral("Rzd0000003");
+    v[QStringLiteral("fh")] = QStringLiteral("Y-5");
+    v[QStringLiteral("name")] = QStringLiteral("孙七");
+    v[QStringLiteral("expand2")] = QStringLiteral("110101199001011234");
+    v[QStringLiteral("startdate")] = QStringLiteral("2016-05-01 00:00:00.000");
+    v[QStringLiteral("enddate")] = QStringLiteral("2017-04-30 00:00:00.000");
+    v[QStringLiteral("yj1")] = 1500.0;
+    v[QStringLiteral("yj2")] = 300.0;
+    v[QStringLiteral("sbyj")] = 1800.0;
+    v[QStringLiteral("yjfy")] = 1500.0;
+    v[QStringLiteral("rzds")] = 100.0;
+    v[QStringLiteral("hj")] = 3400.0;
+    v[QStringLiteral("dxze")] = QStringLiteral("叁仟肆佰元整");
+    return oneRow(fields, v);
+}
+
+std::shared_ptr<tv::report::TableRowSource> feeSlipRow()
+{
+    QHash<QString, QVariant> v;
+    v[QStringLiteral("dj_h")] = QStringLiteral("Bfd0000002");
+    v[QStringLiteral("code")] = QStringLiteral("F-1");
+    v[QStringLiteral("khname")] = QStringLiteral("周八");
+    v[QStringLiteral("dsf")] = 45.0;
+    v[QStringLiteral("hj")] = 45.0;
+    v[QStringLiteral("dxze")] = QStringLiteral("肆拾伍元整");
+    v[QStringLiteral("sfr")] = QStringLiteral("system");
+    return oneRow(expandRanges(QStringLiteral(
+                      "id,dj_h,fw_id,code,glc,khname,hth,yj,yj1,yj2,yj3,lsfy,ydfy,fwzj,dsf,swf,field1..field6,znj,hj,"
+                      "dxze,expand9,sfr,expand20,sflx_type,js_man,js_date,dj_dir,dh_image,ztname")),
+                  v);
+}
+
+std::shared_ptr<tv::report::TableRowSource> ownerSlipRow()
+{
+    QHash<QString, QVariant> v;
+    v[QStringLiteral("dj_h")] = QStringLiteral("BfY0000009");
+    v[QStringLiteral("code")] = QStringLiteral("O-3");
+    v[QStringLiteral("khname")] = QStringLiteral("吴九");
+    v[QStringLiteral("fwzj")] = 3000.0;
+    v[QStringLiteral("hj")] = 3000.0;
+    v[QStringLiteral("dxze")] = QStringLiteral("叁仟元整");
+    return oneRow(expandRanges(QStringLiteral(
+                      "id,dj_h,fw_id,code,khname,hth,glc,yj,yj1,lsfy,ydfy,dsf,swf,field1..field6,yj2,yj3,fwzj,rsfy,"
+                      "mqfy,znj,hj,dxze,expand9,sfr,expand20,sflx_type,js_man,js_date,dj_dir,dh_image,ztname")),
+                  v);
+}
+
+std::shared_ptr<tv::report::TableRowSource> receiptRow()
+{
+    // Column order as the receipt query returns them; cb has its own enddate,
+    // which comes after the contract's and so is not the one a field name finds.
+    const QStringList cb = billColumns();
     QStringList fields{QStringLiteral("cmemo"), QStringLiteral("mj"), QStringLiteral("startdate"), QStringLiteral("enddate")};
     fields += cb;
     fields += QStringList{QStringLiteral("myrq"), QStringLiteral("cbrq"), QStringLiteral("kdr"), QStringLiteral("kdrq")};

@@ -11,6 +11,22 @@ namespace reporttest {
 // bill column, the two period texts, operator and print time), one paid bill.
 std::shared_ptr<tv::report::TableRowSource> receiptRow();
 
+// A payment notice row: every bill column, then myrq and cbrq.
+std::shared_ptr<tv::report::TableRowSource> noticeRow();
+
+// A check-out row: every column of tf.
+std::shared_ptr<tv::report::TableRowSource> checkoutRow();
+
+// The deposit-note query (withAmount = false) or the check-in receipt query
+// (withAmount = true: dxze1 first): tenancy, client and house columns.
+std::shared_ptr<tv::report::TableRowSource> tenancyRow(bool withAmount);
+inline std::shared_ptr<tv::report::TableRowSource> depositNoteRow() { return tenancyRow(false); }
+inline std::shared_ptr<tv::report::TableRowSource> checkinReceiptRow() { return tenancyRow(true); }
+
+// A mid-term fee slip (bfy) and an owner-house expense slip (bfy_yz).
+std::shared_ptr<tv::report::TableRowSource> feeSlipRow();
+std::shared_ptr<tv::report::TableRowSource> ownerSlipRow();
+
 // A plain list: fw_code, lxr, ysje for `n` houses (ysje = 100 * row number).
 std::shared_ptr<tv::report::TableRowSource> houseList(int n);
 

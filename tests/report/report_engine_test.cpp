@@ -163,6 +163,87 @@ TEST(ReportBill3, UnsetMemosKeepTheTemplateTextsAndEachBillGetsItsOwnPage)
     }
 }
 
+struct ShippedCase {
+    const char* file;
+    std::shared_ptr<tv::report::TableRowSource> (*rows)();
+    bool stubLabels;           // sets Memo_f1a..Memo_f8a too
+    QStringList want;          // on the first page
+    bool feeLabels = true;     // the form sets Memo_f1..Memo_f8
+    QString dxze1;             // text the form sets on the memo "dxze1"
+};
+
+class ShippedTemplate : public ::testing::TestWithParam<ShippedCase> {};
+
+// Each template prepares over exactly the columns its query returns, with the
+// memos its forms set.
+TEST_P(ShippedTemplate, PreparesOverItsQueryWithTheFormsMemos)
+{
+    const ShippedCase& c = GetParam();
+    tvtest::ScriptedDialogs dialogs;
+    auto rows = c.rows();
+    TfrDBDataSet ds;
+    ds.setDataSet(rows);
+    TfrReport rep;
+    rep.setDataSet(&ds);
+    ASSERT_TRUE(rep.LoadFromFile(templatePath(QString::fromUtf8(c.file)))) << rep.lastError().toStdString();
+    for (int i = 0; i < 8 && c.feeLabels; ++i) {
+        rep.SetMemoText(QStringLiteral("Memo_f%1").arg(i + 1), kFeeNames[i] + QStringLiteral("："));
+        if (c.stubLabels)
+            rep.SetMemoText(QStringLiteral("Memo_f%1a").arg(i + 1), kFeeNames[i] + QStringLiteral("："));
+    }
+    rep.SetMemoText(QStringLiteral("Memo_ls"), QStringLiteral("冷水"));
+    rep.SetMemoText(QStringLiteral("Memo_db"), QStringLiteral("电量"));
+    if (!c.dxze1.isEmpty())
+        EXPECT_TRUE(rep.SetMemoText(QStringLiteral("dxze1"), c.dxze1));
+    ASSERT_TRUE(rep.PrepareReport()) << rep.lastError().toStdString();
+    EXPECT_EQ(dialogs.count(), 0);
+    const QString text = rep.preparedPages()->pageText(0);
+    if (c.feeLabels)
+        for (const QString& fee : kFeeNames)
+            EXPECT_TRUE(text.contains(fee + QStringLiteral("："))) << fee.toStdString();
+    for (const QString& w : c.want)
+        EXPECT_TRUE(text.contains(w)) << w.toStdString();
+    const QString out = qEnvironmentVariable("TENVORO_BUILD_DIR");
+    if (!out.isEmpty())
+        tv::report::renderPageImage(*rep.preparedPages(), 0, 100)
+            .save(out + QStringLiteral("/tests/report-%1.png").arg(QString::fromUtf8(c.file).section('.', 0, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, ShippedTemplate,
+    ::testing::Values(
+        ShippedCase{"bill3.frf", &receiptRow, true, {QStringLiteral("Sfd0000042"), QStringLiteral("冷水"), QStringLiteral("电量")}},
+        ShippedCase{"bill.frf", &receiptRow, true, {QStringLiteral("房 租 收 费 单"), QStringLiteral("A-302")}},
+        ShippedCase{"bill2.frf", &noticeRow, false,
+                    {QStringLiteral("交 租 通 知 单"), QStringLiteral("N-101"), QStringLiteral("201603"),
+                     QStringLiteral("¥58.00"), QStringLiteral("伍拾捌元整"), QStringLiteral("冷水")}},
+        ShippedCase{"Check-out.frf", &checkoutRow, true,
+                    {QStringLiteral("Tfd0000007"), QStringLiteral("T-8"), QStringLiteral("2016-04-30"),
+                     QStringLiteral("¥1700.00"), QStringLiteral("壹仟柒佰元整"), QStringLiteral("2000.00"),
+                     QStringLiteral("1500.00 / 500.00 / 0.00 / 0.00")}},
+        ShippedCase{"yajin.frf", &depositNoteRow, false,
+                    {QStringLiteral("押 金 收 据"), QStringLiteral("Y-5"), QStringLiteral("孙七"),
+                     QStringLiteral("110101199001011234"), QStringLiteral("壹仟捌佰元整"), QStringLiteral("¥1800.00"),
+                     QStringLiteral("2016-05-01 至 2017-04-30")},
+                    false, QStringLiteral("壹仟捌佰元整")},
+        ShippedCase{"receipt.frf", &checkinReceiptRow, true,
+                    {QStringLiteral("Rzd0000003"), QStringLiteral("¥1600.00"), QStringLiteral("¥3400.00"),
+                     QStringLiteral("叁仟肆佰元整"), QStringLiteral("100.00")},
+                    true, QStringLiteral("壹仟陆佰元整")},
+        ShippedCase{"bfy.frf", &feeSlipRow, false,
+                    {QStringLiteral("Bfd0000002"), QStringLiteral("F-1"), QStringLiteral("周八"), QStringLiteral("肆拾伍元整"),
+                     QStringLiteral("¥45.00"), QStringLiteral("收款人：system")},
+                    true},
+        ShippedCase{"bfy_yz.frf", &ownerSlipRow, false,
+                    {QStringLiteral("付 款 单"), QStringLiteral("BfY0000009"), QStringLiteral("吴九"), QStringLiteral("叁仟元整"),
+                     QStringLiteral("费用1：")},
+                    false}),
+    [](const ::testing::TestParamInfo<ShippedCase>& i) {
+        std::string s = i.param.file;
+        s.erase(std::remove_if(s.begin(), s.end(), [](char ch) { return !std::isalnum(uchar(ch)); }), s.end());
+        return s;
+    });
+
 TEST(ReportLayout, EveryRowAppearsOnceWithHeadersFootersAndTotals)
 {
     tvtest::ScriptedDialogs dialogs;
