@@ -229,6 +229,18 @@ private:
 
     void send(QTcpSocket* s, const HttpRequest& req, const HttpReply& reply)
     {
+        if (reply.replyDelayMs > 0) {
+            conns_[s].sending = true;
+            HttpReply now = reply;
+            now.replyDelayMs = 0;
+            QTimer::singleShot(reply.replyDelayMs, this, [this, p = QPointer<QTcpSocket>(s), req, now] {
+                if (!p || !conns_.contains(p.data()))
+                    return;
+                conns_[p.data()].sending = false;
+                send(p.data(), req, now);
+            });
+            return;
+        }
         if (reply.dropWithoutReply) {
             s->disconnectFromHost();
             return;

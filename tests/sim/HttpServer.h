@@ -44,6 +44,7 @@ struct HttpReply {
     qint64 sendBodyBytes = -1;       // send only the first N bytes of the body (short body)
     int chunkSize = 0;               // > 0: the body in pieces of this size ...
     int chunkDelayMs = 0;            // ... with this pause between them
+    int replyDelayMs = 0;            // a slow server: wait this long before answering
     bool dropWithoutReply = false;   // close the connection without answering
     After after = After::Default;    // Default: close when the body was cut or the request asked to
 

@@ -65,6 +65,14 @@ TEST(HttpServerSim, ServesRangesAndCutsBodiesOnRequest)
     EXPECT_TRUE(ranged.contains("Content-Range: bytes 6-9/10\r\n"));
     EXPECT_TRUE(ranged.endsWith("\r\n\r\n6789"));
 
+    server.route("GET", "/slow", [](const HttpRequest&) {
+        HttpReply x = HttpReply::text(503, "busy");
+        x.replyDelayMs = 400;
+        return x;
+    });
+    EXPECT_EQ(exchange(server.port(), "GET /slow HTTP/1.1\r\n\r\n", 150), QByteArray()) << "nothing before the delay";
+    EXPECT_TRUE(exchange(server.port(), "GET /slow HTTP/1.1\r\nConnection: close\r\n\r\n", 3000).endsWith("busy"));
+
     const QByteArray cut = exchange(server.port(), "GET /cut HTTP/1.1\r\n\r\n", 3000);
     EXPECT_TRUE(cut.contains("Content-Length: 10\r\n"));
     EXPECT_TRUE(cut.endsWith("\r\n\r\n0123")) << "short body, then the connection is closed";
