@@ -244,6 +244,41 @@ INSTANTIATE_TEST_SUITE_P(
         return s;
     });
 
+// The statistics table over the profit statistics' grouped rows: landscape,
+// column captions on every page, the sums at the end.
+TEST(ReportTjb, StatisticsRowsWithCaptionsOnEveryPageAndSums)
+{
+    auto rows = std::make_shared<tv::report::TableRowSource>(QStringLiteral(
+        "fw_code,khname,ylsr,yjhj,yjf,zj,lsf,df,dsf,qtf,field1,field2,field3,field4,field5,field6,wyj").split(','));
+    const int n = 45;
+    for (int i = 1; i <= n; ++i)
+        rows->addRow({QStringLiteral("S%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i), 0, 0, 1000.0,
+                      1100.0, 40.0, 60.0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    TfrDBDataSet ds;
+    ds.setDataSet(rows);
+    TfrReport rep;
+    rep.setDataSet(&ds);
+    ASSERT_TRUE(rep.LoadFromFile(templatePath(QStringLiteral("tjb.frf"))));
+    rep.SetMemoText(QStringLiteral("memoTitle"), QStringLiteral("全部楼栋统计表2016年3月"));
+    for (int i = 0; i < 8; ++i)
+        rep.SetMemoText(QStringLiteral("Memo_f%1").arg(i + 1), kFeeNames[i]);
+    ASSERT_TRUE(rep.PrepareReport()) << rep.lastError().toStdString();
+    const auto pages = rep.preparedPages();
+    EXPECT_GT(pages->pageSize.width(), pages->pageSize.height());
+    ASSERT_GE(pages->count(), 2);
+    const QString all = allText(*pages);
+    EXPECT_EQ(all.count(QStringLiteral("全部楼栋统计表2016年3月")), 1);
+    for (int p = 0; p < pages->count(); ++p)
+        EXPECT_TRUE(pages->pageText(p).contains(QStringLiteral("物业费"))) << p;
+    for (int i = 1; i <= n; ++i)
+        EXPECT_EQ(all.count(QStringLiteral("客户%1\n").arg(i)), 1) << i;
+    EXPECT_TRUE(all.contains(QStringLiteral("合计：45 行")));
+    EXPECT_TRUE(all.contains(QStringLiteral("49500.00")));
+    EXPECT_TRUE(all.contains(QStringLiteral("45000.00")));
+    if (const QString out = qEnvironmentVariable("TENVORO_BUILD_DIR"); !out.isEmpty())
+        tv::report::renderPageImage(*pages, pages->count() - 1, 100).save(out + QStringLiteral("/tests/report-tjb.png"));
+}
+
 TEST(ReportLayout, EveryRowAppearsOnceWithHeadersFootersAndTotals)
 {
     tvtest::ScriptedDialogs dialogs;
