@@ -123,19 +123,75 @@ std::string fitLength(std::string s, int n, bool fixed)
     return s;
 }
 
+namespace {
+
+// Full-width forms (U+FF01..U+FF5E, U+3000) read as their ASCII letters: SQL Server's default
+// Chinese collation is width-insensitive as well as case-insensitive.
+inline std::uint32_t foldCp(std::uint32_t cp)
+{
+    if (cp >= 0xFF01 && cp <= 0xFF5E)
+        cp -= 0xFEE0;
+    else if (cp == 0x3000)
+        cp = ' ';
+    if (cp >= 'A' && cp <= 'Z')
+        cp += 32;
+    return cp;
+}
+
+std::uint32_t decode(const char* s, size_t n, size_t& i)
+{
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    std::uint32_t cp = len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : len == 4 ? (c & 0x07) : c;
+    ++i;
+    for (int k = 1; k < len && i < n; ++k, ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3f);
+    return cp;
+}
+
+size_t trimBlanks(const char* s, size_t n)
+{
+    for (;;) {
+        if (n && s[n - 1] == ' ')
+            --n;
+        else if (n >= 3 && s[n - 3] == '\xE3' && s[n - 2] == '\x80' && s[n - 1] == '\x80')
+            n -= 3;
+        else
+            return n;
+    }
+}
+
+} // namespace
+
 int compareCi(const char* a, size_t na, const char* b, size_t nb)
 {
-    while (na && a[na - 1] == ' ')
-        --na;
-    while (nb && b[nb - 1] == ' ')
-        --nb;
-    const size_t n = na < nb ? na : nb;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = fold(static_cast<unsigned char>(a[i])), y = fold(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
+    na = trimBlanks(a, na);
+    nb = trimBlanks(b, nb);
+    size_t i = 0, j = 0;
+    while (i < na && j < nb) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
+        if (x < 0x80 && y < 0x80) {
+            x = fold(x);
+            y = fold(y);
+            if (x != y)
+                return x < y ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
+        std::uint32_t p = foldCp(decode(a, na, i)), q = foldCp(decode(b, nb, j));
+        if (p != q)
+            return p < q ? -1 : 1;
     }
-    return na == nb ? 0 : (na < nb ? -1 : 1);
+    if (i < na)
+        return 1;
+    if (j < nb)
+        return -1;
+    return 0;
 }
 
 namespace {
@@ -148,12 +204,7 @@ std::uint32_t next(std::string_view s, size_t& i)
         ++i;
         return fold(c);
     }
-    int len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    std::uint32_t cp = len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : len == 4 ? (c & 0x07) : c;
-    ++i;
-    for (int k = 1; k < len && i < s.size(); ++k, ++i)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3f);
-    return cp;
+    return foldCp(decode(s.data(), s.size(), i));
 }
 
 bool matchHere(std::string_view p, size_t pi, std::string_view v, size_t vi, int esc)

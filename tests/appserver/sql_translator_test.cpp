@@ -214,6 +214,9 @@ TEST_F(SqlTranslator, TextComparisonIgnoresCaseAndTrailingBlanks)
         {"select code from baseinfo where flag=4 and ztname='zt1' order by code", {"A#101", "a#102", "B#201"}},
         {"select count(*) from (select distinct fw_code from cb where ztname='zt1') t", {"2"}},
         {"select id from baseinfo where flag=4 and isnull(zdb,'')<>'' and ztname='zt1'", {"1"}},
+        // Width-insensitive too: full-width letters and the ideographic space read as ASCII.
+        {"select id from baseinfo where flag=4 and code='Ａ＃１０１　' and ztname='ＺＴ１'", {"1"}},
+        {"select id from baseinfo where flag=4 and code like 'ａ%' and ztname='zt1' order by id", {"1", "2"}},
     });
 }
 
