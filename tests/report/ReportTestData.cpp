@@ -153,6 +153,25 @@ std::shared_ptr<tv::report::TableRowSource> ownerSlipRow()
                   v);
 }
 
+std::shared_ptr<tv::report::TableRowSource> otherRecordRow(const QString& kindColumn)
+{
+    QStringList fields = QStringLiteral("id,flag,ztname,code,name,dj_h,js_man,js_date,istrue,bm_id,main_tree,cw_id,dxze,"
+                                        "zdb,expand1,expand2,expand3,expand6,expand9,expand12,expand20,expand30")
+                             .split(QLatin1Char(','));
+    fields << kindColumn;
+    QHash<QString, QVariant> v;
+    v[QStringLiteral("dj_h")] = QStringLiteral("Srd0000011");
+    v[QStringLiteral("code")] = QStringLiteral("Q-2");
+    v[QStringLiteral("name")] = QStringLiteral("维修水管");
+    v[QStringLiteral("expand3")] = QStringLiteral("郑十");
+    v[QStringLiteral("expand2")] = QStringLiteral("钥匙押金");
+    v[QStringLiteral("expand12")] = 200.0;
+    v[QStringLiteral("dxze")] = QStringLiteral("贰佰元整");
+    v[QStringLiteral("expand9")] = QStringLiteral("2016-06-01 00:00:00.000");
+    v[kindColumn] = QStringLiteral("杂项");
+    return oneRow(fields, v);
+}
+
 std::shared_ptr<tv::report::TableRowSource> receiptRow()
 {
     // Column order as the receipt query returns them; cb has its own enddate,

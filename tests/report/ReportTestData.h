@@ -27,6 +27,11 @@ inline std::shared_ptr<tv::report::TableRowSource> checkinReceiptRow() { return 
 std::shared_ptr<tv::report::TableRowSource> feeSlipRow();
 std::shared_ptr<tv::report::TableRowSource> ownerSlipRow();
 
+// An income (kind "srlx") or expense (kind "zclx") record of baseinfo with its type name.
+std::shared_ptr<tv::report::TableRowSource> otherRecordRow(const QString& kindColumn);
+inline std::shared_ptr<tv::report::TableRowSource> incomeRow() { return otherRecordRow(QStringLiteral("srlx")); }
+inline std::shared_ptr<tv::report::TableRowSource> expenseRow() { return otherRecordRow(QStringLiteral("zclx")); }
+
 // A plain list: fw_code, lxr, ysje for `n` houses (ysje = 100 * row number).
 std::shared_ptr<tv::report::TableRowSource> houseList(int n);
 

@@ -195,6 +195,7 @@ TEST_P(ShippedTemplate, PreparesOverItsQueryWithTheFormsMemos)
     rep.SetMemoText(QStringLiteral("Memo_db"), QStringLiteral("电量"));
     if (!c.dxze1.isEmpty())
         EXPECT_TRUE(rep.SetMemoText(QStringLiteral("dxze1"), c.dxze1));
+    rep.SetMemoText(QStringLiteral("memo_kdr"), QStringLiteral("system"));
     ASSERT_TRUE(rep.PrepareReport()) << rep.lastError().toStdString();
     EXPECT_EQ(dialogs.count(), 0);
     const QString text = rep.preparedPages()->pageText(0);
@@ -237,6 +238,15 @@ INSTANTIATE_TEST_SUITE_P(
         ShippedCase{"bfy_yz.frf", &ownerSlipRow, false,
                     {QStringLiteral("付 款 单"), QStringLiteral("BfY0000009"), QStringLiteral("吴九"), QStringLiteral("叁仟元整"),
                      QStringLiteral("费用1：")},
+                    false},
+        ShippedCase{"Other.frf", &incomeRow, false,
+                    {QStringLiteral("其 他 收 入 单"), QStringLiteral("Srd0000011"), QStringLiteral("Q-2"),
+                     QStringLiteral("郑十"), QStringLiteral("杂项"), QStringLiteral("钥匙押金"), QStringLiteral("¥200.00"),
+                     QStringLiteral("system"), QStringLiteral("2016-06-01")},
+                    false},
+        ShippedCase{"Other1.frf", &expenseRow, false,
+                    {QStringLiteral("其 他 支 出 单"), QStringLiteral("维修水管"), QStringLiteral("杂项"),
+                     QStringLiteral("贰佰元整"), QStringLiteral("system")},
                     false}),
     [](const ::testing::TestParamInfo<ShippedCase>& i) {
         std::string s = i.param.file;
