@@ -4,6 +4,7 @@
 #include "appserver/sql/Translator.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -75,6 +76,12 @@ bool sendReply(int fd, const Value& reply)
 }
 
 } // namespace
+
+void Server::tuneHeap()
+{
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
 
 Server::Server(ServerOptions options) : options_(std::move(options)) {}
 

@@ -48,6 +48,11 @@ public:
 
     std::uint16_t port() const { return port_; }
 
+    // Process-wide: keeps freed heap memory for the next reply instead of
+    // handing every large result's buffers back to the system (which made a
+    // 10,000-row packet cost twice its query in page faults). Call once at start.
+    static void tuneHeap();
+
     // One request map in, its reply map out (also used by tests without a socket).
     struct Session;
     static remote::Value handle(Session& session, const remote::Value& request, const ServerOptions& options);

@@ -116,6 +116,7 @@ int serve(const Args& a)
         }
     }
     Store::initialise(o.dataDir);
+    Server::tuneHeap();
     Server server(o);
     const auto p = server.listen();
     std::printf("listening %s:%u\n", o.host.c_str(), unsigned(p));

@@ -1,0 +1,26 @@
+#pragma once
+// Synthetic data for benchmarks: one account with houses in buildings, a
+// tenant and a current tenancy for most houses, and monthly bills.
+
+#include <string>
+
+namespace tvbench {
+
+struct AccountShape {
+    std::string phone = "13800000000";
+    int houses = 10000;
+    int months = 24;           // bills per rented house, ending with `lastMonth`
+    int lastYear = 2016;
+    int lastMonth = 3;
+    double rentedShare = 0.9;
+};
+
+struct GeneratedCounts {
+    int houses = 0, buildings = 0, clients = 0, tenancies = 0, bills = 0;
+};
+
+// Creates the store in `dataDir` (tenvoro-appserver's files) with the account,
+// its login (password "bench"), and the rows. Deterministic for one shape.
+GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& shape = {});
+
+} // namespace tvbench
