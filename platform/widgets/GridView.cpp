@@ -160,10 +160,46 @@ GridModel::GridModel(GridView* view) : QAbstractTableModel(view), view_(view) {}
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid())
-        return 0;
+    return parent.isValid() ? 0 : rows_;
+}
+
+void GridModel::resetRows(bool columnsChanged)
+{
     ClientDataSet* ds = view_->dataSet();
-    return ds && ds->Active() ? ds->RecordCount() : 0;
+    const int now = ds && ds->Active() ? ds->RecordCount() : 0;
+    if (columnsChanged) {
+        beginResetModel();
+        rows_ = now;
+        endResetModel();
+        return;
+    }
+    // Rows only: the header keeps its sections (widths, order, hidden columns).
+    if (rows_ > 0) {
+        beginRemoveRows({}, 0, rows_ - 1);
+        rows_ = 0;
+        endRemoveRows();
+    }
+    if (now > 0) {
+        beginInsertRows({}, 0, now - 1);
+        rows_ = now;
+        endInsertRows();
+    }
+}
+
+void GridModel::insertRow1(int row)
+{
+    beginInsertRows({}, row, row);
+    ++rows_;
+    endInsertRows();
+}
+
+void GridModel::removeRow1(int row)
+{
+    if (row < 0 || row >= rows_)
+        return;
+    beginRemoveRows({}, row, row);
+    --rows_;
+    endRemoveRows();
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const
@@ -307,28 +343,30 @@ void GridView::setDataSource(DataSource* src)
     src_ = src;
     auto rebind = [this] {
         ClientDataSet* ds = dataSet();
-        fieldIndex_.assign(columns_.size(), -1);
+        std::vector<int> fields(columns_.size(), -1);
         if (ds && ds->Active())
             for (size_t c = 0; c < columns_.size(); ++c)
-                fieldIndex_[c] = ds->FieldIndex(columns_[c].fieldName);
-        model_->reset();
-        for (int c = 0; c < ColumnCount(); ++c)
-            if (!isColumnHidden(c))
-                QTableView::setColumnWidth(c, columns_[size_t(c)].width);
+                fields[c] = ds->FieldIndex(columns_[c].fieldName);
+        const bool columnsChanged = fields != fieldIndex_;
+        fieldIndex_ = std::move(fields);
+        model_->resetRows(columnsChanged);
+        if (columnsChanged)
+            for (int c = 0; c < ColumnCount(); ++c)
+                if (!isColumnHidden(c))
+                    QTableView::setColumnWidth(c, columns_[size_t(c)].width);
         footer_->invalidate();
+        viewport()->update();
         syncCursor();
     };
     if (src) {
         links_ << connect(src, &DataSource::dataSetChanged, this, rebind);
         links_ << connect(src, &DataSource::dataReset, this, rebind);
         links_ << connect(src, &DataSource::rowInserted, this, [this](int row) {
-            model_->beginInsertRows({}, row, row);
-            model_->endInsertRows();
+            model_->insertRow1(row);
             footer_->invalidate();
         });
         links_ << connect(src, &DataSource::rowRemoved, this, [this](int row) {
-            model_->beginRemoveRows({}, row, row);
-            model_->endRemoveRows();
+            model_->removeRow1(row);
             footer_->invalidate();
         });
         links_ << connect(src, &DataSource::rowChanged, this, [this](int row) {
@@ -377,6 +415,7 @@ void GridView::clearColumns()
     lookupLinks_.clear();
     lookupCache_.clear();
     model_->endResetModel();
+    model_->resetRows(true);
     footer_->invalidate();
 }
 

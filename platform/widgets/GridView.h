@@ -89,11 +89,16 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    void reset() { beginResetModel(); endResetModel(); }
+    // Reloaded rows; a full reset only when the columns changed (a reset
+    // would give every header section its default width again).
+    void resetRows(bool columnsChanged);
+    void insertRow1(int row);
+    void removeRow1(int row);
 
 private:
     friend class GridView;
     GridView* view_;
+    int rows_ = 0;
 };
 
 class GridFooter;
