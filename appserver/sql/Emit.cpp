@@ -330,6 +330,8 @@ struct OutCol {
     Ty ty;
     int size = 0;
     std::string sql; // the expression as emitted
+    int star = -1;         // columns of one `t.*`: emitted once as "t".* (much cheaper for SQLite to prepare)
+    std::string starAlias; // the quoted source of that star
 };
 
 struct Scope {
@@ -607,6 +609,9 @@ private:
         for (const auto& item : s.items)
             if (item.expr->kind != ExprKind::Star && hasAggregate(*item.expr))
                 wrapSingle = false;
+        // SQLite expands t.* to the same columns in the same order as the catalog does.
+        const bool keepStars = !s.distinct && !targets && !wrapSingle;
+        int starGroup = 0;
         for (const auto& item : s.items) {
             if (item.expr->kind == ExprKind::Star) {
                 if (s.from.empty())
@@ -618,7 +623,9 @@ private:
                         continue;
                     any = true;
                     for (const auto& c : src.cols)
-                        cols.push_back(OutCol{c.name, c.ty, c.size, src.alias + "." + quoteIdent(c.name)});
+                        cols.push_back(OutCol{c.name, c.ty, c.size, src.alias + "." + quoteIdent(c.name),
+                                              keepStars ? starGroup : -1, src.alias});
+                    ++starGroup;
                 }
                 if (!any)
                     throw Error("The column prefix '" + item.expr->parts.back() + "' does not match with a table name or alias name used in the query.");
@@ -652,13 +659,22 @@ private:
         std::string sql = "SELECT ";
         if (s.distinct)
             sql += "DISTINCT ";
+        bool firstItem = true;
         for (size_t i = 0; i < cols.size(); ++i) {
+            if (cols[i].star >= 0) {
+                if (i > 0 && cols[i - 1].star == cols[i].star)
+                    continue;
+                sql += (firstItem ? "" : ",") + cols[i].starAlias + ".*";
+                firstItem = false;
+                continue;
+            }
             std::string e = cols[i].sql;
             if (wrapSingle && i == 0)
                 e = "tv_single(" + e + ")";
             if (s.distinct && isText(cols[i].ty))
                 e += " COLLATE tvci";
-            sql += (i ? "," : "") + e;
+            sql += (firstItem ? "" : ",") + e;
+            firstItem = false;
             if (!cols[i].name.empty())
                 sql += " AS " + quoteIdent(cols[i].name);
         }

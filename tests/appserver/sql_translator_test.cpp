@@ -109,9 +109,12 @@ protected:
             if (st.returnsRows) {
                 out = Rows{};
                 EXPECT_EQ(st.columns.size(), size_t(sqlite3_column_count(s))) << st.sql;
-                for (const auto& c : st.columns) {
+                for (size_t i = 0; i < st.columns.size(); ++i) {
+                    const auto& c = st.columns[i];
                     out.names.push_back(c.name);
                     out.kinds += char(c.kind);
+                    if (!c.name.empty() && int(i) < sqlite3_column_count(s))
+                        EXPECT_EQ(c.name, sqlite3_column_name(s, int(i))) << st.sql;
                 }
             }
             int rc;
