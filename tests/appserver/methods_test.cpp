@@ -104,6 +104,8 @@ TEST_F(MethodsTest, StatementsOfOneTextStandOrFallTogether)
     EXPECT_EQ(one("select count(*) from log1"), "2");
     EXPECT_THROW(exec("insert into log1(gn) values('z'); insert into nosuch values(1)"), ServerError);
     EXPECT_EQ(one("select count(*) from log1"), "2");
+    // A result above the largest frame is an error, not a crash.
+    EXPECT_THROW(open("select zeroblob(70000000) as big"), std::exception);
     try {
         exec("select nosuchcolumn from log1");
         FAIL();

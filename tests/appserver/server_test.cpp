@@ -295,6 +295,21 @@ TEST_F(ServerTest, MalformedFramesEndOnlyTheirOwnConnection)
     EXPECT_EQ(r[QStringLiteral("error")].toText(), QStringLiteral("Server zjc9 is not registered"));
 }
 
+TEST(ServerModules, AServerAnswersOnlyTheModulesItRuns)
+{
+    tvtest::AppServerFixture::Options o;
+    o.modules = QStringLiteral("account");
+    tvtest::AppServerFixture server(o);
+    try {
+        connectTo(server, "zjc1");
+        ADD_FAILURE() << "the data module answered";
+    } catch (const RemoteError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Server zjc1 is not registered"));
+    }
+    auto account = connectTo(server, "zjc");
+    EXPECT_EQ(account->call(QStringLiteral("FOnSj"), {QString()}).toText(), QStringLiteral("V2016.03"));
+}
+
 // Not in the shared suite: this one kills its own server.
 TEST(ServerCrash, KilledMidWriteKeepsEveryAcknowledgedWrite)
 {
