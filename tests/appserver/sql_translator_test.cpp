@@ -8,6 +8,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -523,6 +526,26 @@ TEST_F(SqlTranslator, TranslationsAreCachedAndFollowSchemaChanges)
         EXPECT_NO_THROW(small.translate("select id from baseinfo where id=" + std::to_string(i)));
     auto x = small.translate("select 1");
     EXPECT_EQ(small.translate("select 1").get(), x.get());
+}
+
+TEST_F(SqlTranslator, SharedBetweenThreadsWithEvictions)
+{
+    tsql::Translator shared(*catalog_, 8);
+    std::vector<std::thread> threads;
+    std::atomic<int> bad{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const int k = (i * 7 + t) % 20;
+                auto r = shared.translate("select id, code from baseinfo where flag=4 and bm_id=" + std::to_string(k));
+                if (r->statements.size() != 1 || r->statements[0].columns.size() != 2
+                    || r->statements[0].sql.find("=" + std::to_string(k) + ")") == std::string::npos)
+                    ++bad;
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(bad.load(), 0);
 }
 
 TEST(SqlDates, CanonicalFormAsSqlServerReadsDates)
