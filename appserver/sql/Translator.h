@@ -12,6 +12,11 @@
 //       prepare st.sql; step; if st.returnsRows, st.columns[i] gives name and packet kind
 //   }
 //
+// Only SELECT, INSERT, UPDATE and DELETE translate; anything else (DDL, ATTACH, PRAGMA,
+// variables) is refused with an Error, and only known functions are emitted. Result column
+// names equal SQLite's own column names for the emitted SQL (t.* stays t.*), so
+// sqlite3_column_name and ResultColumn::name agree.
+//
 // Schema conventions the Catalog reads from the declared column types (PRAGMA table_info):
 //   contains BOOL, FLAG or is BIT      -> Kind::Boolean   (flags stored INTEGER 0/1)
 //   contains DATE or TIME              -> Kind::DateTime  (stored as canonical text, see below;
@@ -24,13 +29,13 @@
 // Dates are stored as "yyyy-mm-dd hh:nn:ss.zzz" (canonicalDateTime below); the translator
 // canonicalises every date it writes or compares, so plain text order is date order.
 //
-// Text comparisons are emitted with COLLATE tvci (case-insensitive, trailing blanks ignored,
-// as SQL Server's default collation). For an index on a text column to serve `col = '...'`,
+// Text comparisons are emitted with COLLATE tvci (case- and width-insensitive, trailing blanks
+// ignored, as SQL Server's default Chinese collation). For an index on a text column to serve `col = '...'`,
 // declare the column (or the index column) with COLLATE tvci.
 //
 // Thread safety: Catalog and Translator are safe to share between threads; translate() is
 // cached (bounded LRU keyed by the exact text) and the cache is dropped when the Catalog is
-// reloaded.
+// reloaded (reload(), or refresh() which notices a changed schema version by itself).
 
 #include <cstddef>
 #include <cstdint>
