@@ -77,7 +77,9 @@ Args parse(int argc, char** argv)
 
 std::string required(const Args& a, const char* key)
 {
-    if (!a.has(key) || (a.get(key).empty() && std::string(key) != "--text"))
+    // An empty notice or version text is a value of its own.
+    const bool mayBeEmpty = std::string(key) == "--text" || std::string(key) == "--version";
+    if (!a.has(key) || (a.get(key).empty() && !mayBeEmpty))
         throw UsageError(std::string("missing ") + key);
     return a.get(key);
 }
@@ -181,7 +183,7 @@ int run(const Args& a)
     if (a.command == "set-notice") {
         Store::initialise(dir);
         Db db(dir, Module::Data);
-        Store::setNotice(db, required(a, "--phone"), a.get("--text"));
+        Store::setNotice(db, required(a, "--phone"), required(a, "--text"));
         return 0;
     }
     if (a.command == "set-version") {
