@@ -967,10 +967,10 @@ private:
         }
         if ((op == "+" || op == "-") && (ta == Ty::Date || tb == Ty::Date)) {
             // datetime +/- number of days (a text operand is read as a datetime first).
-            Val d = ta == Ty::Date ? a : b;
-            Val n = ta == Ty::Date ? b : a;
             if (op == "-" && ta != Ty::Date)
-                throw Error("Operand data type datetime is invalid for subtract operator.");
+                a = convert(a, Ty::Date); // x - datetime: x is read as a datetime first
+            Val d = op == "-" || ta == Ty::Date ? a : b;
+            Val n = op == "-" || ta == Ty::Date ? b : a;
             if (isText(n.ty))
                 n = convert(n, Ty::Date);
             if (n.ty == Ty::Date) {

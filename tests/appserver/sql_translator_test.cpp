@@ -308,6 +308,7 @@ TEST_F(SqlTranslator, DateArithmeticAndDateParts)
         {"select zjyxq-10 from baseinfo where id=1", {"2016-02-29 00:00:00.000"}},
         {"select cb_update-1 as ysrq from cb where id=200", {"2016-03-04 00:00:00.000"}},
         {"select dateadd(day, 3, zjyxq) from baseinfo where id=1", {"2016-03-13 00:00:00.000"}},
+        {"select convert(int, '2016-03-21' - zjyxq), '2016-03-21' - zjyxq from baseinfo where id=1", {"11"}},
         {"select dateadd(month, 1, '2016-01-31')", {"2016-02-29 00:00:00.000"}},
         {"select day(zjyxq), month(zjyxq), year(zjyxq) from baseinfo where id=3", {"25"}},
         {"select a.id from baseinfo a,client_into b where a.code=b.fw_code and a.flag=4 and b.istrue=1 and day(a.zjyxq)<>b.jfdate and day(a.zjyxq)<=28 and a.ztname='zt1' order by a.id", {"1", "1", "3"}}, // no b.ztname test: zt2's tenancy of A#101 joins too
