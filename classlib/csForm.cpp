@@ -1,6 +1,5 @@
 #include "classlib/csForm.h"
 #include "platform/excel/Xlsx.h"
-#include "platform/system/Desktop.h"
 #include "platform/system/PathMap.h"
 #include "platform/ui/Dialogs.h"
 
@@ -34,7 +33,7 @@ bool TclassForm::GridToExcel(const tv::excel::TableView& grid, bool right)
         Dialogs::plain(QStringLiteral("导出文件失败：%1").arg(error));
         return false;
     }
-    if (!tv::system::Desktop::open(file)) {
+    if (!tv::excel::openWorkbook(file)) {
         Dialogs::show(QStringLiteral("未发现安装了 Excel !"), Dialogs::infoCaption(), tv::ui::MessageKind::Plain,
                       tv::ui::Button::Ok);
         return false;

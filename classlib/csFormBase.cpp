@@ -110,6 +110,10 @@ QString TclassFormBase::MoneyToChinese(const QString& amount) const
         frac = s.mid(dot + 1, 200);
     }
 
+    // Superfluous leading zeros ("05") are read as the number they stand for.
+    while (intPart.size() > 0 && intPart.front() == QLatin1Char('0'))
+        intPart.remove(0, 1);
+
     const QString wan = QStringLiteral("万");
     QString t;
     for (qsizetype i = intPart.size() - 1, p = 0; i >= 0; --i, ++p) {

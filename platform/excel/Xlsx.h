@@ -32,6 +32,9 @@ struct Sheet {
 
 // Reads sheet number `index` (0 = first in the workbook's order).
 bool readXlsxSheet(const QString& path, Sheet& out, QString* error = nullptr, int index = 0);
+// Opens a written workbook with the desktop's spreadsheet program; false when none took it.
+bool openWorkbook(const QString& path);
+
 // Names of the workbook's sheets, in order.
 QStringList xlsxSheetNames(const QString& path, QString* error = nullptr);
 

@@ -1,4 +1,5 @@
 #include "platform/excel/Xlsx.h"
+#include "platform/system/Desktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,5 +88,7 @@ bool writeXlsx(const TableView& view, const QString& path, QString* error, const
     }
     return true;
 }
+
+bool openWorkbook(const QString& path) { return tv::system::Desktop::open(path); }
 
 } // namespace tv::excel

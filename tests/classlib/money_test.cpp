@@ -45,6 +45,9 @@ TEST(Money, WorkedAmounts)
         {"-0", "负元整"},
         {"1021", "壹仟零贰拾壹元整"},
         {"12345678901234", "壹贰万叁仟肆佰伍拾陆亿柒仟捌佰玖拾万零壹仟贰佰叁拾肆元整"},
+        {"05", "伍元整"},
+        {"00.50", "元伍角"},
+        {"-007", "负柒元整"},
         {"12.34x", "壹拾贰元叁角肆分"}, // what follows the second fraction digit is not read
     };
     for (const auto& c : cases)
