@@ -106,7 +106,8 @@ public:
 
     std::shared_ptr<const tv::report::PreparedPages> preparedPages() const { return pages_; }
     const tv::report::ReportTemplate* reportTemplate() const { return tmpl_.get(); }
-    QString lastError() const { return error_; }
+    // The last failure: of preparing, else of loading.
+    QString lastError() const { return error_.isEmpty() ? loadError_ : error_; }
 
 private:
     friend class TfrView;

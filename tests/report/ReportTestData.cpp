@@ -3,6 +3,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QProcess>
 
 namespace reporttest {
@@ -244,7 +245,19 @@ std::shared_ptr<tv::report::TableRowSource> houseList(int n)
 
 QString templatePath(const QString& name)
 {
-    return tvtest::sourceDir() + QStringLiteral("/report/") + name;
+    QString src = tvtest::sourceDir();
+    if (src.isEmpty())
+        src = QStringLiteral(REPORT_TEST_SOURCE_DIR);
+    return src + QStringLiteral("/report/") + name;
+}
+
+QString outputDir()
+{
+    QString dir = qEnvironmentVariable("TENVORO_BUILD_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(REPORT_TEST_BUILD_DIR);
+    QDir().mkpath(dir + QStringLiteral("/tests"));
+    return dir + QStringLiteral("/tests");
 }
 
 QString pdfText(const QString& pdf)

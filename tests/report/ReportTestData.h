@@ -38,6 +38,9 @@ std::shared_ptr<tv::report::TableRowSource> houseList(int n);
 // The shipped template folder.
 QString templatePath(const QString& name);
 
+// Where to keep rendered pages for a look by eye (the build folder's tests/).
+QString outputDir();
+
 // Text of a PDF through pdftotext (-layout off), empty when it cannot run.
 QString pdfText(const QString& pdf);
 

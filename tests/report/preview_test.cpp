@@ -131,9 +131,7 @@ TEST_F(PreviewWindow, ActivationReturnsToActualSize)
         QApplication::sendEvent(d, &activate);
         modeShown = form->frPreview1->zoomMode();
         actualPressed = button("frSpeedButton2")->isChecked();
-        // Kept beside the build for a look by eye.
-        if (const QString out = qEnvironmentVariable("TENVORO_BUILD_DIR"); !out.isEmpty())
-            d->grab().save(out + QStringLiteral("/tests/preview-window.png"));
+        d->grab().save(outputDir() + QStringLiteral("/preview-window.png"));   // kept for a look by eye
         button("frSpeedButton11")->click();
     });
     ASSERT_TRUE(rep.PrepareReport());

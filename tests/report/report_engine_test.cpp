@@ -204,10 +204,8 @@ TEST_P(ShippedTemplate, PreparesOverItsQueryWithTheFormsMemos)
             EXPECT_TRUE(text.contains(fee + QStringLiteral("："))) << fee.toStdString();
     for (const QString& w : c.want)
         EXPECT_TRUE(text.contains(w)) << w.toStdString();
-    const QString out = qEnvironmentVariable("TENVORO_BUILD_DIR");
-    if (!out.isEmpty())
-        tv::report::renderPageImage(*rep.preparedPages(), 0, 100)
-            .save(out + QStringLiteral("/tests/report-%1.png").arg(QString::fromUtf8(c.file).section('.', 0, 0)));
+    tv::report::renderPageImage(*rep.preparedPages(), 0, 100)
+        .save(outputDir() + QStringLiteral("/report-%1.png").arg(QString::fromUtf8(c.file).section('.', 0, 0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,8 +283,7 @@ TEST(ReportTjb, StatisticsRowsWithCaptionsOnEveryPageAndSums)
     EXPECT_TRUE(all.contains(QStringLiteral("合计：45 行")));
     EXPECT_TRUE(all.contains(QStringLiteral("49500.00")));
     EXPECT_TRUE(all.contains(QStringLiteral("45000.00")));
-    if (const QString out = qEnvironmentVariable("TENVORO_BUILD_DIR"); !out.isEmpty())
-        tv::report::renderPageImage(*pages, pages->count() - 1, 100).save(out + QStringLiteral("/tests/report-tjb.png"));
+    tv::report::renderPageImage(*pages, pages->count() - 1, 100).save(outputDir() + QStringLiteral("/report-tjb.png"));
 }
 
 TEST(ReportLayout, EveryRowAppearsOnceWithHeadersFootersAndTotals)
@@ -489,10 +486,7 @@ TEST(ReportOutput, PageImageShowsInkWhereTheTitleIs)
     const double px = 100 / 25.4;
     EXPECT_GT(darkIn(QRect(int(60 * px), int(9 * px), int(90 * px), int(8 * px))), 50);   // the title
     EXPECT_EQ(darkIn(QRect(0, 0, int(9 * px), int(7 * px))), 0);                            // the margin
-    // Kept beside the build for a look by eye.
-    const QString out = qEnvironmentVariable("TENVORO_BUILD_DIR");
-    if (!out.isEmpty())
-        img.save(out + QStringLiteral("/tests/report-bill3.png"));
+    img.save(outputDir() + QStringLiteral("/report-bill3.png"));   // kept for a look by eye
 }
 
 TEST(ReportData, ClientDataSetRowsFeedTheReport)
