@@ -605,7 +605,8 @@ private:
 
         // Select list, with * expanded from the catalog.
         std::vector<OutCol> cols;
-        bool wrapSingle = scalar && !s.distinct && !s.top && s.groupBy.empty() && !s.having;
+        bool wrapSingle = scalar && !s.distinct && !s.top && s.groupBy.empty() && !s.having && !scope.sources.empty()
+                          && !scope.sources[0].cols.empty();
         for (const auto& item : s.items)
             if (item.expr->kind != ExprKind::Star && hasAggregate(*item.expr))
                 wrapSingle = false;
@@ -669,8 +670,12 @@ private:
                 continue;
             }
             std::string e = cols[i].sql;
-            if (wrapSingle && i == 0)
-                e = "tv_single(" + e + ")";
+            if (wrapSingle && i == 0) {
+                // The second argument ties the aggregate to this query even when `e` only names
+                // columns of the outer one.
+                const Source& first = scope.sources[0];
+                e = "tv_single(" + e + "," + first.alias + "." + quoteIdent(first.cols[0].name) + ")";
+            }
             if (s.distinct && isText(cols[i].ty))
                 e += " COLLATE tvci";
             sql += (firstItem ? "" : ",") + e;

@@ -468,7 +468,7 @@ void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
-// tv_single(x): the one value of a scalar subquery; SQL Server refuses a second row.
+// tv_single(x, anchor): the one value x of a scalar subquery; SQL Server refuses a second row.
 struct Single {
     sqlite3_int64 rows;
     sqlite3_value* value;
@@ -549,7 +549,7 @@ void registerFunctions(sqlite3* db)
         if (sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw Error(std::string("Cannot register ") + f.name + ": " + sqlite3_errmsg(db));
     }
-    if (sqlite3_create_function_v2(db, "tv_single", 1, SQLITE_UTF8, nullptr, nullptr, singleStep, singleFinal, nullptr)
+    if (sqlite3_create_function_v2(db, "tv_single", 2, SQLITE_UTF8, nullptr, nullptr, singleStep, singleFinal, nullptr)
         != SQLITE_OK)
         throw Error(std::string("Cannot register tv_single: ") + sqlite3_errmsg(db));
     if (sqlite3_create_collation_v2(db, "tvci", SQLITE_UTF8, nullptr, collateCi, nullptr) != SQLITE_OK)

@@ -445,6 +445,11 @@ TEST_F(SqlTranslator, DeleteWithoutFromAndStatementLists)
     // A correlated update naming its own table.
     run("update dzday set yhname1=(select code from baseinfo where flag=305 and id=dzday.fw_id and ztname=dzday.ztname) where ztname='zt1'");
     EXPECT_EQ(col("select isnull(yhname1,'-') from dzday order by fw_code"), (Col{"工商银行", "-"}));
+    // A scalar subquery whose value is the outer row's own column.
+    run("update dzday set yhname1=(select dzday.fw_code + '/' + code from baseinfo where flag=305 and id=dzday.fw_id)");
+    EXPECT_EQ(col("select yhname1 from dzday order by fw_code"), (Col{"A#101/工商银行", "NULL"}));
+    run("update dzday set yhname1=(select dzday.fw_code from baseinfo where flag=305 and id=dzday.fw_id)");
+    EXPECT_EQ(col("select yhname1 from dzday order by fw_code"), (Col{"A#101", "NULL"}));
 
     // A text of two queries gives the rows of the last.
     EXPECT_EQ(col("select 1; select 2"), Col{"2"});
