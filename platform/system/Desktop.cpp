@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QUrl>
 
@@ -12,11 +14,32 @@ Desktop::Opener g_opener;
 Desktop::Starter g_starter;
 } // namespace
 
+namespace {
+// false only when the desktop says plainly that no program is set for the file's
+// type; xdg-open itself would start and fail later, out of our sight.
+bool desktopHasProgramFor(const QString& path)
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return true;
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    QProcess p;
+    p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit) {
+        p.kill();
+        return true;
+    }
+    return !p.readAllStandardOutput().trimmed().isEmpty();
+}
+} // namespace
+
 bool Desktop::open(const QString& path)
 {
     if (g_opener)
         return g_opener(path);
     if (!QFileInfo::exists(path))
+        return false;
+    if (!QFileInfo(path).isDir() && !desktopHasProgramFor(path))
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }

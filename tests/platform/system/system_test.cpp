@@ -93,6 +93,14 @@ TEST(DesktopTest, StartingAProgramReportsFailure)
     tvtest::DesktopRecorder restore; // back to the harness's refusing desktop when it ends
 }
 
+TEST(DesktopTest, AMissingFileIsNotHandedOn)
+{
+    Desktop::setOpener({});
+    tvtest::TempDir dir;
+    EXPECT_FALSE(Desktop::open(dir.file("book1.xlsx")));
+    tvtest::DesktopRecorder restore;
+}
+
 TEST(ComputerName, IsTheHostName)
 {
     EXPECT_EQ(computerName(), QSysInfo::machineHostName());
