@@ -182,6 +182,21 @@ TEST(ShowFormModal, CaptionCentreAndFreedAfterClose)
     EXPECT_EQ(forms.unexpected(), 0);
 }
 
+namespace {
+class TfrmFailing : public TfrmProbe {
+public:
+    using TfrmProbe::TfrmProbe;
+    int exec() override { throw std::runtime_error("failed while shown"); }
+};
+} // namespace
+
+TEST(ShowFormModal, AFormFailingWhileShownIsFreedAndTheErrorPassesOn)
+{
+    EXPECT_THROW(formBase().ShowFormModal<TfrmFailing>(), std::runtime_error);
+    EXPECT_EQ(TfrmProbe::alive, 0);
+    EXPECT_TRUE(tv::ui::FormRunner::openForms().isEmpty());
+}
+
 TEST(ShowFormModal, AFormThatIsNotADialogIsOnlyCreated)
 {
     tvtest::ModalForms forms;
