@@ -305,6 +305,11 @@ void Field::Clear() { ds_->writeField(index_, Value()); }
 // --- ClientDataSet ----------------------------------------------------------------
 
 ClientDataSet::ClientDataSet(QObject* parent) : QObject(parent) {}
+
+tv::remote::SocketConnection* ClientDataSet::RemoteServer() const
+{
+    return remote_.data();
+}
 ClientDataSet::~ClientDataSet() = default;
 
 void ClientDataSet::checkActive() const

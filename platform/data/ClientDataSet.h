@@ -29,11 +29,13 @@
 // and inserted rows hold their own values.
 
 #include "platform/remote/DataPacket.h"
+#include "platform/remote/SocketConnection.h"
 #include "platform/remote/Wire.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -41,10 +43,6 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-namespace tv::remote {
-class SocketConnection;
-}
 
 namespace tv::data {
 
@@ -107,7 +105,7 @@ public:
 
     // --- where changes go
     void setRemoteServer(tv::remote::SocketConnection* c) { remote_ = c; }
-    tv::remote::SocketConnection* RemoteServer() const { return remote_; }
+    tv::remote::SocketConnection* RemoteServer() const;
     void setProviderName(const QString& p) { provider_ = p; }
     QString ProviderName() const { return provider_; }
 
@@ -244,7 +242,7 @@ private:
     void mergeRow(Row& r);
     void emitReset();
 
-    tv::remote::SocketConnection* remote_ = nullptr;
+    QPointer<tv::remote::SocketConnection> remote_;   // cleared when the connection is deleted
     QString provider_;
     std::shared_ptr<const DataPacket> packet_;
     std::vector<tv::remote::PacketColumn> columns_;

@@ -76,10 +76,12 @@ void SocketConnection::setConnected(bool on)
                                 : socket_->errorString();
         fail(QStringLiteral("Cannot connect to %1:%2: %3").arg(target).arg(port_).arg(why));
     }
-    const Value reply = request(Value::map({{"op", "hello"},
-                                            {"server", serverName_},
-                                            {"client", "Tenvoro/1"}}));
-    Q_UNUSED(reply);
+    try {
+        request(Value::map({{"op", "hello"}, {"server", serverName_}, {"client", "Tenvoro/1"}}));
+    } catch (...) {
+        dropConnection();   // a refused hello leaves nothing half-open
+        throw;
+    }
     helloDone_ = true;
     emit connectedChanged(true);
 }

@@ -42,6 +42,9 @@ public:
     CallArg(const QString& s) : mode_(Mode::ByValue), value_(s) {}
     CallArg(const char* s) : mode_(Mode::ByValue), value_(QString::fromUtf8(s)) {}
     CallArg(const Value& v) : mode_(Mode::ByValue), value_(v) {}
+    CallArg(int v) : mode_(Mode::ByValue), value_(v) {}
+    CallArg(qint64 v) : mode_(Mode::ByValue), value_(v) {}
+    CallArg(double v) : mode_(Mode::ByValue), value_(v) {}
     CallArg(QString* text) : mode_(Mode::TextRef), text_(text) {}
     CallArg(Value* var) : mode_(Mode::VariantRef), var_(var) {}
 

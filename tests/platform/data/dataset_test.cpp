@@ -312,3 +312,22 @@ TEST(ClientDataSet, DataRoundTripsWithChangesMerged)
     EXPECT_EQ(b.FieldByName("code").AsString(), "new");
     EXPECT_EQ(b.ChangeCount(), 0);
 }
+
+TEST(ClientDataSet, ApplyWithoutAServerRaisesAndKeepsTheChanges)
+{
+    ClientDataSet cds;
+    cds.setObjectName("cdsFw");
+    cds.setProviderName("dsFw");
+    cds.setData(housePacket());
+    {
+        tv::remote::SocketConnection gone;
+        cds.setRemoteServer(&gone);
+    }
+    EXPECT_EQ(cds.RemoteServer(), nullptr);   // a deleted connection is not used
+    EXPECT_EQ(cds.ApplyUpdates(-1), 0);       // nothing to apply: no server needed
+    cds.Edit();
+    cds.FieldByName("code").setAsString("x");
+    EXPECT_THROW(cds.ApplyUpdates(-1), DataSetError);
+    EXPECT_EQ(cds.State(), DataSetState::Browse);   // the edit was posted first
+    EXPECT_EQ(cds.ChangeCount(), 1);
+}

@@ -153,6 +153,15 @@ TEST(SocketConnection, CallsSendRefsAndFillVariantsFromOut)
     }
     EXPECT_TRUE(conn.Connected());   // a refused call keeps the connection
 
+    // Above the frame limit nothing is sent and the connection stays usable.
+    try {
+        conn.call("FOnExecData", {QString(int(kMaxFrame / 3 + 16), QChar(u'备'))});
+        FAIL();
+    } catch (const RemoteError& e) {
+        EXPECT_EQ(e.text(), "data packet too large");
+    }
+    EXPECT_EQ(conn.call("FGetMaxid", {textRef(table)}).toText(), "0042");
+
     conn.setConnected(false);
     EXPECT_FALSE(conn.Connected());
 

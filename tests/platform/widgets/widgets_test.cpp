@@ -251,6 +251,26 @@ TEST_F(GridFixture, LayoutHooksMoveHideAndResize)
     EXPECT_EQ(grid.columnLayouts()[2].width, 80);
 }
 
+TEST_F(GridFixture, ReloadingTheDataKeepsTheOperatorsLayout)
+{
+    grid.setColumnWidthPx(cCode, 140);
+    grid.moveColumn(cRent, 0);
+    grid.setColumnVisible(cType, false);
+    const auto before = grid.columnLayouts();
+    grid.setCurrentIndex(grid.model()->index(3, cCode));
+    cdsFw.setData(houses());   // the list refreshed after a save
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(cCode), 140);
+    const auto after = grid.columnLayouts();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].column, before[i].column) << i;
+        EXPECT_EQ(after[i].width, before[i].width) << i;
+        EXPECT_EQ(after[i].visible, before[i].visible) << i;
+    }
+    EXPECT_EQ(grid.model()->rowCount(), 4);
+    EXPECT_EQ(grid.currentRow(), 0);   // the reload put the cursor on the first row
+}
+
 TEST_F(GridFixture, BandedHeaderIsTwoLevelsHigh)
 {
     const int plain = grid.horizontalHeader()->sizeHint().height();
