@@ -263,6 +263,9 @@ bool readXlsxSheet(const QString& path, Sheet& out, QString* error, int index)
     }
     if (x.hasError())
         return fail(error, QStringLiteral("sheet %1: %2").arg(refs[index].name, x.errorString()));
+    // A stray cell far out would make the padded grid huge; such a sheet is refused.
+    if (qint64(cells.size()) * width > 20'000'000)
+        return fail(error, QStringLiteral("sheet %1 is too large").arg(refs[index].name));
     for (auto& row : cells)
         while (row.size() < width)
             row.append(QString());
