@@ -63,6 +63,7 @@ public:
             for (const auto& c : s.columns) {
                 st.names.push_back(c.name);
                 st.kinds.push_back(char(c.kind));
+                st.sizes.push_back(c.size);
             }
             out.push_back(std::move(st));
         }

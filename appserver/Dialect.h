@@ -22,6 +22,7 @@ public:
         // client sees and the packet kind ('I','F','B','S','M','D','X'; 0 = unknown).
         std::vector<std::string> names;
         std::vector<char> kinds;
+        std::vector<int> sizes;   // display width hints (0 = unknown)
     };
     virtual ~Dialect() = default;
     // Throws ServerError with the text the client shows.

@@ -4,6 +4,7 @@
 #include "appserver/Schema.h"
 #include "appserver/sql/Translator.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -138,7 +139,8 @@ void writeCell(DataPacketWriter& w, char kind, sqlite3_stmt* st, int c, int type
 } // namespace
 
 std::shared_ptr<const remote::DataPacket> packetFromStatement(sqlite3_stmt* st, const std::vector<char>& given,
-                                                              const std::vector<std::string>& names)
+                                                              const std::vector<std::string>& names,
+                                                              const std::vector<int>& sizes)
 {
     const int n = sqlite3_column_count(st);
     std::vector<char> kinds(size_t(n), 0);
@@ -169,7 +171,8 @@ std::shared_ptr<const remote::DataPacket> packetFromStatement(sqlite3_stmt* st, 
             // unnamed expression ""; SQLite would use its text).
             const QString name = size_t(n) == names.size() ? QString::fromStdString(names[size_t(c)])
                                                            : QString::fromUtf8(sqlite3_column_name(st, c));
-            w.addColumn(name, ColumnKind(kinds[size_t(c)]));
+            const int size = size_t(n) == sizes.size() ? sizes[size_t(c)] : 0;
+            w.addColumn(name, ColumnKind(kinds[size_t(c)]), quint32(std::max(size, 0)));
         }
 
         bool widened = false;
@@ -236,7 +239,7 @@ void runText(Db& db, const Dialect::Statement& text, bool wantPacket, std::share
         if (!st.s)
             continue;
         if (wantPacket && sqlite3_column_count(st.s) > 0) {
-            packet = packetFromStatement(st.s, text.kinds, text.names);
+            packet = packetFromStatement(st.s, text.kinds, text.names, text.sizes);
         } else {
             int rc;
             while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
@@ -260,7 +263,7 @@ std::shared_ptr<const remote::DataPacket> run(Db& db, const std::vector<Dialect:
             throw ServerError(sqlite3_errmsg(db.handle()));
         if (st.s && onlyBlanks(tail, t.sql.c_str() + t.sql.size()) && sqlite3_stmt_readonly(st.s)) {
             if (wantPacket && sqlite3_column_count(st.s) > 0)
-                return packetFromStatement(st.s, t.kinds, t.names);
+                return packetFromStatement(st.s, t.kinds, t.names, t.sizes);
             return wantPacket ? remote::DataPacket::empty({}) : nullptr;
         }
     }

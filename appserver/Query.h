@@ -24,6 +24,7 @@ std::shared_ptr<const remote::DataPacket> packetFromSql(Db& db, const std::strin
                                                         const std::vector<char>& kinds = {});
 // The same from a prepared statement (stepped from its start).
 std::shared_ptr<const remote::DataPacket> packetFromStatement(sqlite3_stmt* st, const std::vector<char>& kinds,
-                                                              const std::vector<std::string>& names = {});
+                                                              const std::vector<std::string>& names = {},
+                                                              const std::vector<int>& sizes = {});
 
 } // namespace tv::appserver

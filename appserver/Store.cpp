@@ -223,6 +223,11 @@ void initialise(const std::string& dataDir)
         sqlite3_close(db);
         if (rc != SQLITE_OK)
             throw ServerError("cannot set up " + path);
+        // The files hold password hashes and every account's data: owner only
+        // (SQLite gives its -wal and -shm files the same permissions).
+        std::error_code ec;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace, ec);
     }
 
     Db db(dataDir, Module::Data, Syntax::Plain);
