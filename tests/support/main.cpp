@@ -3,7 +3,6 @@
 // that opens and starts nothing, and fallbacks for message boxes and modal forms
 // a test did not script (boxes get their default answer, forms are rejected), so
 // nothing ever waits for a person.
-#include "platform/system/Clock.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRunner.h"
@@ -38,13 +37,9 @@ public:
     }
 };
 
-// Each test starts with a fresh end request and the real clock.
+// Each test starts without an end request left by the one before.
 class ResetBetweenTests : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override
-    {
-        tv::ui::AppLifecycle::reset();
-        tv::system::Clock::clearFixed();
-    }
+    void OnTestStart(const ::testing::TestInfo&) override { tv::ui::AppLifecycle::reset(); }
 };
 
 } // namespace
