@@ -123,6 +123,28 @@ std::shared_ptr<tv::report::TableRowSource> tenancyRow(bool withAmount)
     return oneRow(fields, v);
 }
 
+std::shared_ptr<tv::report::TableRowSource> contractRow()
+{
+    auto tenancy = tenancyRow(false);
+    QStringList fields = tenancy->fieldNames().mid(0, tenancy->fieldNames().indexOf(QStringLiteral("expand2")));
+    fields += QStringLiteral("expand2,expand4,name,jgdz,zj,mj,fwmemo,addr,f1,f2,f3,f4,f5,f6,f7,f8").split(QLatin1Char(','));
+    for (int i = 1; i <= 20; ++i)
+        fields << QStringLiteral("sbsl%1").arg(i);
+    QHash<QString, QVariant> v;
+    v[QStringLiteral("hth")] = 3;
+    v[QStringLiteral("name")] = QStringLiteral("孙七");
+    v[QStringLiteral("expand2")] = QStringLiteral("110101199001011234");
+    v[QStringLiteral("addr")] = QStringLiteral("幸福路8号");
+    v[QStringLiteral("mj")] = 52.0;
+    v[QStringLiteral("startdate")] = QStringLiteral("2016-05-01 00:00:00.000");
+    v[QStringLiteral("enddate")] = QStringLiteral("2017-04-30 00:00:00.000");
+    v[QStringLiteral("fwzj")] = 1500.0;
+    v[QStringLiteral("jzlx")] = QStringLiteral("季度交租");
+    v[QStringLiteral("sbyj")] = 1800.0;
+    v[QStringLiteral("memo")] = QStringLiteral("不得养宠物");
+    return oneRow(fields, v);
+}
+
 std::shared_ptr<tv::report::TableRowSource> feeSlipRow()
 {
     QHash<QString, QVariant> v;

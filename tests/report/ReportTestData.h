@@ -27,6 +27,9 @@ inline std::shared_ptr<tv::report::TableRowSource> checkinReceiptRow() { return 
 std::shared_ptr<tv::report::TableRowSource> feeSlipRow();
 std::shared_ptr<tv::report::TableRowSource> ownerSlipRow();
 
+// The contract query: tenancy, client, house, building.
+std::shared_ptr<tv::report::TableRowSource> contractRow();
+
 // An income (kind "srlx") or expense (kind "zclx") record of baseinfo with its type name.
 std::shared_ptr<tv::report::TableRowSource> otherRecordRow(const QString& kindColumn);
 inline std::shared_ptr<tv::report::TableRowSource> incomeRow() { return otherRecordRow(QStringLiteral("srlx")); }

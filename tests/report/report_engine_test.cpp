@@ -196,6 +196,7 @@ TEST_P(ShippedTemplate, PreparesOverItsQueryWithTheFormsMemos)
     if (!c.dxze1.isEmpty())
         EXPECT_TRUE(rep.SetMemoText(QStringLiteral("dxze1"), c.dxze1));
     rep.SetMemoText(QStringLiteral("memo_kdr"), QStringLiteral("system"));
+    rep.SetMemoText(QStringLiteral("Memofh"), QStringLiteral("B-9"));
     ASSERT_TRUE(rep.PrepareReport()) << rep.lastError().toStdString();
     EXPECT_EQ(dialogs.count(), 0);
     const QString text = rep.preparedPages()->pageText(0);
@@ -236,6 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
         ShippedCase{"bfy_yz.frf", &ownerSlipRow, false,
                     {QStringLiteral("付 款 单"), QStringLiteral("BfY0000009"), QStringLiteral("吴九"), QStringLiteral("叁仟元整"),
                      QStringLiteral("费用1：")},
+                    false},
+        ShippedCase{"contract.frf", &contractRow, false,
+                    {QStringLiteral("房 屋 租 赁 合 同"), QStringLiteral("孙七"), QStringLiteral("110101199001011234"),
+                     QStringLiteral("幸福路8号的B-9号房屋（面积 52 平方米）"),
+                     QStringLiteral("自 2016年5月1日 起至 2017年4月30日 止"), QStringLiteral("1500.00"),
+                     QStringLiteral("季度交租"), QStringLiteral("1800.00"), QStringLiteral("不得养宠物")},
                     false},
         ShippedCase{"Other.frf", &incomeRow, false,
                     {QStringLiteral("其 他 收 入 单"), QStringLiteral("Srd0000011"), QStringLiteral("Q-2"),
