@@ -342,6 +342,16 @@ TEST(DataControls, EditWritesIntoTheCurrentRowAndFollowsTheCursor)
     EXPECT_EQ(due.text().trimmed(), QString());
     type(&rent, "12.5");
     EXPECT_EQ(cds.FieldByName("myzj").AsFloat(), 12.5);
+
+    // A spin edit writes whole numbers into an integer field.
+    DBSpinEdit type_;
+    type_.setDataSource(&src);
+    type_.setDataField("fwlx");
+    type_.setValue(3);
+    EXPECT_EQ(cds.FieldByName("fwlx").AsInteger(), 3);
+    cds.Post();
+    cds.First();
+    EXPECT_EQ(type_.value(), 7.0);
 }
 
 TEST(DataControls, CombosWriteTextOrKey)
