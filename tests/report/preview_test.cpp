@@ -198,3 +198,33 @@ TEST_F(PreviewWindow, PrintGoesThroughTheDialogAndTheWindowStaysOpen)
     button("frSpeedButton10")->click();
     EXPECT_FALSE(QFile::exists(pdf));
 }
+
+TEST_F(PreviewWindow, PageWidthModeStaysAvailableToTheProgram)
+{
+    form->frSpeedButton3Click();
+    EXPECT_EQ(form->frPreview1->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    form->frSpeedButton2Click();
+    EXPECT_EQ(form->frPreview1->zoomMode(), QPrintPreviewWidget::CustomZoom);
+    EXPECT_DOUBLE_EQ(form->frPreview1->zoomFactor(), 1.0);
+}
+
+// A report with no preview of its own still never shows anything but our preview.
+TEST(ReportPreview, WithoutAPreviewSetThePagesShowInAWindowOfTheirOwn)
+{
+    auto rows = houseList(2);
+    TfrDBDataSet ds;
+    ds.setDataSet(rows);
+    TfrReport rep;
+    rep.setDataSet(&ds);
+    ASSERT_TRUE(rep.LoadFromText(QString::fromUtf8(kPerRow)));
+    tvtest::ModalForms forms;
+    int pagesShown = 0;
+    forms.expect([&](QDialog* d) {
+        if (auto* p = d->findChild<TfrPreview*>())
+            pagesShown = p->AllPages();
+        d->accept();
+    });
+    rep.ShowReport();
+    EXPECT_EQ(forms.shown().size(), 1);
+    EXPECT_EQ(pagesShown, 2);
+}
