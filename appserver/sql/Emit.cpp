@@ -1007,12 +1007,16 @@ private:
             if (isText(other))
                 throw Error("Operand data type varchar is invalid for " + std::string(op == "-" ? "subtract" : op == "*" ? "multiply" : op == "/" ? "divide" : "modulo") + " operator.");
             t = other == Ty::Bool ? Ty::Int : other;
-            if (isText(ta))
-                a = convert(a, t == Ty::Int ? Ty::Real : t, true);
-            if (isText(tb))
-                b = convert(b, t == Ty::Int ? Ty::Real : t, true);
-            if (t == Ty::Int)
-                t = Ty::Real;
+            Val& txt = isText(ta) ? a : b;
+            std::int64_t whole;
+            if (t == Ty::Int && txt.lit == Lit::Str && conv::toInt(txt.s, whole)) {
+                txt = intVal(whole); // '1' + an int stays an int
+            } else {
+                // A text column may hold decimals: read it as a number, not truncated to an int.
+                txt = convert(txt, t == Ty::Int ? Ty::Real : t, true);
+                if (t == Ty::Int)
+                    t = Ty::Real;
+            }
         }
         if ((a.lit == Lit::Int || a.lit == Lit::Real) && (b.lit == Lit::Int || b.lit == Lit::Real)) {
             if (a.lit == Lit::Int && b.lit == Lit::Int) {

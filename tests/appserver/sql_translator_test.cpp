@@ -310,7 +310,7 @@ TEST_F(SqlTranslator, DateArithmeticAndDateParts)
         {"select dateadd(day, 3, zjyxq) from baseinfo where id=1", {"2016-03-13 00:00:00.000"}},
         {"select convert(int, '2016-03-21' - zjyxq), '2016-03-21' - zjyxq from baseinfo where id=1", {"11"}},
         {"select dateadd(month, 1, '2016-01-31')", {"2016-02-29 00:00:00.000"}},
-        {"select day(zjyxq), month(zjyxq), year(zjyxq) from baseinfo where id=3", {"25"}},
+        {"select convert(varchar(10), day(zjyxq)) + '.' + convert(varchar(10), month(zjyxq)) + '.' + convert(varchar(10), year(zjyxq)) from baseinfo where id=3", {"25.3.2016"}},
         {"select a.id from baseinfo a,client_into b where a.code=b.fw_code and a.flag=4 and b.istrue=1 and day(a.zjyxq)<>b.jfdate and day(a.zjyxq)<=28 and a.ztname='zt1' order by a.id", {"1", "1", "3"}}, // no b.ztname test: zt2's tenancy of A#101 joins too
         {"select count(*) from fw_data_xzl_my..baseinfo where flag=4 and expand10=1 and convert(char(8), zjyxq+5, 112)<'20160321' and ztname='zt1'", {"1"}},
         {"select id from baseinfo where flag=4 and zjyxq >= '2016-3-25' and ztname='zt1'", {"3"}},
@@ -329,6 +329,7 @@ TEST_F(SqlTranslator, PlusConcatenatesTextAndAddsNumbers)
         {"select mj + myzj from baseinfo where id=1", {"1020"}},
         {"select 100-sum(qfday1) from cb where ztname='zt1' and isover=1", {"95"}},
         {"select expand4 + 1 from baseinfo where id=1", {"101"}},
+        {"select bm_id + '1' from baseinfo where id=3", {"4"}},
     });
 }
 
