@@ -3,12 +3,18 @@
 // memos, bind a dataset, prepare, and show the pages in the shared preview.
 //
 //   TfrReport frReport1;  TfrDBDataSet frDBDataSet1;
-//   frDBDataSet1.setDataSet(&rows);           // any tv::report::RowSource
+//   frDBDataSet1.setDataSet(cdsTzd);          // a ClientDataSet, or any tv::report::RowSource
 //   frReport1.setDataSet(&frDBDataSet1);
-//   frReport1.LoadFromFile(ProgramDir + "report/bill3.frf");
-//   frReport1.SetMemoText("Memo_f1", FeeName0 + "：");
+//   frReport1.LoadFromFile(ProgramDir + "report\\bill3.frf");
+//   frReport1.SetMemoText("Memo_f1", FeeName0 + "：");   // no-op when the template has no such memo
 //   frReport1.setPreview(FrmPreView->frPreview1);
-//   if (frReport1.PrepareReport()) { frReport1.ShowPreparedReport(); FrmPreView->ShowModal(); }
+//   if (frReport1.PrepareReport()) {          // false: the message has been shown
+//       frReport1.ShowPreparedReport();
+//       FrmPreView->ShowModal();
+//   }
+//
+// Objects found by FindObject stay valid until the next load. The dataset is
+// read in place by PrepareReport, so it must live until then.
 
 #include "platform/report/FrPreview.h"
 #include "platform/report/Pages.h"
