@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -377,12 +378,59 @@ void applyOne(Db& db, const TableDef& t, const Value& change)
     throw ServerError(exists.step() ? "Record changed by another user" : "Record not found");
 }
 
+// Scratch datasets hold rows of whatever query filled them last, and some
+// forms apply them (bills through "dsTemp", houses through "dsSq_gg", ...).
+bool isScratchProvider(Module module, const QString& provider)
+{
+    static const char* const names[] = {"dsPublic", "dsPublic1", "dspublic2", "dsTemp",
+                                        "dsTemp1",  "dsbill",    "dsSq_gg",   "dsTyj"};
+    if (module != Module::Data)
+        return false;
+    for (const char* n : names)
+        if (iequals(provider.toStdString(), n))
+            return true;
+    return false;
+}
+
+// The table a scratch dataset's change belongs to: of the tables with ids, the
+// one holding the most of the change's columns (computed columns such as `cy`
+// or `kdr` may share a name with another table's column). A tie is refused,
+// and the row must still match every column the chosen table has.
+const TableDef& scratchTable(const Value& change)
+{
+    const Value& cols = change[QStringLiteral("change")].toText() == QLatin1String("insert")
+                            ? change[QStringLiteral("values")]
+                            : change[QStringLiteral("original")];
+    const TableDef* best = nullptr;
+    int bestCount = 0;
+    bool tie = false;
+    for (const auto& t : businessTables()) {
+        if (t.database != kDataDb || t.key != "id" || !cols.isMap())
+            continue;
+        int count = 0;
+        for (const auto& [name, v] : cols.asMap())
+            if (t.column(name.toStdString()))
+                ++count;
+        if (count > bestCount) {
+            best = &t;
+            bestCount = count;
+            tie = false;
+        } else if (count == bestCount && count > 0) {
+            tie = true;
+        }
+    }
+    if (!best || tie)
+        throw ServerError("Cannot tell which table the rows belong to");
+    return *best;
+}
+
 } // namespace
 
 Value applyChanges(Db& db, const QString& provider, const Value& changes)
 {
     const TableDef* t = providerTable(db.module(), provider);
-    if (!t)
+    const bool scratch = !t && isScratchProvider(db.module(), provider);
+    if (!t && !scratch)
         throw ServerError("Provider " + utf8(provider) + " is not known");
     if (!changes.isList())
         throw ServerError("No change list");
@@ -393,7 +441,8 @@ Value applyChanges(Db& db, const QString& provider, const Value& changes)
         try {
             if (!list[i].isMap())
                 throw ServerError("Malformed change");
-            db.writeTransaction([&] { applyOne(db, *t, list[i]); });
+            const TableDef& table = scratch ? scratchTable(list[i]) : *t;
+            db.writeTransaction([&] { applyOne(db, table, list[i]); });
             ++applied;
         } catch (const std::exception& e) {
             errors.push_back(Value::map({{QStringLiteral("index"), Value(qint64(i))},

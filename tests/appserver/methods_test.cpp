@@ -266,6 +266,33 @@ TEST_F(MethodsTest, ApplyingWritesTableColumnsAndRefusesStaleRows)
     EXPECT_EQ(rh[QStringLiteral("applied")].toInt(), 1);
 }
 
+TEST_F(MethodsTest, ScratchDatasetsApplyToTheTableTheirRowsCameFrom)
+{
+    exec("insert into cb(id,fw_code,isqdtf,otherfy_dq,ztname) values(5,'A#1',1,0,'a')");
+    exec("insert into baseinfo(id,flag,code,zjyxq,is_sc,www_date,expand24,ztname) values(5,4,'A#1',null,0,null,0,'a')");
+    // Bills read with computed columns (the SMS form), then houses (the tidy-up form).
+    const Value bill = change("update", {{"id", Value(qint64(5))}, {"fw_code", Value("A#1")}, {"isqdtf", Value(true)},
+                                         {"thismonth", Value()}, {"otherfy_dq", Value(0)}, {"kdr", Value("system")},
+                                         {"kdrq", Value("2016-03-21 10:00:00")}},
+                              {{"otherfy_dq", Value(1)}, {"kdr", Value("x")}});
+    const Value house = change("update", {{"id", Value(qint64(5))}, {"code", Value("A#1")}, {"zjyxq", Value()},
+                                          {"is_sc", Value(false)}, {"www_date", Value()}},
+                               {{"is_sc", Value(true)}});
+    // Too few columns to tell bills from houses or tenancies.
+    const Value unclear = change("update", {{"id", Value(qint64(5))}, {"zjyxq", Value()}}, {{"zjyxq", Value("2016-04-01")}});
+    for (const char* provider : {"dsTemp", "dsSq_gg"}) {
+        const Value r = applyChanges(*data, QString::fromUtf8(provider), Value(Value::List{bill, house, unclear}));
+        EXPECT_EQ(r[QStringLiteral("applied")].toInt(), 2) << provider << r.debugText().toStdString();
+        ASSERT_EQ(r[QStringLiteral("errors")].size(), 1) << provider;
+        EXPECT_EQ(r[QStringLiteral("errors")].at(0)[QStringLiteral("index")].toInt(), 2);
+        exec("update cb set otherfy_dq=0; update baseinfo set is_sc=0");
+    }
+    const Value r = applyChanges(*data, QStringLiteral("dsTemp"), Value(Value::List{bill, house}));
+    EXPECT_EQ(r[QStringLiteral("applied")].toInt(), 2);
+    EXPECT_EQ(one("select otherfy_dq from cb where id=5"), "1");
+    EXPECT_EQ(one("select is_sc || '/' || expand24 from baseinfo where id=5"), "1/0");
+}
+
 TEST(ProviderTable, EveryProviderOfTheClientMapsToItsTable)
 {
     const std::vector<std::pair<const char*, const char*>> cases = {
