@@ -217,7 +217,8 @@ TEST_F(SqlTranslator, TextComparisonIgnoresCaseAndTrailingBlanks)
         {"select id from baseinfo where expand2='11010119800101123x'", {"10"}},
         {"select id from baseinfo where flag=4 and code in ('a#101','b#201') and ztname='zt1' order by id", {"1", "3"}},
         {"select id from baseinfo where flag=4 and code<>'A#101' and ztname='zt1' order by id", {"2", "3"}},
-        {"select code from baseinfo where flag=4 and ztname='zt1' order by code", {"A#101", "a#102", "B#201"}},
+        {"select code from baseinfo where flag=4 and ztname='zt1' order by code desc", {"B#201", "a#102", "A#101"}},
+        {"select id from baseinfo where flag=4 and ztname='zt1' order by code desc", {"3", "2", "1"}},
         {"select count(*) from (select distinct fw_code from cb where ztname='zt1') t", {"2"}},
         {"select id from baseinfo where flag=4 and isnull(zdb,'')<>'' and ztname='zt1'", {"1"}},
         // Width-insensitive too: full-width letters and the ideographic space read as ASCII.
