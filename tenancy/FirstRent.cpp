@@ -43,7 +43,9 @@ FirstRentResult CalcFirstRent(const FirstRentInput& in)
 
     const IncreasedRent inc = RentWithIncreases(in.steps, in.jzlx, in.zjyxq_zx, in.startdate);
     r.split = inc.split;
-    if (inc.rent != in.monthlyRent && inc.rent != 0)
+    // The house's plain rent is the "no increase" marker; an agreed rent other
+    // than the house's must not let the marker replace the first period's rent.
+    if (inc.rent != in.monthlyRent && inc.rent != 0 && inc.rent != in.steps.myzj)
         r.yjfy = inc.rent;
 
     for (double& f : r.field)

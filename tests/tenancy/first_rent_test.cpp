@@ -104,6 +104,16 @@ TEST(CalcFirstRent, StepNotYetInForceKeepsTheProRataRent)
     EXPECT_FALSE(r.split);
 }
 
+TEST(CalcFirstRent, AgreedRentOtherThanTheHousesIsNotReplacedByTheNoIncreaseMarker)
+{
+    FirstRentInput in = checkIn(d(2016, 3, 10), "0", "季度交租"); // to 2016-05-31
+    in.monthlyRent = 900;                                         // the house asks 1000
+    in.steps.steps[0] = {true, d(2017, 1, 1), 1100};
+    const FirstRentResult r = CalcFirstRent(in);
+    EXPECT_EQ(r.yjfy, 2439); // 900 * 22 / 31 + 900 * 2, not the house's 1000
+    EXPECT_FALSE(r.split);
+}
+
 TEST(CalcFirstRent, PeriodOutsideTheTableChargesNoFees)
 {
     FirstRentInput in = checkIn(d(2016, 3, 10), "0", "");
