@@ -447,8 +447,8 @@ private:
             const auto& row = st.rows[r];
             if (row.size() != cols.size())
                 throw Error(row.size() > cols.size()
-                                ? "There are more columns in the INSERT statement than values specified in the VALUES clause. The number of columns in the INSERT statement must match the number of values in the VALUES clause."
-                                : "There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.");
+                                ? "There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement."
+                                : "There are more columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.");
             sql += r ? ",(" : "(";
             for (size_t i = 0; i < row.size(); ++i) {
                 Val v = convert(value(*row[i], empty), tyOf(cols[i]->kind));

@@ -500,6 +500,7 @@ TEST_F(SqlTranslator, ErrorsAreCleanMessages)
         {"select * from nodb..baseinfo", "Database 'nodb' does not exist. Make sure that the name is entered correctly."},
         {"", "The SQL text is empty."},
         {"insert into cb(id, nosuch) values (1, 2)", "Invalid column name 'nosuch'."},
+        {"insert into log1(gn, dz) values ('a')", "There are more columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement."},
     };
     for (const auto& [sql, msg] : cases)
         EXPECT_EQ(error(sql), msg) << sql;
