@@ -55,10 +55,9 @@ std::string dateArg(const std::string& text)
 std::string collate() { return std::string(" COLLATE ") + kTextCollation; }
 
 // Names for the quick search: the account's people (clients, owners), each once.
-std::string nameList(Db& db, const std::optional<std::string>& account, const char* sql)
+std::string nameList(Db& db, const std::optional<std::string>& account, const std::string& select, const char* order)
 {
-    Stmt s(db.handle(), std::string(sql) + (account ? " AND ztname=?1" + collate() : std::string()) + " ORDER BY "
-                            + (std::string(sql).find("flag=4") != std::string::npos ? "bm_id, id" : "flag, id"));
+    Stmt s(db.handle(), select + (account ? " AND ztname=?1" + collate() : std::string()) + " ORDER BY " + order);
     if (account)
         s.bind(1, *account);
     std::vector<std::string> entries;
@@ -73,8 +72,6 @@ std::string nameList(Db& db, const std::optional<std::string>& account, const ch
     }
     return commaList(entries);
 }
-
-bool hasModule(Module m, Module want) { return m == want; }
 
 } // namespace
 
@@ -129,7 +126,7 @@ CallResult callMethod(Db& db, const QString& method, const Value::List& args)
         execStatements(db, textArg(args, 0));
         return r;
     }
-    if (hasModule(m, Module::Data)) {
+    if (m == Module::Data) {
         if (method == QLatin1String("FOnOpenData")) {
             needArgs(method, args, 1);
             r.out = Value::map({{QStringLiteral("1"), Value(openQuery(db, textArg(args, 0)))}});
@@ -143,13 +140,13 @@ CallResult callMethod(Db& db, const QString& method, const Value::List& args)
         if (method == QLatin1String("FGetPyFields")) {
             needArgs(method, args, 1);
             r.result = QString::fromStdString(nameList(db, parseAccountClause(textArg(args, 0)),
-                "SELECT name FROM fw_data_xzl_my.baseinfo WHERE flag IN (2, 678)"));
+                "SELECT name FROM fw_data_xzl_my.baseinfo WHERE flag IN (2, 678)", "flag, id"));
             return r;
         }
         if (method == QLatin1String("FGetPyFields_fh")) {
             needArgs(method, args, 1);
             r.result = QString::fromStdString(nameList(db, parseAccountClause(textArg(args, 0)),
-                "SELECT code FROM fw_data_xzl_my.baseinfo WHERE flag=4"));
+                "SELECT code FROM fw_data_xzl_my.baseinfo WHERE flag=4", "bm_id, id"));
             return r;
         }
         if (method == QLatin1String("FOnConnADO_fw")) {

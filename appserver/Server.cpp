@@ -131,11 +131,12 @@ void Server::serve()
                 break;
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                ::usleep(50000);
-                continue;
-            }
-            break;
+            if (errno == EBADF || errno == EINVAL)
+                break;   // the listening socket is gone
+            // Out of descriptors or memory, or a connection that failed while
+            // queued: wait a little and go on serving.
+            ::usleep(50000);
+            continue;
         }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
