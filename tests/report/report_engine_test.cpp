@@ -153,7 +153,8 @@ TEST(ReportBill3, UnsetMemosKeepTheTemplateTextsAndEachBillGetsItsOwnPage)
     ds.setDataSet(rows);
     TfrReport rep;
     rep.setDataSet(&ds);
-    ASSERT_TRUE(rep.LoadFromFile(templatePath(QStringLiteral("bill3.frf"))));
+    // File names keep the case they were shipped with; a program may spell them otherwise.
+    ASSERT_TRUE(rep.LoadFromFile(templatePath(QStringLiteral("BILL3.FRF")))) << rep.lastError().toStdString();
     ASSERT_TRUE(rep.PrepareReport()) << rep.lastError().toStdString();
     const auto pages = rep.preparedPages();
     ASSERT_EQ(pages->count(), 3);
