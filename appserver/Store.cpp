@@ -111,27 +111,24 @@ Db::Db(const std::string& dataDir, Module module, Syntax syntax) : dataDir_(data
     sqlite3_extended_result_codes(db_, 0);
     try {
         registerSqlFunctions(db_);
+        std::vector<const char*> files;
+        if (module == Module::Data)
+            files = {kDataDb, kAccountDb};   // attach order: a bare `hmd` is the account's own
+        else
+            files = {kAccountDb};
+        for (const char* name : files) {
+            const std::string path = filePath(dataDir, name);
+            if (!std::filesystem::exists(path))
+                throw ServerError("database " + std::string(name) + " does not exist");
+            Stmt a(db_, std::string("ATTACH DATABASE ? AS ") + name);
+            a.bind(1, path);
+            a.step();
+            exec(std::string("PRAGMA ") + name + ".synchronous=FULL");
+        }
     } catch (...) {
         sqlite3_close(db_);
+        db_ = nullptr;
         throw;
-    }
-
-    std::vector<const char*> files;
-    if (module == Module::Data)
-        files = {kDataDb, kAccountDb};   // attach order: a bare `hmd` is the account's own
-    else
-        files = {kAccountDb};
-    for (const char* name : files) {
-        const std::string path = filePath(dataDir, name);
-        if (!std::filesystem::exists(path)) {
-            sqlite3_close(db_);
-            db_ = nullptr;
-            throw ServerError("database " + std::string(name) + " does not exist");
-        }
-        Stmt a(db_, std::string("ATTACH DATABASE ? AS ") + name);
-        a.bind(1, path);
-        a.step();
-        exec(std::string("PRAGMA ") + name + ".synchronous=FULL");
     }
     sqlite3_set_authorizer(db_, &Db::authorize, this);
 }
