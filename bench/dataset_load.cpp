@@ -1,84 +1,46 @@
-// Loading a house list (10,000 rows, about 180 columns) from the wire into a
-// ClientDataSet and showing it in a GridView, against decoding the packet alone.
+// Loading the house list (10,000 rows, every baseinfo column) from the wire into
+// a ClientDataSet and showing it in a GridView, against decoding the packet alone.
 // Counters: packet_MB (the raw packet), mem_ratio (dataset memory / packet size).
+#include "appserver/Query.h"
+#include "appserver/Store.h"
+#include "bench/support/Generator.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/remote/DataPacket.h"
 #include "platform/remote/Wire.h"
 #include "platform/widgets/GridView.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace tv::remote;
 
 namespace {
 
-// A synthetic house list shaped like "select * from baseinfo where flag=4":
-// ids and counts, amounts, short texts (some empty, some NULL), dates, flags.
-QByteArray houseListPayload(int rows)
+// The house list of a generated account of 10,000 houses, as the data server
+// returns it for "select * from baseinfo where flag=4" (every baseinfo column),
+// wrapped in the reply payload the client decodes.
+QByteArray houseListPayload()
 {
-    DataPacketWriter w;
-    std::vector<ColumnKind> kinds;
-    auto col = [&](const QString& name, ColumnKind k) {
-        w.addColumn(name, k, k == ColumnKind::Text ? 50 : 0);
-        kinds.push_back(k);
-    };
-    for (int i = 0; i < 25; ++i)
-        col(QStringLiteral("i%1").arg(i), ColumnKind::Integer);
-    for (int i = 0; i < 45; ++i)
-        col(QStringLiteral("je%1").arg(i), ColumnKind::Real);
-    for (int i = 0; i < 85; ++i)
-        col(QStringLiteral("expand%1").arg(i), ColumnKind::Text);
-    for (int i = 0; i < 15; ++i)
-        col(QStringLiteral("rq%1").arg(i), ColumnKind::DateTime);
-    for (int i = 0; i < 10; ++i)
-        col(QStringLiteral("is%1").arg(i), ColumnKind::Boolean);
-    w.reserveRows(rows);
-    const QString names[] = {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("赵六")};
-    for (int r = 0; r < rows; ++r) {
-        w.beginRow();
-        for (size_t c = 0; c < kinds.size(); ++c) {
-            const int k = int((r * 31 + c * 17) % 10);
-            switch (kinds[c]) {
-            case ColumnKind::Integer: w.addInt(r * 7 + qint64(c)); break;
-            case ColumnKind::Real:
-                if (k == 0)
-                    w.addNull();
-                else
-                    w.addReal((r % 100) * 10.5 + double(c));
-                break;
-            case ColumnKind::Text:
-                if (k < 2)
-                    w.addNull();
-                else if (k < 4)
-                    w.addText(QString());
-                else if (k < 7)
-                    w.addText(QStringLiteral("A#%1").arg(r));
-                else
-                    w.addText(names[(r + c) % 4] + QStringLiteral("备注%1").arg(c));
-                break;
-            case ColumnKind::DateTime:
-                if (k < 3)
-                    w.addNull();
-                else
-                    w.addText(QStringLiteral("2026-%1-%2 00:00:00.000")
-                                  .arg(1 + r % 12, 2, 10, QLatin1Char('0'))
-                                  .arg(1 + r % 28, 2, 10, QLatin1Char('0')));
-                break;
-            default: w.addBool((r + c) % 2 == 0); break;
-            }
-        }
-        w.endRow();
-    }
-    const Value reply = Value::map({{"ok", true}, {"id", 2}, {"result", Value()}, {"out", Value::map({{"1", Value(w.finish())}})}});
+    static QTemporaryDir dir;
+    tvbench::generateAccount(dir.path().toStdString());
+    tv::appserver::Db db(dir.path().toStdString(), tv::appserver::Module::Data);
+    auto packet = tv::appserver::openQuery(
+        db, "select * from fw_data_xzl_my..baseinfo where flag=4 and ztname='13800000000' order by bm_id");
+    const Value reply = Value::map({{"ok", true}, {"id", 2}, {"result", Value()}, {"out", Value::map({{"1", Value(packet)}})}});
     return encodePayload(reply);
 }
 
 const QByteArray& payload()
 {
-    static const QByteArray p = houseListPayload(10000);
+    static const QByteArray p = [] {
+        QByteArray b = houseListPayload();
+        b.squeeze();   // as the client reads it: exactly the frame's length
+        return b;
+    }();
     return p;
 }
+
 
 std::shared_ptr<const DataPacket> decode(const QByteArray& bytes)
 {
@@ -125,14 +87,14 @@ void BM_LoadAndShowInGrid(benchmark::State& state)
     for (int c = 0; c < cds.FieldCount(); ++c)
         grid.addColumn({.caption = cds.Fields(c).FieldName(), .fieldName = cds.Fields(c).FieldName()});
     grid.addSummary({.column = 0, .kind = tv::widgets::SummaryKind::Count, .format = QStringLiteral("房间数：")});
-    grid.addSummary({.column = 30, .kind = tv::widgets::SummaryKind::Sum, .format = QStringLiteral("0.00")});
+    grid.addSummary({.column = grid.columnByField(QStringLiteral("myzj")), .kind = tv::widgets::SummaryKind::Sum, .format = QStringLiteral("0.00")});
     grid.setDataSource(&src);
     grid.show();
     for (auto _ : state) {
         cds.setData(decodePayload(p)["out"]["1"]);
         QImage img(grid.viewport()->size(), QImage::Format_ARGB32);
         grid.viewport()->render(&img);
-        benchmark::DoNotOptimize(grid.footerText(30));
+        benchmark::DoNotOptimize(grid.footerText(1));
     }
     state.counters["rows"] = grid.rowCount();
 }
@@ -145,8 +107,8 @@ void BM_WalkAllRowsByField(benchmark::State& state)
     cds.setData(decode(payload()));
     for (auto _ : state) {
         double sum = 0;
-        tv::data::Field& f = cds.FieldByName(QStringLiteral("je3"));
-        tv::data::Field& t = cds.FieldByName(QStringLiteral("expand5"));
+        tv::data::Field& f = cds.FieldByName(QStringLiteral("myzj"));
+        tv::data::Field& t = cds.FieldByName(QStringLiteral("code"));
         qsizetype len = 0;
         for (cds.First(); !cds.Eof(); cds.Next()) {
             sum += f.AsFloat();

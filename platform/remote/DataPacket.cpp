@@ -81,50 +81,40 @@ std::shared_ptr<const DataPacket> DataPacket::decode(const QByteArray& buffer, q
         malformed("too many rows");
     p->rows_ = int(r);
     p->rowOffsets_.resize(r);
-    p->cells_.resize(size_t(r) * c);
+    p->offs_.resize(size_t(r) * c);
 
     // Kinds in a flat array: the inner loop is the hot path of every list load.
     std::vector<char> kinds(c);
     for (quint32 j = 0; j < c; ++j)
         kinds[j] = char(p->columns_[j].kind);
 
-    Cell* cell = p->cells_.data();
+    quint32* off = p->offs_.data();
     for (quint32 i = 0; i < r; ++i) {
         need(quint64(bitmapBytes));
         p->rowOffsets_[i] = quint32(pos);
         const auto* bm = reinterpret_cast<const quint8*>(data + pos);
         pos += bitmapBytes;
-        for (quint32 j = 0; j < c; ++j, ++cell) {
+        for (quint32 j = 0; j < c; ++j, ++off) {
             if ((bm[j >> 3] >> (j & 7)) & 1) {
-                cell->i = 0;
+                *off = 0;
                 continue;
             }
+            *off = quint32(pos);
             switch (kinds[j]) {
             case 'I':
+            case 'F':
                 need(8);
-                cell->i = qFromLittleEndian<qint64>(data + pos);
                 pos += 8;
                 break;
-            case 'F': {
-                need(8);
-                const quint64 bits = qFromLittleEndian<quint64>(data + pos);
-                std::memcpy(&cell->f, &bits, 8);
-                pos += 8;
-                break;
-            }
             case 'B': {
                 need(1);
-                const quint8 b = quint8(data[pos++]);
-                if (b > 1)
+                if (quint8(data[pos++]) > 1)
                     malformed("boolean cell is not 0 or 1");
-                cell->i = b;
                 break;
             }
             default: {   // S M D X
                 const quint32 n = u32();
                 need(n);
-                cell->s.off = quint32(pos);
-                cell->s.len = n;
                 pos += n;
                 break;
             }
@@ -152,23 +142,42 @@ int DataPacket::indexOf(const QString& name) const
     return -1;
 }
 
+qint64 DataPacket::rawInt(int r, int c) const
+{
+    return qFromLittleEndian<qint64>(at(r, c));
+}
+
+double DataPacket::rawReal(int r, int c) const
+{
+    const quint64 bits = qFromLittleEndian<quint64>(at(r, c));
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
 qint64 DataPacket::integer(int r, int c) const
 {
-    if (columns_[size_t(c)].kind == ColumnKind::Real) {
-        const double d = cell(r, c).f;
+    if (isNull(r, c))
+        return 0;
+    switch (columns_[size_t(c)].kind) {
+    case ColumnKind::Integer: return rawInt(r, c);
+    case ColumnKind::Boolean: return at(r, c)[0] != 0;
+    case ColumnKind::Real: {
+        const double d = rawReal(r, c);
         return std::isfinite(d) ? qint64(std::nearbyint(d)) : 0;
     }
-    if (isTextLike(columns_[size_t(c)].kind))
-        return text(r, c).trimmed().toLongLong();
-    return cell(r, c).i;
+    default: return text(r, c).trimmed().toLongLong();
+    }
 }
 
 double DataPacket::real(int r, int c) const
 {
+    if (isNull(r, c))
+        return 0;
     switch (columns_[size_t(c)].kind) {
-    case ColumnKind::Real: return cell(r, c).f;
-    case ColumnKind::Integer:
-    case ColumnKind::Boolean: return double(cell(r, c).i);
+    case ColumnKind::Real: return rawReal(r, c);
+    case ColumnKind::Integer: return double(rawInt(r, c));
+    case ColumnKind::Boolean: return at(r, c)[0] != 0 ? 1.0 : 0.0;
     default: return text(r, c).trimmed().toDouble();
     }
 }
@@ -177,19 +186,18 @@ QByteArrayView DataPacket::utf8(int r, int c) const
 {
     if (!isTextLike(columns_[size_t(c)].kind) || isNull(r, c))
         return {};
-    const Cell& x = cell(r, c);
-    return QByteArrayView(buf_.constData() + x.s.off, qsizetype(x.s.len));
+    const char* p = at(r, c);
+    return QByteArrayView(p + 4, qsizetype(qFromLittleEndian<quint32>(p)));
 }
 
 QString DataPacket::text(int r, int c) const
 {
-    const ColumnKind k = columns_[size_t(c)].kind;
     if (isNull(r, c))
         return QString();
-    switch (k) {
-    case ColumnKind::Integer: return QString::number(cell(r, c).i);
-    case ColumnKind::Real: return QString::number(cell(r, c).f, 'g', 15);
-    case ColumnKind::Boolean: return cell(r, c).i ? QStringLiteral("True") : QStringLiteral("False");
+    switch (columns_[size_t(c)].kind) {
+    case ColumnKind::Integer: return QString::number(rawInt(r, c));
+    case ColumnKind::Real: return QString::number(rawReal(r, c), 'g', 15);
+    case ColumnKind::Boolean: return at(r, c)[0] != 0 ? QStringLiteral("True") : QStringLiteral("False");
     default: {
         const QByteArrayView v = utf8(r, c);
         return QString::fromUtf8(v.data(), v.size());
@@ -208,9 +216,9 @@ Value DataPacket::value(int r, int c) const
     if (isNull(r, c))
         return Value();
     switch (columns_[size_t(c)].kind) {
-    case ColumnKind::Integer: return Value(cell(r, c).i);
-    case ColumnKind::Real: return Value(cell(r, c).f);
-    case ColumnKind::Boolean: return Value(cell(r, c).i != 0);
+    case ColumnKind::Integer: return Value(rawInt(r, c));
+    case ColumnKind::Real: return Value(rawReal(r, c));
+    case ColumnKind::Boolean: return Value(at(r, c)[0] != 0);
     case ColumnKind::Bytes: return Value(bytes(r, c));
     default: return Value(text(r, c));
     }
@@ -230,7 +238,7 @@ void DataPacket::appendEncoded(QByteArray& out) const
 
 qsizetype DataPacket::memoryUsed() const
 {
-    return buf_.capacity() + qsizetype(cells_.capacity() * sizeof(Cell)) + qsizetype(rowOffsets_.capacity() * 4)
+    return buf_.capacity() + qsizetype(offs_.capacity() * sizeof(quint32)) + qsizetype(rowOffsets_.capacity() * 4)
            + qsizetype(columns_.capacity() * sizeof(PacketColumn));
 }
 
@@ -254,7 +262,7 @@ void DataPacketWriter::reserveRows(int rows)
 {
     startRows();
     p_->rowOffsets_.reserve(size_t(rows));
-    p_->cells_.reserve(size_t(rows) * p_->columns_.size());
+    p_->offs_.reserve(size_t(rows) * p_->columns_.size());
 }
 
 void DataPacketWriter::startRows()
@@ -287,7 +295,7 @@ void DataPacketWriter::beginRow()
     col_ = 0;
 }
 
-DataPacket::Cell& DataPacketWriter::next(ColumnKind expected, bool textLike)
+void DataPacketWriter::next(ColumnKind expected, bool textLike)
 {
     if (col_ < 0 || col_ >= columnCount())
         throw WireError(QStringLiteral("packet row has too many cells"));
@@ -296,9 +304,8 @@ DataPacket::Cell& DataPacketWriter::next(ColumnKind expected, bool textLike)
         throw WireError(QStringLiteral("value does not fit column %1 of kind %2")
                             .arg(p_->columns_[size_t(col_)].name)
                             .arg(QLatin1Char(char(k))));
-    p_->cells_.push_back(DataPacket::Cell{0});
+    p_->offs_.push_back(quint32(p_->buf_.size()));
     ++col_;
-    return p_->cells_.back();
 }
 
 void DataPacketWriter::checkSize()
@@ -313,7 +320,7 @@ void DataPacketWriter::addNull()
         throw WireError(QStringLiteral("packet row has too many cells"));
     QByteArray& o = p_->buf_;
     o.data()[p_->rowOffsets_.back() + (col_ >> 3)] |= char(1 << (col_ & 7));
-    p_->cells_.push_back(DataPacket::Cell{0});
+    p_->offs_.push_back(0);
     ++col_;
 }
 
@@ -321,29 +328,27 @@ void DataPacketWriter::addInt(qint64 v)
 {
     if (col_ >= 0 && col_ < columnCount() && kindAt(col_) == ColumnKind::Real)
         return addReal(double(v));
-    next(ColumnKind::Integer, false).i = v;
+    next(ColumnKind::Integer, false);
     putI64(p_->buf_, v);
 }
 
 void DataPacketWriter::addReal(double v)
 {
-    next(ColumnKind::Real, false).f = v;
+    next(ColumnKind::Real, false);
     putF64(p_->buf_, v);
 }
 
 void DataPacketWriter::addBool(bool v)
 {
-    next(ColumnKind::Boolean, false).i = v ? 1 : 0;
+    next(ColumnKind::Boolean, false);
     putU8(p_->buf_, v ? 1 : 0);
 }
 
 void DataPacketWriter::addUtf8(QByteArrayView utf8)
 {
-    DataPacket::Cell& c = next(ColumnKind::Text, true);
+    next(ColumnKind::Text, true);
     QByteArray& o = p_->buf_;
     putU32(o, quint32(utf8.size()));
-    c.s.off = quint32(o.size());
-    c.s.len = quint32(utf8.size());
     o.append(utf8.data(), utf8.size());
     checkSize();
 }

@@ -2,10 +2,10 @@
 // Data packets: the result of a query as columns with kinds, then rows with a
 // NULL bitmap (layout in appserver/PROTOCOL.md).
 //
-// The decoded form keeps the packet's own bytes and an 8-byte cell index
-// (numbers decoded, texts as offset+length into the bytes), so decoding is one
-// pass with no per-cell allocation, and a ClientDataSet shares the packet
-// instead of copying its cells. Texts are turned into QString on access.
+// The decoded form keeps the packet's own bytes and a 4-byte index per cell
+// (where its bytes start), so decoding is one pass with no per-cell
+// allocation, and a ClientDataSet shares the packet instead of copying its
+// cells. Numbers are read from the bytes and texts made into QString on access.
 //
 // Building (server side, tests):
 //   DataPacketWriter w;
@@ -73,7 +73,7 @@ public:
     // here (that is the dataset's business) except that numbers read as numbers.
     qint64 integer(int r, int c) const;
     double real(int r, int c) const;
-    bool boolean(int r, int c) const { return cell(r, c).i != 0; }
+    bool boolean(int r, int c) const { return !isNull(r, c) && at(r, c)[0] != 0; }
     QString text(int r, int c) const;                 // S, M, D (and X as Latin-1)
     QByteArrayView utf8(int r, int c) const;          // raw bytes of S/M/D/X, valid while the packet lives
     QByteArray bytes(int r, int c) const;             // X (or the UTF-8 of a text)
@@ -90,15 +90,9 @@ public:
 
 private:
     friend class DataPacketWriter;
-    union Cell {
-        qint64 i;
-        double f;
-        struct {
-            quint32 off;
-            quint32 len;
-        } s;
-    };
-    const Cell& cell(int r, int c) const { return cells_[size_t(r) * columns_.size() + size_t(c)]; }
+    const char* at(int r, int c) const { return buf_.constData() + offs_[size_t(r) * columns_.size() + size_t(c)]; }
+    qint64 rawInt(int r, int c) const;
+    double rawReal(int r, int c) const;
 
     QByteArray buf_;
     qsizetype base_ = 0;   // where the packet starts in buf_
@@ -106,7 +100,7 @@ private:
     std::vector<PacketColumn> columns_;
     int rows_ = 0;
     std::vector<quint32> rowOffsets_;   // absolute offset of each row's NULL bitmap in buf_
-    std::vector<Cell> cells_;           // row-major
+    std::vector<quint32> offs_;         // row-major: where each cell's bytes start in buf_ (0 for NULL)
 };
 
 // Streams a packet row by row; every row gets exactly one add* per column.
@@ -138,7 +132,7 @@ public:
 
 private:
     void startRows();
-    DataPacket::Cell& next(ColumnKind expected, bool textLike);
+    void next(ColumnKind expected, bool textLike);
     void checkSize();
 
     std::shared_ptr<DataPacket> p_;
