@@ -1,0 +1,41 @@
+// The client program: creates the data module, the main window and the
+// long-lived hidden windows, then runs the loop.
+#include "core/DataModule.h"
+#include "core/FormRegistry.h"
+#include "core/U_Preview.h"
+#include "core/u_dx_pt.h"
+#include "core/uMain.h"
+
+#include "platform/ui/AppLifecycle.h"
+
+#include <QApplication>
+
+namespace {
+// Wires the forms of the subsystems that are part of this build to the
+// dispatcher's function codes and to the main window's buttons.
+void RegisterClientForms()
+{
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tenvoro物业租赁系统"));
+    RegisterClientForms();
+
+    auto* dm = new TDM;
+    auto* main = new TfrmMain;
+    auto* preview = new TFrmPreView; // hidden until a report is shown
+    auto* dxPt = new Tfrm_dx_pt(main);
+    main->show();
+
+    const int rc = tv::ui::AppLifecycle::exec();
+
+    // The most recently created first: the windows go before the data module.
+    delete dxPt;
+    delete preview;
+    delete main;
+    delete dm;
+    return rc;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The few user-interface services the core's road needs, in one place.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace tv::core {
+
+// A message box captioned "提示信息" with an OK button.
+void Info(const QString& text);
+
+// Ending the client: the request is recorded, messages shown afterwards still
+// show, and the loop ends at its next turn.
+void RequestEnd();
+bool EndRequested();
+
+// Opens a function's form: created without owner, captioned (an empty
+// caption keeps its own), centred, shown modally and released when it closes.
+void ShowFunctionForm(const std::function<QWidget*()>& factory, const QString& caption);
+
+// Shows a form modally with the application as owner; the form releases
+// itself as its own close handling says.
+void ShowOwnedModal(QWidget* form);
+
+} // namespace tv::core

@@ -1,0 +1,73 @@
+#include "ctr_form.h"
+
+#include "CoreUi.h"
+#include "FormRegistry.h"
+#include "Session.h"
+#include "cs_Namechange.h"
+#include "uMain.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+const QString kNoFunction = QStringLiteral("没有该功能，请于供应商联系！");
+}
+
+Tclass_ctr_form* CtrForm()
+{
+    static Tclass_ctr_form* instance = new Tclass_ctr_form;
+    return instance;
+}
+
+void Tclass_ctr_form::BindMainActions(TfrmMain* main)
+{
+    for (QAction* a : main->ActionList)
+        connect(a, &QAction::triggered, this, [this, a] { ActionExecute(a); });
+}
+
+void Tclass_ctr_form::ActionExecute(QAction* sender)
+{
+    const QString name = sender ? sender->objectName() : QString();
+    PrevFunctionCode = FunctionCode;
+    FunctionCode = GetNameChange()->ActionCode(name);
+
+    tv::core::FormFactory factory;
+    if (FunctionCode != 41 && FunctionCode != 68 && FunctionCode != 0) {
+        factory = tv::core::FunctionForm(FunctionCode);
+        if (!factory)
+            FunctionCode = 0; // the function's form is not part of this build
+    }
+    if (FunctionCode == 0) {
+        tv::core::Info(kNoFunction);
+        return;
+    }
+
+    FunctionTitle.clear();
+    GetNameChange()->ActionCaption(name, FunctionTitle);
+    if (frmMain)
+        frmMain->SetPanelText(0, QStringLiteral("当前窗体：") + FunctionTitle);
+
+    switch (FunctionCode) {
+    case 41:
+        CloseAllWindows();
+        break;
+    case 68:
+        // Only a home page the login created is brought up.
+        if (frmMain && frmMain->HomePage) {
+            QWidget* page = frmMain->HomePage.data();
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(page->parentWidget())) {
+                sub->showMaximized();
+                frmMain->MDIClient->setActiveSubWindow(sub);
+            } else {
+                page->show();
+                page->raise();
+            }
+        }
+        break;
+    default:
+        // The basic settings keep their own caption.
+        tv::core::ShowFunctionForm(factory, FunctionCode == 5 ? QString() : FunctionTitle);
+        break;
+    }
+}

@@ -1,0 +1,355 @@
+// The login road against the application-server stand-in.
+#include "core/DataModule.h"
+#include "core/FormRegistry.h"
+#include "core/Session.h"
+#include "core/uMain.h"
+
+#include "platform/ui/AppLifecycle.h"
+#include "platform/ui/FormRunner.h"
+#include "tests/support/AppServerFixture.h"
+#include "tests/support/Environment.h"
+#include "tests/support/ModalForms.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using tvtest::AppServerFixture;
+using tvtest::child;
+
+const char* const kHomeButtons[] = {"RzBitBtn17", "RzBitBtn8", "RzBitBtn1", "RzBitBtn15", "bitPlcb", "RzBitBtn3",
+                                    "RzBitBtn5"};
+
+// Types the phone number and the password and presses 确定.
+tvtest::ModalForms::Handler typeAndLogin(const QString& phone, const QString& password)
+{
+    return [=](QDialog* d) {
+        child<QLineEdit>(d, "RzEdit1")->setText(phone);
+        child<QLineEdit>(d, "RzEdit2")->setText(password);
+        child<QPushButton>(d, "btnLogin")->click();
+    };
+}
+
+class Login : public ::testing::Test {
+protected:
+    explicit Login(AppServerFixture::Options options = {})
+        : server(options)
+    {
+    }
+
+    void SetUp() override
+    {
+        ResetSession();
+        tv::core::ClearFormRegistry();
+        tv::ui::AppLifecycle::reset();
+        tv::core::HomePageHooks hooks;
+        hooks.create = [this](TfrmMain*) {
+            ++created;
+            auto* page = new QWidget;
+            page->setObjectName(QStringLiteral("frmMain_tp"));
+            for (const char* name : kHomeButtons)
+                (new QPushButton(page))->setObjectName(QString::fromLatin1(name));
+            (new QLabel(page))->setObjectName(QStringLiteral("Label21"));
+            return page;
+        };
+        hooks.refreshCounts = [this](QWidget*) { ++refreshed; };
+        tv::core::SetHomePageHooks(hooks);
+        tv::core::SetRegionCodeLoader([this](const QString& path) { regionFiles << path; });
+        writeLoginIni(server.host(), server.host());
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        dm.reset();
+        tv::core::ClearFormRegistry();
+        tv::ui::AppLifecycle::reset();
+        ResetSession();
+    }
+
+    void writeLoginIni(const QString& accountAddress, const QString& dataAddress)
+    {
+        prog.write(QStringLiteral("login.ini"),
+                   QStringLiteral("[login1]\nip=10.0.0.9\nserver1=%1\nserver2=\nserver21=%2\nserver22=\ndk=%3\n"
+                                  "zjc=zjc\nzjc1=zjc1\nsf_zj=1\nw_sd=0\n")
+                       .arg(accountAddress, dataAddress)
+                       .arg(server.port())
+                       .toUtf8());
+    }
+
+    // Starts the client as the program's entry does and runs the first showing.
+    void start(tvtest::ModalForms::Handler handler)
+    {
+        dm = std::make_unique<TDM>(prog.path());
+        main = std::make_unique<TfrmMain>();
+        forms.expect(std::move(handler));
+        QSignalSpy finished(main.get(), &TfrmMain::loginFinished);
+        main->show();
+        ASSERT_TRUE(finished.wait(30000));
+    }
+
+    QString csRows(const QString& phone) const
+    {
+        return server.value(QStringLiteral("select count(*) from cs where ztname='%1'").arg(phone));
+    }
+
+    AppServerFixture server;
+    tvtest::ProgramFolder prog;
+    tvtest::ScriptedDialogs dialogs;
+    tvtest::ModalForms forms;
+    tvtest::DesktopRecorder desktop;
+    tvtest::FixedClock clock{QDateTime(QDate(2024, 3, 15), QTime(8, 30, 5))};
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TfrmMain> main;
+    int created = 0;
+    int refreshed = 0;
+    QStringList regionFiles;
+};
+
+class BareLogin : public Login {
+protected:
+    BareLogin()
+        : Login([] {
+            AppServerFixture::Options o;
+            o.bareAccount = true;
+            return o;
+        }())
+    {
+    }
+};
+
+TEST_F(Login, CompletesAndShowsTheHomePage)
+{
+    server.setNotice(server.phone(), QStringLiteral("三月十五日系统维护"));
+    start(typeAndLogin(server.phone(), server.password()));
+
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_FALSE(LoginCancelled);
+    EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+    EXPECT_EQ(ZtName, server.phone());
+    EXPECT_EQ(ZtAndClause, QStringLiteral(" and ztname='13800000000'"));
+    EXPECT_EQ(OperatorCode, QStringLiteral("system"));
+
+    EXPECT_EQ(main->PanelText(0), QStringLiteral("当前窗体：主页..."));
+    EXPECT_EQ(main->PanelText(1), QStringLiteral("操作员：system"));
+    EXPECT_EQ(main->PanelText(2), QStringLiteral("登录日期：2024-03-15 08:30:05"));
+    EXPECT_EQ(main->PanelText(3), QStringLiteral("登录帐套：13800000000"));
+    EXPECT_EQ(main->p_xt->text(), QStringLiteral("三月十五日系统维护"));
+
+    // Rights of the operator row, the home page with its counters, then code 68.
+    EXPECT_TRUE(CanAudit && CanViewJournal && CanCorrectCharges && CanCollectRent && CanForceChange
+                && CanEditPaidBills);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(DashboardLoaded);
+    ASSERT_TRUE(main->HomePage);
+    for (const char* name : kHomeButtons)
+        EXPECT_TRUE(child<QPushButton>(main->HomePage, name)->isEnabled()) << name;
+    EXPECT_EQ(FunctionCode, 68);
+    EXPECT_EQ(main->MDIClient->subWindowList().size(), 1);
+    EXPECT_EQ(regionFiles, QStringList{prog.path() + "regioncode.dat"});
+
+    // The lookups came from the data server; ip and the phone number are kept.
+    EXPECT_EQ(dm->cdsCs->RecordCount(), 1);
+    EXPECT_EQ(ContractDueDays, QStringLiteral("20"));
+    EXPECT_TRUE(dm->cdsWhtype->Active() && dm->cdsQtsr_type->Active() && dm->cdsHx->Active()
+                && dm->cdsAdd->Active() && dm->cdsSflx->Active());
+    EXPECT_TRUE(QFile::exists(prog.file("kmz.ini")));
+    QFile ini(prog.file("login.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("ip=10.0.0.9"));
+
+    // Both connections stay open until the main window goes.
+    EXPECT_TRUE(dm->Socket->Connected());
+    EXPECT_TRUE(dm->socket_data->Connected());
+    main.reset();
+    EXPECT_FALSE(dm->Socket->Connected());
+    EXPECT_FALSE(dm->socket_data->Connected());
+}
+
+TEST_F(Login, ExitClosesTheHomePageBeforeTheMainWindow)
+{
+    start(typeAndLogin(server.phone(), server.password()));
+    ASSERT_TRUE(main->HomePage);
+    QPointer<QWidget> page = main->HomePage;
+    QStringList order;
+    struct Spy : QObject {
+        QStringList* order;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Close)
+                *order << o->objectName();
+            return false;
+        }
+    } spy;
+    spy.order = &order;
+    main->MDIClient->subWindowList().first()->setObjectName(QStringLiteral("homeWindow"));
+    main->MDIClient->subWindowList().first()->installEventFilter(&spy);
+    main->installEventFilter(&spy);
+    main->ToolButton14->click();
+    EXPECT_EQ(order, (QStringList{"homeWindow", "frmMain"}));
+    EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(BareLogin, WrongPasswordKeepsTheDialogAndReadsNothingOfTheAccount)
+{
+    bool stayed = false;
+    QString rowsAfterRefusal;
+    start([&](QDialog* d) {
+        typeAndLogin(server.phone(), QStringLiteral("wrong"))(d);
+        stayed = d->isVisible();
+        rowsAfterRefusal = csRows(server.phone());
+        EXPECT_EQ(dialogs.texts(), QStringList{"手机号或密码错误！"});
+        EXPECT_EQ(created, 0);
+        typeAndLogin(server.phone(), QStringLiteral("wrong again"))(d);
+        EXPECT_TRUE(d->isVisible());
+        typeAndLogin(server.phone(), server.password())(d);
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(rowsAfterRefusal, QStringLiteral("0"));
+    EXPECT_EQ(dialogs.texts(), (QStringList{"手机号或密码错误！", "手机号或密码错误！"}));
+
+    // First login of a new account: the default parameter row, no operator row.
+    EXPECT_EQ(csRows(server.phone()), QStringLiteral("1"));
+    EXPECT_EQ(SettleAdvanceDays, QStringLiteral("-5"));
+    EXPECT_EQ(ContractDueDays, QStringLiteral("20"));
+    EXPECT_EQ(DefaultSettleDay, QStringLiteral("0"));
+    EXPECT_EQ(YearIdleAlarmPct, QStringLiteral("4"));
+    EXPECT_EQ(MonthIdleAlarmPct, QStringLiteral("2"));
+    EXPECT_EQ(NotOpenedAlarmPct, QStringLiteral("5"));
+    EXPECT_EQ(CompanyName, server.phone());
+    EXPECT_FALSE(IsCb);
+    EXPECT_FALSE(CanAudit || CanViewJournal || CanCollectRent);
+    EXPECT_EQ(FunctionCode, 68);
+    EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+}
+
+TEST_F(BareLogin, CancelledOrEmptyLoginEndsTheClientWithoutTouchingTheAccount)
+{
+    struct Case {
+        const char* name;
+        tvtest::ModalForms::Handler handler;
+        QStringList messages;
+    } cases[] = {
+        {"取消", [](QDialog* d) { child<QPushButton>(d, "btnClose")->click(); }, {}},
+        {"Esc", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, {}},
+        {"blank phone", typeAndLogin(QStringLiteral("   "), QStringLiteral("x")), {"请输入手机号！"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSession();
+        tv::ui::AppLifecycle::reset();
+        dialogs.clear();
+        main.reset();
+        dm.reset();
+        start(c.handler);
+        EXPECT_EQ(dialogs.texts(), c.messages);
+        EXPECT_TRUE(LoginCancelled);
+        EXPECT_TRUE(tv::ui::AppLifecycle::endRequested());
+        EXPECT_EQ(created, 0);
+        EXPECT_TRUE(regionFiles.isEmpty());
+        EXPECT_FALSE(main->HomePage);
+        EXPECT_FALSE(dm->socket_data->Connected());
+    }
+    EXPECT_EQ(csRows(server.phone()), QStringLiteral("0"));
+}
+
+TEST_F(BareLogin, UnreachableServersEndTheClient)
+{
+    // Nothing listens on 127.0.0.2.
+    struct Case {
+        const char* account;
+        const char* data;
+        QStringList messages;
+        bool cancelled;
+    } cases[] = {
+        {"127.0.0.1", "127.0.0.2", {"数据库网络不通，请检查网络！", "连接不上数据库！"}, false},
+        {"127.0.0.2", "127.0.0.1", {"网络不通，请检查网络！"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        ResetSession();
+        tv::ui::AppLifecycle::reset();
+        dialogs.clear();
+        main.reset();
+        dm.reset();
+        writeLoginIni(QString::fromLatin1(c.account), QString::fromLatin1(c.data));
+        start(typeAndLogin(server.phone(), server.password()));
+        EXPECT_EQ(dialogs.texts(), c.messages);
+        EXPECT_EQ(dialogs.last().caption, QStringLiteral("提示信息"));
+        EXPECT_EQ(LoginCancelled, c.cancelled);
+        EXPECT_TRUE(tv::ui::AppLifecycle::endRequested());
+        EXPECT_EQ(created, 0);
+        EXPECT_TRUE(regionFiles.isEmpty());
+        EXPECT_EQ(FunctionCode, 0);
+    }
+    EXPECT_EQ(csRows(server.phone()), QStringLiteral("0"));
+}
+
+TEST_F(Login, MissingAccountDatabaseEndsTheClient)
+{
+    // A data server on another address that does not hold the account.
+    QTemporaryDir other;
+    QProcess data;
+    data.setProcessChannelMode(QProcess::MergedChannels);
+    data.start(AppServerFixture::program(),
+               {"--data-dir", other.path(), "--listen", QStringLiteral("127.0.0.2:%1").arg(server.port()), "--modules",
+                "data"});
+    ASSERT_TRUE(data.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.readAll().contains("listening") || data.state() != QProcess::Running; },
+                                10000));
+    ASSERT_EQ(data.state(), QProcess::Running);
+    writeLoginIni(server.host(), QStringLiteral("127.0.0.2"));
+
+    start(typeAndLogin(server.phone(), server.password()));
+    EXPECT_EQ(dialogs.texts(), QStringList{"数据库不存在，请联系供应商！"});
+    EXPECT_TRUE(tv::ui::AppLifecycle::endRequested());
+    EXPECT_EQ(created, 0);
+    EXPECT_FALSE(dm->cdsCs->Active()); // nothing was read or written for the account
+    QFile ini(prog.file("login.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("ip=10.0.0.9"));
+    data.terminate();
+    data.waitForFinished();
+}
+
+TEST_F(Login, OtherVersionStartsTheUpdaterAndEnds)
+{
+    server.setVersion(QStringLiteral("V2017.01"));
+    server.setNotice(server.phone(), QStringLiteral("不应显示"));
+    prog.write(QStringLiteral("relayup"), "#!/bin/sh\n");
+    start(typeAndLogin(server.phone(), server.password()));
+
+    EXPECT_EQ(dialogs.texts(), QStringList{"已发布新版本，请进行产品免费升级！"});
+    ASSERT_EQ(desktop.started.size(), 1);
+    EXPECT_EQ(desktop.started[0].program, prog.path() + "relayup");
+    EXPECT_TRUE(desktop.started[0].args.isEmpty());
+    EXPECT_TRUE(tv::ui::AppLifecycle::endRequested());
+    EXPECT_EQ(main->p_xt->text(), QStringLiteral("系统通知："));
+    EXPECT_TRUE(regionFiles.isEmpty());
+}
+
+TEST_F(Login, MissingUpdaterIsNamedBeforeTheClientEnds)
+{
+    server.setVersion(QStringLiteral("V2099.01"));
+    start(typeAndLogin(server.phone(), server.password()));
+    ASSERT_EQ(dialogs.count(), 2);
+    EXPECT_EQ(dialogs.texts()[0], QStringLiteral("已发布新版本，请进行产品免费升级！"));
+    EXPECT_TRUE(dialogs.texts()[1].contains(prog.path() + "relayup")) << dialogs.texts()[1].toStdString();
+    EXPECT_TRUE(desktop.started.isEmpty());
+    EXPECT_TRUE(tv::ui::AppLifecycle::endRequested());
+}
+
+} // namespace
