@@ -4,6 +4,8 @@
 #include "appserver/sql/Translator.h"
 
 #include <sqlite3.h>
+#include <unicode/ucol.h>
+#include <unicode/uscript.h>
 
 #include <chrono>
 #include <cmath>
@@ -502,9 +504,70 @@ void singleFinal(sqlite3_context* ctx)
     s->value = nullptr;
 }
 
-int collateCi(void*, int na, const void* a, int nb, const void* b)
+// Collation tvci. Equality is SQL Server's (case, width and trailing blanks ignored); order is
+// pinyin for Chinese as SQL Server's Chinese_PRC collations sort, through ICU's "zh" collator at
+// secondary strength (case and width are tertiary differences there), Latin before Han.
+// One collator clone per connection: a connection runs on one thread at a time.
+UCollator* baseCollator()
 {
-    return conv::compareCi(static_cast<const char*>(a), size_t(na), static_cast<const char*>(b), size_t(nb));
+    static UCollator* base = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        UCollator* c = ucol_open("zh", &err);
+        if (U_FAILURE(err)) {
+            if (c)
+                ucol_close(c);
+            return static_cast<UCollator*>(nullptr);
+        }
+        ucol_setStrength(c, UCOL_SECONDARY);
+        const int32_t order[] = {USCRIPT_LATIN, USCRIPT_HAN};
+        ucol_setReorderCodes(c, order, 2, &err);
+        return c;
+    }();
+    return base;
+}
+
+size_t trimTrailingBlanks(const char* s, size_t n)
+{
+    for (;;) {
+        if (n && s[n - 1] == ' ')
+            --n;
+        else if (n >= 3 && s[n - 3] == '\xE3' && s[n - 2] == '\x80' && s[n - 1] == '\x80')
+            n -= 3;
+        else
+            return n;
+    }
+}
+
+int collateCi(void* user, int na, const void* pa, int nb, const void* pb)
+{
+    const char* a = static_cast<const char*>(pa);
+    const char* b = static_cast<const char*>(pb);
+    size_t la = trimTrailingBlanks(a, size_t(na)), lb = trimTrailingBlanks(b, size_t(nb));
+    // Equal but for ASCII case: equal for ICU too, and by far the most common case of a match.
+    if (la == lb) {
+        size_t i = 0;
+        for (; i < la; ++i) {
+            unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+            if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z'))
+                break;
+        }
+        if (i == la)
+            return 0;
+    }
+    auto* coll = static_cast<UCollator*>(user);
+    if (!coll)
+        return conv::compareCi(a, la, b, lb);
+    UErrorCode err = U_ZERO_ERROR;
+    const UCollationResult r = ucol_strcollUTF8(coll, a, int32_t(la), b, int32_t(lb), &err);
+    if (U_FAILURE(err))
+        return conv::compareCi(a, la, b, lb);
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+void closeCollator(void* user)
+{
+    if (user)
+        ucol_close(static_cast<UCollator*>(user));
 }
 
 } // namespace
@@ -552,8 +615,27 @@ void registerFunctions(sqlite3* db)
     if (sqlite3_create_function_v2(db, "tv_single", 2, SQLITE_UTF8, nullptr, nullptr, singleStep, singleFinal, nullptr)
         != SQLITE_OK)
         throw Error(std::string("Cannot register tv_single: ") + sqlite3_errmsg(db));
-    if (sqlite3_create_collation_v2(db, "tvci", SQLITE_UTF8, nullptr, collateCi, nullptr) != SQLITE_OK)
+    UCollator* coll = nullptr;
+    if (UCollator* base = baseCollator()) {
+        UErrorCode err = U_ZERO_ERROR;
+        coll = ucol_clone(base, &err);
+        if (U_FAILURE(err))
+            coll = nullptr;
+    }
+    if (sqlite3_create_collation_v2(db, "tvci", SQLITE_UTF8, coll, collateCi, closeCollator) != SQLITE_OK)
         throw Error(std::string("Cannot register collation tvci: ") + sqlite3_errmsg(db));
+}
+
+std::string collationVersion()
+{
+    UCollator* base = baseCollator();
+    if (!base)
+        return "codepoint";
+    UVersionInfo v;
+    ucol_getVersion(base, v);
+    char buf[U_MAX_VERSION_STRING_LENGTH];
+    u_versionToString(v, buf);
+    return std::string("icu-zh-") + buf;
 }
 
 } // namespace tv::sql

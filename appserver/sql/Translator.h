@@ -30,7 +30,7 @@
 // canonicalises every date it writes or compares, so plain text order is date order.
 //
 // Text comparisons are emitted with COLLATE tvci (case- and width-insensitive, trailing blanks
-// ignored, as SQL Server's default Chinese collation). For an index on a text column to serve `col = '...'`,
+// ignored, Chinese in pinyin order: as SQL Server's default Chinese collation). For an index on a text column to serve `col = '...'`,
 // declare the column (or the index column) with COLLATE tvci.
 //
 // Thread safety: Catalog and Translator are safe to share between threads; translate() is
@@ -150,6 +150,10 @@ private:
 // Registers the functions (tv_*) and the collation tvci the translated SQL uses.
 // Call once per connection, before running translated SQL. Throws Error.
 void registerFunctions(sqlite3* db);
+
+// Identifies the order tvci sorts in (it follows the ICU collator). Indexes on tvci columns are
+// built in that order: when the stored value differs, run "REINDEX tvci" before using the store.
+std::string collationVersion();
 
 // A date/time text as SQL Server reads it into datetime, in canonical form
 // "yyyy-mm-dd hh:nn:ss.zzz": "2016-3-5", "2016/03/05 8:05", "20160305", "2016-03-05T08:05:00.123";

@@ -221,6 +221,9 @@ TEST_F(SqlTranslator, TextComparisonIgnoresCaseAndTrailingBlanks)
         {"select id from baseinfo where flag=4 and ztname='zt1' order by code desc", {"3", "2", "1"}},
         {"select count(*) from (select distinct fw_code from cb where ztname='zt1') t", {"2"}},
         {"select id from baseinfo where flag=4 and isnull(zdb,'')<>'' and ztname='zt1'", {"1"}},
+        // Chinese in pinyin order (li, wang, zhang), after Latin letters, as SQL Server sorts.
+        {"select zkhname from client_into where ztname='zt1' order by zkhname", {"李四", "王五", "张三"}},
+        {"select x from (select code as x from baseinfo where id in (1,50)) t order by x", {"A#101", "未开门"}},
         // Width-insensitive too: full-width letters and the ideographic space read as ASCII.
         {"select id from baseinfo where flag=4 and code='Ａ＃１０１　' and ztname='ＺＴ１'", {"1"}},
         {"select id from baseinfo where flag=4 and code like 'ａ%' and ztname='zt1' order by id", {"1", "2"}},
