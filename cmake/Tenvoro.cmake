@@ -24,7 +24,7 @@ function(tenvoro_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TENVORO_APP_DIR=${TENVORO_APP_DIR};TENVORO_SOURCE_DIR=${CMAKE_SOURCE_DIR};TENVORO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # Copies what a fresh install needs into the program folder at build time.

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace tvtest {
@@ -48,6 +49,12 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (const auto& [name, value] : { std::pair{ "TENVORO_APP_DIR", TVTEST_APP_DIR },
+                                       std::pair{ "TENVORO_SOURCE_DIR", TVTEST_SOURCE_DIR },
+                                       std::pair{ "TENVORO_BUILD_DIR", TVTEST_BUILD_DIR } }) {
+        if (qEnvironmentVariableIsEmpty(name))
+            qputenv(name, value);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tenvoro物业租赁系统"));
     ::testing::InitGoogleTest(&argc, argv);
