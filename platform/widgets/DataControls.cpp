@@ -329,9 +329,18 @@ DBLookupComboBox::DBLookupComboBox(QWidget* parent)
 
 void DBLookupComboBox::setListSource(ClientDataSet* list, const QString& keyField, const QString& listField)
 {
+    for (const auto& c : listLinks_)
+        disconnect(c);
+    listLinks_.clear();
     list_ = list;
     keyField_ = keyField;
     listField_ = listField;
+    if (list) {
+        // The choices follow the list's rows.
+        listLinks_ << connect(list, &ClientDataSet::dataReset, this, &DBLookupComboBox::reloadList);
+        listLinks_ << connect(list, &ClientDataSet::rowInserted, this, &DBLookupComboBox::reloadList);
+        listLinks_ << connect(list, &ClientDataSet::rowRemoved, this, &DBLookupComboBox::reloadList);
+    }
     reloadList();
 }
 
@@ -405,6 +414,17 @@ DBDateEdit::DBDateEdit(QWidget* parent)
                 f.setAsDateTime(QDateTime(d, QTime(0, 0)));
         });
     });
+}
+
+// --- DBText --------------------------------------------------------------------------
+
+DBText::DBText(QWidget* parent)
+    : QLabel(parent), link_(this, [this] {
+          Field* f = link_.field();
+          setText(f ? f->AsString() : QString());
+      })
+{
+    link_.setReadOnly(true);
 }
 
 // --- DBMemo --------------------------------------------------------------------------

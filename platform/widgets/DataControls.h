@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <functional>
@@ -134,7 +135,21 @@ public:
 private:
     FieldLink link_;
     QPointer<ClientDataSet> list_;
+    QList<QMetaObject::Connection> listLinks_;
     QString keyField_, listField_;
+};
+
+// Read-only text of a field (a data-aware label).
+class DBText : public QLabel {
+    Q_OBJECT
+public:
+    explicit DBText(QWidget* parent = nullptr);
+    void setDataSource(DataSource* s) { link_.setDataSource(s); }
+    void setDataField(const QString& f) { link_.setDataField(f); }
+    FieldLink& link() { return link_; }
+
+private:
+    FieldLink link_;
 };
 
 // Check box over a boolean, number (1/0) or text field (ValueChecked/ValueUnchecked).

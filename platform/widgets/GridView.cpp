@@ -2,6 +2,7 @@
 
 #include "platform/widgets/DataControls.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
@@ -280,7 +281,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
     if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < view_->ColumnCount())
         return view_->column(section).caption;
     if (o == Qt::Vertical && role == Qt::DisplayRole)
-        return QString();
+        return section == view_->currentRow() ? QStringLiteral("▸") : QString();
     return {};
 }
 
@@ -504,6 +505,15 @@ void GridView::setBands(const QStringList& captions)
     header_->viewport()->update();
 }
 
+void GridView::setHideSelection(bool on)
+{
+    QPalette p = palette();
+    const QPalette base = QApplication::palette(this);
+    p.setColor(QPalette::Inactive, QPalette::Highlight, on ? base.color(QPalette::Inactive, QPalette::Base) : base.color(QPalette::Inactive, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, on ? base.color(QPalette::Inactive, QPalette::Text) : base.color(QPalette::Inactive, QPalette::HighlightedText));
+    setPalette(p);
+}
+
 void GridView::addSummary(const FooterSummary& s)
 {
     summaries_.push_back(s);
@@ -681,6 +691,11 @@ int GridView::columnWidth(int column) const
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
+    // The row indicator follows the current row.
+    if (previous.isValid())
+        emit model_->headerDataChanged(Qt::Vertical, previous.row(), previous.row());
+    if (current.isValid())
+        emit model_->headerDataChanged(Qt::Vertical, current.row(), current.row());
     if (syncing_ || !current.isValid())
         return;
     ClientDataSet* ds = dataSet();

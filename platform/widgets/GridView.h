@@ -149,6 +149,8 @@ public:
 
     // --- editing, styles, footer
     void setEditable(bool on) { editable_ = on; }
+    // The selected row is shown only while the grid has the focus.
+    void setHideSelection(bool on);
     bool editable() const { return editable_; }
     using ContentStyleFn = std::function<const CellStyle*(GridView& view, int row, int column)>;
     void setOnGetContentStyle(ContentStyleFn f) { contentStyle_ = std::move(f); viewport()->update(); }

@@ -198,6 +198,8 @@ TEST_F(GridFixture, CursorFollowsSelectionBothWays)
     EXPECT_EQ(grid.currentRow(), 0);
     EXPECT_TRUE(cdsFw.Locate("code", Value("A102")));
     EXPECT_EQ(grid.currentRow(), 1);
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("▸"));
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QString());
 }
 
 TEST_F(GridFixture, EditableColumnsWriteReadOnlyColumnsDoNot)
@@ -379,4 +381,16 @@ TEST(DataControls, CombosWriteTextOrKey)
     cds.Next();
     EXPECT_EQ(combo.currentText(), "A102");
     EXPECT_EQ(lookup.currentText(), QStringLiteral("单间"));
+
+    // The lookup's choices follow its list; a label shows without editing.
+    types.Append();
+    types.FieldByName("id").setAsInteger(99);
+    types.FieldByName("code").setAsString("商铺");
+    types.Post();
+    EXPECT_EQ(lookup.count(), 3);
+    DBText label;
+    label.setDataSource(&src);
+    label.setDataField("code");
+    EXPECT_EQ(label.text(), "A102");
+    EXPECT_EQ(cds.State(), DataSetState::Browse);
 }
