@@ -179,7 +179,8 @@ struct Case {
     Col expected;
 };
 
-void runCases(SqlTranslator* t, const std::vector<Case>& cases, std::function<Col(const std::string&)> col)
+// Each case: the first column of every row the text returns.
+void runCases(const std::vector<Case>& cases, const std::function<Col(const std::string&)>& col)
 {
     for (const auto& c : cases) {
         try {
@@ -188,10 +189,9 @@ void runCases(SqlTranslator* t, const std::vector<Case>& cases, std::function<Co
             ADD_FAILURE() << c.sql << "\n  -> " << e.what();
         }
     }
-    (void)t;
 }
 
-#define CASES(...) runCases(this, __VA_ARGS__, [this](const std::string& s) { return col(s); })
+#define CASES(...) runCases(__VA_ARGS__, [this](const std::string& s) { return col(s); })
 
 } // namespace
 
