@@ -1,6 +1,7 @@
 #include "platform/remote/Wire.h"
 #include "platform/remote/DataPacket.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QtEndian>
 #include <cmath>
@@ -198,18 +199,19 @@ public:
             need(quint64(n) * 5);   // key length + tag at least
             Value::Map m;
             m.reserve(n);
+            // A repeated key: the last one holds. Hashed, so a hostile map of
+            // millions of entries costs linear time.
+            QHash<QString, qsizetype> seen;
             for (quint32 i = 0; i < n; ++i) {
                 QString k = text();
                 Value item = value(depth + 1);
-                bool replaced = false;
-                for (auto& e : m)
-                    if (e.first == k) {   // a repeated key: the last one holds
-                        e.second = std::move(item);
-                        replaced = true;
-                        break;
-                    }
-                if (!replaced)
-                    m.emplace_back(std::move(k), std::move(item));
+                const auto it = seen.constFind(k);
+                if (it != seen.constEnd()) {
+                    m[size_t(*it)].second = std::move(item);
+                    continue;
+                }
+                seen.insert(k, qsizetype(m.size()));
+                m.emplace_back(std::move(k), std::move(item));
             }
             return Value(std::move(m));
         }

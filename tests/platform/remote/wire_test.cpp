@@ -144,6 +144,18 @@ TEST(Wire, MalformedPayloadsAreRejected)
     };
     EXPECT_NO_THROW(decodeValue(nested(64)));
     EXPECT_THROW(decodeValue(nested(65)), WireError);
+
+    // A map repeating one key: the last value holds, and it stays cheap.
+    QByteArray dup("\x08", 1);
+    const quint32 n = 200000;
+    dup.append(char(n & 0xff)).append(char((n >> 8) & 0xff)).append(char(n >> 16)).append('\0');
+    for (quint32 i = 0; i < n; ++i) {
+        dup.append(QByteArray("\x01\x00\x00\x00k\x03", 6));
+        dup.append(reinterpret_cast<const char*>(&i), 4).append(QByteArray(4, '\0'));
+    }
+    const Value m = decodeValue(dup);
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_EQ(m["k"].toInt(), qint64(n - 1));
 }
 
 TEST(DataPacket, EveryKindAndNullsRoundTrip)
