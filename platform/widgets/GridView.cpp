@@ -231,7 +231,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole: {
         const int f = view_->fieldIndex_[size_t(col)];
         ClientDataSet* ds = view_->dataSet();
-        if (f >= 0 && !c.lookup) {
+        if (ds && f >= 0 && f < ds->FieldCount() && !c.lookup) {
             const ColumnKind k = ds->Columns()[size_t(f)].kind;
             if (k == ColumnKind::Integer || k == ColumnKind::Real)
                 return QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -257,7 +257,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     const GridColumn& c = view_->column(index.column());
     const int f = view_->fieldIndex_[size_t(index.column())];
     ClientDataSet* ds = view_->dataSet();
-    if (f < 0 || !ds)
+    if (f < 0 || !ds || f >= ds->FieldCount() || index.row() >= ds->RecordCount())
         return false;
     try {
         if (role == Qt::CheckStateRole && c.editor == ColumnEditor::CheckBox) {
@@ -573,7 +573,7 @@ QString GridView::displayText(int row, int column) const
 {
     ClientDataSet* ds = dataSet();
     const int f = fieldIndex_[size_t(column)];
-    if (!ds || f < 0 || row < 0 || row >= ds->RecordCount())
+    if (!ds || f < 0 || f >= ds->FieldCount() || row < 0 || row >= ds->RecordCount())
         return QString();
     const GridColumn& c = columns_[size_t(column)];
     if (c.lookup)
@@ -667,7 +667,7 @@ QVariant GridView::cellValue(int row, int column) const
     const GridColumn& col = columns_[size_t(c)];
     ClientDataSet* ds = dataSet();
     const int f = fieldIndex_[size_t(c)];
-    if (ds && f >= 0 && !col.lookup && col.editor == ColumnEditor::Text && !ds->cellIsNull(row, f)) {
+    if (ds && f >= 0 && f < ds->FieldCount() && row < ds->RecordCount() && !col.lookup && col.editor == ColumnEditor::Text && !ds->cellIsNull(row, f)) {
         switch (ds->Columns()[size_t(f)].kind) {
         case ColumnKind::Integer: return QVariant(qint64(ds->cellReal(row, f)));
         case ColumnKind::Real: return QVariant(ds->cellReal(row, f));

@@ -273,6 +273,26 @@ TEST_F(GridFixture, ReloadingTheDataKeepsTheOperatorsLayout)
     EXPECT_EQ(grid.currentRow(), 0);   // the reload put the cursor on the first row
 }
 
+TEST_F(GridFixture, ChangesWhileControlsAreDisabledShowAfterwards)
+{
+    grid.addSummary({.column = cCode, .kind = SummaryKind::Count});
+    grid.show();
+    cdsFw.DisableControls();
+    cdsFw.Close();
+    cdsFw.CreateDataSet({{"x", ColumnKind::Text, 0}});   // fewer columns than the grid shows
+    cdsFw.Append();
+    cdsFw.FieldByName("x").setAsString("only");
+    cdsFw.Post();
+    EXPECT_FALSE(grid.grab().isNull());   // painting stale rows must not touch missing fields
+    for (int c = 0; c < grid.ColumnCount(); ++c)
+        for (int role : {int(Qt::DisplayRole), int(Qt::TextAlignmentRole), int(Qt::CheckStateRole), int(Qt::BackgroundRole)})
+            grid.model()->data(grid.model()->index(0, c), role);
+    cdsFw.EnableControls();
+    EXPECT_EQ(grid.model()->rowCount(), 1);
+    EXPECT_EQ(grid.displayText(0, cCode), QString());   // no field "code" now
+    EXPECT_EQ(grid.footerText(cCode), "1");
+}
+
 TEST_F(GridFixture, BandedHeaderIsTwoLevelsHigh)
 {
     const int plain = grid.horizontalHeader()->sizeHint().height();
