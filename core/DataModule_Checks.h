@@ -1,0 +1,52 @@
+#pragma once
+// Small shared helpers of the editing forms: input checks with their standard
+// messages, single-row lookups on the server (through DM->cdsPublic, whose
+// rows each lookup replaces), two text conversions and the switching of a
+// form's controls between browse mode and edit mode.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QMenu;
+class QWidget;
+
+// --- input checks ("提示信息" box on failure)
+bool IsNumeric(const QString& text);
+bool RequireValue(const QString& value, const QString& caption);
+bool RequireValues(const QStringList& values, const QStringList& captions);
+
+// --- lookups; codes are quoted, flags and ids must be whole numbers
+bool IsCodeFree(int flag, const QString& code);
+bool IsCodeUniqueExcept(int flag, const QString& code, const QString& oldCode);
+bool CanDeleteCategory(int kind, qint64 id);
+bool IsHouseVacant(const QString& houseId);   // an id that is no whole number gives false
+// The caller's clause follows "select * from fw_data_xzl_my..client_into " as
+// it is: callers build it from ids and ZtAndClause only.
+void GetChargeType(const QString& whereClause, QString& chargeType);
+void ReadBuildingExpand18(const QString& buildingNo, QString& value);
+void ReadBuildingTp1(const QString& buildingNo, QString& value);
+
+// --- text conversions
+void NormalizeDateText(int part, const QString& text, bool whole, QString& result);
+double PickFirstDate(double amount, const QDateTime& date);
+
+// --- form state
+// A control's function-code tag and the platform class it stands for are
+// dynamic properties: "Tag" (int) and "vclClass" (e.g. "TBitBtn", "TRzBitBtn").
+// Without "vclClass", a QPushButton counts as a TBitBtn, a QGroupBox as a
+// TGroupBox and a GridView as a TcxGrid; everything else is never toggled.
+void SetTag(QWidget* control, int tag);
+int TagOf(const QWidget* control);
+void SetVclClass(QWidget* control, const char* vclClass);
+// Inverts Enabled of the form's bit buttons, grids and group boxes (with
+// onlyTagged, only of those whose Tag is FunctionCode).
+void ToggleEditControls(QWidget* form, bool onlyTagged);
+void SetMenuItemsEnabled(QMenu* menu, bool enabled);
+
+// --- the smart meters' serial port
+// The meter client registers how its port is closed: true when closed, else
+// false with the error text. Until one is registered no port was ever opened.
+using MeterPortCloser = std::function<bool(QString& error)>;
+void SetMeterPortCloser(MeterPortCloser closer);
+void CloseMeterPortIfSet();

@@ -1,0 +1,153 @@
+#include "core/DataModule_Records.h"
+
+#include "core/DataModule.h"
+#include "core/Session.h"
+#include "core/SqlText.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
+
+using tv::data::ClientDataSet;
+using tv::data::DataSetState;
+
+namespace {
+
+void note(const QString& text)
+{
+    tv::ui::Dialogs::show(text, tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain, tv::ui::Button::Ok);
+}
+
+QString trimControls(const QString& s)
+{
+    int b = 0;
+    int e = int(s.size());
+    while (b < e && s.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString currentJsMan(ClientDataSet* ds)
+{
+    return ds->IsEmpty() ? QString() : ds->FieldByName(QStringLiteral("js_man")).AsString();
+}
+
+// Writes the lock columns and applies; the success text only once the server
+// took the change. A refusal is shown and the local change undone.
+void applyLock(ClientDataSet* ds, const QString& man, const QString& dir, const QString& success, const QString& failure)
+{
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("js_man")).setAsString(man);
+    ds->FieldByName(QStringLiteral("js_date")).setAsDateTime(tv::system::Clock::now());
+    ds->FieldByName(QStringLiteral("dj_dir")).setAsString(dir);
+    ds->Post();
+    try {
+        ds->ApplyUpdates(-1);
+    } catch (const std::exception& e) {
+        try {
+            ds->CancelUpdates();
+        } catch (...) {
+        }
+        note(failure + QString::fromUtf8(e.what()));
+        return;
+    }
+    note(success);
+}
+
+} // namespace
+
+QString LogInsertSql(const QString& action, const QString& houseCode, const QString& clientName)
+{
+    const QString now = tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString comma = QStringLiteral(",");
+    return QStringLiteral("insert into log1(gn,dz,fw_code,zkhname,czr,czdate,ztname) values(") + SqlText(FunctionTitle)
+           + comma + SqlText(action) + comma + SqlText(houseCode) + comma + SqlText(clientName) + comma
+           + SqlText(OperatorCode) + comma + SqlText(now) + comma + SqlText(ZtName) + QStringLiteral(")");
+}
+
+void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString& clientName)
+{
+    const DataSetState state = dataSet->State();
+    if (state == DataSetState::Insert) {
+        tv::data::Field* id = dataSet->FindField(QStringLiteral("id"));
+        if (id && id->IsNull()) {
+            dataSet->Cancel();
+            throw tv::data::DataSetError(QStringLiteral("没有需要保存的数据！"));
+        }
+        ExecSql(LogInsertSql(QStringLiteral("新增"), houseCode, clientName));
+    } else if (state == DataSetState::Edit) {
+        ExecSql(LogInsertSql(QStringLiteral("修改"), houseCode, clientName));
+    }
+    try {
+        if (tv::data::Field* f = dataSet->FindField(QStringLiteral("expand30")))
+            if (f->AsString().isEmpty())
+                f->setAsString(ZtName);
+    } catch (...) {
+        // A set that cannot take it saves without it.
+    }
+    dataSet->Post();
+    dataSet->ApplyUpdates(-1);
+}
+
+bool DeleteWithLog(ClientDataSet* dataSet, const QString& what, const QString& houseCode)
+{
+    if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该") + what))
+        return false;
+    if (dataSet->IsEmpty())
+        return false;
+    ExecSql(LogInsertSql(QStringLiteral("删除"), houseCode, QString()));
+    dataSet->Delete();
+    dataSet->ApplyUpdates(-1);
+    return true;
+}
+
+bool CanEditAudited(ClientDataSet* dataSet)
+{
+    const QString man = currentJsMan(dataSet);
+    if (trimControls(man).isEmpty())
+        return true;
+    if (man == OperatorCode)
+        return true;
+    note(QStringLiteral("该数据已经审核，你没有权力操作数据!"));
+    return false;
+}
+
+void LockRecord(ClientDataSet* dataSet)
+{
+    if (!CanAudit) {
+        note(QStringLiteral("你没数据审核权力，不能审核或取消审核！"));
+        return;
+    }
+    if (dataSet->IsEmpty()) {
+        note(QStringLiteral("没有需要审核的信息!"));
+        return;
+    }
+    if (!trimControls(currentJsMan(dataSet)).isEmpty()) {
+        note(QStringLiteral("该数据已经锁定，不可重复审核!"));
+        return;
+    }
+    applyLock(dataSet, OperatorCode, PhotoPath, QStringLiteral("审核成功！"), QStringLiteral("审核没有成功：\n"));
+}
+
+void UnlockRecord(ClientDataSet* dataSet)
+{
+    if (!CanAudit) {
+        note(QStringLiteral("你没数据审核权力，不能审核或取消审核！"));
+        return;
+    }
+    if (dataSet->IsEmpty()) {
+        note(QStringLiteral("没有需要取消审核的信息!"));
+        return;
+    }
+    const QString man = currentJsMan(dataSet);
+    if (trimControls(man).isEmpty()) {
+        note(QStringLiteral("该数据没有锁定，不需要取消审核!"));
+        return;
+    }
+    if (man != OperatorCode) {
+        note(QStringLiteral("解铃还需系铃人，你没权力取消审核!"));
+        return;
+    }
+    applyLock(dataSet, QString(), QString(), QStringLiteral("取消审核成功！"), QStringLiteral("取消审核没有成功：\n"));
+}

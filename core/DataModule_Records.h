@@ -1,0 +1,28 @@
+#pragma once
+// Saving and deleting the current record of a client dataset with a row in the
+// operation log (log1), and the audit lock (js_man, js_date, dj_dir) that lets
+// only the locking operator change a record.
+//
+// A refused or failed apply raises (tv::data::DataSetError, RemoteError) out
+// of SaveWithLog and DeleteWithLog; the calling form shows it and reports no
+// success. LockRecord and UnlockRecord show the refusal themselves.
+#include <QString>
+
+namespace tv::data {
+class ClientDataSet;
+}
+
+// The log1 statement of one action (values quoted).
+QString LogInsertSql(const QString& action, const QString& houseCode, const QString& clientName);
+
+// Logs "新增" or "修改", fills an empty expand30 with ZtName, posts and
+// applies. A row being inserted that never got an id (the edit of an empty
+// dataset starts such a row) is dropped and raises instead of being saved.
+void SaveWithLog(tv::data::ClientDataSet* dataSet, const QString& houseCode, const QString& clientName);
+// Asks "是否要删除该" + what; on Yes with a current row logs "删除", deletes
+// and applies. true when the record was deleted.
+bool DeleteWithLog(tv::data::ClientDataSet* dataSet, const QString& what, const QString& houseCode);
+// true when the current operator may change the current record.
+bool CanEditAudited(tv::data::ClientDataSet* dataSet);
+void LockRecord(tv::data::ClientDataSet* dataSet);
+void UnlockRecord(tv::data::ClientDataSet* dataSet);

@@ -1,0 +1,114 @@
+#include "core/ctr_baseinfo.h"
+
+#include "core/DataModule.h"
+#include "core/DataModule_Checks.h"
+#include "core/DataModule_Records.h"
+#include "core/Session.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QWidget>
+
+using tv::data::DataSetState;
+
+namespace {
+
+void note(const QString& text)
+{
+    tv::ui::Dialogs::show(text, tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain, tv::ui::Button::Ok);
+}
+
+void focus(QWidget* edit)
+{
+    if (edit)
+        edit->setFocus();
+}
+
+} // namespace
+
+Tclass_ctr_Baseinfo* CtrBaseinfo()
+{
+    static Tclass_ctr_Baseinfo* instance = new Tclass_ctr_Baseinfo;
+    return instance;
+}
+
+void Tclass_ctr_Baseinfo::AppendRecord(DataSet* dataSet, QWidget* firstEdit, int flag, QWidget* form, bool onlyTagged,
+                                       QString& idText)
+{
+    const int id = GetMaxId(QStringLiteral("baseinfo"));
+    dataSet->Insert();
+    dataSet->FieldByName(QStringLiteral("id")).setAsInteger(id);
+    dataSet->FieldByName(QStringLiteral("ztname")).setAsString(ZtName);
+    idText = QString::number(id);
+    dataSet->FieldByName(QStringLiteral("flag")).setAsInteger(flag);
+    ToggleEditControls(form, onlyTagged);
+    focus(firstEdit);
+}
+
+void Tclass_ctr_Baseinfo::EditRecord(DataSet* dataSet, QWidget* firstEdit, QWidget* form, bool onlyTagged)
+{
+    if (dataSet->IsEmpty() && dataSet->State() == DataSetState::Browse)
+        return;
+    dataSet->Edit();
+    OldCode = dataSet->FieldByName(QStringLiteral("code")).AsString();
+    ToggleEditControls(form, onlyTagged);
+    focus(firstEdit);
+}
+
+bool Tclass_ctr_Baseinfo::SaveRecord(int flag, DataSet* dataSet, const QString& code, const QString& oldCode,
+                                     const QString& kindText, const QString& houseCode, const QString& clientName,
+                                     QWidget* form, bool onlyTagged)
+{
+    const QString taken = QStringLiteral("此") + kindText + QStringLiteral("已经存在，请输入其他") + kindText
+                          + QStringLiteral("！");
+    if (dataSet->State() == DataSetState::Insert) {
+        if (!IsCodeUnique(flag, code, QString(), true)) {
+            note(taken);
+            return false;
+        }
+        SaveWithLog(dataSet, houseCode, clientName);
+    }
+    if (dataSet->State() == DataSetState::Edit) {
+        if (!IsCodeUnique(flag, code, oldCode, false)) {
+            note(taken);
+            return false;
+        }
+        SaveWithLog(dataSet, houseCode, clientName);
+    }
+    ToggleEditControls(form, onlyTagged);
+    return true;
+}
+
+void Tclass_ctr_Baseinfo::CancelRecord(DataSet* dataSet, QWidget* form, bool onlyTagged)
+{
+    try {
+        dataSet->Cancel();
+    } catch (...) {
+    }
+    ToggleEditControls(form, onlyTagged);
+}
+
+void Tclass_ctr_Baseinfo::DeleteRecord(int kind, DataSet* dataSet, const QString& kindText, const QString& houseCode,
+                                       bool checkUse)
+{
+    if (dataSet->IsEmpty())
+        return;
+    if (checkUse) {
+        const qint64 id = dataSet->FieldByName(QStringLiteral("id")).AsInteger();
+        if (!CanDelete(kind, id)) {
+            note(QStringLiteral("此") + kindText + QStringLiteral("已经使用，不能进行删除！"));
+            return;
+        }
+    }
+    DeleteWithLog(dataSet, kindText, houseCode);
+}
+
+bool Tclass_ctr_Baseinfo::CanDelete(int kind, qint64 id)
+{
+    return CanDeleteCategory(kind, id);
+}
+
+bool Tclass_ctr_Baseinfo::IsCodeUnique(int flag, const QString& code, const QString& oldCode, bool isNew)
+{
+    return isNew ? IsCodeFree(flag, code) : IsCodeUniqueExcept(flag, code, oldCode);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The edit cycle of the base-data rows (table baseinfo) shared by the house
+// list and the editors of clients and base data: append or edit, save after a
+// code check, cancel, delete after an in-use check. One instance per process.
+#include <QString>
+
+class QWidget;
+namespace tv::data {
+class ClientDataSet;
+}
+
+class Tclass_ctr_Baseinfo {
+public:
+    using DataSet = tv::data::ClientDataSet;
+
+    // New row with a server id, the account and the flag; idText gets the id.
+    void AppendRecord(DataSet* dataSet, QWidget* firstEdit, int flag, QWidget* form, bool onlyTagged, QString& idText);
+    // The current row into edit state; OldCode := its code. An empty set is
+    // left alone (editing it would start a row without id, account or flag).
+    void EditRecord(DataSet* dataSet, QWidget* firstEdit, QWidget* form, bool onlyTagged);
+    // false (row still being edited) when the code is taken by another row.
+    bool SaveRecord(int flag, DataSet* dataSet, const QString& code, const QString& oldCode, const QString& kindText,
+                    const QString& houseCode, const QString& clientName, QWidget* form, bool onlyTagged);
+    void CancelRecord(DataSet* dataSet, QWidget* form, bool onlyTagged);
+    void DeleteRecord(int kind, DataSet* dataSet, const QString& kindText, const QString& houseCode, bool checkUse);
+    bool CanDelete(int kind, qint64 id);
+    bool IsCodeUnique(int flag, const QString& code, const QString& oldCode, bool isNew);
+};
+
+Tclass_ctr_Baseinfo* CtrBaseinfo();
