@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/GridView.h"
 #include "tests/support/Environment.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -272,7 +273,8 @@ TEST(FormState, ToggleSwapsTaggedBitButtonsGridsAndGroupBoxes)
     auto* raize = new QPushButton(&form);
     auto* other = new QPushButton(&form);
     auto* tool = new QToolButton(&form);
-    for (QWidget* w : std::initializer_list<QWidget*>{add, save, box, inner, raize, tool})
+    auto* grid = new tv::widgets::GridView(&form);
+    for (QWidget* w : std::initializer_list<QWidget*>{add, save, box, inner, raize, tool, grid})
         SetTag(w, 13);
     SetTag(other, 14);
     SetVclClass(raize, "TRzBitBtn");
@@ -281,6 +283,7 @@ TEST(FormState, ToggleSwapsTaggedBitButtonsGridsAndGroupBoxes)
 
     ToggleEditControls(&form, true);
     EXPECT_FALSE(add->isEnabled());
+    EXPECT_FALSE(grid->isEnabled());
     EXPECT_TRUE(save->isEnabled());
     EXPECT_TRUE(box->isEnabled());
     EXPECT_TRUE(raize->isEnabled());
@@ -291,6 +294,7 @@ TEST(FormState, ToggleSwapsTaggedBitButtonsGridsAndGroupBoxes)
 
     ToggleEditControls(&form, true);
     EXPECT_TRUE(add->isEnabled());
+    EXPECT_TRUE(grid->isEnabled());
     EXPECT_FALSE(save->isEnabled());
     EXPECT_FALSE(box->isEnabled());
     EXPECT_TRUE(other->isEnabled());

@@ -314,14 +314,40 @@ TEST_F(Services, ControllerRefusesATakenCode)
     EXPECT_EQ(server->value("select code from baseinfo where id=31"), "一室一厅");
 }
 
-TEST_F(Services, BuildingsCompareTheirNumber)
+TEST_F(Services, BuildingAndTenancyLookups)
 {
-    server->sql("insert into baseinfo(id,flag,code,expand4,ztname) values(41,16,'东路1号','A'," + acc() + ")");
+    server->sql("insert into baseinfo(id,flag,code,expand4,expand18,tp1,ztname) values(41,16,'东路1号','A','3','tp'," + acc()
+                + ")");
+    server->sql("insert into baseinfo(id,flag,code,expand4,expand18,ztname) values(42,16,'西路','B','9','other')");
+    // Buildings are told apart by their number expand4, never by code.
     EXPECT_FALSE(IsCodeFree(16, "A"));
     EXPECT_TRUE(IsCodeFree(16, "东路1号"));
+    EXPECT_TRUE(IsCodeFree(16, "B"));
     EXPECT_TRUE(IsCodeUniqueExcept(16, "A", "A"));
     EXPECT_TRUE(IsCodeFree(13, "A"));
     EXPECT_TRUE(IsCodeFree(16, "A' or '1'='1"));
+
+    QString value = "old";
+    ReadBuildingExpand18("A", value);
+    EXPECT_EQ(value, "3");
+    ReadBuildingTp1("A", value);
+    EXPECT_EQ(value, "tp");
+    ReadBuildingExpand18("B", value);   // another account's building
+    EXPECT_EQ(value, "");
+    value = "old";
+    ReadBuildingTp1("", value);
+    EXPECT_EQ(value, "");
+
+    server->sql("insert into client_into(id,fw_id,istrue,jzlx,ztname) values(1,5,1,'月交租'," + acc() + ")");
+    server->sql("insert into client_into(id,fw_id,istrue,jzlx,ztname) values(2,6,1,''," + acc() + ")");
+    QString chargeType = "kept";
+    GetChargeType(" where istrue=1 and fw_id=5" + ZtAndClause, chargeType);
+    EXPECT_EQ(chargeType, "月交租");
+    EXPECT_EQ(dialogs.count(), 0);
+    chargeType = "kept";
+    GetChargeType(" where istrue=1 and fw_id=6" + ZtAndClause, chargeType);
+    EXPECT_EQ(chargeType, "kept");
+    EXPECT_EQ(dialogs.texts(), QStringList{"客户入住的地方存在没有设置【收费类型】的记录，请先在房屋信息强行变更功能里进行纠正，再进行处理！"});
 }
 
 TEST_F(Services, CategoryInUseIsNotDeleted)
