@@ -209,6 +209,9 @@ bool isToggledKind(const QWidget* w)
         return name == QStringLiteral("TBitBtn") || name == QStringLiteral("TcxGrid")
                || name == QStringLiteral("TGroupBox");
     }
+    // Designer names of the Raize controls start with "Rz" (RzBitBtn1 ...).
+    if (w->objectName().startsWith(QStringLiteral("Rz")))
+        return false;
     return qobject_cast<const QPushButton*>(w) != nullptr || qobject_cast<const QGroupBox*>(w) != nullptr
            || w->inherits("tv::widgets::GridView");
 }

@@ -34,8 +34,9 @@ double PickFirstDate(double amount, const QDateTime& date);
 // --- form state
 // A control's function-code tag and the platform class it stands for are
 // dynamic properties: "Tag" (int) and "vclClass" (e.g. "TBitBtn", "TRzBitBtn").
-// Without "vclClass", a QPushButton counts as a TBitBtn, a QGroupBox as a
-// TGroupBox and a GridView as a TcxGrid; everything else is never toggled.
+// Without "vclClass", a control whose name starts with "Rz" is a Raize control,
+// else a QPushButton counts as a TBitBtn, a QGroupBox as a TGroupBox and a
+// GridView as a TcxGrid; only those three kinds are ever toggled.
 void SetTag(QWidget* control, int tag);
 int TagOf(const QWidget* control);
 void SetVclClass(QWidget* control, const char* vclClass);

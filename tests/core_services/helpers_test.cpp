@@ -274,7 +274,9 @@ TEST(FormState, ToggleSwapsTaggedBitButtonsGridsAndGroupBoxes)
     auto* other = new QPushButton(&form);
     auto* tool = new QToolButton(&form);
     auto* grid = new tv::widgets::GridView(&form);
-    for (QWidget* w : std::initializer_list<QWidget*>{add, save, box, inner, raize, tool, grid})
+    auto* rzNamed = new QPushButton(&form);
+    rzNamed->setObjectName(QStringLiteral("RzBitBtn3"));
+    for (QWidget* w : std::initializer_list<QWidget*>{add, save, box, inner, raize, tool, grid, rzNamed})
         SetTag(w, 13);
     SetTag(other, 14);
     SetVclClass(raize, "TRzBitBtn");
@@ -287,6 +289,7 @@ TEST(FormState, ToggleSwapsTaggedBitButtonsGridsAndGroupBoxes)
     EXPECT_TRUE(save->isEnabled());
     EXPECT_TRUE(box->isEnabled());
     EXPECT_TRUE(raize->isEnabled());
+    EXPECT_TRUE(rzNamed->isEnabled());
     EXPECT_TRUE(other->isEnabled());
     EXPECT_TRUE(tool->isEnabled());
     // The button inside the box was inverted on its own (its box was disabled).
