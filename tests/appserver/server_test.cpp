@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -316,6 +317,8 @@ TEST(ServerCrash, KilledMidWriteKeepsEveryAcknowledgedWrite)
     tvtest::AppServerFixture server;
     std::atomic<bool> stop{false};
     std::vector<std::vector<qint64>> acked(4);
+    std::mutex ackMutex;
+    std::atomic<int> writersDone{0};
     std::vector<std::thread> writers;
     const quint16 port = server.port();
     for (size_t t = 0; t < acked.size(); ++t)
@@ -332,19 +335,25 @@ TEST(ServerCrash, KilledMidWriteKeepsEveryAcknowledgedWrite)
                     const Value::List change{Value::map(
                         {{"change", "insert"},
                          {"values", Value::map({{"id", Value(id)}, {"memo", QString(200, QLatin1Char('x'))}, {"ztname", "a"}})}})};
-                    if (c.applyUpdates(QStringLiteral("dsCb"), change).applied == 1)
+                    if (c.applyUpdates(QStringLiteral("dsCb"), change).applied == 1) {
+                        std::lock_guard lock(ackMutex);
                         acked[t].push_back(id);
+                    }
                 }
             } catch (...) {
                 // The server went away mid-call: that write was never acknowledged.
             }
+            ++writersDone;
         });
     // Let the writers get going, then pull the plug.
-    while (true) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         size_t n = 0;
-        for (const auto& v : acked)
-            n += v.size();
-        if (n >= 200)
+        for (size_t t = 0; t < acked.size(); ++t) {
+            std::lock_guard lock(ackMutex);
+            n += acked[t].size();
+        }
+        if (n >= 200 || writersDone == int(writers.size()))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
