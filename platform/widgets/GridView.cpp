@@ -547,16 +547,16 @@ void GridView::invalidateLookups() const
 
 QString GridView::lookupText(const GridColumn& c, const QString& key) const
 {
-    const LookupSpec* spec = c.lookup.get();
-    if (!spec->dataSet)
-        return spec->list.value(key);
-    auto it = lookupCache_.find(spec);
+    const LookupSource* src = c.lookup.get();
+    if (!src->dataSet)
+        return src->list.value(key);
+    auto it = lookupCache_.find(src);
     if (it == lookupCache_.end()) {
         QHash<QString, QString> map;
-        ClientDataSet* l = spec->dataSet;
+        ClientDataSet* l = src->dataSet;
         if (l->Active()) {
-            const int k = l->FieldIndex(spec->keyField);
-            const int t = l->FieldIndex(spec->listField);
+            const int k = l->FieldIndex(src->keyField);
+            const int t = l->FieldIndex(src->listField);
             if (k >= 0 && t >= 0)
                 for (int r = 0; r < l->RecordCount(); ++r) {
                     const QString kt = l->cellText(r, k);
@@ -564,7 +564,7 @@ QString GridView::lookupText(const GridColumn& c, const QString& key) const
                         map.insert(kt, l->cellText(r, t));   // the first row of a key wins
                 }
         }
-        it = lookupCache_.insert(spec, map);
+        it = lookupCache_.insert(src, map);
     }
     return it->value(key);
 }

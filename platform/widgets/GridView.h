@@ -45,7 +45,7 @@ struct SharedCellStyles {
 };
 
 // Text shown for a key: from another dataset (keyField -> listField) or a fixed list.
-struct LookupSpec {
+struct LookupSource {
     QPointer<ClientDataSet> dataSet;
     QString keyField;
     QString listField;
@@ -63,7 +63,7 @@ struct GridColumn {
     // Dates: a QDateTime format ("yyyy-MM-dd"); numbers: a FormatFloat pattern ("0.00").
     QString displayFormat;
     ColumnEditor editor = ColumnEditor::Text;
-    std::shared_ptr<LookupSpec> lookup;
+    std::shared_ptr<LookupSource> lookup;
     const CellStyle* style = nullptr;   // whole-column style
     int band = -1;                      // banded views: index into bands()
     QString name;                       // designer name of the column, if any
@@ -204,7 +204,7 @@ private:
     bool editable_ = false;
     bool footerVisible_ = true;
     bool syncing_ = false;
-    mutable QHash<const LookupSpec*, QHash<QString, QString>> lookupCache_;
+    mutable QHash<const LookupSource*, QHash<QString, QString>> lookupCache_;
     QList<QMetaObject::Connection> lookupLinks_;
 };
 

@@ -165,7 +165,7 @@ TEST_F(DataSetLoopback, GridShowsServerRowsWithFooterAndLookup)
     tv::widgets::GridView grid;
     grid.setDataSource(&ds);
     const int code = grid.addColumn({.caption = "房号", .fieldName = "code"});
-    auto lookup = std::make_shared<tv::widgets::LookupSpec>();
+    auto lookup = std::make_shared<tv::widgets::LookupSource>();
     lookup->dataSet = &cdsStat1;
     lookup->keyField = "fw_id";
     lookup->listField = "zkhname";

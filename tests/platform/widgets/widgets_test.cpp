@@ -89,7 +89,7 @@ struct GridFixture : ::testing::Test {
         grid.setObjectName("cxGridDBTableView2");
         grid.setDataSource(&dsFw);
         cCode = grid.addColumn({.caption = "房号", .fieldName = "code", .width = 107});
-        auto lookup = std::make_shared<LookupSpec>();
+        auto lookup = std::make_shared<LookupSource>();
         lookup->dataSet = &cdsHx;
         lookup->keyField = "id";
         lookup->listField = "code";
@@ -124,7 +124,7 @@ TEST_F(GridFixture, ShowsRowsWithFormatsAndLookups)
     EXPECT_EQ(grid.displayText(2, cType), QStringLiteral("商铺"));
 
     // Fixed-list lookups.
-    auto list = std::make_shared<LookupSpec>();
+    auto list = std::make_shared<LookupSource>();
     list->list = {{"True", "是"}, {"False", "否"}};
     const int c = grid.addColumn({.caption = "出租", .fieldName = "expand10", .lookup = list});
     EXPECT_EQ(grid.displayText(1, c), QStringLiteral("否"));
