@@ -218,6 +218,13 @@ TEST_F(GridFixture, EditableColumnsWriteReadOnlyColumnsDoNot)
     EXPECT_EQ(cdsFw.FieldByName("code").AsString(), "A102");
     EXPECT_EQ(cdsFw.ChangeCount(), 1);
     EXPECT_EQ(grid.displayText(1, cRent), "950.00");
+
+    // A ticked check box column writes the flag.
+    grid.column(cRented).readOnly = false;
+    EXPECT_TRUE(m->flags(m->index(1, cRented)) & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(m->setData(m->index(1, cRented), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(cdsFw.FieldByName("expand10").AsBoolean());
+    EXPECT_EQ(m->data(m->index(1, cRented), Qt::CheckStateRole).toInt(), Qt::Checked);
 }
 
 TEST_F(GridFixture, LayoutHooksMoveHideAndResize)
