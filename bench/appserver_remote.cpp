@@ -110,9 +110,9 @@ void BM_HouseListDirectSqlite(benchmark::State& state)
     World& w = world();
     Db db(w.dir.path().toStdString(), Module::Data);
     const auto texts = db.dialect().translate(kHouseList);
-    Stmt st(db.handle(), texts.front().sql);
     for (auto _ : state) {
-        st.reset();
+        // Prepared every time, as the server does for each call.
+        Stmt st(db.handle(), texts.front().sql);
         int rows = 0;
         std::int64_t sink = 0;
         sqlite3_stmt* s = st.raw();
