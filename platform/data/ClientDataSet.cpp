@@ -3,6 +3,7 @@
 #include "platform/remote/SocketConnection.h"
 
 #include <algorithm>
+#include <exception>
 #include <cmath>
 
 namespace tv::data {
@@ -629,6 +630,9 @@ void ClientDataSet::resetView()
 {
     view_.clear();
     view_.reserve(rows_.size());
+    // A filter that raises hides its row; the view is built in full before the
+    // first error goes on to the caller, so the cursor never points past it.
+    std::exception_ptr error;
     for (size_t i = 0; i < rows_.size(); ++i) {
         if (filtered_ && filter_ && !rows_[i].pending) {
             filterRow_ = int(i);
@@ -636,14 +640,21 @@ void ClientDataSet::resetView()
             try {
                 keep = filter_(*this);
             } catch (...) {
-                filterRow_ = -1;
-                throw;
+                if (!error)
+                    error = std::current_exception();
             }
             filterRow_ = -1;
             if (!keep)
                 continue;
         }
         view_.push_back(int(i));
+    }
+    cur_ = view_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = view_.empty();
+    if (error) {
+        emitReset();
+        std::rethrow_exception(error);
     }
 }
 

@@ -299,6 +299,20 @@ TEST(ClientDataSet, FilterHidesRowsAndKeepsEdits)
     EXPECT_EQ(cds.FieldByName("je").AsFloat(), 1.0);
 }
 
+TEST(ClientDataSet, AFilterThatRaisesLeavesAUsableView)
+{
+    ClientDataSet cds;
+    cds.setData(housePacket());
+    cds.Last();
+    cds.setOnFilterRecord([](ClientDataSet& d) { return d.FieldByName("nope").AsString().isEmpty(); });
+    EXPECT_THROW(cds.setFiltered(true), DataSetError);
+    EXPECT_EQ(cds.RecordCount(), 0);
+    EXPECT_EQ(cds.RecNo(), 0);
+    cds.setFiltered(false);
+    EXPECT_EQ(cds.RecordCount(), 3);
+    EXPECT_EQ(cds.RecNo(), 1);
+}
+
 TEST(ClientDataSet, DataRoundTripsWithChangesMerged)
 {
     ClientDataSet a;
