@@ -280,6 +280,8 @@ void Field::setAsDateTime(const QDateTime& v)
         return ds_->writeField(index_, Value());
     if (DataType() == ColumnKind::Real)
         return ds_->writeField(index_, Value(dateToFloat(v)));
+    if (DataType() == ColumnKind::Text || DataType() == ColumnKind::Memo)   // as the date shows
+        return ds_->writeField(index_, Value(displayDateTime(canonicalDateTime(v))));
     ds_->writeField(index_, normalize(Value(canonicalDateTime(v)), DataType(), FieldName()));
 }
 void Field::setValue(const Value& v) { ds_->writeField(index_, normalize(v, DataType(), FieldName())); }

@@ -174,7 +174,9 @@ TEST(ClientDataSet, SettersConvertAndRequireEditState)
     cds.Edit();
     cds.FieldByName("rq").setAsDateTime(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6)));
     cds.FieldByName("je").setAsString("");   // an empty text on a number field is NULL
+    cds.FieldByName("code").setAsDateTime(QDateTime(QDate(2026, 1, 2), QTime(0, 0)));   // a date into text
     cds.Post();
+    EXPECT_EQ(cds.FieldByName("code").AsString(), "2026-01-02");
     EXPECT_EQ(cds.FieldByName("rq").AsValue().toText(), "2026-01-02 03:04:05.006");
     EXPECT_TRUE(cds.FieldByName("je").IsNull());
 }
