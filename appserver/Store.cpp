@@ -124,7 +124,10 @@ Db::Db(const std::string& dataDir, Module module, Syntax syntax) : dataDir_(data
             a.bind(1, path);
             a.step();
             exec(std::string("PRAGMA ") + name + ".synchronous=FULL");
+            exec(std::string("PRAGMA ") + name + ".cache_size=-32768");   // 32 MiB
         }
+        // Sorting a list of wide rows (houses by bm_id) stays in memory.
+        exec("PRAGMA temp_store=MEMORY");
     } catch (...) {
         sqlite3_close(db_);
         db_ = nullptr;
