@@ -40,13 +40,21 @@ protected:
         p.drawLine(0, 0, width(), 0);
         p.setPen(palette().color(QPalette::WindowText));
         QHeaderView* h = view_->horizontalHeader();
+        const int fixed = view_->fixedWidth();
         for (int c = 0; c < view_->ColumnCount(); ++c) {
             if (h->isSectionHidden(c))
                 continue;
             const QString t = textFor(c);
             if (t.isEmpty())
                 continue;
-            const QRect r(h->sectionViewportPosition(c) + 3, 1, h->sectionSize(c) - 6, height() - 2);
+            const bool isFixed = view_->isFixedColumn(c);
+            const int x = isFixed ? view_->fixedView()->horizontalHeader()->sectionViewportPosition(c) : h->sectionViewportPosition(c);
+            QRect r(x + 3, 1, h->sectionSize(c) - 6, height() - 2);
+            if (!isFixed && fixed > 0) {
+                if (r.right() < fixed)
+                    continue;   // scrolled under the fixed columns
+                r.setLeft(std::max(r.left(), fixed + 3));
+            }
             p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, t);
         }
     }
@@ -402,6 +410,7 @@ int GridView::addColumn(const GridColumn& c)
         lookupLinks_ << connect(l, &ClientDataSet::rowRemoved, this, drop);
     }
     footer_->invalidate();
+    syncFrozen();
     return at;
 }
 
@@ -495,6 +504,7 @@ void GridView::setColumnVisible(int c, bool on)
         QTableView::setColumnWidth(c, columns_[size_t(c)].width);
     footer_->update();
     header_->viewport()->update();
+    syncFrozen();
 }
 
 void GridView::setBands(const QStringList& captions)
@@ -503,6 +513,121 @@ void GridView::setBands(const QStringList& captions)
     header_->updateGeometry();
     updateGeometries();
     header_->viewport()->update();
+    syncFrozen();
+}
+
+int GridView::fixedWidth() const
+{
+    if (!frozen_ || !frozen_->isVisible())
+        return 0;
+    int w = 0;
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (isFixedColumn(c) && !header_->isSectionHidden(c))
+            w += header_->sectionSize(c);
+    return w;
+}
+
+void GridView::setFixedBand(int band)
+{
+    fixedBand_ = band;
+    if (band >= 0 && !frozen_) {
+        // The overlay shares the model and the selection; it shows the fixed
+        // columns over the left of the viewport and scrolls vertically with it.
+        frozen_ = new QTableView(this);
+        frozen_->setObjectName(objectName() + QStringLiteral("_fixed"));
+        frozen_->setHorizontalHeader(new BandedHeader(this));
+        frozen_->setModel(model_);
+        frozen_->setSelectionModel(selectionModel());
+        frozen_->setSelectionBehavior(QAbstractItemView::SelectRows);
+        frozen_->setSelectionMode(QAbstractItemView::SingleSelection);
+        frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        frozen_->setFocusPolicy(Qt::NoFocus);
+        frozen_->verticalHeader()->hide();
+        frozen_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+        frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setFrameShape(QFrame::NoFrame);
+        frozen_->setWordWrap(false);
+        frozen_->horizontalHeader()->setSectionsMovable(false);
+        viewport()->stackUnder(frozen_);
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(), &QScrollBar::setValue);
+        connect(frozen_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            if (!syncingWidths_ && size > 0)
+                setColumnWidthPx(logical, size);
+        });
+        connect(header_, &QHeaderView::sectionResized, this, [this] { syncFrozen(); });
+        connect(header_, &QHeaderView::sectionMoved, this, [this] { syncFrozen(); });
+        connect(model_, &QAbstractItemModel::modelReset, this, [this] { syncFrozen(); });
+        connect(frozen_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { emit cellDoubleClicked(i.row(), i.column()); });
+    }
+    if (band >= 0) {
+        // Fixed columns stand first.
+        int pos = 0;
+        for (int v = 0; v < ColumnCount(); ++v) {
+            const int c = header_->logicalIndex(v);
+            if (isFixedColumn(c))
+                header_->moveSection(v, pos++);
+        }
+    }
+    syncFrozen();
+}
+
+void GridView::syncFrozen()
+{
+    if (!frozen_)
+        return;
+    if (fixedBand_ < 0) {
+        frozen_->hide();
+        return;
+    }
+    syncingWidths_ = true;
+    QHeaderView* fh = frozen_->horizontalHeader();
+    for (int c = 0; c < ColumnCount() && c < fh->count(); ++c) {
+        frozen_->setColumnHidden(c, !isFixedColumn(c) || header_->isSectionHidden(c));
+        if (isFixedColumn(c) && !header_->isSectionHidden(c))
+            frozen_->setColumnWidth(c, header_->sectionSize(c));
+    }
+    // Same order as the main view.
+    int pos = 0;
+    for (int v = 0; v < ColumnCount() && v < fh->count(); ++v) {
+        const int c = header_->logicalIndex(v);
+        if (fh->visualIndex(c) != pos)
+            fh->moveSection(fh->visualIndex(c), pos);
+        ++pos;
+    }
+    syncingWidths_ = false;
+    frozen_->show();
+    layoutFrozen();
+}
+
+void GridView::layoutFrozen()
+{
+    if (!frozen_ || fixedBand_ < 0)
+        return;
+    int w = 0;
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (isFixedColumn(c) && !header_->isSectionHidden(c))
+            w += header_->sectionSize(c);
+    const QRect vp = viewport()->geometry();
+    frozen_->setGeometry(vp.left(), vp.top() - header_->height(), w, vp.height() + header_->height());
+    frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    if (footer_)
+        footer_->update();
+}
+
+void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    // A scrolling column must not end up under the fixed ones.
+    const int fixed = fixedWidth();
+    if (fixed > 0 && index.isValid() && !isFixedColumn(index.column())) {
+        const QRect r = visualRect(index);
+        if (r.left() < fixed)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (fixed - r.left()));
+    }
 }
 
 void GridView::setHideSelection(bool on)
@@ -729,6 +854,7 @@ void GridView::resizeEvent(QResizeEvent* e)
 {
     QTableView::resizeEvent(e);
     layoutFooter();
+    layoutFrozen();
 }
 
 void GridView::updateGeometries()
@@ -741,6 +867,7 @@ void GridView::updateGeometries()
     if (m.bottom() != fh)
         setViewportMargins(m.left(), m.top(), m.right(), fh);
     layoutFooter();
+    layoutFrozen();
 }
 
 void GridView::layoutFooter()

@@ -146,6 +146,13 @@ public:
     // --- banded view: band captions over contiguous columns
     void setBands(const QStringList& captions);
     QStringList bands() const { return bands_; }
+    // Columns of this band stay at the left while the others scroll (-1: none).
+    // Call after the columns have their bands.
+    void setFixedBand(int band);
+    int fixedBand() const { return fixedBand_; }
+    bool isFixedColumn(int c) const { return fixedBand_ >= 0 && columns_[size_t(c)].band == fixedBand_; }
+    QTableView* fixedView() const { return frozen_; }   // the overlay showing the fixed columns
+    int fixedWidth() const;
 
     // --- editing, styles, footer
     void setEditable(bool on) { editable_ = on; }
@@ -178,6 +185,7 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void resizeEvent(QResizeEvent* e) override;
     void updateGeometries() override;
 
@@ -190,6 +198,8 @@ private:
     void invalidateLookups() const;
     void syncCursor();
     void layoutFooter();
+    void syncFrozen();
+    void layoutFrozen();
 
     QPointer<DataSource> src_;
     QList<QMetaObject::Connection> links_;
@@ -199,6 +209,9 @@ private:
     GridFooter* footer_ = nullptr;
     BandedHeader* header_ = nullptr;
     QStringList bands_;
+    int fixedBand_ = -1;
+    QTableView* frozen_ = nullptr;
+    bool syncingWidths_ = false;
     std::vector<FooterSummary> summaries_;
     ContentStyleFn contentStyle_;
     bool editable_ = false;

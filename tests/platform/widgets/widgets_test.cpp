@@ -311,6 +311,31 @@ TEST_F(GridFixture, BandedHeaderIsTwoLevelsHigh)
     grid.show();
     QApplication::processEvents();
     EXPECT_FALSE(grid.horizontalHeader()->grab().isNull());   // paints without trouble
+
+    // The first band stays at the left: its columns first, shown by the overlay.
+    grid.column(cDue).band = 0;
+    grid.setFixedBand(0);
+    QApplication::processEvents();
+    const auto layout = grid.columnLayouts();
+    EXPECT_EQ(layout[0].column, cCode);
+    EXPECT_EQ(layout[1].column, cType);
+    EXPECT_EQ(layout[2].column, cDue);
+    QTableView* fixed = grid.fixedView();
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_TRUE(fixed->isVisible());
+    EXPECT_FALSE(fixed->isColumnHidden(cCode));
+    EXPECT_TRUE(fixed->isColumnHidden(cRent));
+    EXPECT_EQ(grid.fixedWidth(), 107 + 80 + 80);
+    EXPECT_EQ(fixed->width(), grid.fixedWidth());
+    grid.setColumnVisible(cType, false);
+    EXPECT_TRUE(fixed->isColumnHidden(cType));
+    EXPECT_EQ(grid.fixedWidth(), 107 + 80);
+    grid.setColumnWidthPx(cCode, 120);
+    EXPECT_EQ(fixed->columnWidth(cCode), 120);
+    // The overlay shares the selection: choosing a row there moves the cursor.
+    fixed->setCurrentIndex(fixed->model()->index(2, cCode));
+    EXPECT_EQ(cdsFw.RecNo(), 3);
+    EXPECT_FALSE(grid.grab().isNull());
 }
 
 TEST(DataControls, EditWritesIntoTheCurrentRowAndFollowsTheCursor)
