@@ -144,9 +144,26 @@ void FilterLinesByInitials(const QStringList& lines, const QString& pattern, QSt
         else
             wanted[j] = '\1';
     }
-    for (const QString& entry : lines) {
-        // The system's entries are GBK bytes, read two at a time.
-        const QByteArray bytes = tv::text::toGbk(entry);
+    bool onlyAny = true;
+    for (char c : wanted)
+        onlyAny = onlyAny && c == '?';
+    if (onlyAny) {
+        for (const QString& entry : lines)
+            appendLine(result, entry);
+        return;
+    }
+    // The entries are read as GBK bytes, two at a time. One conversion for the
+    // whole list (a line feed never occurs inside a GBK character) keeps every
+    // keystroke cheap on long lists.
+    QList<QByteArray> gbk = tv::text::toGbk(lines.join(QLatin1Char('\n'))).split('\n');
+    if (gbk.size() != lines.size()) {
+        gbk.clear();
+        for (const QString& entry : lines)
+            gbk.append(tv::text::toGbk(entry));
+    }
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QString& entry = lines.at(k);
+        const QByteArray& bytes = gbk.at(k);
         bool match = true;
         for (int j = 0; j < int(wanted.size()) && match; ++j) {
             if (wanted[j] == '?')

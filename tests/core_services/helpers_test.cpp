@@ -91,6 +91,9 @@ TEST(QuickSearch, InitialsTable)
         SCOPED_TRACE(c.pattern);
         EXPECT_EQ(FilterLinesByInitials(names, QString::fromUtf8(c.pattern)), cr(c.found));
     }
+    // A line break inside an entry does not shift the entries against each other.
+    EXPECT_EQ(FilterLinesByInitials({QStringLiteral("a\nb"), QStringLiteral("张三")}, QStringLiteral("zs")),
+              QStringLiteral("张三"));
     // Appends to what the caller passes in.
     QString result = QStringLiteral("x");
     FilterLinesByInitials(names, QStringLiteral("l"), result);
