@@ -1,0 +1,492 @@
+// The home page against the application-server stand-in: counters, rates,
+// alarm pages with their footers and colours, buttons, and the data-server
+// reconnect.
+#include "core/DataModule.h"
+#include "core/FormRegistry.h"
+#include "core/Reconnect.h"
+#include "core/Session.h"
+#include "core/uMain.h"
+#include "core/uMain_tp.h"
+
+#include "platform/ui/AppLifecycle.h"
+#include "platform/widgets/ChnCalendar.h"
+#include "tests/support/AppServerFixture.h"
+#include "tests/support/Environment.h"
+#include "tests/support/ModalForms.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QMdiArea>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+using tvtest::AppServerFixture;
+
+// 2024-03-15: the month has 31 days.
+class Home : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSession();
+        tv::core::ClearFormRegistry();
+        tv::ui::AppLifecycle::reset();
+        RegisterHomePage();
+        seed();
+        dm = std::make_unique<TDM>(prog.path());
+        main = std::make_unique<TfrmMain>();
+        SetAccountName(server.phone());
+        LoginPhone = server.phone();
+        DataServerAddress = server.host();
+        ServerPort = QString::number(server.port());
+        DataServerName = QStringLiteral("zjc1");
+        ContractDueDays = QStringLiteral("30");
+        SettleAdvanceDays = QStringLiteral("0");
+        MonthIdleAlarmPct = QStringLiteral("2");
+        NotOpenedAlarmPct = QStringLiteral("5");
+        NoUtilityCharging = QStringLiteral("0");
+        WaterItemName = QStringLiteral("冷水");
+        PowerItemName = QStringLiteral("电");
+        FeeName0 = QStringLiteral("卫生费");
+        auto* c = dm->socket_data;
+        c->setAddress(server.host());
+        c->setPort(server.port());
+        c->setServerName(DataServerName);
+        c->setConnected(true);
+        OpenSql(QStringLiteral("select id,code,flag from fw_data_xzl_my..baseinfo where flag = 13") + ZtAndClause,
+                dm->cdsHx);
+        OpenSql(QStringLiteral("select id,code,flag from fw_data_xzl_my..baseinfo where flag=22") + ZtAndClause,
+                dm->cdsWhtype);
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        dm.reset();
+        tv::core::ClearFormRegistry();
+        tv::ui::AppLifecycle::reset();
+        ResetSession();
+    }
+
+    void exec(const QString& sql) { server.sql(sql); }
+
+    // One account's houses, tenancies, check-outs, bills, events, owners and
+    // fixed expenses, and a house of another account.
+    void seed()
+    {
+        const QString z = server.phone();
+        auto house = [&](int id, const char* code, int rented, const char* since, const char* paidUntil, double mj,
+                         const QString& zt) {
+            exec(QStringLiteral("insert into baseinfo(id,flag,code,expand10,expand9,zjyxq,mj,myzj,bm_id,expand8,"
+                                "expand30,ztname) values(%1,4,'%2',%3,%4,%5,%6,%7,%1,501,'一号楼','%8')")
+                     .arg(id)
+                     .arg(QString::fromUtf8(code))
+                     .arg(rented)
+                     .arg(since ? QStringLiteral("'%1'").arg(since) : QStringLiteral("null"))
+                     .arg(paidUntil ? QStringLiteral("'%1'").arg(paidUntil) : QStringLiteral("null"))
+                     .arg(mj)
+                     .arg(1000 + id)
+                     .arg(zt));
+        };
+        house(101, "A101", 0, "2024-03-12", nullptr, 10, z); // idle 3 days
+        house(102, "A102", 0, "2024-03-11", nullptr, 10, z); // 4
+        house(103, "A103", 0, "2024-03-09", nullptr, 10, z); // 6
+        house(104, "A104", 0, "2024-03-15", nullptr, 10, z); // checked out today: 0
+        house(105, "B201", 1, "2023-01-01", "2024-03-14", 20, z); // paid until yesterday
+        house(106, "B202", 1, "2023-01-01", "2024-03-10", 20, z); // five days in arrears
+        house(107, "B203", 1, "2023-01-01", "2024-04-30", 20, z); // paid ahead
+        house(108, "X901", 0, "2024-01-01", nullptr, 50, QStringLiteral("other"));
+        exec(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(501,13,'一室一厅','%1')").arg(z));
+        exec(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(601,22,'物业类','%1')").arg(z));
+
+        auto tenancy = [&](int id, int house, const char* code, const char* name, const char* start, const char* end,
+                           int idle) {
+            exec(QStringLiteral("insert into client_into(id,fw_id,fw_code,zkhname,lxdh,jzlx,startdate,enddate,xzts,"
+                                "istrue,fwzj,sbyj,yjfy,yj1,yj2,ztname) values(%1,%2,'%3','%4','139%1','月付','%5','%6',"
+                                "%7,1,1500,1000,1500,300,200,'%8')")
+                     .arg(id)
+                     .arg(house)
+                     .arg(QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(start),
+                          QString::fromUtf8(end))
+                     .arg(idle)
+                     .arg(z));
+        };
+        tenancy(11, 105, "B201", "张三", "2024-03-05", "2024-04-01", 2);  // this month, due in 17 days
+        tenancy(12, 106, "B202", "李四", "2023-06-01", "2025-06-01", 0);  // not due
+        tenancy(13, 107, "B203", "王五", "2024-03-10", "2024-03-20", 0);  // this month, due in 5 days
+
+        exec(QStringLiteral("insert into tf(id,fw_code,lxr,tfje,tfdate,fwzj,ztname) values(21,'A103','赵六',500,"
+                            "'2024-03-08',1200,'%1')")
+                 .arg(z));
+        exec(QStringLiteral("insert into tf(id,fw_code,lxr,tfje,tfdate,fwzj,ztname) values(22,'A102','孙七',300,"
+                            "'2024-02-20',1100,'%1')")
+                 .arg(z));
+
+        auto bill = [&](int id, int house, const char* code, const char* name, const char* month, double amount,
+                        int over, int days) {
+            exec(QStringLiteral("insert into cb(id,glc,fw_id,fw_code,lxr,thismonth,ysje,isover,istrue,qfday1,ztname) "
+                                "values(%1,'一号楼',%2,'%3','%4','%5',%6,%7,1,%8,'%9')")
+                     .arg(id)
+                     .arg(house)
+                     .arg(QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(month))
+                     .arg(amount)
+                     .arg(over)
+                     .arg(days)
+                     .arg(z));
+        };
+        bill(31, 106, "B202", "李四", "202401", 1500, 1, 5);
+        bill(32, 106, "B202", "李四", "202402", 1500, 1, 20);
+        bill(33, 106, "B202", "李四", "202312", 1500, 1, 20); // 100 - 45 = 55: 不诚信
+        bill(34, 105, "B201", "张三", "202403", 1000, 1, 10);  // 90: 诚信
+        bill(35, 107, "B203", "王五", "202403", 500, 0, 0);    // unpaid this month
+
+        auto event = [&](int id, const char* house, const char* when) {
+            exec(QStringLiteral("insert into baseinfo(id,flag,code,expand1,expand9,ztname) values(%1,10,'未开门','%2',"
+                                "'%3','%4')")
+                     .arg(id)
+                     .arg(QString::fromUtf8(house), QString::fromUtf8(when), z));
+        };
+        event(41, "B201", "2024-03-15 09:00:00");
+        event(42, "B201", "2024-03-15 10:00:00");
+        event(43, "B202", "2024-03-14 09:00:00");
+
+        auto owner = [&](int id, int flag, const char* code, const char* name, const char* contractEnd,
+                         const char* nextPayment, int valid) {
+            exec(QStringLiteral("insert into baseinfo(id,flag,code,name,expand4,expand3,expand9,zjyxq,expand16,"
+                                "expand12,main_tree,istrue,ztname) values(%1,%2,'%3','%4','11010119800101%1',"
+                                "'6222%1','2023-04-01',%5,'%6',3000,601,%7,'%8')")
+                     .arg(id)
+                     .arg(flag)
+                     .arg(QString::fromUtf8(code), QString::fromUtf8(name))
+                     .arg(contractEnd ? QStringLiteral("'%1'").arg(contractEnd) : QStringLiteral("null"))
+                     .arg(QString::fromUtf8(nextPayment))
+                     .arg(valid)
+                     .arg(z));
+        };
+        owner(51, 678, "A101", "钱八", "2024-04-01", "2024-03-20", 1); // contract and payment due
+        owner(52, 678, "A102", "周九", "2025-01-01", "2024-06-01", 1); // neither
+        owner(53, 678, "A103", "吴十", "2024-03-01", "2024-03-01", 0); // no longer valid
+        owner(61, 567, "物业费", "", nullptr, "2024-03-10", 1);        // overdue fixed expense
+        owner(62, 567, "保洁费", "", nullptr, "2024-12-01", 1);
+    }
+
+    TfrmMain_tp* page() { return qobject_cast<TfrmMain_tp*>(main->HomePage.data()); }
+
+    TfrmMain_tp* refreshed()
+    {
+        RefreshDashboardCounts();
+        DashboardLoaded = true;
+        return page();
+    }
+
+    static bool red(QLabel* l)
+    {
+        return l->autoFillBackground() && l->palette().color(QPalette::Window) == QColor(Qt::red);
+    }
+
+    QStringList column(TfrmMain_tp::Grid* g, const char* caption)
+    {
+        QStringList out;
+        const int c = g->columnByCaption(QString::fromUtf8(caption));
+        for (int r = 0; r < g->dataSet()->RecordCount(); ++r)
+            out << g->displayText(r, c);
+        return out;
+    }
+
+    QString footer(TfrmMain_tp::Grid* g, const char* caption)
+    {
+        return g->footerText(g->columnByCaption(QString::fromUtf8(caption)));
+    }
+
+    AppServerFixture server;
+    tvtest::ProgramFolder prog;
+    tvtest::ScriptedDialogs dialogs;
+    tvtest::ModalForms forms;
+    tvtest::DesktopRecorder desktop;
+    tvtest::FixedClock clock{QDateTime(QDate(2024, 3, 15), QTime(10, 30))};
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TfrmMain> main;
+};
+
+TEST_F(Home, CountersRatesAndTheReconnectTimer)
+{
+    TfrmMain_tp* p = refreshed();
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(main->MDIClient->subWindowList().size(), 1);
+
+    EXPECT_EQ(p->Label14->text(), QStringLiteral("业主合同到期:1"));
+    EXPECT_EQ(p->Label1->text(), QStringLiteral("业主支出:1"));
+    EXPECT_EQ(p->Label13->text(), QStringLiteral("固定支出:1"));
+    EXPECT_EQ(p->Label4->text(), QStringLiteral("欠费房数:2"));
+    EXPECT_EQ(p->Label10->text(), QStringLiteral("合同到期:2"));
+    EXPECT_EQ(p->Label12->text(), QStringLiteral("空房数:4"));
+    EXPECT_TRUE(main->Timer1->isActive());
+    EXPECT_EQ(main->Timer1->interval(), 10000);
+
+    // Bills of March: 1500 in all, 500 unpaid -> 0.6667; not red in mid-month.
+    EXPECT_EQ(p->lab_szl->text(), QStringLiteral("[66.67%]"));
+    EXPECT_EQ(p->ProgressBar1->value(), 67);
+    EXPECT_FALSE(red(p->lab_szl));
+    // Idle: (2 days x 20 before this month's check-in + (3+4+6+0) x 10) / (100 x 31) = 5.48 % > 2 %.
+    EXPECT_EQ(p->lab_xz1->text(), QStringLiteral("[5.48%]"));
+    EXPECT_EQ(p->pb_xz->value(), 5);
+    EXPECT_TRUE(red(p->lab_xz1));
+    // One of three rented houses not opened today (two events, one house).
+    EXPECT_EQ(p->lab_khsj1->text(), QStringLiteral("[33.33%]"));
+    EXPECT_EQ(p->pb_khsj->maximum(), 3);
+    EXPECT_EQ(p->pb_khsj->value(), 1);
+    EXPECT_TRUE(red(p->lab_khsj1));
+
+    EXPECT_EQ(p->DateTimePicker1->dateTime().date(), QDate(2024, 3, 15));
+    EXPECT_EQ(p->DateTimePicker1->lunarText(), QStringLiteral("甲辰年(龙) 二月初六"));
+    EXPECT_TRUE(p->RzBitBtn15->isVisibleTo(p));
+    EXPECT_FALSE(p->bitPlcb->isVisibleTo(p));
+    EXPECT_EQ(p->Label3->text(), QStringLiteral("打\n印\n收\n费\n单"));
+
+    // Counted once per run: later data and a return to 业务流程 change nothing.
+    exec(QStringLiteral("update baseinfo set expand10=0 where id=107"));
+    p->RzPageControl1->setCurrentWidget(p->TabSheet3);
+    p->RzPageControl1->setCurrentWidget(p->TabSheet2);
+    EXPECT_EQ(p->Label12->text(), QStringLiteral("空房数:4"));
+}
+
+TEST_F(Home, GraceDaysRateAboveHundredAndUtilitiesOff)
+{
+    SettleAdvanceDays = QStringLiteral("-3");
+    NoUtilityCharging = QStringLiteral("1");
+    // A single house vacant since New Year: 74 idle days in a 31-day month.
+    exec(QStringLiteral("delete baseinfo where flag=4 and id<>103"));
+    exec(QStringLiteral("update baseinfo set expand9='2024-01-01' where id=103"));
+    exec(QStringLiteral("delete cb"));
+    exec(QStringLiteral("insert into baseinfo(id,flag,code,expand10,zjyxq,mj,ztname) values(105,4,'B201',1,'2024-03-27',0,"
+                        "'%1')")
+             .arg(server.phone())); // three days ago: inside the grace
+    exec(QStringLiteral("insert into baseinfo(id,flag,code,expand10,zjyxq,mj,ztname) values(106,4,'B202',1,'2024-03-26',0,"
+                        "'%1')")
+             .arg(server.phone())); // four days ago: in arrears
+    clock.set(QDateTime(QDate(2024, 3, 30), QTime(9, 0)));
+
+    TfrmMain_tp* p = refreshed();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Label4->text(), QStringLiteral("欠费房数:1"));
+    // 89 idle days x 10 against 10 x 31: 287.1 %, the bar full.
+    EXPECT_EQ(p->lab_xz1->text(), QStringLiteral("[287.1%]"));
+    EXPECT_EQ(p->pb_xz->value(), 100);
+    // No bills: 0 %, red on the last two days of the month.
+    EXPECT_EQ(p->lab_szl->text(), QStringLiteral("[0%]"));
+    EXPECT_TRUE(red(p->lab_szl));
+    EXPECT_FALSE(p->RzBitBtn15->isVisibleTo(p));
+    EXPECT_TRUE(p->bitPlcb->isVisibleTo(p));
+    for (const char* f : {"ls", "df"})
+        EXPECT_FALSE(p->cxGridDBTableView2->columnVisible(p->cxGridDBTableView2->columnByField(f))) << f;
+    EXPECT_FALSE(p->cxGridDBTableView9->columnVisible(p->cxGridDBTableView9->columnByField("lsfy")));
+}
+
+TEST_F(Home, AlarmPagesRowsFootersAndColours)
+{
+    TfrmMain_tp* p = refreshed();
+    ASSERT_TRUE(p);
+
+    // A counter link selects its page, which loads it.
+    QTest::mouseClick(p->Label12, Qt::LeftButton);
+    ASSERT_EQ(p->RzPageControl1->currentWidget(), p->TabSheet3);
+    auto* kf = p->cxGridDBTableView1;
+    EXPECT_EQ(column(kf, "房号"), QStringList({"A101", "A102", "A103", "A104"}));
+    EXPECT_EQ(column(kf, "闲置天数"), QStringList({"3", "4", "6", "0"}));
+    EXPECT_EQ(column(kf, "房屋类型").value(0), QStringLiteral("一室一厅"));
+    EXPECT_EQ(footer(kf, "房号"), QStringLiteral("空房数：4"));
+    EXPECT_EQ(footer(kf, "每月租金"), QStringLiteral("4410"));
+    EXPECT_EQ(kf->column(kf->columnByField("expand13")).caption, QStringLiteral("卫生费"));
+    const int idle = kf->columnByCaption(QStringLiteral("闲置天数"));
+    EXPECT_EQ(kf->cellStyle(0, idle), nullptr);
+    ASSERT_TRUE(kf->cellStyle(1, idle));
+    EXPECT_EQ(kf->cellStyle(1, idle)->background, QColor(Qt::yellow));
+    ASSERT_TRUE(kf->cellStyle(2, idle));
+    EXPECT_EQ(kf->cellStyle(2, idle)->background, QColor(Qt::red));
+    EXPECT_EQ(TfrmMain_tp::IdleDaysStyle(QStringLiteral("5"))->background, QColor(Qt::yellow));
+    EXPECT_EQ(TfrmMain_tp::IdleDaysStyle(QString()), nullptr);
+
+    p->RzPageControl1->setCurrentWidget(p->TabSheet5);
+    EXPECT_EQ(p->dtStart->date(), QDate(2024, 3, 1));
+    EXPECT_EQ(p->dtEnd->date(), QDate(2024, 3, 15));
+    EXPECT_EQ(column(p->cxGridDBTableView2, "客户名称"), QStringList({"张三", "王五"}));
+    EXPECT_EQ(footer(p->cxGridDBTableView2, "房号"), QStringLiteral("记录数：2"));
+    EXPECT_EQ(footer(p->cxGridDBTableView2, "闲置天数"), QStringLiteral("2"));
+    EXPECT_EQ(p->cxGridDBTableView2->column(p->cxGridDBTableView2->columnByField("ls")).caption,
+              QStringLiteral("冷水刻度"));
+    EXPECT_EQ(column(p->cxGridDBTableView9, "客户名称"), QStringList({"赵六"}));
+    EXPECT_EQ(footer(p->cxGridDBTableView9, "退还金额"), QStringLiteral("500"));
+    // The search from the 5th to the 5th lists that day only; check-outs of February on request.
+    p->dtStart->setDate(QDate(2024, 3, 5));
+    p->dtEnd->setDate(QDate(2024, 3, 5));
+    p->BitBtn4->click();
+    EXPECT_EQ(column(p->cxGridDBTableView2, "客户名称"), QStringList({"张三"}));
+    p->dtStart1->setDate(QDate(2024, 2, 1));
+    p->dtEnd1->setDate(QDate(2024, 2, 29));
+    p->btn_cx->click();
+    EXPECT_EQ(column(p->cxGridDBTableView9, "客户名称"), QStringList({"孙七"}));
+
+    QTest::mouseClick(p->Label4, Qt::LeftButton);
+    ASSERT_EQ(p->RzPageControl1->currentWidget(), p->TabSheet4);
+    auto* qf = p->cxGridDBTableView4;
+    EXPECT_EQ(column(qf, "房号"), QStringList({"B202", "B201"}));
+    EXPECT_EQ(column(qf, "客户名称"), QStringList({"李四", "张三"}));
+    EXPECT_EQ(column(qf, "欠费天数"), QStringList({"5", "1"}));
+    EXPECT_EQ(column(qf, "诚信指数"), QStringList({"55", "90"}));
+    EXPECT_EQ(column(qf, "诚信等级"), QStringList({"不诚信", "诚信"}));
+    EXPECT_EQ(footer(qf, "房号"), QStringLiteral("欠费数：2"));
+    const int grade = qf->columnByCaption(QStringLiteral("诚信等级"));
+    ASSERT_TRUE(qf->cellStyle(0, grade));
+    EXPECT_EQ(qf->cellStyle(0, grade)->background, QColor(Qt::red));
+    EXPECT_EQ(qf->cellStyle(1, grade), nullptr);
+    EXPECT_EQ(qf->cellStyle(0, qf->columnByCaption(QStringLiteral("欠费天数")))->background, QColor(0, 255, 255));
+    EXPECT_EQ(TfrmMain_tp::GradeStyle(QStringLiteral("三星级"))->background, QColor(0xC0, 0xDC, 0xC0));
+    // The account's integrity rows were rebuilt on the server.
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from cx_zs where ztname='%1'").arg(server.phone())),
+              QStringLiteral("2"));
+
+    QTest::mouseClick(p->Label10, Qt::LeftButton);
+    auto* dq = p->cxGrid;
+    EXPECT_EQ(column(dq, "客户名称"), QStringList({"王五", "张三"}));
+    EXPECT_EQ(column(dq, "到期天差"), QStringList({"5", "17"}));
+    EXPECT_EQ(footer(dq, "房号"), QStringLiteral("房屋数：2"));
+    EXPECT_EQ(footer(dq, "押金合计"), QStringLiteral("1000.00"));
+    EXPECT_EQ(column(dq, "诚信等级"), QStringList({"", "诚信"}));
+
+    QTest::mouseClick(p->Label1, Qt::LeftButton);
+    EXPECT_EQ(column(p->cxGridDBTableView18, "业主名称"), QStringList({"钱八"}));
+    EXPECT_EQ(footer(p->cxGridDBTableView18, "支付金额"), QStringLiteral("3000"));
+
+    QTest::mouseClick(p->Label13, Qt::LeftButton);
+    EXPECT_EQ(column(p->cxGridDBTableView3, "支出标题"), QStringList({"物业费"}));
+    EXPECT_EQ(column(p->cxGridDBTableView3, "支出类型"), QStringList({"物业类"}));
+
+    QTest::mouseClick(p->Label14, Qt::LeftButton);
+    EXPECT_EQ(column(p->cxGridDBTableView5, "业主名称"), QStringList({"钱八"}));
+    EXPECT_EQ(column(p->cxGridDBTableView5, "身份证号"), QStringList({"1101011980010151"}));
+    EXPECT_EQ(column(p->cxGridDBTableView5, "到期天差"), QStringList({"17"}));
+
+    // An empty page: no rows, footer 0.
+    exec(QStringLiteral("update baseinfo set istrue=0 where flag=567"));
+    p->RzPageControl1->setCurrentWidget(p->TabSheet7);
+    EXPECT_EQ(p->cdsGdzc_bj->RecordCount(), 0);
+    EXPECT_EQ(footer(p->cxGridDBTableView3, "支出金额"), QStringLiteral("0"));
+
+    // Export goes to the spreadsheet file and the desktop's program.
+    p->BitBtn2->click();
+    EXPECT_EQ(desktop.opened.size(), 1);
+}
+
+TEST_F(Home, ButtonsOpenTheirFormsOrSayNotAvailable)
+{
+    TfrmMain_tp* p = refreshed();
+    ASSERT_TRUE(p);
+    p->btn_zndb->click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("没有该功能，请于供应商联系！"));
+    int made = 0;
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmBfy"), [&made]() -> QWidget* {
+        ++made;
+        auto* d = new QDialog;
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        return d;
+    });
+    forms.rejectNext();
+    p->btn_zt->click();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(forms.shown().size(), 1);
+    // A flow button runs the main window's action (a function without its form here).
+    dialogs.clear();
+    p->RzBitBtn8->click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("没有该功能，请于供应商联系！"));
+}
+
+TEST_F(Home, ReconnectAfterTheServerComesBack)
+{
+    TfrmMain_tp* p = refreshed();
+    ASSERT_TRUE(p);
+    TDM::Connection* original = dm->socket_data;
+    server.stop();
+    // The connection notices the loss at its next use.
+    try {
+        OpenSql(QStringLiteral("select 1"), p->cdsKf);
+    } catch (...) {
+    }
+    for (int i = 0; i < 50 && dm->socket_data->Connected(); ++i)
+        QTest::qWait(100);
+    ASSERT_FALSE(dm->socket_data->Connected());
+
+    // Down: silent, the old connection stays.
+    main->Timer1Timer();
+    main->Timer1Timer();
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_EQ(dm->socket_data, original);
+    EXPECT_EQ(dm->ReconnectConnection(), nullptr);
+
+    server.start();
+    main->Timer1Timer();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("网络重新连接成功！")});
+    ASSERT_NE(dm->ReconnectConnection(), nullptr);
+    EXPECT_EQ(dm->socket_data, dm->ReconnectConnection());
+    EXPECT_TRUE(dm->socket_data->Connected());
+    EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+
+    // The next query goes to the new connection.
+    p->RzPageControl1->setCurrentWidget(p->TabSheet3);
+    EXPECT_EQ(p->cdsKf->RecordCount(), 4);
+    EXPECT_EQ(p->cdsKf->RemoteServer(), dm->ReconnectConnection());
+
+    // Connected: a tick does nothing; a call while a rebuild runs does nothing either.
+    main->Timer1Timer();
+    EXPECT_EQ(dialogs.count(), 1);
+    dialogs.onShow = [](const tv::ui::Message&) { ReconnectDataServer(); };
+    dm->socket_data->setConnected(false);
+    TDM::Connection* first = dm->socket_data;
+    ReconnectDataServer();
+    EXPECT_EQ(dialogs.count(), 2);
+    EXPECT_NE(dm->socket_data, first);
+}
+
+TEST_F(Home, ReconnectedAccountWithoutDatabaseEndsTheClient)
+{
+    refreshed();
+    LoginPhone = QStringLiteral("19900000000");
+    dm->socket_data->setConnected(false);
+    ReconnectDataServer();
+    EXPECT_EQ(dialogs.texts(),
+              QStringList({QStringLiteral("网络重新连接成功！"), QStringLiteral("数据库不存在，请联系供应商！")}));
+    EXPECT_TRUE(tv::ui::AppLifecycle::endRequested());
+}
+
+TEST(LunarCalendar, DatesOfTheChineseCalendar)
+{
+    const struct {
+        QDate date;
+        const char* text;
+    } cases[] = {
+        {QDate(2024, 2, 10), "甲辰年(龙) 正月初一"},
+        {QDate(2024, 3, 15), "甲辰年(龙) 二月初六"},
+        {QDate(2024, 2, 9), "癸卯年(兔) 腊月三十"},
+        {QDate(2023, 3, 22), "癸卯年(兔) 闰二月初一"},
+        {QDate(2023, 3, 21), "癸卯年(兔) 二月三十"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tv::widgets::LunarDateText(c.date), QString::fromUtf8(c.text)) << c.date.toString().toStdString();
+    EXPECT_EQ(tv::widgets::SolarDateText(QDate(2024, 3, 15)), QStringLiteral("2024年3月15日 星期五"));
+}
+
+} // namespace
