@@ -323,7 +323,8 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
     setWordWrap(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(14);   // the row indicator
+    verticalHeader()->setFixedWidth(18);   // the row indicator
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (size > 0 && logical < ColumnCount())
             columns_[size_t(logical)].width = size;
@@ -411,6 +412,10 @@ int GridView::addColumn(const GridColumn& c)
     }
     footer_->invalidate();
     syncFrozen();
+    if (!currentIndex().isValid())
+        syncCursor();   // the first column gives the cursor a cell to stand on
+    else   // the selected row takes in the new column
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     return at;
 }
 
@@ -846,7 +851,7 @@ void GridView::syncCursor()
         return;
     syncing_ = true;
     const int col = currentIndex().isValid() ? currentIndex().column() : std::max(0, visibleColumnAt(0));
-    setCurrentIndex(model_->index(row, col));
+    selectionModel()->setCurrentIndex(model_->index(row, col), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     syncing_ = false;
 }
 
