@@ -16,6 +16,8 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QMdiArea>
 #include <QProgressBar>
@@ -450,15 +452,68 @@ TEST_F(Home, ReconnectAfterTheServerComesBack)
     EXPECT_EQ(p->cdsKf->RecordCount(), 4);
     EXPECT_EQ(p->cdsKf->RemoteServer(), dm->ReconnectConnection());
 
-    // Connected: a tick does nothing; a call while a rebuild runs does nothing either.
+    // Connected: a tick does nothing.
     main->Timer1Timer();
     EXPECT_EQ(dialogs.count(), 1);
-    dialogs.onShow = [](const tv::ui::Message&) { ReconnectDataServer(); };
-    dm->socket_data->setConnected(false);
+
+    // A second loss while the server is away keeps the first replacement; a
+    // port that is no number fails quietly too.
     TDM::Connection* first = dm->socket_data;
-    ReconnectDataServer();
+    server.stop();
+    first->setConnected(false);
+    main->Timer1Timer();
+    ServerPort = QStringLiteral("x");
+    main->Timer1Timer();
+    ServerPort = QString::number(server.port());
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dm->socket_data, first);
+    EXPECT_EQ(dm->ReconnectConnection(), first);
+
+    // Back again, with a tick arriving while the success box is open: one rebuild only.
+    server.start();
+    dialogs.onShow = [this](const tv::ui::Message&) { main->Timer1Timer(); ReconnectDataServer(); };
+    main->Timer1Timer();
     EXPECT_EQ(dialogs.count(), 2);
     EXPECT_NE(dm->socket_data, first);
+    EXPECT_TRUE(dm->socket_data->Connected());
+}
+
+TEST_F(Home, TheLoginCreatesTheHomePageAndFillsItsCounters)
+{
+    main.reset();
+    dm.reset();
+    ResetSession();
+    prog.write(QStringLiteral("login.ini"),
+               QStringLiteral("[login1]\nip=127.0.0.1\nserver1=%1\nserver2=\nserver21=%1\nserver22=\ndk=%2\n"
+                              "zjc=zjc\nzjc1=zjc1\nsf_zj=1\nw_sd=0\n")
+                   .arg(server.host())
+                   .arg(server.port())
+                   .toUtf8());
+    dm = std::make_unique<TDM>(prog.path());
+    main = std::make_unique<TfrmMain>();
+    forms.expect([this](QDialog* d) {
+        tvtest::child<QLineEdit>(d, "RzEdit1")->setText(server.phone());
+        tvtest::child<QLineEdit>(d, "RzEdit2")->setText(server.password());
+        tvtest::child<QPushButton>(d, "btnLogin")->click();
+    });
+    QSignalSpy finished(main.get(), &TfrmMain::loginFinished);
+    main->show();
+    ASSERT_TRUE(finished.wait(30000));
+
+    TfrmMain_tp* p = page();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p, frmMain_tp);
+    EXPECT_EQ(main->MDIClient->subWindowList().size(), 1);
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_TRUE(DashboardLoaded);
+    EXPECT_EQ(FunctionCode, 68);
+    EXPECT_EQ(p->Label12->text(), QStringLiteral("空房数:4"));
+    EXPECT_TRUE(p->Label10->text().startsWith(QStringLiteral("合同到期:")));
+    EXPECT_NE(p->Label10->text(), QStringLiteral("合同到期："));
+    EXPECT_TRUE(main->Timer1->isActive());
+    // The operator's rights reached the page's buttons (all granted here).
+    EXPECT_TRUE(p->RzBitBtn17->isEnabled());
+    EXPECT_TRUE(p->Label21->isVisibleTo(p));
 }
 
 TEST_F(Home, ReconnectedAccountWithoutDatabaseEndsTheClient)
