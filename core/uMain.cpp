@@ -246,10 +246,15 @@ QString TfrmMain::PanelText(int index) const
 
 QWidget* TfrmMain::AddHomePage(QWidget* page)
 {
+    if (!page)
+        return nullptr;
+    HomePage = page;
+    for (QMdiSubWindow* existing : MDIClient->subWindowList())
+        if (existing->widget() == page)
+            return page; // already in the MDI area
     QMdiSubWindow* sub = MDIClient->addSubWindow(page);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->showMaximized();
-    HomePage = page;
     return page;
 }
 

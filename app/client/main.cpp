@@ -3,6 +3,8 @@
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
 #include "core/U_Preview.h"
+#include "core/ascidnum.h"
+#include "core/uMain_tp.h"
 #include "core/u_dx_pt.h"
 #include "core/uMain.h"
 
@@ -15,6 +17,8 @@ namespace {
 // dispatcher's function codes and to the main window's buttons.
 void RegisterClientForms()
 {
+    RegisterHomePage();
+    tv::core::SetRegionCodeLoader([](const QString& path) { LoadRegionCodes(path); });
 }
 } // namespace
 
