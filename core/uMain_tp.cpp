@@ -129,6 +129,18 @@ QString settleDaysCondition(const QString& today)
            + QStringLiteral(", cast(convert(char(10), ") + today + QStringLiteral(", 126) as datetime))>0");
 }
 
+// Handlers reached from the event loop: an error ends the handler and reaches
+// the operator in the error box (an exception must not cross the loop).
+template <class F>
+void guarded(F f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        tv::ui::Dialogs::error(QString::fromUtf8(e.what()));
+    }
+}
+
 QFont songFont(int px, bool underline = false)
 {
     QFont f(QStringLiteral("宋体"));
@@ -257,7 +269,7 @@ TfrmMain_tp::TfrmMain_tp(QWidget* parent)
     FormCreate();
     // The window is shown once, when it is created.
     FormShow();
-    connect(RzPageControl1, &QTabWidget::currentChanged, this, [this] { RzPageControl1Change(); });
+    connect(RzPageControl1, &QTabWidget::currentChanged, this, [this] { guarded([this] { RzPageControl1Change(); }); });
 }
 
 TfrmMain_tp::~TfrmMain_tp()
@@ -390,9 +402,9 @@ void TfrmMain_tp::buildFlowPage()
     connect(RzBitBtn15, &QPushButton::clicked, this, [this] { runMainAction("act_sf_cb"); });
     connect(bitPlcb, &QPushButton::clicked, this, [this] { runMainAction("act_plcb"); });
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] { runMainAction("act_sf"); });
-    connect(btn_dx, &QPushButton::clicked, this, &TfrmMain_tp::btn_dxClick);
-    connect(btn_zndb, &QPushButton::clicked, this, &TfrmMain_tp::btn_zndbClick);
-    connect(btn_zt, &QPushButton::clicked, this, &TfrmMain_tp::btn_ztClick);
+    connect(btn_dx, &QPushButton::clicked, this, [this] { guarded([this] { btn_dxClick(); }); });
+    connect(btn_zndb, &QPushButton::clicked, this, [this] { guarded([this] { btn_zndbClick(); }); });
+    connect(btn_zt, &QPushButton::clicked, this, [this] { guarded([this] { btn_ztClick(); }); });
 }
 
 void TfrmMain_tp::buildAlarmPages()
@@ -552,8 +564,8 @@ void TfrmMain_tp::buildAlarmPages()
         sum(t, tname, SummaryKind::Count, "");
         sum(t, refund, SummaryKind::Sum, "0");
         bottomLayout->addWidget(t, 1);
-        connect(BitBtn4, &QPushButton::clicked, this, &TfrmMain_tp::BitBtn4Click);
-        connect(btn_cx, &QPushButton::clicked, this, &TfrmMain_tp::btn_cxClick);
+        connect(BitBtn4, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn4Click(); }); });
+        connect(btn_cx, &QPushButton::clicked, this, [this] { guarded([this] { btn_cxClick(); }); });
     }
 
     auto gradeColumns = [&](Grid* g) {
@@ -581,7 +593,7 @@ void TfrmMain_tp::buildAlarmPages()
         sum(g, name, SummaryKind::Count, "");
         layout->addWidget(g, 1);
         exportPanel(TabSheet4, layout, BitBtn2, "BitBtn2");
-        connect(BitBtn2, &QPushButton::clicked, this, &TfrmMain_tp::BitBtn2Click);
+        connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn2Click(); }); });
     }
 
     // 合同到期
@@ -607,7 +619,7 @@ void TfrmMain_tp::buildAlarmPages()
         sum(g, deposits, SummaryKind::Sum, "0.00");
         layout->addWidget(g, 1);
         exportPanel(TabSheet1, layout, BitBtn3, "BitBtn3");
-        connect(BitBtn3, &QPushButton::clicked, this, &TfrmMain_tp::BitBtn3Click);
+        connect(BitBtn3, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn3Click(); }); });
     }
 
     // 业主支出
@@ -622,7 +634,7 @@ void TfrmMain_tp::buildAlarmPages()
         sum(g, amount, SummaryKind::Sum, "0");
         layout->addWidget(g, 1);
         exportPanel(TabSheet6, layout, BitBtn8, "BitBtn8");
-        connect(BitBtn8, &QPushButton::clicked, this, &TfrmMain_tp::BitBtn8Click);
+        connect(BitBtn8, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn8Click(); }); });
     }
 
     // 固定支出
@@ -637,7 +649,7 @@ void TfrmMain_tp::buildAlarmPages()
         sum(g, title, SummaryKind::Count, "");
         layout->addWidget(g, 1);
         exportPanel(TabSheet7, layout, BitBtn9, "BitBtn9");
-        connect(BitBtn9, &QPushButton::clicked, this, &TfrmMain_tp::BitBtn9Click);
+        connect(BitBtn9, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn9Click(); }); });
     }
 
     // 业主合同到期
@@ -657,7 +669,7 @@ void TfrmMain_tp::buildAlarmPages()
         sum(g, owner, SummaryKind::Count, "");
         layout->addWidget(g, 1);
         exportPanel(TabSheet8, layout, BitBtn1, "BitBtn1");
-        connect(BitBtn1, &QPushButton::clicked, this, &TfrmMain_tp::BitBtn1Click);
+        connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
 
         PopupMenu1 = new QMenu(g);
         PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -673,8 +685,8 @@ void TfrmMain_tp::buildAlarmPages()
         g->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(g, &QWidget::customContextMenuRequested, this,
                 [this, g](const QPoint& at) { PopupMenu1->popup(g->viewport()->mapToGlobal(at)); });
-        connect(menuAdd, &QAction::triggered, this, &TfrmMain_tp::menuAddClick);
-        connect(menuDel, &QAction::triggered, this, &TfrmMain_tp::menuDelClick);
+        connect(menuAdd, &QAction::triggered, this, [this] { guarded([this] { menuAddClick(); }); });
+        connect(menuDel, &QAction::triggered, this, [this] { guarded([this] { menuDelClick(); }); });
     }
 }
 
@@ -1102,7 +1114,7 @@ bool TfrmMain_tp::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (watched == Label21) {
-            Label21Click();
+            guarded([this] { Label21Click(); });
             return true;
         }
     }

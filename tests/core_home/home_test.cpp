@@ -389,6 +389,14 @@ TEST_F(Home, AlarmPagesRowsFootersAndColours)
     EXPECT_EQ(p->cdsGdzc_bj->RecordCount(), 0);
     EXPECT_EQ(footer(p->cxGridDBTableView3, "支出金额"), QStringLiteral("0"));
 
+    // A failing query reaches the operator in the error box; the page keeps its rows.
+    ContractDueDays = QStringLiteral("3O");
+    dialogs.clear();
+    p->RzPageControl1->setCurrentWidget(p->TabSheet1);
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.last().kind, tv::ui::MessageKind::Error);
+    EXPECT_EQ(p->cdsDq->RecordCount(), 2);
+
     // Export goes to the spreadsheet file and the desktop's program.
     p->BitBtn2->click();
     EXPECT_EQ(desktop.opened.size(), 1);
