@@ -179,6 +179,32 @@ TEST_F(Login, CompletesAndShowsTheHomePage)
     EXPECT_FALSE(dm->socket_data->Connected());
 }
 
+TEST_F(Login, OperatorRightsSwitchButtonsAndAreKept)
+{
+    server.sql(QStringLiteral("update baseinfo set isby2=0, isby21=0, isby26=0, isby22=0, isby27=0, expand25=0 "
+                              "where flag=9 and code='system'"));
+    start(typeAndLogin(server.phone(), server.password()));
+    ASSERT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+
+    EXPECT_TRUE(main->ToolButton6->isHidden());  // isby2
+    EXPECT_FALSE(main->ToolButton2->isHidden()); // isby7
+    EXPECT_TRUE(main->ToolButton8->isHidden());  // isby21
+    EXPECT_FALSE(main->tob_czy->isHidden());     // isby27 is not read
+    EXPECT_FALSE(main->tob_pwd->isHidden());
+    EXPECT_TRUE(CanViewJournal);
+    EXPECT_FALSE(CanCorrectCharges);
+    EXPECT_FALSE(CanAudit);
+    EXPECT_FALSE(CanForceChange);
+    EXPECT_TRUE(CanCollectRent && CanEditPaidBills);
+
+    ASSERT_TRUE(main->HomePage);
+    QWidget* page = main->HomePage;
+    EXPECT_FALSE(child<QPushButton>(page, "RzBitBtn15")->isEnabled()); // isby26: both reading buttons
+    EXPECT_FALSE(child<QPushButton>(page, "bitPlcb")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(page, "RzBitBtn3")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(page, "Label21")->isHidden()); // isby22
+}
+
 TEST_F(Login, ExitClosesTheHomePageBeforeTheMainWindow)
 {
     start(typeAndLogin(server.phone(), server.password()));
