@@ -272,6 +272,12 @@ TfrmMain_tp::TfrmMain_tp(QWidget* parent)
     connect(RzPageControl1, &QTabWidget::currentChanged, this, [this] { guarded([this] { RzPageControl1Change(); }); });
 }
 
+void TfrmMain_tp::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    DateTimePicker1->setDateTime(tv::system::Clock::now());
+}
+
 TfrmMain_tp::~TfrmMain_tp()
 {
     if (frmMain_tp == this)

@@ -140,6 +140,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The calendar shows today whenever the window is shown.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildFlowPage();

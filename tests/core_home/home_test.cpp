@@ -299,6 +299,28 @@ TEST_F(Home, GraceDaysRateAboveHundredAndUtilitiesOff)
     EXPECT_FALSE(p->cxGridDBTableView9->columnVisible(p->cxGridDBTableView9->columnByField("lsfy")));
 }
 
+TEST_F(Home, AccountWithoutHouses)
+{
+    exec(QStringLiteral("delete baseinfo where flag=4"));
+    TfrmMain_tp* p = refreshed();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->lab_xz1->text(), QStringLiteral("[0%]"));
+    EXPECT_FALSE(red(p->lab_xz1));
+    EXPECT_EQ(p->lab_khsj1->text(), QStringLiteral("[99%]"));
+    EXPECT_EQ(p->pb_khsj->value(), 0);
+    EXPECT_EQ(p->Label12->text(), QStringLiteral("空房数:0"));
+}
+
+TEST_F(Home, HeadOfficeCountsEveryAccount)
+{
+    SetAccountName(HeadOfficeName);
+    TfrmMain_tp* p = refreshed();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Label12->text(), QStringLiteral("空房数:5"));
+    p->RzPageControl1->setCurrentWidget(p->TabSheet3);
+    EXPECT_EQ(p->cdsKf->RecordCount(), 5);
+}
+
 TEST_F(Home, AlarmPagesRowsFootersAndColours)
 {
     TfrmMain_tp* p = refreshed();
