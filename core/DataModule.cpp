@@ -122,8 +122,9 @@ std::vector<TDM::DataSet*> TDM::DataSets() const
 std::vector<TDM::Connection*> TDM::Connections() const
 {
     std::vector<Connection*> out{Socket};
-    if (socket_data && socket_data != reconnect_.get())
-        out.push_back(socket_data);
+    // The original data-server connection, also after a rebuild replaced it.
+    if (auto* original = findChild<Connection*>(QStringLiteral("socket_data"), Qt::FindDirectChildrenOnly))
+        out.push_back(original);
     if (reconnect_)
         out.push_back(reconnect_.get());
     return out;
