@@ -205,6 +205,19 @@ TEST_F(Login, OperatorRightsSwitchButtonsAndAreKept)
     EXPECT_TRUE(child<QLabel>(page, "Label21")->isHidden()); // isby22
 }
 
+TEST_F(Login, HeadOfficeSeesEveryAccount)
+{
+    const QString head = QStringLiteral("总公司");
+    server.createAccount(head, QStringLiteral("hq-pass"), true);
+    start(typeAndLogin(head, QStringLiteral("hq-pass")));
+    ASSERT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(ZtName, head); // not replaced by the parameter row's account
+    EXPECT_TRUE(ZtAndClause.isEmpty() && ZtWhereClause.isEmpty() && ZtAliasClause.isEmpty());
+    EXPECT_EQ(CompanyName, server.phone()); // the first parameter row there is
+    EXPECT_EQ(main->PanelText(3), QStringLiteral("登录帐套：总公司"));
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from cs")), QStringLiteral("1"));
+}
+
 TEST_F(Login, ExitClosesTheHomePageBeforeTheMainWindow)
 {
     start(typeAndLogin(server.phone(), server.password()));
