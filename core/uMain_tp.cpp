@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -239,6 +240,7 @@ TfrmMain_tp::TfrmMain_tp(QWidget* parent)
     setPalette(pal);
     if (!frmMain_tp)
         frmMain_tp = this;
+    installEventFilter(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -1100,6 +1102,14 @@ void TfrmMain_tp::btn_dxClick()
 
 bool TfrmMain_tp::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::ParentChange) {
+        // In the MDI area the page has minimise and maximise buttons only: it
+        // lives until the program ends.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         QWidget* target = nullptr;

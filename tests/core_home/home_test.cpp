@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -535,6 +536,11 @@ TEST_F(Home, TheLoginCreatesTheHomePageAndFillsItsCounters)
     EXPECT_EQ(p, frmMain_tp);
     EXPECT_EQ(main->MDIClient->subWindowList().size(), 1);
     EXPECT_TRUE(p->isVisible());
+    auto* sub = qobject_cast<QMdiSubWindow*>(p->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_FALSE(sub->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(sub->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(DashboardLoaded);
     EXPECT_EQ(FunctionCode, 68);
     EXPECT_EQ(p->Label12->text(), QStringLiteral("空房数:4"));
