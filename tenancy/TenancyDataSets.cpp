@@ -1,6 +1,7 @@
 #include "TenancyDataSets.h"
 
 #include "TenancyDates.h"
+#include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "platform/data/ClientDataSet.h"
@@ -101,16 +102,23 @@ RentSplit readSplit(ClientDataSet& c)
             whole(c, "dz_day2"),   date(c, "dz_sjd"),   num(c, "dz_newzj")};
 }
 
-void useSessionOptions()
+// Binds the engine to the current queries and the session's options.
+Tclass_ctr_CB* engine()
 {
+    CurrentTenancyQueries();
     CtrCB()->SetOptions({SfZj, WaterItemName, PowerItemName});
+    return CtrCB();
 }
 
 } // namespace
 
+// The data module the queries were taken from when none were set.
+static TDM* boundDataModule = nullptr;
+
 void SetTenancyQueries(const TenancyQueries& q)
 {
     queries() = q;
+    boundDataModule = nullptr;
     static std::unique_ptr<DataSetCbData> source;
     source = std::make_unique<DataSetCbData>(q);
     CtrCB()->SetData(source.get());
@@ -118,7 +126,20 @@ void SetTenancyQueries(const TenancyQueries& q)
 
 const TenancyQueries& CurrentTenancyQueries()
 {
+    // Follow a data module made anew (tests make one per case).
+    if (DM && (!queries().run || (boundDataModule && boundDataModule != DM))) {
+        SetTenancyQueries(DataModuleTenancyQueries());
+        boundDataModule = DM;
+    }
+    if (!queries().run)
+        throw std::logic_error("tenancy queries used before the data module exists");
     return queries();
+}
+
+TenancyQueries DataModuleTenancyQueries()
+{
+    return {[](const QString& sql, ClientDataSet* into) { OpenSql(sql, into); }, DM ? DM->cdsPublic : nullptr,
+            DM ? DM->cdsTemp : nullptr};
 }
 
 // --- SQL texts -------------------------------------------------------------
@@ -402,15 +423,14 @@ void PreparePeriod(ClientDataSet* cdsCb, const QString& billMonth, const QString
     if (settleDay.isEmpty())
         return;
     CbRow row = ReadCbRow(*cdsCb);
-    CtrCB()->PreparePeriod(row, billMonth, houseId, clientName, period, settleDay);
+    engine()->PreparePeriod(row, billMonth, houseId, clientName, period, settleDay);
     WriteCbRow(row, *cdsCb, CbPeriodColumns);
 }
 
 bool ComputeBill(ClientDataSet* cdsCb, const QString& houseId, const QString& billMonth)
 {
-    useSessionOptions();
     CbRow row = ReadCbRow(*cdsCb);
-    const bool ok = CtrCB()->ComputeBill(row, houseId, billMonth);
+    const bool ok = engine()->ComputeBill(row, houseId, billMonth);
     // A refused reading leaves the row as far as it was computed.
     WriteCbRow(row, *cdsCb, CbBillColumns | CbUtilityColumns);
     if (!ok)
@@ -420,9 +440,8 @@ bool ComputeBill(ClientDataSet* cdsCb, const QString& houseId, const QString& bi
 
 bool ComputeUtilities(ClientDataSet* cdsCb)
 {
-    useSessionOptions();
     CbRow row = ReadCbRow(*cdsCb);
-    const bool ok = CtrCB()->ComputeUtilities(row);
+    const bool ok = engine()->ComputeUtilities(row);
     WriteCbRow(row, *cdsCb, CbUtilityColumns);
     if (!ok)
         tv::ui::Dialogs::info(CtrCB()->LastRefusal());
@@ -431,9 +450,8 @@ bool ComputeUtilities(ClientDataSet* cdsCb)
 
 double BillRentIncreased(ClientDataSet* cdsCb, const QString& houseId, const QString& billMonth, const QString& period)
 {
-    useSessionOptions();
     CbRow row = ReadCbRow(*cdsCb);
-    const double rent = CtrCB()->BillRentIncreased(row, houseId, billMonth, period);
+    const double rent = engine()->BillRentIncreased(row, houseId, billMonth, period);
     WriteCbRow(row, *cdsCb, CbSplitColumns);
     return rent;
 }
@@ -441,7 +459,7 @@ double BillRentIncreased(ClientDataSet* cdsCb, const QString& houseId, const QSt
 void FillTenantContact(ClientDataSet* cdsCb, int clientId)
 {
     CbRow row = ReadCbRow(*cdsCb);
-    CtrCB()->FillTenantContact(row, clientId);
+    engine()->FillTenantContact(row, clientId);
     put(*cdsCb, "lxr", row.lxr);
     put(*cdsCb, "lxdh", row.lxdh);
     put(*cdsCb, "sfzh", row.sfzh);
@@ -452,7 +470,7 @@ void FillTenantContact(ClientDataSet* cdsCb, int clientId)
 
 double RentWithIncreases(const QString& houseId, ClientDataSet* row, const QDate& end, const QDate& start)
 {
-    const TenancyQueries& q = queries();
+    const TenancyQueries& q = CurrentTenancyQueries();
     q.run(RentStepsSql(houseId), q.cdsPublic);
     q.cdsPublic->First();
     const RentSteps steps = q.cdsPublic->IsEmpty() ? RentSteps{} : ReadRentSteps(*q.cdsPublic);
@@ -464,7 +482,7 @@ double RentWithIncreases(const QString& houseId, ClientDataSet* row, const QDate
 
 void CalcFirstRent(const QString& period, ClientDataSet* cds, double monthlyRent)
 {
-    const TenancyQueries& q = queries();
+    const TenancyQueries& q = CurrentTenancyQueries();
     FirstRentInput in;
     in.jzlx = period;
     in.startdate = date(*cds, "startdate");

@@ -3,7 +3,7 @@
 // cdsCb, the check-in row of cdsClient_into, and the engine's reads as the
 // account's queries loaded into the data module's scratch datasets.
 //
-//   SetTenancyQueries({OpenSqlRunner, DM->cdsPublic, DM->cdsTemp});   // once, at start
+//   (the data module's OpenSql, cdsPublic and cdsTemp unless SetTenancyQueries says otherwise)
 //   PreparePeriod(DM->cdsCb, "202405", houseId, clientName, period, "15");
 //   if (!ComputeBill(DM->cdsCb, houseId, "202405")) ...   // message already shown
 //   CalcFirstRent(jzlx, DM->cdsClient_into, fwzj);
@@ -26,8 +26,12 @@ struct TenancyQueries {
 };
 
 // The queries the dataset entry points below use; also binds CtrCB() to them.
+// Empty queries ({}) go back to the data module's.
 void SetTenancyQueries(const TenancyQueries& queries);
+// The ones set, or else (once the data module exists) the data module's.
 const TenancyQueries& CurrentTenancyQueries();
+// OpenSql into the data module's cdsPublic and cdsTemp.
+TenancyQueries DataModuleTenancyQueries();
 
 // --- SQL texts (house and client ids are checked to be whole numbers, names
 // are quoted; the account clauses come from the session) ------------------

@@ -159,7 +159,11 @@ protected:
                     {"expand2", QStringLiteral("110101199001011234")}, {"expand19", QString()}}});
         newBill(&cb);
     }
-    void TearDown() override { ResetSession(); }
+    void TearDown() override
+    {
+        SetTenancyQueries({}); // back to the data module's
+        ResetSession();
+    }
 
     QString cbText(const char* name) { return cb.FieldByName(QString::fromLatin1(name)).AsString(); }
     double cbNum(const char* name) { return cb.FieldByName(QString::fromLatin1(name)).AsFloat(); }

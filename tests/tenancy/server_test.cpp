@@ -2,17 +2,19 @@
 // application-server stand-in: the account's queries as the server runs them.
 #include "tenancy/TenancyDataSets.h"
 
+#include "core/DataModule.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
+
+#include <memory>
 #include "tests/support/AppServerFixture.h"
+#include "tests/support/Environment.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
 using tv::data::ClientDataSet;
-using tv::remote::SocketConnection;
-using tv::remote::Value;
 
 namespace {
 
@@ -20,17 +22,18 @@ class TenancyServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The data module's own connection and scratch datasets, as the forms use them.
+        dm = std::make_unique<TDM>(prog.path());
         ResetSession();
         SetAccountName(server.phone());
         SfZj = QStringLiteral("1");
         WaterItemName = QStringLiteral("水费");
         PowerItemName = QStringLiteral("电费");
-        conn.setAddress(server.host());
-        conn.setPort(server.port());
-        conn.setServerName(QStringLiteral("zjc1"));
-        conn.setTimeoutMs(20000);
-        conn.Open();
-        SetTenancyQueries({[this](const QString& sql, ClientDataSet* into) { open(sql, into); }, &pub, &temp});
+        DM->socket_data->setAddress(server.host());
+        DM->socket_data->setPort(server.port());
+        DM->socket_data->setServerName(QStringLiteral("zjc1"));
+        DM->socket_data->setTimeoutMs(20000);
+        DM->socket_data->Open();
 
         const QString acct = QLatin1Char('\'') + server.phone() + QLatin1Char('\'');
         server.sql(QStringLiteral(
@@ -47,21 +50,19 @@ protected:
                                   "'2024-03-15','2025-03-14',1001,'2024-03-16',%1)")
                        .arg(acct));
     }
-    void TearDown() override { ResetSession(); }
-
-    void open(const QString& sql, ClientDataSet* into)
+    void TearDown() override
     {
-        QString text = sql;
-        Value packet;
-        conn.call(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet)});
-        into->setData(packet);
+        dm.reset();
+        ResetSession();
     }
+
+    void open(const QString& sql, ClientDataSet* into) { OpenSql(sql, into); }
     double num(ClientDataSet& c, const char* name) { return c.FieldByName(QString::fromLatin1(name)).AsFloat(); }
     QDate date(ClientDataSet& c, const char* name) { return c.FieldByName(QString::fromLatin1(name)).AsDateTime().date(); }
 
     tvtest::AppServerFixture server;
-    SocketConnection conn;
-    ClientDataSet pub, temp;
+    tvtest::ProgramFolder prog;
+    std::unique_ptr<TDM> dm;
 };
 
 TEST_F(TenancyServerTest, MonthlyBillWithAnIncreaseFromTheServersRows)
@@ -90,6 +91,7 @@ TEST_F(TenancyServerTest, MonthlyBillWithAnIncreaseFromTheServersRows)
     EXPECT_EQ(num(cb, "lsfy"), 35);
     EXPECT_EQ(num(cb, "ydfy"), 45);
     EXPECT_EQ(num(cb, "zj"), 1180);
+    EXPECT_EQ(DM->cdsTemp->FieldByName(QStringLiteral("myzj")).AsFloat(), 1000);
 
     cb.FieldByName(QStringLiteral("cb_update")).setAsDateTime(QDate(2024, 5, 16).startOfDay());
     cb.FieldByName(QStringLiteral("zjyxq")).setAsDateTime(QDate(2024, 6, 15).startOfDay());
