@@ -2,6 +2,7 @@
 
 #include "TenancyDates.h"
 #include "core/DataModule.h"
+#include "core/DataModule_Sql.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "platform/data/ClientDataSet.h"
@@ -112,24 +113,20 @@ Tclass_ctr_CB* engine()
 
 } // namespace
 
-// The data module the queries were taken from when none were set.
-static TDM* boundDataModule = nullptr;
-
 void SetTenancyQueries(const TenancyQueries& q)
 {
     queries() = q;
-    boundDataModule = nullptr;
     static std::unique_ptr<DataSetCbData> source;
-    source = std::make_unique<DataSetCbData>(q);
+    source = q.run ? std::make_unique<DataSetCbData>(q) : nullptr;
     CtrCB()->SetData(source.get());
 }
 
 const TenancyQueries& CurrentTenancyQueries()
 {
-    // Follow a data module made anew (tests make one per case).
-    if (DM && (!queries().run || (boundDataModule && boundDataModule != DM))) {
+    if (!queries().run && DM) {
         SetTenancyQueries(DataModuleTenancyQueries());
-        boundDataModule = DM;
+        // Its datasets go with it; a data module made later is taken up anew.
+        QObject::connect(DM, &QObject::destroyed, [] { SetTenancyQueries({}); });
     }
     if (!queries().run)
         throw std::logic_error("tenancy queries used before the data module exists");
@@ -152,24 +149,17 @@ QString PaidBillsSql(const QString& houseId, const QString& clientName)
 
 QString TenancyWithHouseSql(const QString& houseId)
 {
-    return QStringLiteral("select a.*,b.expand13,b.expand14,b.myzj,b.bszj as base_bszj,b.bl2,b.bl3,b.z1,b.z2,b.z3,b.z4,"
-                          "b.zd2,b.zd3,b.zjyxq as yxq,b.bm_id as bm from client_into a,baseinfo b where a.fw_id=b.id "
-                          "and a.istrue=1 and a.fw_id = ")
-        + SqlInteger(houseId) + ZtAliasClause + QStringLiteral(" and a.ztname=b.ztname");
+    return BuildSql(7, houseId);
 }
 
 QString TenancyWithClientSql(const QString& houseId)
 {
-    return QStringLiteral("select a.jzlx,a.isdsf,a.isswf,a.isls,a.kh_id,a.fwzj,a.jfdate,a.jznum,a.rzds,a.rzqt,b.* from "
-                          "fw_data_xzl_my..client_into a,fw_data_xzl_my..baseinfo b where a.fw_id=b.id and b.flag=4 "
-                          "and a.istrue=1 and isnull(a.kh_id,0)<>0 and a.fw_id = ")
-        + SqlInteger(houseId) + ZtAliasClause;
+    return BuildSql(42, houseId);
 }
 
 QString ClientRowSql(int clientId)
 {
-    return QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=2 and id=") + SqlInteger(clientId)
-        + ZtAndClause;
+    return BuildSql(43, QString::number(clientId));
 }
 
 QString TenancyTariffsSql(const QString& houseId)
