@@ -336,16 +336,16 @@ void TfrmMain_tp::buildFlowPage()
                     const char* barName, QLabel*& value, const char* valueName, int y) {
         caption = new QLabel(QString::fromUtf8(text), p);
         caption->setObjectName(QString::fromLatin1(captionName));
-        caption->setGeometry(660, y, 90, 20);
+        caption->setGeometry(470, y, 90, 20);
         bar = new QProgressBar(p);
         bar->setObjectName(QString::fromLatin1(barName));
         bar->setRange(0, 100);
         bar->setValue(0);
         bar->setTextVisible(false);
-        bar->setGeometry(750, y + 3, 120, 14);
+        bar->setGeometry(560, y + 3, 100, 14);
         value = new QLabel(QStringLiteral("[99%]"), p);
         value->setObjectName(QString::fromLatin1(valueName));
-        value->setGeometry(876, y, 100, 20);
+        value->setGeometry(666, y, 100, 20);
     };
     rate(Label5, "Label5", "下月收租率：", ProgressBar1, "ProgressBar1", lab_szl, "lab_szl", 8);
     rate(lab_xz, "lab_xz", "本月闲置率：", pb_xz, "pb_xz", lab_xz1, "lab_xz1", 32);
@@ -359,19 +359,19 @@ void TfrmMain_tp::buildFlowPage()
         pal.setColor(QPalette::WindowText, colour);
         member->setPalette(pal);
         member->setCursor(Qt::PointingHandCursor);
-        member->setGeometry(x, 120, 150, 22);
+        member->setGeometry(x, 120, 122, 22);
         member->installEventFilter(this);
     };
     link(Label12, "Label12", "空房数：", kMaroon, 10);
-    link(Label4, "Label4", "欠费提醒：", kMaroon, 165);
-    link(Label10, "Label10", "合同到期：", kMaroon, 320);
-    link(Label13, "Label13", "固定支出：", Qt::red, 475);
-    link(Label1, "Label1", "业主支出：", Qt::red, 630);
-    link(Label14, "Label14", "业主合同到期:", Qt::red, 785);
+    link(Label4, "Label4", "欠费提醒：", kMaroon, 135);
+    link(Label10, "Label10", "合同到期：", kMaroon, 260);
+    link(Label13, "Label13", "固定支出：", Qt::red, 385);
+    link(Label1, "Label1", "业主支出：", Qt::red, 510);
+    link(Label14, "Label14", "业主合同到期:", Qt::red, 635);
 
     auto* canvas = new FlowCanvas(this, p);
     canvas->setObjectName(QStringLiteral("FlowChart"));
-    canvas->setGeometry(0, 150, 1100, 420);
+    canvas->setGeometry(0, 150, 780, 420);
     canvas->lower();
     QWidget* c = canvas;
     auto flow = [c](QPushButton*& member, const char* name, const char* caption, QRect geometry) {
@@ -380,18 +380,18 @@ void TfrmMain_tp::buildFlowPage()
         member->setGeometry(geometry);
     };
     flow(RzBitBtn17, "RzBitBtn17", "客户资料", QRect(20, 150, 100, 60));
-    flow(RzBitBtn1, "RzBitBtn1", "房屋楼栋", QRect(200, 20, 100, 60));
-    flow(RzBitBtn8, "RzBitBtn8", "房屋信息", QRect(200, 150, 100, 60));
-    flow(RzBitBtn15, "RzBitBtn15", "每月抄表", QRect(400, 150, 100, 60));
-    flow(bitPlcb, "bitPlcb", "批量抄表", QRect(400, 150, 100, 60));
-    flow(RzBitBtn3, "RzBitBtn3", "租户交钱", QRect(680, 150, 100, 60));
-    flow(btn_zt, "btn_zt", "中途补交费用", QRect(200, 330, 110, 40));
+    flow(RzBitBtn1, "RzBitBtn1", "房屋楼栋", QRect(170, 20, 100, 60));
+    flow(RzBitBtn8, "RzBitBtn8", "房屋信息", QRect(170, 150, 100, 60));
+    flow(RzBitBtn15, "RzBitBtn15", "每月抄表", QRect(340, 150, 100, 60));
+    flow(bitPlcb, "bitPlcb", "批量抄表", QRect(340, 150, 100, 60));
+    flow(RzBitBtn3, "RzBitBtn3", "租户交钱", QRect(570, 150, 100, 60));
+    flow(btn_zt, "btn_zt", "中途补交费用", QRect(120, 330, 110, 40));
     Label3 = new QLabel(c);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setText(QStringLiteral("打印收费单"));
     Label3->setFont(songFont(14));
     Label3->setAlignment(Qt::AlignCenter);
-    Label3->setGeometry(860, 110, 30, 140);
+    Label3->setGeometry(720, 110, 30, 140);
 
     Label21 = new QLabel(QStringLiteral("★系统错误智能识别【建议经常点击查看】★"), p);
     Label21->setObjectName(QStringLiteral("Label21"));
@@ -1107,7 +1107,7 @@ bool TfrmMain_tp::eventFilter(QObject* watched, QEvent* event)
         // lives until the program ends.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
+                                | Qt::WindowMinMaxButtonsHint);
         return false;
     }
     if (event->type() == QEvent::MouseButtonRelease
