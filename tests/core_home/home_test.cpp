@@ -300,6 +300,47 @@ TEST_F(Home, GraceDaysRateAboveHundredAndUtilitiesOff)
     EXPECT_FALSE(p->cxGridDBTableView9->columnVisible(p->cxGridDBTableView9->columnByField("lsfy")));
 }
 
+TEST_F(Home, RatesAtTheirAlarmThresholds)
+{
+    // Last day of the month; one house vacant for 31 days (10 m2) beside 490 m2
+    // let: 310 / (500 x 31) = exactly 2 % idle.
+    clock.set(QDateTime(QDate(2024, 3, 31), QTime(9, 0)));
+    const QString z = server.phone();
+    exec(QStringLiteral("delete baseinfo where flag=4"));
+    exec(QStringLiteral("insert into baseinfo(id,flag,code,expand10,expand9,mj,ztname) values(103,4,'C101',0,'2024-02-29',"
+                        "10,'%1')")
+             .arg(z));
+    exec(QStringLiteral("insert into baseinfo(id,flag,code,expand10,zjyxq,mj,ztname) values(105,4,'C301',1,'2024-04-30',"
+                        "490,'%1')")
+             .arg(z));
+    exec(QStringLiteral("delete cb where thismonth='202403'"));
+    exec(QStringLiteral("insert into cb(id,fw_code,thismonth,ysje,isover,istrue,ztname) values(36,'C301','202403',1900,"
+                        "1,1,'%1')")
+             .arg(z));
+    exec(QStringLiteral("insert into cb(id,fw_code,thismonth,ysje,isover,istrue,ztname) values(37,'C301','202403',100,0,"
+                        "1,'%1')")
+             .arg(z));
+    const struct {
+        const char* idlePct;
+        int unpaid;
+        const char* rent;
+        bool rentRed;
+        bool idleRed;
+    } cases[] = {
+        {"2", 100, "[95%]", false, false},       // exactly at the thresholds
+        {"1.99", 101, "[94.95%]", true, true},   // just past them
+    };
+    for (const auto& c : cases) {
+        MonthIdleAlarmPct = QString::fromLatin1(c.idlePct);
+        exec(QStringLiteral("update cb set ysje=%1 where id=37").arg(c.unpaid));
+        auto p = std::make_unique<TfrmMain_tp>();
+        EXPECT_EQ(p->lab_szl->text(), QString::fromUtf8(c.rent)) << c.idlePct;
+        EXPECT_EQ(red(p->lab_szl), c.rentRed) << c.idlePct;
+        EXPECT_EQ(p->lab_xz1->text(), QStringLiteral("[2%]")) << c.idlePct;
+        EXPECT_EQ(red(p->lab_xz1), c.idleRed) << c.idlePct;
+    }
+}
+
 TEST_F(Home, AccountWithoutHouses)
 {
     exec(QStringLiteral("delete baseinfo where flag=4"));
