@@ -1,0 +1,20 @@
+#pragma once
+// The client's application object. An exception that no form caught would
+// otherwise cross Qt's event loop and end the process; here it reaches the
+// operator in the default error box, captioned with the application title, and
+// the program goes on, as the desktop platform did.
+#include <QApplication>
+#include <functional>
+
+namespace tv::ui {
+
+// Runs one delivery; an escaping exception is shown and false returned.
+bool DeliverGuarded(const std::function<bool()>& deliver);
+
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace tv::ui
