@@ -1011,13 +1011,19 @@ void TfrmMain_tp::loadYzht()
 
 void TfrmMain_tp::rebuildIntegrity(const QString& houseCondition)
 {
-    ExecSql(QStringLiteral("delete cx_zs") + ZtWhereClause);
-    ExecSql(QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,cxzs,ztname) select "
-                           "glc,fw_id,fw_code,lxr,100-sum(qfday1),ztname from cb where istrue=1 and isover=1")
-            + ZtAndClause + houseCondition + QStringLiteral(" group by glc,fw_id,fw_code,lxr,ztname"));
-    ExecSql(QStringLiteral("update cx_zs set cxdj='诚信' where cxzs>=90") + ZtAndClause);
-    ExecSql(QStringLiteral("update cx_zs set cxdj='正常' where cxzs>=60 and cxzs<90") + ZtAndClause);
-    ExecSql(QStringLiteral("update cx_zs set cxdj='不诚信' where cxzs<60") + ZtAndClause);
+    // One batch, so the server replaces the account's rows in one transaction:
+    // a failure keeps the previous rows, and another operator's list never
+    // finds them half rebuilt.
+    const QStringList batch = {
+        QStringLiteral("delete cx_zs") + ZtWhereClause,
+        QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,cxzs,ztname) select "
+                       "glc,fw_id,fw_code,lxr,100-sum(qfday1),ztname from cb where istrue=1 and isover=1")
+            + ZtAndClause + houseCondition + QStringLiteral(" group by glc,fw_id,fw_code,lxr,ztname"),
+        QStringLiteral("update cx_zs set cxdj='诚信' where cxzs>=90") + ZtAndClause,
+        QStringLiteral("update cx_zs set cxdj='正常' where cxzs>=60 and cxzs<90") + ZtAndClause,
+        QStringLiteral("update cx_zs set cxdj='不诚信' where cxzs<60") + ZtAndClause,
+    };
+    ExecSql(batch.join(QStringLiteral(";\n")));
     OpenSql(QStringLiteral("select id,fw_code,cxzs,cxdj from cx_zs") + ZtWhereClause, cdsBill);
 }
 

@@ -163,6 +163,7 @@ protected:
                      .arg(id)
                      .arg(QString::fromUtf8(house), QString::fromUtf8(when), z));
         };
+        exec(QStringLiteral("insert into cx_zs(id,fw_code,cxzs,cxdj,ztname) values(1,'X901',40,'不诚信','other')"));
         event(41, "B201", "2024-03-15 09:00:00");
         event(42, "B201", "2024-03-15 10:00:00");
         event(43, "B202", "2024-03-14 09:00:00");
@@ -422,9 +423,10 @@ TEST_F(Home, AlarmPagesRowsFootersAndColours)
     EXPECT_EQ(qf->cellStyle(1, grade), nullptr);
     EXPECT_EQ(qf->cellStyle(0, qf->columnByCaption(QStringLiteral("欠费天数")))->background, QColor(0, 255, 255));
     EXPECT_EQ(TfrmMain_tp::GradeStyle(QStringLiteral("三星级"))->background, QColor(0xC0, 0xDC, 0xC0));
-    // The account's integrity rows were rebuilt on the server.
+    // The account's integrity rows were rebuilt on the server; another account's stay.
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from cx_zs where ztname='%1'").arg(server.phone())),
               QStringLiteral("2"));
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from cx_zs where ztname='other'")), QStringLiteral("1"));
 
     QTest::mouseClick(p->Label10, Qt::LeftButton);
     auto* dq = p->cxGrid;
