@@ -9,8 +9,7 @@
 #include "core/uMain.h"
 
 #include "platform/ui/AppLifecycle.h"
-
-#include <QApplication>
+#include "platform/ui/Application.h"
 
 namespace {
 // Wires the forms of the subsystems that are part of this build to the
@@ -24,7 +23,7 @@ void RegisterClientForms()
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    tv::ui::Application app(argc, argv); // errors no form caught reach the error box
     QApplication::setApplicationName(QStringLiteral("Tenvoro物业租赁系统"));
     RegisterClientForms();
 
