@@ -1,0 +1,96 @@
+#include "core/DataModule_Password.h"
+
+#include "core/DataModule.h"
+#include "core/Session.h"
+#include "core/SqlText.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+namespace {
+const QString kScheme = QStringLiteral("pbkdf2-sha256");
+constexpr int kIterations = 20000;
+constexpr int kKeyBytes = 32;
+
+QByteArray derive(const QString& password, const QByteArray& salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              kKeyBytes);
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= unsigned(quint8(a[i]) ^ quint8(b[i]));
+    return diff == 0;
+}
+} // namespace
+
+namespace tv::core {
+
+QString OperatorPasswordHash(const QString& password)
+{
+    if (password.isEmpty())
+        return QString();
+    QByteArray salt(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), int(salt.size() / 4));
+    return kScheme + QLatin1Char('$') + QString::number(kIterations) + QLatin1Char('$')
+           + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$')
+           + QString::fromLatin1(derive(password, salt, kIterations).toBase64());
+}
+
+bool OperatorPasswordMatches(const QString& stored, const QString& typed)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() == 4 && parts[0] == kScheme) {
+        if (typed.isEmpty())
+            return false;
+        bool ok = false;
+        const int iterations = parts[1].toInt(&ok);
+        if (!ok || iterations < 1 || iterations > 10'000'000)
+            return false;
+        const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+        const QByteArray hash = QByteArray::fromBase64(parts[3].toLatin1());
+        return sameBytes(derive(typed, salt, iterations), hash);
+    }
+    // Kept as typed (empty, or from before hashing); the server compared such
+    // texts ignoring trailing blanks.
+    auto rtrim = [](QString s) {
+        while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+            s.chop(1);
+        return s;
+    };
+    return sameBytes(rtrim(stored).toUtf8(), rtrim(typed).toUtf8());
+}
+
+} // namespace tv::core
+
+int ChangeOperatorPassword(const QString& Operator, const QString& NewPassword, const QString& OldPassword)
+{
+    // The rows of this code in the account; the password is checked here, not in SQL.
+    OpenSql(QStringLiteral("select id,expand1 from fw_data_xzl_my..baseinfo where flag = 9 and code = ")
+                + SqlText(Operator) + ZtAndClause,
+            DM->cdsPublic);
+    tv::data::ClientDataSet* rows = DM->cdsPublic;
+    qint64 id = 0;
+    bool found = false;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        if (tv::core::OperatorPasswordMatches(rows->FieldByName(QStringLiteral("expand1")).AsString(), OldPassword)) {
+            id = rows->FieldByName(QStringLiteral("id")).AsInteger();
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return 1;
+    // Only the row that was checked; for the head office the other accounts'
+    // operators of the same code keep their passwords.
+    ExecSql(QStringLiteral("update fw_data_xzl_my..baseinfo set expand1 = ")
+            + SqlText(tv::core::OperatorPasswordHash(NewPassword)) + QStringLiteral(" where flag = 9 and id = ")
+            + SqlInteger(id) + QStringLiteral(" and code = ") + SqlText(Operator) + ZtAndClause);
+    return 0;
+}

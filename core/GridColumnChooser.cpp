@@ -1,0 +1,111 @@
+#include "core/GridColumnChooser.h"
+
+#include "core/DataModule_Layout.h"
+#include "core/uFields.h"
+#include "core/uFields_1.h"
+
+#include "classlib/csAllClass.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/widgets/GridView.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QPointer>
+
+using tv::widgets::GridView;
+
+namespace tv::core {
+
+namespace {
+
+template <class Fn>
+void guarded(Fn fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        tv::ui::Dialogs::error(QString::fromUtf8(e.what()));
+    }
+}
+
+void applyLayout(QWidget* form, GridView* view, GridKind kind)
+{
+    if (kind == GridKind::Banded)
+        HideBandedColumns(form->objectName(), view);
+    else
+        ApplyGridLayout(form->objectName(), view);
+}
+
+class LayoutKeeper : public QObject {
+public:
+    LayoutKeeper(QWidget* form, GridView* view, GridKind kind, KeepLayoutOptions options)
+        : QObject(form), form_(form), view_(view), kind_(kind), options_(options)
+    {
+        form->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == form_ && view_) {
+            if (event->type() == QEvent::Show && options_.applyOnShow)
+                guarded([&] { applyLayout(form_, view_, kind_); });
+            else if (event->type() == QEvent::Close && options_.saveOnClose && kind_ == GridKind::Table)
+                guarded([&] { SaveGridLayout(form_->objectName(), view_); });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> form_;
+    QPointer<GridView> view_;
+    GridKind kind_;
+    KeepLayoutOptions options_;
+};
+
+} // namespace
+
+void RunColumnChooser(QWidget* form, GridView* view, GridKind kind)
+{
+    if (!form || !view)
+        return;
+    const QString formName = form->objectName();
+    QPointer<GridView> target(view);
+    GetAllClass()->FormBasePart->ShowFormModal([&]() -> QWidget* {
+        TfrmFieldsBase* chooser = kind == GridKind::Banded ? static_cast<TfrmFieldsBase*>(new TfrmFields_1(nullptr))
+                                                           : static_cast<TfrmFieldsBase*>(new TfrmFields(nullptr));
+        chooser->TargetFormName = formName;
+        chooser->TargetView = view;
+        return chooser;
+    });
+    if (target)
+        guarded([&] { applyLayout(form, target, kind); });
+}
+
+QAction* AddColumnChooserEntry(QWidget* form, GridView* view, QMenu* menu, GridKind kind)
+{
+    QWidget* owner = menu ? static_cast<QWidget*>(menu) : static_cast<QWidget*>(view);
+    auto* action = new QAction(QStringLiteral("自定义显示字段"), owner);
+    action->setObjectName(QStringLiteral("actFieldsCustom"));
+    QPointer<QWidget> f(form);
+    QPointer<GridView> v(view);
+    QObject::connect(action, &QAction::triggered, owner, [f, v, kind] {
+        if (f && v)
+            RunColumnChooser(f, v, kind);
+    });
+    if (menu) {
+        menu->addAction(action);
+    } else {
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        view->addAction(action);
+    }
+    return action;
+}
+
+void KeepGridLayout(QWidget* form, GridView* view, GridKind kind, KeepLayoutOptions options)
+{
+    if (form && view)
+        new LayoutKeeper(form, view, kind, options);
+}
+
+} // namespace tv::core

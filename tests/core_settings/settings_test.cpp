@@ -1,0 +1,173 @@
+// The basic settings: INI files, the account's cs row, the end of the client.
+#include "ConnectedClient.h"
+
+#include "core/FormRegistry.h"
+#include "core/SettingsForms.h"
+#include "core/uSystem2.h"
+
+#include "classlib/csAllClass.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+using tvtest::child;
+
+class BasicSettings : public ConnectedClient {
+protected:
+    void SetUp() override
+    {
+        ConnectedClient::SetUp();
+        tv::core::ClearFormRegistry();
+        tv::core::RegisterSettingsForms();
+        PrevFunctionCode = 7;
+        FunctionCode = 5;
+    }
+    void TearDown() override
+    {
+        tv::core::ClearFormRegistry();
+        ConnectedClient::TearDown();
+    }
+
+    // Opens the dialog as the dispatcher does; the handler acts in it.
+    void open(tvtest::ModalForms::Handler handler)
+    {
+        forms.expect(std::move(handler));
+        GetAllClass()->FormBasePart->ShowFormModal(tv::core::FunctionForm(5));
+        ASSERT_EQ(forms.shown().size(), 1);
+    }
+
+    static void type(QLineEdit* e, const QString& text)
+    {
+        // As typed: the validator applies and the edit reports a user change.
+        e->selectAll();
+        e->insert(QString());
+        for (const QChar c : text)
+            e->insert(QString(c));
+    }
+
+    QString fieldsIni(const QString& key) const
+    {
+        return GetAllClass()->FilePart->ReadIniString(prog.path() + "fields.ini", "Ffield", key);
+    }
+    QString csValue(const QString& column) const
+    {
+        return server.value(QStringLiteral("select %1 from cs where ztname='%2'").arg(column, server.phone()));
+    }
+};
+
+TEST_F(BasicSettings, FillsFromTheIniFilesAndSavesEverythingThenEndsTheClient)
+{
+    ASSERT_TRUE(GetAllClass()->FilePart->WriteIniString(prog.path() + "login.ini", "login1", "w_sd", "1"));
+    open([&](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("基本设置"));
+        EXPECT_EQ(child<QTabWidget>(d, "PageControl1")->currentIndex(), 0);
+        EXPECT_EQ(child<QLineEdit>(d, "Edit5")->text(), QStringLiteral("物业费"));
+        EXPECT_EQ(child<QLineEdit>(d, "edt_yj2")->text(), QStringLiteral("其他押金"));
+        EXPECT_TRUE(child<QCheckBox>(d, "CheckBox1")->isChecked());
+        EXPECT_EQ(child<QLineEdit>(d, "RzDBEdit8")->text(), QStringLiteral("20"));
+        EXPECT_EQ(child<QLineEdit>(d, "edtdx_mm")->echoMode(), QLineEdit::Password);
+
+        type(child<QLineEdit>(d, "Edit5"), QStringLiteral("  停车 "));
+        type(child<QLineEdit>(d, "Edit12"), QString());
+        type(child<QLineEdit>(d, "edtdx_mm"), QStringLiteral("gw'secret"));
+        child<QComboBox>(d, "cmb_dk")->setEditText(QStringLiteral("  /dev/ttyUSB0 "));
+        child<QCheckBox>(d, "CheckBox1")->setChecked(false);
+        type(child<QLineEdit>(d, "RzDBEdit7"), QStringLiteral("3"));
+        type(child<QLineEdit>(d, "RzDBEdit8"), QString()); // an emptied number is saved as 0
+        type(child<QLineEdit>(d, "RzDBEdit3"), QStringLiteral("7.5"));
+        child<QDoubleSpinBox>(d, "RzSpinEdit3")->setValue(15);
+        child<QPushButton>(d, "btnOk")->click();
+    });
+
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("系统设置成功,请重新启动本系统!")});
+    EXPECT_EQ(dialogs.last().caption, QStringLiteral("提示信息"));
+    EXPECT_TRUE(tv::ui::AppLifecycle::endRequested());
+    EXPECT_EQ(FunctionCode, 7);
+
+    EXPECT_EQ(fieldsIni("field0"), QStringLiteral("停车"));
+    EXPECT_EQ(fieldsIni("field6"), QString());
+    EXPECT_EQ(fieldsIni("field01"), QStringLiteral("卫生费"));
+    EXPECT_EQ(fieldsIni("dx_mm"), QStringLiteral("gw'secret"));
+    EXPECT_EQ(fieldsIni("db_dk"), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(fieldsIni("sb1"), QStringLiteral("空调")); // keys the dialog does not edit stay
+    EXPECT_EQ(GetAllClass()->FilePart->ReadIniString(prog.path() + "login.ini", "login1", "w_sd"), QStringLiteral("0"));
+    const QFileDevice::Permissions mode = QFile::permissions(prog.file("fields.ini"));
+    EXPECT_TRUE(mode & QFileDevice::ReadOwner);
+    EXPECT_FALSE(mode & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                         | QFileDevice::WriteOther)); // it holds the SMS gateway password
+
+    EXPECT_EQ(csValue("mrjz"), QStringLiteral("15"));
+    EXPECT_EQ(csValue("rs"), QStringLiteral("3"));
+    EXPECT_EQ(csValue("mq"), QStringLiteral("0"));
+    EXPECT_EQ(csValue("rs3").toDouble(), 7.5);
+    EXPECT_EQ(csValue("clientflag"), QStringLiteral("6666666666"));
+}
+
+TEST_F(BasicSettings, ANumberThatIsNoNumberIsRefusedBeforeAnythingIsSaved)
+{
+    const QByteArray iniBefore = [&] {
+        QFile f(prog.file("fields.ini"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    open([&](QDialog* d) {
+        type(child<QLineEdit>(d, "Edit5"), QStringLiteral("改了"));
+        type(child<QLineEdit>(d, "RzDBEdit7"), QStringLiteral("9"));
+        child<QLineEdit>(d, "edt_nxz")->setText(QStringLiteral("abc"));
+        child<QPushButton>(d, "btnOk")->click();
+        EXPECT_TRUE(d->isVisible());
+        d->reject();
+    });
+
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+    EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+    QFile f(prog.file("fields.ini"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), iniBefore);
+    EXPECT_EQ(csValue("rs"), QStringLiteral("-5"));
+    // Closed without 确定: the typed number is dropped from the shared row.
+    EXPECT_EQ(dm->cdsCs->FieldByName("rs").AsString(), QStringLiteral("-5"));
+    EXPECT_EQ(dm->cdsCs->State(), tv::data::DataSetState::Browse);
+    EXPECT_EQ(FunctionCode, 7);
+}
+
+TEST_F(BasicSettings, AFailedIniWriteIsReportedAndNothingClaimsSuccess)
+{
+    // login.ini cannot be written: it is a folder now.
+    ASSERT_TRUE(QFile::remove(prog.file("login.ini")));
+    ASSERT_TRUE(QDir().mkdir(prog.file("login.ini")));
+    open([&](QDialog* d) {
+        type(child<QLineEdit>(d, "RzDBEdit7"), QStringLiteral("2"));
+        child<QPushButton>(d, "btnOk")->click();
+        EXPECT_TRUE(d->isVisible());
+        d->reject();
+    });
+
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("写InI文件错误，请查看输入信息是否正确！")});
+    EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+    EXPECT_EQ(csValue("rs"), QStringLiteral("-5"));
+}
+
+TEST_F(BasicSettings, NameEditsHoldEightGbkBytes)
+{
+    open([&](QDialog* d) {
+        auto* e = child<QLineEdit>(d, "edt_yj1");
+        type(e, QStringLiteral("房屋押金多"));
+        EXPECT_EQ(e->text(), QStringLiteral("房屋押金"));
+        type(e, QStringLiteral("abcdefghij"));
+        EXPECT_EQ(e->text(), QStringLiteral("abcdefgh"));
+        d->reject();
+    });
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+}
+
+} // namespace
