@@ -318,3 +318,37 @@ TEST_F(Layouts, BandedChooserListsShownCaptionedColumnsAndOnlyHides)
 }
 
 } // namespace
+
+namespace {
+
+// The program folder as built carries the layout file, and layouts work in it.
+TEST(ShippedLayoutFile, OpensAndKeepsALayout)
+{
+    ResetSession();
+    OperatorCode = QStringLiteral("system");
+    tvtest::ScriptedDialogs dialogs;
+    tvtest::ModalForms forms;
+    tvtest::ProgramFolder prog;
+    ASSERT_TRUE(QFileInfo::exists(prog.path() + QStringLiteral("bd_fields.mdb")));
+    auto dm = std::make_unique<TDM>(prog.path());
+    ASSERT_TRUE(dm->LayoutOpen());
+
+    QWidget form;
+    form.setObjectName(QStringLiteral("frmSf"));
+    auto* grid = new GridView(&form);
+    grid->setObjectName(QStringLiteral("cxGridDBTableView3"));
+    grid->addColumn({.caption = QStringLiteral("房号"), .fieldName = QStringLiteral("code"), .width = 80});
+    grid->addColumn({.caption = QStringLiteral("金额"), .fieldName = QStringLiteral("je"), .width = 80});
+    forms.expect([](QDialog* d) { child<QPushButton>(d, QStringLiteral("BitBtn19"))->click(); });
+    tv::core::RunColumnChooser(&form, grid);
+    grid->setColumnWidthPx(1, 130);
+    grid->moveColumn(1, 0);
+    SaveGridLayout(QStringLiteral("frmSf"), grid);
+    EXPECT_EQ(ReadGridLayout(QStringLiteral("frmSf"), QStringLiteral("cxGridDBTableView3"), OperatorCode),
+              QStringLiteral("金额&130&1&0,房号&80&1&1,"));
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    dm.reset();
+    ResetSession();
+}
+
+} // namespace
