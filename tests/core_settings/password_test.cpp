@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -118,6 +119,9 @@ TEST_F(PasswordChange, MismatchAndWrongOldPasswordChangeNothing)
     const QString before = stored(server.phone());
     QStringList kept;
     open([&](QDialog* d) {
+        // Enter in a field moves on; it does not store the empty new password.
+        child<QLineEdit>(d, "oldPwd")->setText(QStringLiteral("right"));
+        QTest::keyClick(child<QLineEdit>(d, "oldPwd"), Qt::Key_Return);
         fill(d, QStringLiteral("right"), QStringLiteral("a"), QStringLiteral("A"));
         fill(d, QStringLiteral("wrong"), QStringLiteral("a"), QStringLiteral("a"));
         fill(d, QStringLiteral("' or ''='"), QStringLiteral("a"), QStringLiteral("a"));

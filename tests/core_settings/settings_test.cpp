@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -159,6 +160,7 @@ TEST_F(BasicSettings, AFailedIniWriteIsReportedAndNothingClaimsSuccess)
 TEST_F(BasicSettings, NameEditsHoldEightGbkBytes)
 {
     open([&](QDialog* d) {
+        QTest::keyClick(child<QLineEdit>(d, "RzDBEdit7"), Qt::Key_Return); // moves on, saves nothing
         auto* e = child<QLineEdit>(d, "edt_yj1");
         type(e, QStringLiteral("房屋押金多"));
         EXPECT_EQ(e->text(), QStringLiteral("房屋押金"));
