@@ -321,6 +321,8 @@ void TfrmSystem2::edtlsExit(DBEdit* edit)
 
 void TfrmSystem2::btnOkClick()
 {
+    if (!DM)
+        return;
     // Every number is checked before anything is saved.
     for (DBEdit* e : numberEdits()) {
         if (e->text().trimmed().isEmpty())
