@@ -2,6 +2,7 @@
 // long-lived hidden windows, then runs the loop.
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
+#include "core/SettingsForms.h"
 #include "core/U_Preview.h"
 #include "core/ascidnum.h"
 #include "core/uMain_tp.h"
@@ -17,6 +18,7 @@ namespace {
 void RegisterClientForms()
 {
     RegisterHomePage();
+    tv::core::RegisterSettingsForms(); // 5 basic settings, 40 password change
     tv::core::SetRegionCodeLoader([](const QString& path) { LoadRegionCodes(path); });
 }
 } // namespace
