@@ -235,8 +235,9 @@ void TLoadForm::FormCloseQuery(bool& CanClose)
 
     if (!DashboardLoaded) {
         const auto& hooks = tv::core::HomePage();
-        if (hooks.refreshCounts && frmMain && frmMain->HomePage)
-            hooks.refreshCounts(frmMain->HomePage.data());
+        // Without an operator row the page does not exist yet: the first refresh creates it.
+        if (hooks.refreshCounts)
+            hooks.refreshCounts(frmMain ? frmMain->HomePage.data() : nullptr);
         DashboardLoaded = true;
     }
 

@@ -43,6 +43,30 @@ using tvtest::AppServerFixture;
 // 2024-03-15: the month has 31 days.
 class Home : public ::testing::Test {
 protected:
+    // The real login road, through the dialog, on a fresh data module and main window.
+    void loginThroughTheDialog()
+    {
+        main.reset();
+        dm.reset();
+        ResetSession();
+        prog.write(QStringLiteral("login.ini"),
+                   QStringLiteral("[login1]\nip=127.0.0.1\nserver1=%1\nserver2=\nserver21=%1\nserver22=\ndk=%2\n"
+                                  "zjc=zjc\nzjc1=zjc1\nsf_zj=1\nw_sd=0\n")
+                       .arg(server.host())
+                       .arg(server.port())
+                       .toUtf8());
+        dm = std::make_unique<TDM>(prog.path());
+        main = std::make_unique<TfrmMain>();
+        forms.expect([this](QDialog* d) {
+            tvtest::child<QLineEdit>(d, "RzEdit1")->setText(server.phone());
+            tvtest::child<QLineEdit>(d, "RzEdit2")->setText(server.password());
+            tvtest::child<QPushButton>(d, "btnLogin")->click();
+        });
+        QSignalSpy finished(main.get(), &TfrmMain::loginFinished);
+        main->show();
+        ASSERT_TRUE(finished.wait(30000));
+    }
+
     void SetUp() override
     {
         ResetSession();
@@ -554,26 +578,7 @@ TEST_F(Home, ReconnectAfterTheServerComesBack)
 
 TEST_F(Home, TheLoginCreatesTheHomePageAndFillsItsCounters)
 {
-    main.reset();
-    dm.reset();
-    ResetSession();
-    prog.write(QStringLiteral("login.ini"),
-               QStringLiteral("[login1]\nip=127.0.0.1\nserver1=%1\nserver2=\nserver21=%1\nserver22=\ndk=%2\n"
-                              "zjc=zjc\nzjc1=zjc1\nsf_zj=1\nw_sd=0\n")
-                   .arg(server.host())
-                   .arg(server.port())
-                   .toUtf8());
-    dm = std::make_unique<TDM>(prog.path());
-    main = std::make_unique<TfrmMain>();
-    forms.expect([this](QDialog* d) {
-        tvtest::child<QLineEdit>(d, "RzEdit1")->setText(server.phone());
-        tvtest::child<QLineEdit>(d, "RzEdit2")->setText(server.password());
-        tvtest::child<QPushButton>(d, "btnLogin")->click();
-    });
-    QSignalSpy finished(main.get(), &TfrmMain::loginFinished);
-    main->show();
-    ASSERT_TRUE(finished.wait(30000));
-
+    loginThroughTheDialog();
     TfrmMain_tp* p = page();
     ASSERT_TRUE(p);
     EXPECT_EQ(p, frmMain_tp);
@@ -593,6 +598,21 @@ TEST_F(Home, TheLoginCreatesTheHomePageAndFillsItsCounters)
     // The operator's rights reached the page's buttons (all granted here).
     EXPECT_TRUE(p->RzBitBtn17->isEnabled());
     EXPECT_TRUE(p->Label21->isVisibleTo(p));
+}
+
+// Without an operator row the login completes with every right off, and the
+// first counter refresh creates the page.
+TEST_F(Home, TheLoginWithoutOperatorRowStillCreatesTheHomePage)
+{
+    server.sql(QStringLiteral("delete from baseinfo where flag=9"));
+    loginThroughTheDialog();
+    TfrmMain_tp* p = page();
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_TRUE(DashboardLoaded);
+    EXPECT_EQ(FunctionCode, 68);
+    EXPECT_EQ(p->Label12->text(), QStringLiteral("空房数:4"));
+    EXPECT_TRUE(main->Timer1->isActive());
 }
 
 TEST_F(Home, ReconnectedAccountWithoutDatabaseEndsTheClient)
