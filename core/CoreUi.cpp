@@ -15,6 +15,22 @@ void Info(const QString& text)
     tv::ui::Dialogs::info(text);
 }
 
+void Note(const QString& text)
+{
+    tv::ui::Dialogs::show(text, tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain, tv::ui::Button::Ok);
+}
+
+QString TrimControls(const QString& s)
+{
+    int b = 0;
+    int e = int(s.size());
+    while (b < e && s.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
 void RequestEnd()
 {
     tv::ui::AppLifecycle::requestEnd();

@@ -10,6 +10,12 @@ namespace tv::core {
 // A message box captioned "提示信息" with an OK button.
 void Info(const QString& text);
 
+// The same box without an icon, as the record and check routines show it.
+void Note(const QString& text);
+
+// Blanks and control characters off both ends, as the operator's typing is read.
+QString TrimControls(const QString& s);
+
 // Ending the client: the request is recorded, messages shown afterwards still
 // show, and the loop ends at its next turn.
 void RequestEnd();

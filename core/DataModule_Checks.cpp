@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/Session.h"
+#include "core/CoreUi.h"
 #include "core/SqlText.h"
 #include "platform/ui/Dialogs.h"
 
@@ -16,23 +17,6 @@
 #include <stdexcept>
 
 namespace {
-
-void note(const QString& text)
-{
-    tv::ui::Dialogs::show(text, tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain, tv::ui::Button::Ok);
-}
-
-// Blanks and control characters off both ends, as the operator's typing is read.
-QString trimControls(const QString& s)
-{
-    int b = 0;
-    int e = int(s.size());
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
 
 QString codeColumn(int flag)
 {
@@ -62,20 +46,20 @@ MeterPortCloser& meterCloser()
 
 bool IsNumeric(const QString& text)
 {
-    const QString t = text.isEmpty() ? QStringLiteral("0") : trimControls(text);
+    const QString t = text.isEmpty() ? QStringLiteral("0") : tv::core::TrimControls(text);
     bool ok = false;
     const double v = QLocale::c().toDouble(t, &ok);
     if (ok && std::isfinite(v))
         return true;
-    note(QStringLiteral("输入不正确，请输入数值型！"));
+    tv::core::Note(QStringLiteral("输入不正确，请输入数值型！"));
     return false;
 }
 
 bool RequireValue(const QString& value, const QString& caption)
 {
-    if (!trimControls(value).isEmpty())
+    if (!tv::core::TrimControls(value).isEmpty())
         return true;
-    note(caption + QStringLiteral("不能为空！"));
+    tv::core::Note(caption + QStringLiteral("不能为空！"));
     return false;
 }
 
@@ -138,7 +122,7 @@ void GetChargeType(const QString& whereClause, QString& chargeType)
         chargeType = value;
         return;
     }
-    note(QStringLiteral("客户入住的地方存在没有设置【收费类型】的记录，请先在房屋信息强行变更功能里进行纠正，再进行处理！"));
+    tv::core::Note(QStringLiteral("客户入住的地方存在没有设置【收费类型】的记录，请先在房屋信息强行变更功能里进行纠正，再进行处理！"));
 }
 
 void ReadBuildingExpand18(const QString& buildingNo, QString& value)

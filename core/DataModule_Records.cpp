@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/Session.h"
+#include "core/CoreUi.h"
 #include "core/SqlText.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
@@ -11,22 +12,6 @@ using tv::data::ClientDataSet;
 using tv::data::DataSetState;
 
 namespace {
-
-void note(const QString& text)
-{
-    tv::ui::Dialogs::show(text, tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain, tv::ui::Button::Ok);
-}
-
-QString trimControls(const QString& s)
-{
-    int b = 0;
-    int e = int(s.size());
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
 
 QString currentJsMan(ClientDataSet* ds)
 {
@@ -49,10 +34,10 @@ void applyLock(ClientDataSet* ds, const QString& man, const QString& dir, const 
             ds->CancelUpdates();
         } catch (...) {
         }
-        note(failure + QString::fromUtf8(e.what()));
+        tv::core::Note(failure + QString::fromUtf8(e.what()));
         return;
     }
-    note(success);
+    tv::core::Note(success);
 }
 
 } // namespace
@@ -105,26 +90,26 @@ bool DeleteWithLog(ClientDataSet* dataSet, const QString& what, const QString& h
 bool CanEditAudited(ClientDataSet* dataSet)
 {
     const QString man = currentJsMan(dataSet);
-    if (trimControls(man).isEmpty())
+    if (tv::core::TrimControls(man).isEmpty())
         return true;
     if (man == OperatorCode)
         return true;
-    note(QStringLiteral("该数据已经审核，你没有权力操作数据!"));
+    tv::core::Note(QStringLiteral("该数据已经审核，你没有权力操作数据!"));
     return false;
 }
 
 void LockRecord(ClientDataSet* dataSet)
 {
     if (!CanAudit) {
-        note(QStringLiteral("你没数据审核权力，不能审核或取消审核！"));
+        tv::core::Note(QStringLiteral("你没数据审核权力，不能审核或取消审核！"));
         return;
     }
     if (dataSet->IsEmpty()) {
-        note(QStringLiteral("没有需要审核的信息!"));
+        tv::core::Note(QStringLiteral("没有需要审核的信息!"));
         return;
     }
-    if (!trimControls(currentJsMan(dataSet)).isEmpty()) {
-        note(QStringLiteral("该数据已经锁定，不可重复审核!"));
+    if (!tv::core::TrimControls(currentJsMan(dataSet)).isEmpty()) {
+        tv::core::Note(QStringLiteral("该数据已经锁定，不可重复审核!"));
         return;
     }
     applyLock(dataSet, OperatorCode, PhotoPath, QStringLiteral("审核成功！"), QStringLiteral("审核没有成功：\n"));
@@ -133,20 +118,20 @@ void LockRecord(ClientDataSet* dataSet)
 void UnlockRecord(ClientDataSet* dataSet)
 {
     if (!CanAudit) {
-        note(QStringLiteral("你没数据审核权力，不能审核或取消审核！"));
+        tv::core::Note(QStringLiteral("你没数据审核权力，不能审核或取消审核！"));
         return;
     }
     if (dataSet->IsEmpty()) {
-        note(QStringLiteral("没有需要取消审核的信息!"));
+        tv::core::Note(QStringLiteral("没有需要取消审核的信息!"));
         return;
     }
     const QString man = currentJsMan(dataSet);
-    if (trimControls(man).isEmpty()) {
-        note(QStringLiteral("该数据没有锁定，不需要取消审核!"));
+    if (tv::core::TrimControls(man).isEmpty()) {
+        tv::core::Note(QStringLiteral("该数据没有锁定，不需要取消审核!"));
         return;
     }
     if (man != OperatorCode) {
-        note(QStringLiteral("解铃还需系铃人，你没权力取消审核!"));
+        tv::core::Note(QStringLiteral("解铃还需系铃人，你没权力取消审核!"));
         return;
     }
     applyLock(dataSet, QString(), QString(), QStringLiteral("取消审核成功！"), QStringLiteral("取消审核没有成功：\n"));
