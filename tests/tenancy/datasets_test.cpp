@@ -290,4 +290,25 @@ TEST_F(TenancyDataSetsTest, FirstPaymentOnTheTenancyRow)
     EXPECT_TRUE(server.sql.contains(QStringLiteral("select  * from baseinfo where flag=4 and id=7 and ztname='东区'")));
 }
 
+TEST_F(TenancyDataSetsTest, HouseFeeThatIsNoAmountChangesNothingOnTheTenancyRow)
+{
+    server.on(QStringLiteral("select  * from baseinfo where flag=4"),
+              {{{"id", 7}, {"expand13", QStringLiteral("50")}, {"expand14", QString()}, {"field1", QStringLiteral("1O")}}});
+    ClientDataSet ci;
+    fill(&ci, {{{"fw_id", 7},
+                {"jzlx", QStringLiteral("月交租")},
+                {"startdate", d(2016, 3, 10)},
+                {"jfdate", 0},
+                {"zjyxq_zx", d(2016, 3, 31)},
+                {"sbyj", 500.0},
+                {"yjfy", 7.0}, {"rzds", 7.0}, {"rzqt", 7.0}, {"field1", 7.0}, {"field2", 7.0}, {"field3", 7.0},
+                {"field4", 7.0}, {"field5", 7.0}, {"field6", 7.0}, {"rzfzts", 7}, {"ysje", 7.0}, {"hj", 7.0}}});
+    ci.Edit();
+    EXPECT_THROW(CalcFirstRent(QStringLiteral("月交租"), &ci, 1000), std::invalid_argument);
+    // Refused before the first column is written: no half-computed payment.
+    for (const char* name : {"yjfy", "rzds", "rzqt", "field1", "field2", "field3", "field4", "field5", "field6",
+                             "rzfzts", "ysje", "hj"})
+        EXPECT_EQ(ci.FieldByName(QString::fromLatin1(name)).AsFloat(), 7) << name;
+}
+
 } // namespace
