@@ -462,4 +462,14 @@ void OperatorLogin(const QString& Code, const QString& Password, const QString& 
     CanForceChange = right("isby22");
     setChildVisible(page, "Label21", CanForceChange);
     CanEditPaidBills = right("isby32");
+
+    // The shortcuts and the other ways into these functions follow the same
+    // rights as their buttons.
+    if (frmMain) {
+        frmMain->act_client_fw->setEnabled(right("isby24"));
+        frmMain->act_client_into->setEnabled(CanCorrectCharges);
+        frmMain->act_sf_cb->setEnabled(right("isby26"));
+        frmMain->act_plcb->setEnabled(right("isby26"));
+        frmMain->act_sf->setEnabled(CanCollectRent);
+    }
 }

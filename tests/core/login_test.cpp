@@ -1,6 +1,7 @@
 // The login road against the application-server stand-in.
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
+#include "core/Load.h"
 #include "core/Session.h"
 #include "core/uMain.h"
 
@@ -11,6 +12,7 @@
 #include "tests/support/ModalForms.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -181,8 +183,8 @@ TEST_F(Login, CompletesAndShowsTheHomePage)
 
 TEST_F(Login, OperatorRightsSwitchButtonsAndAreKept)
 {
-    server.sql(QStringLiteral("update baseinfo set isby2=0, isby21=0, isby26=0, isby22=0, isby27=0, expand25=0 "
-                              "where flag=9 and code='system'"));
+    server.sql(QStringLiteral("update baseinfo set isby2=0, isby21=0, isby24=0, isby26=0, isby22=0, isby27=0, "
+                              "expand25=0 where flag=9 and code='system'"));
     start(typeAndLogin(server.phone(), server.password()));
     ASSERT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
 
@@ -203,6 +205,52 @@ TEST_F(Login, OperatorRightsSwitchButtonsAndAreKept)
     EXPECT_FALSE(child<QPushButton>(page, "bitPlcb")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(page, "RzBitBtn3")->isEnabled());
     EXPECT_TRUE(child<QLabel>(page, "Label21")->isHidden()); // isby22
+
+    // The shortcuts into those functions are off with their buttons.
+    const struct {
+        QAction* action;
+        bool enabled;
+    } actions[] = {{main->act_client_fw, false}, {main->act_client_into, false}, {main->act_sf_cb, false},
+                   {main->act_plcb, false},      {main->act_sf, true},           {main->act_cwjz, true}};
+    for (const auto& a : actions)
+        EXPECT_EQ(a.action->isEnabled(), a.enabled) << a.action->objectName().toStdString();
+    EXPECT_FALSE(child<QPushButton>(page, "RzBitBtn8")->isEnabled()); // isby24
+    ASSERT_EQ(FunctionCode, 68);
+    for (QAction* off : {main->act_client_fw, main->act_client_into, main->act_sf_cb})
+        off->trigger();
+    EXPECT_EQ(FunctionCode, 68);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+}
+
+// 确定 keeps the phone number as typed, and a quote in it stays inside the filter.
+TEST(LoginClauses, TypedPhoneBuildsTheAccountFilters)
+{
+    const struct {
+        const char* phone;
+        const char* andClause;
+        const char* whereClause;
+        const char* aliasClause;
+    } cases[] = {
+        {" 138 ", " and ztname=' 138 '", " where ztname=' 138 '", " and a.ztname=' 138 '"},
+        {"x' or '1'='1", " and ztname='x'' or ''1''=''1'", " where ztname='x'' or ''1''=''1'",
+         " and a.ztname='x'' or ''1''=''1'"},
+        {"总公司", "", "", ""},
+    };
+    ResetSession();
+    TLoadForm form;
+    for (const auto& c : cases) {
+        const QString phone = QString::fromUtf8(c.phone);
+        form.RzEdit1->setText(phone);
+        form.RzEdit2->setText(QStringLiteral("pw"));
+        form.btnLoginClick();
+        EXPECT_FALSE(LoginCancelled) << c.phone;
+        EXPECT_EQ(ZtName, phone);
+        EXPECT_EQ(LoginPhone, phone);
+        EXPECT_EQ(ZtAndClause, QString::fromUtf8(c.andClause));
+        EXPECT_EQ(ZtWhereClause, QString::fromUtf8(c.whereClause));
+        EXPECT_EQ(ZtAliasClause, QString::fromUtf8(c.aliasClause));
+    }
+    ResetSession();
 }
 
 TEST_F(Login, HeadOfficeSeesEveryAccount)
