@@ -47,8 +47,11 @@ MeterPortCloser& meterCloser()
 bool IsNumeric(const QString& text)
 {
     const QString t = text.isEmpty() ? QStringLiteral("0") : tv::core::TrimControls(text);
+    // No thousands separators: "1,000" is no number the fields or the SQL take.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
+    const double v = c.toDouble(t, &ok);
     if (ok && std::isfinite(v))
         return true;
     tv::core::Note(QStringLiteral("输入不正确，请输入数值型！"));

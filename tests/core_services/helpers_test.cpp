@@ -227,6 +227,8 @@ TEST(InputChecks, NumbersAndRequiredValues)
     EXPECT_EQ(dialogs.count(), 0);
     EXPECT_FALSE(IsNumeric(QStringLiteral("12a")));
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+    EXPECT_FALSE(IsNumeric(QStringLiteral("1,000")));
+    EXPECT_EQ(dialogs.count(), 2);
     EXPECT_EQ(dialogs.last().caption, QStringLiteral("提示信息"));
     dialogs.clear();
 

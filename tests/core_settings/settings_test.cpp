@@ -157,6 +157,52 @@ TEST_F(BasicSettings, AFailedIniWriteIsReportedAndNothingClaimsSuccess)
     EXPECT_EQ(csValue("rs"), QStringLiteral("-5"));
 }
 
+TEST_F(BasicSettings, AnApplyTheServerRefusesClaimsNoSuccess)
+{
+    open([&](QDialog* d) {
+        type(child<QLineEdit>(d, "RzDBEdit7"), QStringLiteral("4"));
+        // Another workstation removed the account's row meanwhile.
+        server.sql(QStringLiteral("delete from cs where ztname='%1'").arg(server.phone()));
+        child<QPushButton>(d, "btnOk")->click();
+        EXPECT_TRUE(d->isVisible());
+        d->reject();
+    });
+
+    EXPECT_FALSE(dialogs.contains(QStringLiteral("系统设置成功,请重新启动本系统!")));
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from cs")), QStringLiteral("0"));
+}
+
+// The account parameters as the login reads them from the cs row.
+TEST_F(BasicSettings, AccountParametersFallBackOnlyWhereTheRowIsEmpty)
+{
+    const struct {
+        const char* set;
+        const char* settle;   // rs
+        const char* due;      // mq
+        const char* yearIdle; // ls
+        const char* monthIdle;
+        const char* notOpened;
+    } cases[] = {
+        {"rs=0, mq=0, ls=null, ls3=null, rs3=null", "0", "60", "4", "2", "5"},
+        {"rs=null, mq=null, ls=7, ls3=3, rs3=9", "0", "60", "7", "3", "9"},
+        {"rs=-5, mq=20, ls=0, ls3=0, rs3=0", "-5", "20", "0", "0", "0"},
+        {"rs=3, mq=45, ls=null, ls3=null, rs3=null", "3", "45", "4", "2", "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        server.sql(QStringLiteral("update cs set %1 where ztname='%2'").arg(QLatin1String(c.set), server.phone()));
+        LoadSessionLookups();
+        EXPECT_EQ(SettleAdvanceDays, QLatin1String(c.settle));
+        EXPECT_EQ(ContractDueDays, QLatin1String(c.due));
+        EXPECT_EQ(YearIdleAlarmPct, QLatin1String(c.yearIdle));
+        EXPECT_EQ(MonthIdleAlarmPct, QLatin1String(c.monthIdle));
+        EXPECT_EQ(NotOpenedAlarmPct, QLatin1String(c.notOpened));
+        EXPECT_EQ(ZtName, server.phone());
+    }
+}
+
 TEST_F(BasicSettings, NameEditsHoldEightGbkBytes)
 {
     open([&](QDialog* d) {
