@@ -574,6 +574,17 @@ TEST_F(Home, ReconnectAfterTheServerComesBack)
     EXPECT_EQ(dialogs.count(), 2);
     EXPECT_NE(dm->socket_data, first);
     EXPECT_TRUE(dm->socket_data->Connected());
+
+    // Shut-down after the rebuilds closes every connection, the original one
+    // included, and says nothing.
+    dialogs.onShow = nullptr;
+    original->setConnected(true);
+    const std::vector<TDM::Connection*> connections = dm->Connections();
+    ASSERT_EQ(connections.size(), 3u);
+    main.reset();
+    for (TDM::Connection* c : connections)
+        EXPECT_FALSE(c->Connected()) << c->objectName().toStdString();
+    EXPECT_EQ(dialogs.count(), 2);
 }
 
 TEST_F(Home, TheLoginCreatesTheHomePageAndFillsItsCounters)
