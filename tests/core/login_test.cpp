@@ -295,6 +295,9 @@ TEST_F(BareLogin, WrongPasswordKeepsTheDialogAndReadsNothingOfTheAccount)
     bool stayed = false;
     QString rowsAfterRefusal;
     start([&](QDialog* d) {
+        // The password has the focus; Tab goes on to 确定.
+        EXPECT_EQ(d->focusWidget(), child<QLineEdit>(d, "RzEdit2"));
+        EXPECT_EQ(child<QLineEdit>(d, "RzEdit2")->nextInFocusChain(), child<QPushButton>(d, "btnLogin"));
         typeAndLogin(server.phone(), QStringLiteral("wrong"))(d);
         stayed = d->isVisible();
         rowsAfterRefusal = csRows(server.phone());
