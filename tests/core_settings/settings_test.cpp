@@ -161,6 +161,7 @@ TEST_F(BasicSettings, AnApplyTheServerRefusesClaimsNoSuccess)
 {
     open([&](QDialog* d) {
         type(child<QLineEdit>(d, "RzDBEdit7"), QStringLiteral("4"));
+        type(child<QLineEdit>(d, "Edit5"), QStringLiteral("车位"));
         // Another workstation removed the account's row meanwhile.
         server.sql(QStringLiteral("delete from cs where ztname='%1'").arg(server.phone()));
         child<QPushButton>(d, "btnOk")->click();
@@ -169,9 +170,11 @@ TEST_F(BasicSettings, AnApplyTheServerRefusesClaimsNoSuccess)
     });
 
     EXPECT_FALSE(dialogs.contains(QStringLiteral("系统设置成功,请重新启动本系统!")));
-    EXPECT_EQ(dialogs.count(), 1);
+    ASSERT_EQ(dialogs.count(), 1); // the server's reason
+    EXPECT_NE(dialogs.last().text, QStringLiteral("输入不正确，请输入数值型！"));
     EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from cs")), QStringLiteral("0"));
+    EXPECT_EQ(fieldsIni("field0"), QStringLiteral("车位")); // the INI files were written before the apply
 }
 
 // The account parameters as the login reads them from the cs row.
