@@ -446,6 +446,13 @@ TEST_F(Services, QuickSearchListsFromTheServer)
     std::unique_ptr<QStringList> codes(GetHouseCodeList());
     EXPECT_EQ(*codes, QStringList{"A#101"});
     EXPECT_EQ(ZtAndClause, " and ztname='" + server->phone() + "'");
+
+    // Names with a blank, a comma or a double quote come back whole.
+    server->sql("insert into baseinfo(id,flag,name,ztname) values(75,2,'欧阳 明'," + acc() + ")");
+    server->sql("insert into baseinfo(id,flag,name,ztname) values(76,2,'甲,乙'," + acc() + ")");
+    server->sql("insert into baseinfo(id,flag,name,ztname) values(77,2,'\"丙\"'," + acc() + ")");
+    names.reset(GetNameList());
+    EXPECT_EQ(*names, (QStringList{"张三", "李四", "欧阳 明", "甲,乙", "\"丙\""}));
 }
 
 TEST_F(Services, SharedBlacklistVerdicts)
