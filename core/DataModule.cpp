@@ -136,9 +136,11 @@ void TDM::SetReconnectConnection(std::unique_ptr<Connection> connection)
     std::unique_ptr<Connection> previous = std::move(reconnect_);
     reconnect_ = std::move(connection);
     socket_data = reconnect_ ? reconnect_.get() : original;
-    // Datasets that pointed at the released connection now point at the current one.
+    // Datasets that pointed at the replaced connection (the lost original or the
+    // released replacement) now point at the current one, so their changes can
+    // still be applied.
     for (DataSet* ds : dataSets_)
-        if (previous && ds->RemoteServer() == previous.get())
+        if ((previous && ds->RemoteServer() == previous.get()) || (original && ds->RemoteServer() == original))
             ds->setRemoteServer(socket_data);
 }
 

@@ -545,6 +545,12 @@ TEST_F(Home, ReconnectAfterTheServerComesBack)
     EXPECT_TRUE(dm->socket_data->Connected());
     EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
 
+    // The data module's sets loaded before the loss (lookups, parameters) now
+    // apply to the new connection; the blacklist stays on the account server.
+    for (TDM::DataSet* ds : dm->DataSets())
+        EXPECT_EQ(ds->RemoteServer(), ds == dm->cdsHmd_lm ? dm->Socket : dm->ReconnectConnection())
+            << ds->objectName().toStdString();
+
     // The next query goes to the new connection.
     p->RzPageControl1->setCurrentWidget(p->TabSheet3);
     EXPECT_EQ(p->cdsKf->RecordCount(), 4);
