@@ -574,12 +574,17 @@ TEST_F(Home, ReconnectAfterTheServerComesBack)
     EXPECT_EQ(dm->ReconnectConnection(), first);
 
     // Back again, with a tick arriving while the success box is open: one rebuild only.
+    // Without an address the host name is used.
+    DataServerAddress.clear();
+    DataServerHost = server.host();
     server.start();
     dialogs.onShow = [this](const tv::ui::Message&) { main->Timer1Timer(); ReconnectDataServer(); };
     main->Timer1Timer();
     EXPECT_EQ(dialogs.count(), 2);
     EXPECT_NE(dm->socket_data, first);
     EXPECT_TRUE(dm->socket_data->Connected());
+    EXPECT_TRUE(dm->socket_data->Address().isEmpty());
+    EXPECT_EQ(dm->socket_data->Host(), server.host());
 
     // Shut-down after the rebuilds closes every connection, the original one
     // included, and says nothing.
