@@ -166,7 +166,7 @@ CallResult callMethod(Db& db, const QString& method, const Value::List& args)
             const std::string acct = account ? " AND a.ztname=?3" + collate() : std::string();
             Stmt due(db.handle(),
                      "SELECT count(*) FROM fw_data_xzl_my.client_into a, fw_data_xzl_my.baseinfo b WHERE a.fw_code=b.code"
-                         + collate()
+                         + collate() + " AND a.ztname=b.ztname" + collate()
                          + " AND b.flag=4 AND a.istrue=1 AND julianday(date(a.enddate)) - julianday(?1) <= ?2" + acct);
             due.bind(1, today).bind(2, dueDays);
             if (account)

@@ -975,7 +975,8 @@ void TfrmMain_tp::loadDq()
     OpenSql(QStringLiteral("select *,DateDiff(day, ") + T
                 + QStringLiteral(",a.enddate) as cy,(isnull(a.yj1,0)+isnull(a.yj2,0)+isnull(a.yj3,0)+isnull(a.yj4,0)) "
                                  "as yj,b.zjyxq,b.tp from fw_data_xzl_my..client_into a,baseinfo b where "
-                                 "a.fw_code=b.code and b.flag=4 and a.istrue=1 and DateDiff(day,")
+                                 // The house of the tenancy's own account: room codes repeat across accounts.
+                                 "a.fw_code=b.code and a.ztname=b.ztname and b.flag=4 and a.istrue=1 and DateDiff(day,")
                 + T + QStringLiteral(",a.enddate)<=") + due + ZtAliasClause + QStringLiteral(" order by DateDiff(\"day\", ")
                 + T + QStringLiteral(",a.enddate)"),
             cdsDq);

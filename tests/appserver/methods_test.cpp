@@ -137,7 +137,8 @@ TEST_F(MethodsTest, DashboardCountsMatchTheContractAndVacantLists)
     const std::string acc = "'13800000000'";
     exec("insert into baseinfo(id,flag,code,expand10,ztname) values"
          "(1,4,'A#1',1," + acc + "),(2,4,'A#2',1," + acc + "),(3,4,'A#3',0," + acc + "),(4,4,'A#4',0," + acc + "),"
-         "(5,4,'A#5',1," + acc + "),(6,4,'X#1',0,'other'),(7,16,'A#3',0," + acc + ")");
+         "(5,4,'A#5',1," + acc + "),(6,4,'X#1',0,'other'),(7,16,'A#3',0," + acc + "),"
+         "(8,4,'A#1',1,'other')"); // room codes repeat across accounts
     // Contracts: ends today+20 (due), today+21 (not), long ago (due), no end (not), not current (not), other account.
     exec("insert into client_into(id,fw_code,enddate,istrue,ztname) values"
          "(1,'A#1','2016-04-10 00:00:00.000',1," + acc + "),(2,'A#2','2016-04-11 00:00:00.000',1," + acc + "),"
@@ -148,7 +149,7 @@ TEST_F(MethodsTest, DashboardCountsMatchTheContractAndVacantLists)
     const QStringList f = call(*data, "FBj_new", args).toText().split(QLatin1Char('|'));
     ASSERT_EQ(f.size(), 3);
     // The lists themselves, as the home page runs them (here in SQLite text).
-    const QString due = one("select count(*) from client_into a, baseinfo b where a.fw_code=b.code and b.flag=4 and "
+    const QString due = one("select count(*) from client_into a, baseinfo b where a.fw_code=b.code and a.ztname=b.ztname and b.flag=4 and "
                             "a.istrue=1 and julianday(date(a.enddate)) - julianday('2016-03-21') <= 20 and a.ztname=" + acc);
     const QString vacant = one("select count(*) from baseinfo where flag=4 and expand10=0 and ztname=" + acc);
     EXPECT_EQ(f[1], due);

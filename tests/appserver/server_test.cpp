@@ -178,7 +178,7 @@ TEST_F(ServerTest, DashboardCountsAreTheRowCountsOfTheHomePageLists)
     };
     const int due = rows(QStringLiteral("select *,DateDiff(day, %1,a.enddate) as cy,(isnull(a.yj1,0)+isnull(a.yj2,0)+"
                                         "isnull(a.yj3,0)+isnull(a.yj4,0)) as yj,b.zjyxq,b.tp from fw_data_xzl_my..client_into a,"
-                                        "baseinfo b where a.fw_code=b.code and b.flag=4 and a.istrue=1 and "
+                                        "baseinfo b where a.fw_code=b.code and a.ztname=b.ztname and b.flag=4 and a.istrue=1 and "
                                         "DateDiff(day,%1,a.enddate)<=20 and a.ztname='%2' order by DateDiff(\"day\", %1,a.enddate)")
                              .arg(t, acc));
     const int vacant = rows(QStringLiteral("select *,DATEDIFF(day, expand9, cast(convert(char(10), %1, 126) as datetime)) as xzts "

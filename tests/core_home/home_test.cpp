@@ -492,6 +492,20 @@ TEST_F(Home, AlarmPagesRowsFootersAndColours)
     EXPECT_EQ(desktop.opened.size(), 1);
 }
 
+// Room codes repeat across accounts: another account's house B201 neither adds a
+// row to the contracts due nor lends its paid-until date to ours.
+TEST_F(Home, ContractsDueUseTheTenancysOwnHouse)
+{
+    exec(QStringLiteral("insert into baseinfo(id,flag,code,expand10,zjyxq,mj,ztname) "
+                        "values(110,4,'B201',1,'2030-01-01',20,'other')"));
+    TfrmMain_tp* p = refreshed();
+    EXPECT_EQ(p->Label10->text(), QStringLiteral("合同到期:2"));
+    p->RzPageControl1->setCurrentWidget(p->TabSheet1);
+    ASSERT_EQ(p->cdsDq->RecordCount(), 2);
+    for (p->cdsDq->First(); !p->cdsDq->Eof(); p->cdsDq->Next())
+        EXPECT_FALSE(p->cdsDq->FieldByName(QStringLiteral("zjyxq")).AsString().startsWith(QStringLiteral("2030")));
+}
+
 TEST_F(Home, ButtonsOpenTheirFormsOrSayNotAvailable)
 {
     TfrmMain_tp* p = refreshed();
