@@ -153,18 +153,6 @@ std::uint32_t decode(const char* s, size_t n, size_t& i)
     return cp;
 }
 
-size_t trimBlanks(const char* s, size_t n)
-{
-    for (;;) {
-        if (n && s[n - 1] == ' ')
-            --n;
-        else if (n >= 3 && s[n - 3] == '\xE3' && s[n - 2] == '\x80' && s[n - 1] == '\x80')
-            n -= 3;
-        else
-            return n;
-    }
-}
-
 } // namespace
 
 int compareCi(const char* a, size_t na, const char* b, size_t nb)
@@ -286,6 +274,18 @@ bool matchHere(std::string_view p, size_t pi, std::string_view v, size_t vi, int
 bool like(std::string_view pattern, std::string_view value, int escape)
 {
     return matchHere(pattern, 0, value, 0, escape);
+}
+
+size_t trimBlanks(const char* s, size_t n)
+{
+    for (;;) {
+        if (n && s[n - 1] == ' ')
+            --n;
+        else if (n >= 3 && s[n - 3] == '\xE3' && s[n - 2] == '\x80' && s[n - 1] == '\x80')
+            n -= 3;
+        else
+            return n;
+    }
 }
 
 } // namespace tv::sql::conv

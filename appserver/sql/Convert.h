@@ -18,6 +18,9 @@ std::string numberText(double v);
 // char(n) / varchar(n): cut to n characters (0 = no limit), blank-padded when fixed.
 std::string fitLength(std::string s, int n, bool fixed);
 
+// Length of s without its trailing blanks (ASCII and the ideographic space U+3000).
+size_t trimBlanks(const char* s, size_t n);
+
 // Trailing blanks and ASCII case ignored, as SQL Server's default collation compares.
 int compareCi(const char* a, size_t na, const char* b, size_t nb);
 

@@ -526,23 +526,11 @@ UCollator* baseCollator()
     return base;
 }
 
-size_t trimTrailingBlanks(const char* s, size_t n)
-{
-    for (;;) {
-        if (n && s[n - 1] == ' ')
-            --n;
-        else if (n >= 3 && s[n - 3] == '\xE3' && s[n - 2] == '\x80' && s[n - 1] == '\x80')
-            n -= 3;
-        else
-            return n;
-    }
-}
-
 int collateCi(void* user, int na, const void* pa, int nb, const void* pb)
 {
     const char* a = static_cast<const char*>(pa);
     const char* b = static_cast<const char*>(pb);
-    size_t la = trimTrailingBlanks(a, size_t(na)), lb = trimTrailingBlanks(b, size_t(nb));
+    size_t la = conv::trimBlanks(a, size_t(na)), lb = conv::trimBlanks(b, size_t(nb));
     // Equal but for ASCII case: equal for ICU too, and by far the most common case of a match.
     if (la == lb) {
         size_t i = 0;
