@@ -423,7 +423,9 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_double(ctx, x / f);
 }
 
-void fnFloor(sqlite3_context* ctx, int, sqlite3_value** argv)
+// floor() and ceiling(): integers and NULL pass through unchanged.
+template <double (*Op)(double)>
+void fnRoundWhole(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL:
@@ -433,23 +435,12 @@ void fnFloor(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
         return;
     default:
-        sqlite3_result_double(ctx, std::floor(sqlite3_value_double(argv[0])));
+        sqlite3_result_double(ctx, Op(sqlite3_value_double(argv[0])));
     }
 }
 
-void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL:
-        sqlite3_result_null(ctx);
-        return;
-    case SQLITE_INTEGER:
-        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
-        return;
-    default:
-        sqlite3_result_double(ctx, std::ceil(sqlite3_value_double(argv[0])));
-    }
-}
+double floorOf(double x) { return std::floor(x); }
+double ceilingOf(double x) { return std::ceil(x); }
 
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -589,8 +580,8 @@ void registerFunctions(sqlite3* db)
         {"tv_replace", 3, fnReplace, true},
         {"tv_round", 2, fnRound, true},
         {"tv_round", 3, fnRound, true},
-        {"tv_floor", 1, fnFloor, true},
-        {"tv_ceiling", 1, fnCeiling, true},
+        {"tv_floor", 1, fnRoundWhole<floorOf>, true},
+        {"tv_ceiling", 1, fnRoundWhole<ceilingOf>, true},
         {"tv_isnumeric", 1, fnIsNumeric, true},
     };
     for (const auto& f : fns) {

@@ -334,6 +334,10 @@ TEST_F(SqlTranslator, PlusConcatenatesTextAndAddsNumbers)
         {"select 100-sum(qfday1) from cb where ztname='zt1' and isover=1", {"95"}},
         {"select expand4 + 1 from baseinfo where id=1", {"101"}},
         {"select bm_id + '1' from baseinfo where id=3", {"4"}},
+        {"select floor(mj / 3) from baseinfo where id=1", {"6"}},
+        {"select ceiling(mj / 3) from baseinfo where id=1", {"7"}},
+        {"select floor(-mj / 3) from baseinfo where id=1", {"-7"}},
+        {"select ceiling(id) from baseinfo where id=1", {"1"}},
     });
 }
 
