@@ -1,5 +1,5 @@
 // The password change: hashed passwords, one row changed, the dialog's messages.
-#include "ConnectedClient.h"
+#include "tests/support/ConnectedClient.h"
 
 #include "core/DataModule_Password.h"
 #include "core/uSmallForm.h"

@@ -1,5 +1,5 @@
 // The basic settings: INI files, the account's cs row, the end of the client.
-#include "ConnectedClient.h"
+#include "tests/support/ConnectedClient.h"
 
 #include "core/FormRegistry.h"
 #include "core/SettingsForms.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The client's data module logged in to a test account on the app-server
+// Test base for forms and data steps: the client's data module logged in to a test account on the app-server
 // stand-in, in a copy of the program folder.
 #include "core/DataModule.h"
 #include "core/Session.h"
