@@ -54,3 +54,16 @@ QString SqlDecimal(const QString& text)
         t.chop(1);
     return t;
 }
+
+QString SqlLikeContains(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('[') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('[') + QString(c) + QLatin1Char(']');
+        else
+            escaped += c;
+    }
+    return SqlText(QLatin1Char('%') + escaped + QLatin1Char('%'));
+}

@@ -19,3 +19,7 @@ bool IsSqlDecimal(const QString& text);
 QString SqlInteger(const QString& text); // throws SqlNumberError
 QString SqlInteger(qint64 value);
 QString SqlDecimal(const QString& text); // throws SqlNumberError
+
+// A LIKE pattern that finds the text anywhere: '%text%' quoted, with the
+// text's own %, _ and [ matched as plain characters.
+QString SqlLikeContains(const QString& text);

@@ -8,6 +8,7 @@
 #include "core/uMain_tp.h"
 #include "core/u_dx_pt.h"
 #include "core/uMain.h"
+#include "records/uBaseinfo.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -19,6 +20,7 @@ void RegisterClientForms()
 {
     RegisterHomePage();
     tv::core::RegisterSettingsForms(); // 5 basic settings, 40 password change
+    tv::records::RegisterBaseinfoForms(); // base data: 4 16 17 18 35 66 81 83 84 200 203 305 567 678
     tv::core::SetRegionCodeLoader([](const QString& path) { LoadRegionCodes(path); });
 }
 } // namespace
