@@ -10,6 +10,8 @@
 #include "core/uMain.h"
 #include "records/uBaseinfo.h"
 
+#include "tenancy/uFw_db.h"
+
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
 
@@ -22,6 +24,7 @@ void RegisterClientForms()
     tv::core::RegisterSettingsForms(); // 5 basic settings, 40 password change
     tv::records::RegisterBaseinfoForms(); // base data: 4 16 17 18 35 66 81 83 84 200 203 305 567 678
     tv::core::SetRegionCodeLoader([](const QString& path) { LoadRegionCodes(path); });
+    RegisterMeterSwitchingForm(); // 电表控制 on the home page
 }
 } // namespace
 
