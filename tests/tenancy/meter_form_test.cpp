@@ -103,7 +103,7 @@ protected:
         QTest::mouseRelease(b, Qt::RightButton);
         const int before = dialogs.count();
         (on ? f.N1 : f.N3)->trigger();
-        QTest::qWaitFor([&] { return dialogs.count() > before; }, waitMs);
+        (void)QTest::qWaitFor([&] { return dialogs.count() > before; }, waitMs);
     }
 
     tvtest::FixedClock clock{QDate(2025, 6, 10)};
