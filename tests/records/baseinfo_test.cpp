@@ -6,7 +6,10 @@
 #include "core/DataModule.h"
 #include "core/DataModule_Password.h"
 #include "core/Session.h"
+#include "core/FormRegistry.h"
+#include "core/ascidnum.h"
 #include "records/BaseinfoKinds.h"
+#include "records/OwnerContracts.h"
 #include "records/uBaseinfo.h"
 
 #include <QApplication>
@@ -318,6 +321,221 @@ TEST_F(BaseinfoEditor, OperatorPasswordsAreStoredHashedAndNeverShown)
     form.reset();
     OperatorLogin(QStringLiteral("system"), QString(), account());
     EXPECT_EQ(DM->cdsOpr->RecordCount(), 1);
+}
+
+// ---- owner contracts and fixed expenses
+
+namespace owners {
+
+TEST(OwnerContract, EndsAYearLessADayAfterItsStart)
+{
+    const struct {
+        QDate start, end;
+    } cases[] = {
+        {QDate(2016, 3, 1), QDate(2017, 2, 28)},
+        {QDate(2016, 2, 29), QDate(2017, 2, 27)},
+        {QDate(2016, 1, 1), QDate(2016, 12, 31)},
+        {QDate(2015, 12, 31), QDate(2016, 12, 30)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tv::records::OwnerContractEnd(c.start), c.end) << c.start.toString().toStdString();
+    EXPECT_EQ(tv::records::OwnerRoomCode(QStringLiteral("AB"), QStringLiteral("101")), QStringLiteral("AB#101"));
+    EXPECT_EQ(tv::records::OwnerRoomCode(QStringLiteral("AB"), QStringLiteral("CD#205")), QStringLiteral("CD#205"));
+}
+
+} // namespace owners
+
+class OwnerPages : public BaseinfoEditor {
+protected:
+    void SetUp() override
+    {
+        BaseinfoEditor::SetUp();
+        const QString a = account();
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,expand4,code,ztname) values(700,16,'AB','东街','%1')").arg(a));
+        OpenSql(QStringLiteral("select * from baseinfo where flag=16") + ZtAndClause, DM->cdsAdd);
+    }
+    void TearDown() override
+    {
+        tv::core::ClearFormRegistry();
+        BaseinfoEditor::TearDown();
+    }
+    tvtest::FixedClock clock{QDateTime(QDate(2024, 5, 16), QTime(10, 30))};
+};
+
+TEST_F(OwnerPages, RecallAndCancelEndTheRowAndKeepItsDetails)
+{
+    const QString a = account();
+    const struct {
+        int code;
+        const char* end;     // "" = none
+        const char* details; // after the end
+    } cases[] = {
+        {678, "2024-05-16", "备注"},
+        {678, "2025-01-31", "备注\n原支付结束日期为：2025-01-31"},
+        {678, "", "备注"},
+        {567, "2024-05-16", "备注"},
+        {567, "2025-01-31", "备注\n原支付结束日期为：2025-01-31"},
+        {567, "", "备注"},
+    };
+    int id = 710;
+    for (const auto& c : cases) {
+        SCOPED_TRACE((QString::number(c.code) + QLatin1Char(' ') + QLatin1String(c.end)).toStdString());
+        ++id;
+        const QString end = *c.end ? QStringLiteral("'%1'").arg(QLatin1String(c.end)) : QStringLiteral("null");
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,code,istrue,zjyxq,expand20,ztname) "
+                                  "values(%1,%2,'AB#%1',1,%3,'备注','%4')")
+                       .arg(id).arg(c.code).arg(end, a));
+        auto form = open(c.code);
+        tv::data::ClientDataSet* ds = form->Grids[c.code]->dataSet();
+        ASSERT_TRUE(ds->Locate(QStringLiteral("id"), tv::data::Value(qint64(id))));
+        dialogs.clear();
+        dialogs.yes();
+        (c.code == 678 ? form->N_yz_hs : form->N_gd_zx)->trigger();
+        const QString question = c.code == 678 ? QStringLiteral("是否要注销该房源--") : QStringLiteral("是否要取消固定支付信息--");
+        EXPECT_EQ(dialogs.texts(), (QStringList{question + QStringLiteral("AB#%1").arg(id), QStringLiteral("注销成功！")}));
+        const auto row = server.rows(
+            QStringLiteral("select istrue, substr(zjyxq,1,10), replace(expand20, char(10), '|') from baseinfo where id=%1")
+                .arg(id),
+            true);
+        ASSERT_EQ(row.size(), 1);
+        EXPECT_EQ(row[0][0], QStringLiteral("0"));
+        EXPECT_EQ(row[0][1], QStringLiteral("2024-05-16"));
+        EXPECT_EQ(row[0][2], QString::fromUtf8(c.details).replace(QLatin1Char('\n'), QLatin1Char('|')));
+        // A recalled contract leaves the list; a cancelled expense stays in view until the next refresh.
+        EXPECT_EQ(ds->Locate(QStringLiteral("id"), tv::data::Value(qint64(id))), c.code == 567);
+        if (c.code == 567)
+            EXPECT_FALSE(ds->FieldByName(QStringLiteral("istrue")).AsBoolean());
+    }
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1")).toInt(), 0);
+
+    // "No" changes nothing; an empty list asks nothing.
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,istrue,ztname) values(730,678,'AB#730',1,'%1')").arg(a));
+    auto form = open(678);
+    ASSERT_TRUE(DM->cdsYz->Locate(QStringLiteral("id"), tv::data::Value(qint64(730))));
+    dialogs.clear();
+    dialogs.no();
+    form->N_yz_hs->trigger();
+    EXPECT_EQ(count(QStringLiteral("id=730 and istrue=1")), 1);
+    server.sql(QStringLiteral("update baseinfo set istrue=0 where id=730"));
+    form->btnRefreshClick();
+    ASSERT_TRUE(DM->cdsYz->IsEmpty());
+    dialogs.clear();
+    form->N_yz_hs->trigger();
+    form->btn_yzfk->click();
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("flag=678")), 4); // no row without id or kind appeared
+}
+
+TEST_F(OwnerPages, PaymentButtonsHandTheRowOverAndRefuseEndedRows)
+{
+    const QString a = account();
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand12,expand16,istrue,ztname) "
+                              "values(740,678,'AB#101','张三',1500,'2024-06-01',1,'%1')").arg(a));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,name,istrue,ztname) values(741,678,'AB#102','李四',0,'%1')").arg(a));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,main_tree,expand12,expand16,istrue,ztname) "
+                              "values(742,567,'保洁',606,300,'2024-05-20',1,'%1')").arg(a));
+    QStringList opened;
+    for (const char* name : {"TfrmYz_fk", "TfrmBfy_yz1", "TfrmGdzc_fk"})
+        tv::core::RegisterNamedForm(QString::fromLatin1(name), [name] {
+            auto* d = new QDialog;
+            d->setObjectName(QString::fromLatin1(name));
+            return static_cast<QWidget*>(d);
+        });
+    QStringList handed;
+    auto capture = [&](QDialog* d) {
+        handed << d->objectName() + QLatin1Char(':') + PickedId + QLatin1Char('|') + PickedName + QLatin1Char('|')
+                      + PickedIdNo + QLatin1Char('|') + PickedCode + QLatin1Char('|') + PickedMeterNo + QLatin1Char('|')
+                      + PickedInfo;
+        d->accept();
+    };
+    {
+        auto form = open(678);
+        EXPECT_TRUE(form->btn_yzfk->isVisibleTo(form.get()));
+        EXPECT_FALSE(form->btn_gdzc_fk->isVisibleTo(form.get()));
+        forms.expect(capture).expect(capture);
+        form->btn_yzfk->click();
+        PickedIdNo.clear();
+        form->btn_zc->click();
+        // A recalled contract, listed through the view of ended rows, is not paid.
+        form->N_yz_wx->trigger();
+        ASSERT_EQ(DM->cdsYz->RecordCount(), 1);
+        dialogs.clear();
+        form->btn_yzfk->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("该记录已经注销，不能付款！")});
+    }
+    {
+        auto form = open(567);
+        forms.expect(capture);
+        form->btn_gdzc_fk->click();
+    }
+    EXPECT_EQ(handed, (QStringList{QStringLiteral("TfrmYz_fk:740|张三||AB#101|1500|2024-06-01"),
+                                   QStringLiteral("TfrmBfy_yz1:740|张三||AB#101|1500|2024-06-01"),
+                                   QStringLiteral("TfrmGdzc_fk:742|保洁|606|300|1500|2024-05-20")}));
+    EXPECT_EQ(forms.unexpected(), 0);
+}
+
+TEST_F(OwnerPages, AnOwnerIsStoredUnderItsBuildingAndItsIdNumberFillsTheDetails)
+{
+    LoadRegionCodes(prog.path() + QStringLiteral("regioncode.dat"));
+    auto form = open(678);
+    form->btnAdd->click();
+    tv::data::ClientDataSet* ds = DM->cdsYz;
+    form->cbo_yz_ld->setCurrentText(QStringLiteral("AB"));
+    ds->FieldByName(QStringLiteral("expand7")).setAsString(QStringLiteral("AB"));
+    type(form.get(), "edt_yz_fh", QStringLiteral("101"));
+    type(form.get(), "edt_yz_name", QStringLiteral("王五"));
+    type(form.get(), "edt_yz_sfz", QStringLiteral("11010519491231002X"));
+    form->edt_yz_sfzExit();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("expand15")).AsString(), QStringLiteral("1949-12-31"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("expand1")).AsString(), QStringLiteral("女"));
+    EXPECT_FALSE(ds->FieldByName(QStringLiteral("expand5")).AsString().isEmpty());
+    // The start moved while the row is new moves the end and the next payment with it.
+    ds->FieldByName(QStringLiteral("expand9")).setAsString(QStringLiteral("2016-02-29"));
+    form->dtp_yz_ksExit();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("zjyxq")).AsString(), QStringLiteral("2017-02-27"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("expand16")).AsString(), QStringLiteral("2016-02-29"));
+    dialogs.clear();
+    form->btnSave->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("联系电话不能为空！")});
+    type(form.get(), "edt_yz_dh", QStringLiteral("13912345678"));
+    type(form.get(), "edt_yz_zh", QStringLiteral("6222"));
+    form->btnSave->click();
+    ASSERT_FALSE(form->Editing());
+    EXPECT_EQ(count(QStringLiteral("flag=678 and code='AB#101' and name='王五'")), 1);
+    // Saved again, the code stays as it is; a later start leaves the end alone on an edit.
+    ASSERT_TRUE(ds->Locate(QStringLiteral("code"), tv::data::Value(QStringLiteral("AB#101"))));
+    form->btnEdit->click();
+    ds->FieldByName(QStringLiteral("expand9")).setAsString(QStringLiteral("2016-03-01"));
+    form->dtp_yz_ksExit();
+    form->btnSave->click();
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where flag=678 and code='AB#101' and "
+                                         "substr(zjyxq,1,10)='2017-02-27'"),
+                          true),
+              QStringLiteral("1"));
+    EXPECT_EQ(logRows(QStringLiteral("新增")), 1);
+    EXPECT_EQ(logRows(QStringLiteral("修改")), 1);
+    dialogs.clear();
+    form->btnDel->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("业主资料不能删除，请点鼠标右键，设为无效业主！")});
+}
+
+TEST_F(OwnerPages, AFixedExpenseTitleIsTypedOnlyWhenItIsNew)
+{
+    auto form = open(567);
+    form->btnAdd->click();
+    type(form.get(), "edt_gd_bt", QStringLiteral("保安费"));
+    form->btnSave->click();
+    ASSERT_FALSE(form->Editing());
+    ASSERT_TRUE(DM->cdsGdzc->Locate(QStringLiteral("code"), tv::data::Value(QStringLiteral("保安费"))));
+    form->btnEdit->click();
+    EXPECT_TRUE(form->edt_gd_bt->isReadOnly());
+    form->btnCancel->click();
+    form->btnAdd->click();
+    EXPECT_FALSE(form->edt_gd_bt->isReadOnly());
+    form->btnCancel->click();
+    dialogs.clear();
+    form->btnDel->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("固定支出不能删除，请点鼠标右键，设为无效固定支出！")});
 }
 
 } // namespace
