@@ -4,6 +4,7 @@
 #include "tests/support/ConnectedClient.h"
 
 #include "core/DataModule.h"
+#include "core/DataModule_Checks.h"
 #include "core/DataModule_Password.h"
 #include "core/Session.h"
 #include "core/FormRegistry.h"
@@ -11,6 +12,8 @@
 #include "records/BaseinfoKinds.h"
 #include "records/OwnerContracts.h"
 #include "records/uBaseinfo.h"
+#include "core/U_Preview.h"
+#include "platform/report/FrReport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +21,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QComboBox>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTabWidget>
+#include <QLabel>
+#include <QDateEdit>
 
 namespace {
 
@@ -536,6 +546,362 @@ TEST_F(OwnerPages, AFixedExpenseTitleIsTypedOnlyWhenItIsNew)
     dialogs.clear();
     form->btnDel->click();
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("固定支出不能删除，请点鼠标右键，设为无效固定支出！")});
+}
+
+// ---- other income and expenses
+
+class SlipPages : public BaseinfoEditor {
+protected:
+    void SetUp() override
+    {
+        BaseinfoEditor::SetUp();
+        const QString a = account();
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(800,305,'工行','%1')").arg(a));
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(801,114,'停车费','%1')").arg(a));
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(802,22,'维修','%1')").arg(a));
+        LoadSessionLookups();
+    }
+    tvtest::FixedClock clock{QDateTime(QDate(2024, 5, 16), QTime(10, 30))};
+};
+
+TEST_F(SlipPages, AnIncomeNeedsATypeANumberAndABankAndIsNumberedInTurn)
+{
+    auto form = open(17);
+    EXPECT_TRUE(form->BitBtn2->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->BitBtn3->isVisibleTo(form.get()));
+    tv::data::ClientDataSet* ds = DM->cdsSbpc;
+    form->btnAdd->click();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("dj_h")).AsString(), QStringLiteral("Srd0000001"));
+    dialogs.clear();
+    form->btnSave->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("收入类型不能为空！")});
+    ds->FieldByName(QStringLiteral("main_tree")).setAsInteger(801);
+    type(form.get(), "RzDBEdit_srje", QStringLiteral("12x"));
+    dialogs.clear();
+    form->btnSave->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+    type(form.get(), "RzDBEdit_srje", QStringLiteral("1250.5"));
+    dialogs.clear();
+    form->btnSave->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("请选择对应银行！")});
+    EXPECT_TRUE(form->Editing());
+    ds->FieldByName(QStringLiteral("cw_id")).setAsInteger(800);
+    form->btnSave->click();
+    ASSERT_FALSE(form->Editing());
+    const auto row = server.rows(QStringLiteral("select dj_h,expand12,expand2,dxze,zdb from baseinfo where flag=8"));
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0], (QStringList{QStringLiteral("Srd0000001"), QStringLiteral("1250.5"), QStringLiteral("停车费"),
+                                   QStringLiteral("壹仟贰佰伍拾元伍角"), QStringLiteral("system")}));
+    EXPECT_EQ(ds->RecordCount(), 1); // this month's list, reloaded
+    form->btnAdd->click();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("dj_h")).AsString(), QStringLiteral("Srd0000002"));
+    form->btnCancel->click();
+
+    // Printing the slip: the joined row and the operator on the template.
+    TFrmPreView preview;
+    forms.acceptNext();
+    form->BitBtn2->click();
+    auto* report = form->findChild<TfrReport*>(QStringLiteral("frReport1"));
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(report->preparedPages(), nullptr);
+    const QString page = report->preparedPages()->pageText(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("Srd0000001")));
+    EXPECT_TRUE(page.contains(QStringLiteral("停车费")));
+    EXPECT_TRUE(page.contains(QStringLiteral("system")));
+    EXPECT_EQ(forms.shown().size(), 1);
+}
+
+TEST_F(SlipPages, ExpenseListsFollowTheirFiltersOrTheDocumentNumber)
+{
+    const QString a = account();
+    const struct {
+        int id;
+        const char* dh;
+        const char* title;
+        const char* date;
+    } rows[] = {{810, "Zcd0000004", "水管'%_维修", "2024-05-02"},
+                {811, "Zcd0000005", "换灯泡", "2023-01-10"},
+                {812, "Zcd0000006", "清洁", "2024-05-10"}};
+    for (const auto& r : rows)
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,dj_h,name,expand9,expand12,main_tree,cw_id,ztname) "
+                                  "values(%1,23,'%2','%3','%4',10,802,800,'%5')")
+                       .arg(r.id)
+                       .arg(QLatin1String(r.dh), QString::fromUtf8(r.title).replace(QStringLiteral("'"), QStringLiteral("''")),
+                            QLatin1String(r.date), a));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,dj_h,name,expand9,ztname) values(813,23,'Zcd0000005','别人的',"
+                              "'2023-01-10','%1')").arg(kOther));
+    {
+        auto form = open(84);
+        EXPECT_EQ(DM->cdsWh->RecordCount(), 2); // this month
+        const struct {
+            const char* filter;
+            int rows;
+        } filters[] = {{"'%_", 1}, {"%", 1}, {"_", 1}, {"'", 1}, {"\\", 0}, {"", 2}, {"清", 1}};
+        for (const auto& f : filters) {
+            type(form.get(), "edt_zcbt", QString::fromUtf8(f.filter));
+            form->btn_zccx->click();
+            EXPECT_EQ(DM->cdsWh->RecordCount(), f.rows) << f.filter;
+        }
+        // A new expense continues the account's own series.
+        form->btnAdd->click();
+        EXPECT_EQ(DM->cdsWh->FieldByName(QStringLiteral("dj_h")).AsString(), QStringLiteral("Zcd0000007"));
+        form->btnCancel->click();
+    }
+    // Opened from the journal for one document: that one, whatever the dates.
+    DocLookupMode = true;
+    FunctionCode = 84;
+    TfrmBaseinfo form;
+    form.edt_dh->setText(QStringLiteral("Zcd0000005"));
+    form.FormShow();
+    ASSERT_EQ(DM->cdsWh->RecordCount(), 1);
+    EXPECT_EQ(DM->cdsWh->FieldByName(QStringLiteral("id")).AsInteger(), 811);
+    form.edt_dh->setText(QStringLiteral("x' or '1'='1"));
+    form.btn_zccx->click();
+    EXPECT_EQ(DM->cdsWh->RecordCount(), 0);
+}
+
+TEST_F(SlipPages, AnAuditedSlipIsLeftToItsAuditor)
+{
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,dj_h,expand9,expand12,main_tree,cw_id,js_man,ztname) "
+                              "values(820,8,'Srd0000009','2024-05-03',5,801,800,'boss','%1')").arg(account()));
+    auto form = open(17);
+    ASSERT_EQ(DM->cdsSbpc->RecordCount(), 1);
+    dialogs.clear();
+    form->btnEdit->click();
+    form->btnDel->click();
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("该数据已经审核，你没有权力操作数据!"),
+                                            QStringLiteral("该数据已经审核，你没有权力操作数据!")}));
+    EXPECT_FALSE(form->Editing());
+    EXPECT_EQ(count(QStringLiteral("id=820")), 1);
+}
+
+// ---- client events and not-opened marks
+
+class EventPage : public BaseinfoEditor {
+protected:
+    void SetUp() override
+    {
+        BaseinfoEditor::SetUp();
+        const QString a = account();
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,expand4,code,ztname) values(900,16,'AB','东街','%1')").arg(a));
+        for (int i = 1; i <= 3; ++i)
+            server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand7,expand30,bm_id,ztname) "
+                                      "values(%1,4,'AB#10%2','AB','AB',%2,'%3')")
+                           .arg(900 + i).arg(i).arg(a));
+        server.sql(QStringLiteral("insert into client_into(id,fw_id,fw_code,zkhname,istrue,ztname) "
+                                  "values(1,901,'AB#101','O''Neil',1,'%1')").arg(a));
+        // Today: a client event at 103 and another account's mark at its own 102.
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand1,expand9,ztname) "
+                                  "values(910,10,'漏水','AB#103','2024-05-16 08:00:00','%1')").arg(a));
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand1,expand9,ztname) "
+                                  "values(911,10,'未开门','AB#102','2024-05-16','%1')").arg(kOther));
+    }
+    void TearDown() override
+    {
+        tv::core::ClearFormRegistry();
+        BaseinfoEditor::TearDown();
+    }
+    QList<QToolButton*> visibleButtons(TfrmBaseinfo* form) const
+    {
+        QList<QToolButton*> out;
+        for (QToolButton* b : form->ToolBar1->findChildren<QToolButton*>())
+            if (b->isVisibleTo(form->ToolBar1))
+                out << b;
+        return out;
+    }
+    tvtest::FixedClock clock{QDateTime(QDate(2024, 5, 16), QTime(10, 30))};
+};
+
+TEST_F(EventPage, MarkingAShopShutAndTakingTheMarkBack)
+{
+    auto form = open(18);
+    form->PageControl2->setCurrentIndex(1);
+    EXPECT_FALSE(form->btnAdd->isVisibleTo(form.get()));
+    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+    form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
+    form->TreeView1Click();
+    QList<QToolButton*> buttons = visibleButtons(form.get());
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[0]->objectName(), QStringLiteral("btn1"));
+    EXPECT_EQ(buttons[2]->text(), QStringLiteral("103"));
+    for (QToolButton* b : buttons)
+        EXPECT_FALSE(b->property("marked").toBool()) << b->text().toStdString(); // an event is no mark
+    EXPECT_EQ(form->Panels[0]->text(), QStringLiteral("当前楼栋：AB"));
+    EXPECT_EQ(form->Panels[2]->text(), QStringLiteral("未开门数：0"));
+
+    form->HouseButtonMouseDown(buttons[0]);
+    EXPECT_EQ(form->Panels[1]->text(), QStringLiteral("101"));
+    dialogs.clear();
+    form->N_wkm->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("处理完成！")});
+    const auto mark = server.rows(QStringLiteral("select bm_id,expand1,expand30,expand2,zdb from baseinfo "
+                                                 "where flag=10 and code='未开门' and ztname='%1'").arg(account()));
+    ASSERT_EQ(mark.size(), 1);
+    EXPECT_EQ(mark[0], (QStringList{QStringLiteral("901"), QStringLiteral("AB#101"), QStringLiteral("AB"),
+                                    QStringLiteral("O'Neil"), QStringLiteral("system")}));
+    buttons = visibleButtons(form.get());
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[0]->objectName(), QStringLiteral("btn4")); // fresh buttons, counted on
+    EXPECT_TRUE(buttons[0]->property("marked").toBool());
+    EXPECT_EQ(form->Panels[2]->text(), QStringLiteral("未开门数：1"));
+
+    // Taking back a mark leaves the house's client events of the day alone.
+    form->HouseButtonMouseDown(buttons[2]);
+    form->N_qxbs->trigger();
+    EXPECT_EQ(count(QStringLiteral("id=910")), 1);
+    form->HouseButtonMouseDown(visibleButtons(form.get())[0]);
+    dialogs.clear();
+    form->N_qxbs->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("取消成功！")});
+    EXPECT_EQ(count(QStringLiteral("flag=10 and code='未开门' and ztname='%1'").arg(account())), 0);
+    EXPECT_EQ(form->Panels[2]->text(), QStringLiteral("未开门数：0"));
+
+    auto fresh = open(18);
+    dialogs.clear();
+    fresh->N_wkm->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("没有要处理的数据！")});
+}
+
+TEST_F(EventPage, NotOpenedCountsPerHouseOfAPeriod)
+{
+    const QString a = account();
+    const struct {
+        int id;
+        const char* room;
+        const char* day;
+    } marks[] = {{920, "AB#101", "2024-05-16"}, {921, "AB#101", "2024-05-16"}, {922, "AB#102", "2024-05-16"},
+                 {923, "AB#102", "2024-05-15"}, {924, "AB#102", "2024-05-14"}};
+    for (const auto& m : marks)
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand1,expand2,expand9,ztname) "
+                                  "values(%1,10,'未开门','%2','','%3','%4')")
+                       .arg(m.id).arg(QLatin1String(m.room), QLatin1String(m.day), a));
+    auto form = open(18);
+    form->PageControl2->setCurrentIndex(2);
+    EXPECT_EQ(form->dtp_tj1->date(), QDate(2024, 5, 1));
+    ASSERT_EQ(form->cdsTemp->RecordCount(), 2);
+    EXPECT_EQ(form->cdsTemp->FieldByName(QStringLiteral("expand1")).AsString(), QStringLiteral("AB#102")); // 3 times
+    EXPECT_EQ(form->cdsTemp->FieldByName(QStringLiteral("sl")).AsInteger(), 3);
+
+    form->dtp_tj1->setDate(QDate(2024, 5, 16));
+    form->BitBtn5->click();
+    ASSERT_EQ(form->cdsTemp->RecordCount(), 2);
+    EXPECT_EQ(form->cdsTemp->FieldByName(QStringLiteral("expand1")).AsString(), QStringLiteral("AB#101"));
+    EXPECT_EQ(form->cdsTemp->FieldByName(QStringLiteral("sl")).AsInteger(), 2);
+
+    type(form.get(), "Edit1", QStringLiteral("102"));
+    form->BitBtn5->click();
+    EXPECT_EQ(form->cdsTemp->RecordCount(), 1);
+    type(form.get(), "Edit1", QStringLiteral("'%"));
+    form->BitBtn5->click();
+    EXPECT_EQ(form->cdsTemp->RecordCount(), 0);
+
+    form->dtp_tj1->setDate(QDate(2024, 5, 17));
+    dialogs.clear();
+    form->BitBtn5->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("开始日期不能大于结束日期！")});
+}
+
+TEST_F(EventPage, AClientEventNeedsAHouseAndStaysInTheAccountsList)
+{
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmSel_fw"), [] {
+        auto* d = new QDialog;
+        d->setObjectName(QStringLiteral("frmSel_fw"));
+        return static_cast<QWidget*>(d);
+    });
+    auto form = open(18);
+    const int listed = DM->cdsKhsj->RecordCount();
+    form->btnAdd->click();
+    type(form.get(), "edt_sj_bt", QStringLiteral("报修"));
+    dialogs.clear();
+    form->btnSave->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("请选择房号！")});
+    forms.expect([](QDialog* d) {
+        PickedHouseId = QStringLiteral("901");
+        PickedCode = QStringLiteral("AB#101");
+        PickedInfo = QStringLiteral("AB");
+        d->accept();
+    });
+    form->btn_sel_sj->click();
+    EXPECT_EQ(DM->cdsKhsj->FieldByName(QStringLiteral("expand2")).AsString(), QStringLiteral("O'Neil"));
+    form->btnSave->click();
+    ASSERT_FALSE(form->Editing());
+    EXPECT_EQ(DM->cdsKhsj->RecordCount(), listed + 1);
+    const auto row = server.rows(QStringLiteral("select bm_id,expand1,expand30,expand2,zdb,ztname from baseinfo "
+                                                "where flag=10 and code='报修'"));
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0], (QStringList{QStringLiteral("901"), QStringLiteral("AB#101"), QStringLiteral("AB"),
+                                   QStringLiteral("O'Neil"), QStringLiteral("system"), account()}));
+    ASSERT_TRUE(DM->cdsKhsj->Locate(QStringLiteral("code"), tv::data::Value(QStringLiteral("报修"))));
+    dialogs.clear();
+    dialogs.yes();
+    form->btnDel->click();
+    EXPECT_EQ(dialogs.texts().value(0), QStringLiteral("是否要删除该客户事件"));
+    EXPECT_EQ(count(QStringLiteral("flag=10 and code='报修'")), 0);
+    EXPECT_EQ(logRows(QStringLiteral("删除")), 1);
+}
+
+// ---- opening: codes, pages, the bank menu
+
+TEST_F(BaseinfoEditor, EveryCodeOfTheDispatcherOpensTheEditorOnItsPage)
+{
+    tv::core::ClearFormRegistry();
+    tv::records::RegisterBaseinfoForms();
+    const struct {
+        int code;
+        int page;
+    } codes[] = {{17, 0}, {66, 1}, {81, 2}, {83, 3}, {84, 4}, {35, 5}, {203, 6}, {678, 7}, {567, 8}, {305, 9}, {18, 10},
+                 {4, 5}, {16, 5}, {200, 5}};
+    for (const auto& c : codes) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(tv::core::FunctionForm(c.code));
+        DM->cdsOpr->Close();
+        auto form = open(c.code);
+        EXPECT_EQ(form->PageControl1->currentIndex(), c.page);
+        EXPECT_TRUE(form->PageControl1->tabBar()->isHidden());
+        EXPECT_EQ(TagOf(form->btnAdd), c.code);
+        if (c.code == 4 || c.code == 16 || c.code == 200) {
+            EXPECT_FALSE(DM->cdsOpr->Active()); // shown, not loaded
+            form->btnAdd->click();
+            form->btnEdit->click();
+            EXPECT_FALSE(form->Editing());
+        }
+        form.reset();
+        EXPECT_EQ(FunctionCode, 3); // the previous code is back
+    }
+    tv::core::ClearFormRegistry();
+}
+
+TEST_F(BaseinfoEditor, TheBankJournalNeedsTheRightAndStartsAYearBack)
+{
+    tvtest::FixedClock clock(QDateTime(QDate(2024, 2, 29), QTime(9, 0)));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(950,305,'工行','%1')").arg(account()));
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmStat_mx"), [] {
+        auto* d = new QDialog;
+        auto* start = new QDateEdit(d);
+        start->setObjectName(QStringLiteral("dtStart"));
+        auto* end = new QDateEdit(d);
+        end->setObjectName(QStringLiteral("dtEnd"));
+        auto* bank = new QComboBox(d);
+        bank->setObjectName(QStringLiteral("ComboBox1"));
+        bank->addItems({QString(), QStringLiteral("工行")});
+        return static_cast<QWidget*>(d);
+    });
+    auto form = open(305);
+    CanViewJournal = false;
+    dialogs.clear();
+    form->N_yhls->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("你没有查看流水帐权力，不能进行操作！")});
+    CanViewJournal = true;
+    QString seen;
+    forms.expect([&](QDialog* d) {
+        seen = d->findChild<QDateEdit*>(QStringLiteral("dtStart"))->date().toString(Qt::ISODate) + QLatin1Char(' ')
+               + d->findChild<QDateEdit*>(QStringLiteral("dtEnd"))->date().toString(Qt::ISODate) + QLatin1Char(' ')
+               + d->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->currentText();
+        d->accept();
+    });
+    form->N_yhls->trigger();
+    EXPECT_EQ(seen, QStringLiteral("2023-02-28 2024-02-29 工行"));
+    tv::core::ClearFormRegistry();
 }
 
 } // namespace
