@@ -1,6 +1,8 @@
 #include "Session.h"
 #include "SqlText.h"
 
+#include "platform/report/ReportValues.h"
+
 QString ZtName;
 QString ZtAndClause;
 QString ZtWhereClause;
@@ -114,3 +116,34 @@ void ResetSession()
     HousePickMode = 0;
     DocLookupMode = ReadingsConfirmed = false;
 }
+
+// The configured captions are there for every report, whichever form prepares
+// it: a template shows them as [FeeName0], [DepositName1], [WaterItemName]...
+// A caption left empty in the settings prints a plain one instead of nothing.
+namespace {
+
+const bool kReportCaptions = [] {
+    tv::report::setReportValues([](const QString& name) -> std::optional<QString> {
+        struct Caption {
+            const char* name;
+            const QString* value;
+            const char* fallback;
+        };
+        static const Caption captions[] = {
+            {"FeeName0", &FeeName0, "费用一"},          {"FeeName01", &FeeName01, "费用二"},
+            {"FeeName1", &FeeName1, "费用三"},          {"FeeName2", &FeeName2, "费用四"},
+            {"FeeName3", &FeeName3, "费用五"},          {"FeeName4", &FeeName4, "费用六"},
+            {"FeeName5", &FeeName5, "费用七"},          {"FeeName6", &FeeName6, "费用八"},
+            {"DepositName1", &DepositName1, "押金一"},  {"DepositName2", &DepositName2, "押金二"},
+            {"WaterItemName", &WaterItemName, "水费"}, {"PowerItemName", &PowerItemName, "电费"},
+            {"CompanyName", &CompanyName, ""},
+        };
+        for (const Caption& c : captions)
+            if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+                return c.value->isEmpty() ? QString::fromUtf8(c.fallback) : *c.value;
+        return std::nullopt;
+    });
+    return true;
+}();
+
+} // namespace

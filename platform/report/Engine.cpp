@@ -1,8 +1,10 @@
 #include "platform/report/Engine.h"
 
 #include "platform/report/Expression.h"
+#include "platform/report/ReportValues.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tv::report {
 
@@ -60,7 +62,8 @@ bool Layout::compile(QString* error)
                     c.segs.push_back({Segment::Kind::Literal, *it, {}, -1});
             } else {
                 QString err;
-                if (!parseSegments(o.text, c.segs, &err) || !resolveSegments(c.segs, fields, isObject, &err)) {
+                if (!parseSegments(o.text, c.segs, &err) ||
+                    !resolveSegments(c.segs, fields, isObject, &err, &reportValue)) {
                     if (error)
                         *error = QStringLiteral("对象 %1（第 %2 行）：%3").arg(o.name).arg(o.line).arg(err);
                     return false;
@@ -98,9 +101,14 @@ EvalContext Layout::context(int depth)
     return ctx;
 }
 
+// Lays one band out. A memo too big for its text prints it smaller; a
+// stretching memo grows downwards instead, the memos of its table row grow with
+// it, and whatever lies below them moves down by as much.
 std::vector<DrawItem> Layout::buildBand(const BandDef& b, double& height)
 {
     std::vector<DrawItem> items;
+    std::vector<QRectF> original;   // each item's box before growing (lines normalised)
+    std::vector<bool> shrinks;
     height = b.height;
     const EvalContext ctx = context(0);
     for (const CompiledObject& c : objects_) {
@@ -114,6 +122,8 @@ std::vector<DrawItem> Layout::buildBand(const BandDef& b, double& height)
         if (o.kind == ObjectDef::Kind::Line) {
             it.kind = DrawItem::Kind::Line;
             items.push_back(it);
+            original.push_back(it.rect.normalized());
+            shrinks.push_back(false);
             height = std::max(height, std::max(o.rect.top(), o.rect.bottom()));
             continue;
         }
@@ -127,14 +137,53 @@ std::vector<DrawItem> Layout::buildBand(const BandDef& b, double& height)
         it.frame = o.frame;
         it.fill = o.fill;
         it.wordWrap = o.wordWrap;
-        if (b.stretch && o.stretch) {
+        original.push_back(it.rect);
+        if (o.stretch) {
             const double need = textHeightMm(it, it.rect.width());
             if (need > it.rect.height())
                 it.rect.setHeight(need);
-            height = std::max(height, it.rect.bottom());
         }
+        shrinks.push_back(o.shrink);
         items.push_back(it);
     }
+
+    constexpr double eps = 0.01;
+    auto grew = [&](size_t i) { return items[i].rect.height() - original[i].height(); };
+    // The memos of a grown memo's row (same top and bottom) keep the row even.
+    for (size_t g = 0; g < items.size(); ++g) {
+        if (items[g].kind != DrawItem::Kind::Text || grew(g) <= eps)
+            continue;
+        for (size_t m = 0; m < items.size(); ++m)
+            if (m != g && items[m].kind == DrawItem::Kind::Text &&
+                std::fabs(original[m].top() - original[g].top()) < eps &&
+                std::fabs(original[m].bottom() - original[g].bottom()) < eps)
+                items[m].rect.setHeight(std::max(items[m].rect.height(), items[g].rect.height()));
+    }
+    for (size_t i = 0; i < items.size(); ++i)
+        if (shrinks[i])
+            shrinkToFit(items[i]);
+
+    // Moving down: an object starting at or below the bottom of a memo that
+    // grew (or moved) moves by as much as that memo's bottom did.
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t c) { return original[a].top() < original[c].top(); });
+    std::vector<double> shift(items.size(), 0.0);
+    double bandGrowth = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const size_t i = order[k];
+        for (size_t q = 0; q < k; ++q) {
+            const size_t j = order[q];
+            const double moved = shift[j] + std::max(0.0, grew(j));
+            if (moved > eps && original[j].bottom() <= original[i].top() + eps)
+                shift[i] = std::max(shift[i], moved);
+        }
+        items[i].rect.translate(0, shift[i]);
+        bandGrowth = std::max(bandGrowth, shift[i] + std::max(0.0, grew(i)));
+    }
+    height += bandGrowth;
     return items;
 }
 

@@ -60,10 +60,17 @@ Segment parseExpression(const QString& body)
         s.text = expr.mid(1).trimmed();
     } else if (up.startsWith(QLatin1String("SUM(")) && up.endsWith(QLatin1Char(')'))) {
         s.kind = Segment::Kind::Sum;
-        s.text = fieldName(expr.mid(4, expr.size() - 5));
+        s.text = expr.mid(4, expr.size() - 5).trimmed();
     } else {
         s.kind = Segment::Kind::Field;
-        s.text = fieldName(expr);
+        s.text = expr;
+    }
+    if (s.kind == Segment::Kind::Field || s.kind == Segment::Kind::Sum) {
+        if (s.text.startsWith(QLatin1Char('?'))) {
+            s.optional = true;
+            s.text = s.text.mid(1).trimmed();
+        }
+        s.text = fieldName(s.text);
     }
     return s;
 }
@@ -289,7 +296,8 @@ bool parseSegments(const QString& text, std::vector<Segment>& out, QString* erro
 }
 
 bool resolveSegments(std::vector<Segment>& segs, const QStringList& fields,
-                     const std::function<bool(const QString&)>& isObject, QString* error)
+                     const std::function<bool(const QString&)>& isObject, QString* error,
+                     const std::function<std::optional<QString>(const QString&)>& value)
 {
     auto indexOf = [&](const QString& name) {
         for (int i = 0; i < fields.size(); ++i)
@@ -309,6 +317,16 @@ bool resolveSegments(std::vector<Segment>& segs, const QStringList& fields,
                 continue;
             if (s.kind == Segment::Kind::Field && isObject && isObject(s.text)) {
                 s.kind = Segment::Kind::Object;
+                continue;
+            }
+            if (s.kind == Segment::Kind::Field && value) {
+                if (const std::optional<QString> v = value(s.text)) {
+                    s = Segment{Segment::Kind::Literal, *v, {}, -1};
+                    continue;
+                }
+            }
+            if (s.optional) {
+                s = Segment{Segment::Kind::Literal, QString(), {}, -1};
                 continue;
             }
             if (error)

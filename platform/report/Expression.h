@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tv::report {
@@ -16,6 +17,7 @@ struct Segment {
     QString text;     // Literal: the text; Field/Sum: field name; Object: object name
     QString format;   // after '|'
     int column = -1;  // Field/Sum: resolved column of the row source
+    bool optional = false;  // Field/Sum written [?name]: prints empty when the data has no such field
 };
 
 // What an expression can see while a band is being placed.
@@ -36,9 +38,12 @@ QString totalPagesMarker();
 bool parseSegments(const QString& text, std::vector<Segment>& out, QString* error);
 
 // Resolves names: a bare name is a field of `fields` when there is one, else an
-// object in `objects`. Returns false naming the first unknown name.
+// object in `objects`, else a named value of `value` (put in as text, shown as
+// it is). An optional field the data lacks prints empty. Returns false naming
+// the first unknown name.
 bool resolveSegments(std::vector<Segment>& segs, const QStringList& fields,
-                     const std::function<bool(const QString&)>& isObject, QString* error);
+                     const std::function<bool(const QString&)>& isObject, QString* error,
+                     const std::function<std::optional<QString>(const QString&)>& value = {});
 
 QString evaluate(const std::vector<Segment>& segs, const EvalContext& ctx);
 

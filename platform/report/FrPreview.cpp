@@ -51,7 +51,7 @@ void TfrPreview::paintPages(QPrinter* printer)
     for (int i = 0; i < pages_->count(); ++i) {
         if (i > 0)
             printer->newPage();
-        paintPage(painter, pages_->pages[size_t(i)], pxPerMm);
+        paintPage(painter, pages_->pages[size_t(i)], pxPerMm, BoldMode::Drawn);
     }
 }
 

@@ -46,8 +46,15 @@ void TfrDBDataSet::setDataSet(const tv::data::ClientDataSet* ds)
         setDataSet(static_cast<const RowSource*>(nullptr));
 }
 
+bool TfrView::exists() const
+{
+    return owner_->tmpl_ && owner_->tmpl_->object(name_);
+}
+
 QString TfrView::text() const
 {
+    if (!exists())
+        return {};
     const auto it = owner_->texts_.find(name_.toLower());
     if (it != owner_->texts_.end())
         return *it;
@@ -57,7 +64,8 @@ QString TfrView::text() const
 
 void TfrView::setText(const QString& text)
 {
-    owner_->texts_.insert(name_.toLower(), text);
+    if (exists())
+        owner_->texts_.insert(name_.toLower(), text);
 }
 
 bool TfrView::isMemo() const
@@ -117,21 +125,17 @@ bool TfrReport::LoadFromText(const QString& text, const QString& name)
 
 TfrView* TfrReport::FindObject(const QString& name)
 {
-    if (!tmpl_)
-        return nullptr;
-    const ObjectDef* o = tmpl_->object(name);
-    if (!o)
-        return nullptr;
-    auto& v = views_[o->name.toLower()];
+    const ObjectDef* o = tmpl_ ? tmpl_->object(name) : nullptr;
+    auto& v = views_[name.toLower()];
     if (!v)
-        v.reset(new TfrView(this, o->name));
+        v.reset(new TfrView(this, o ? o->name : name));
     return v.get();
 }
 
 bool TfrReport::SetMemoText(const QString& name, const QString& text)
 {
     TfrView* v = FindObject(name);
-    if (!v || !v->isMemo())
+    if (!v->isMemo())
         return false;
     v->setText(text);
     return true;
@@ -194,6 +198,8 @@ bool TfrReport::PrepareReport()
     const RowSource* rows = masterRows(&err);
     if (!err.isEmpty())
         return fail(err);
+    if (rows && rows->rowCount() == 0)
+        return fail(tmpl_->noDataText.isEmpty() ? QStringLiteral("没有需要打印的数据！") : tmpl_->noDataText);
     auto pages = preparePages(*tmpl_, texts_, rows, &err);
     if (!pages)
         return fail(QStringLiteral("报表模板（%1）有误：%2").arg(QFileInfo(fileName_).fileName(), err));

@@ -36,12 +36,16 @@ class ClientDataSet;
 class TfrReport;
 
 // A named object of the loaded template. Text set here is shown as it is.
+// FindObject never gives null: a name the template lacks (or a report with no
+// template) gives a view that exists() says is missing, whose text is empty and
+// which ignores setText, so a form that sets a memo a template left out goes on.
 class TfrView {
 public:
     QString name() const { return name_; }
     QString text() const;
     void setText(const QString& text);
     bool isMemo() const;
+    bool exists() const;
 
 private:
     friend class TfrReport;
@@ -83,7 +87,7 @@ public:
     QString FileName() const { return fileName_; }
     bool IsLoaded() const { return tmpl_ != nullptr; }
 
-    // The named object, or null when the template has none by that name.
+    // The named object; never null (see TfrView::exists). Names ignore case.
     TfrView* FindObject(const QString& name);
     // Sets a memo's text; does nothing when the template has no such memo
     // (templates choose which memos they carry). Returns whether it was there.
@@ -97,8 +101,9 @@ public:
     void setPreview(TfrPreview* preview);
     TfrPreview* Preview() const { return preview_; }
 
-    // Lays the pages out. On a missing or broken template, or one naming
-    // fields the data lacks, shows the message and returns false.
+    // Lays the pages out. On a missing or broken template, one naming fields
+    // the data lacks, or no rows for its data band, shows the message (for no
+    // rows the template's NoDataText, else "没有需要打印的数据！") and returns false.
     bool PrepareReport();
     // Hands the prepared pages to the preview (replacing what it showed); with
     // no preview set, shows them in a preview window of their own, modally.

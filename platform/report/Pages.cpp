@@ -1,6 +1,9 @@
 #include "platform/report/Pages.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -25,6 +28,23 @@ QRectF innerRect(const QRectF& r)
 QRectF scaled(const QRectF& r)
 {
     return QRectF(r.x() * kUnitsPerMm, r.y() * kUnitsPerMm, r.width() * kUnitsPerMm, r.height() * kUnitsPerMm);
+}
+
+// Whether a family has a bold face of its own; without one the bold is
+// made up while drawing.
+bool hasBoldFace(const QString& family)
+{
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    QMutexLocker lock(&mutex);
+    const auto it = known.constFind(family);
+    if (it != known.constEnd())
+        return *it;
+    bool bold = false;
+    for (const QString& style : QFontDatabase::styles(family))
+        bold = bold || QFontDatabase::bold(family, style);
+    known.insert(family, bold);
+    return bold;
 }
 
 } // namespace
@@ -61,17 +81,50 @@ QFont fontFor(const FontSpec& f)
     return font;
 }
 
-double textHeightMm(const DrawItem& item, double widthMm)
+QSizeF textSizeMm(const DrawItem& item, double widthMm)
 {
     if (item.text.isEmpty())
-        return 0;
+        return {0, 0};
     const QFontMetricsF fm(fontFor(item.font));
     const double w = std::max(1.0, (widthMm - 2 * kPadX) * kUnitsPerMm);
     const QRectF br = fm.boundingRect(QRectF(0, 0, w, 1e9), textFlags(item) & ~int(Qt::AlignVertical_Mask), item.text);
-    return br.height() / kUnitsPerMm + 2 * kPadY;
+    return {br.width() / kUnitsPerMm + 2 * kPadX, br.height() / kUnitsPerMm + 2 * kPadY};
 }
 
-void paintPage(QPainter& p, const PreparedPage& page, double pixelsPerMm)
+double textHeightMm(const DrawItem& item, double widthMm)
+{
+    return textSizeMm(item, widthMm).height();
+}
+
+bool textFits(const DrawItem& item)
+{
+    if (item.kind != DrawItem::Kind::Text || item.text.isEmpty())
+        return true;
+    constexpr double kSlack = 0.05;   // mm: rounding of the metrics
+    const QSizeF need = textSizeMm(item, item.rect.width());
+    return need.width() <= item.rect.width() + kSlack && need.height() <= item.rect.height() + kSlack;
+}
+
+bool shrinkToFit(DrawItem& item, double minPoints)
+{
+    if (textFits(item))
+        return true;
+    const double original = item.font.size;
+    double lo = std::min(minPoints, original), hi = original;
+    item.font.size = lo;
+    if (!textFits(item))
+        return false;
+    // The largest size that fits, to a twentieth of a point.
+    while (hi - lo > 0.05) {
+        const double mid = (lo + hi) / 2;
+        item.font.size = mid;
+        (textFits(item) ? lo : hi) = mid;
+    }
+    item.font.size = lo;
+    return true;
+}
+
+void paintPage(QPainter& p, const PreparedPage& page, double pixelsPerMm, BoldMode bold)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -93,8 +146,16 @@ void paintPage(QPainter& p, const PreparedPage& page, double pixelsPerMm)
             p.save();
             p.setClipRect(r);
             p.setPen(Qt::black);
-            p.setFont(fontFor(it.font));
-            p.drawText(scaled(innerRect(it.rect)), textFlags(it), it.text);
+            const QFont font = fontFor(it.font);
+            p.setFont(font);
+            const QRectF inner = scaled(innerRect(it.rect));
+            p.drawText(inner, textFlags(it), it.text);
+            if (bold == BoldMode::Drawn && it.font.bold && !hasBoldFace(it.font.family)) {
+                // Strokes a little wider, as a made-up bold face is drawn on paper.
+                const double d = font.pixelSize() * 0.035;
+                for (const QPointF off : {QPointF(d, 0), QPointF(0, d), QPointF(d, d)})
+                    p.drawText(inner.translated(off), textFlags(it), it.text);
+            }
             p.restore();
         }
         if (it.frame) {
@@ -123,7 +184,7 @@ QImage renderPageImage(const PreparedPages& pages, int index, double dpi)
     img.setDotsPerMeterY(int(std::lround(pxPerMm * 1000)));
     img.fill(Qt::white);
     QPainter p(&img);
-    paintPage(p, pages.pages[size_t(index)], pxPerMm);
+    paintPage(p, pages.pages[size_t(index)], pxPerMm, BoldMode::Drawn);
     return img;
 }
 

@@ -52,10 +52,24 @@ constexpr double kUnitsPerMm = 100.0;
 QFont fontFor(const FontSpec& f);
 // Height in mm the text needs inside a memo of the given width.
 double textHeightMm(const DrawItem& item, double widthMm);
+// Width and height in mm the text takes inside a memo of the given width,
+// wrapped as the memo wraps it (a word too long for the line makes it wider).
+QSizeF textSizeMm(const DrawItem& item, double widthMm);
+// Whether the whole text lies inside the memo's box (within its padding):
+// no line cut at a frame, nothing running past the sides.
+bool textFits(const DrawItem& item);
+// Makes the font smaller, step by step down to `minPoints`, until the text fits
+// its box. Returns whether it fits in the end.
+bool shrinkToFit(DrawItem& item, double minPoints = 4.0);
+
+// How bold text is drawn. Native leaves it to the device (PDF and printers
+// embolden a font that has no bold face themselves); Drawn emboldens such a font
+// by hand, for pictures and the preview, whose drawing would print it regular.
+enum class BoldMode { Native, Drawn };
 
 // Paints one page with `pixelsPerMm` device pixels per millimetre; the painter's
 // origin is the paper's top-left corner.
-void paintPage(QPainter& painter, const PreparedPage& page, double pixelsPerMm);
+void paintPage(QPainter& painter, const PreparedPage& page, double pixelsPerMm, BoldMode bold = BoldMode::Native);
 // The page as an image on white paper at `dpi`.
 QImage renderPageImage(const PreparedPages& pages, int index, double dpi);
 

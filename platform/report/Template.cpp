@@ -191,6 +191,8 @@ bool Parser::reportKey(const QString& key, const QString& value)
             if (d < 0 || d > 100)
                 return fail(QStringLiteral("页边距“%1”不正确").arg(value));
         t_.margins = QMarginsF(m[0], m[1], m[2], m[3]);
+    } else if (key == QLatin1String("nodatatext")) {
+        t_.noDataText = value;
     } else if (key == QLatin1String("font")) {
         FontSpec f;
         if (!font(value, f))
@@ -305,6 +307,8 @@ bool Parser::objectKey(ObjectDef& o, const QString& key, const QString& value)
         return flag(value, o.wordWrap);
     } else if (key == QLatin1String("stretch")) {
         return flag(value, o.stretch);
+    } else if (key == QLatin1String("shrink")) {
+        return flag(value, o.shrink);
     } else {
         return fail(QStringLiteral("文本框中不认识的项“%1”").arg(key));
     }

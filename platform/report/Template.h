@@ -40,7 +40,8 @@ struct ObjectDef {
     double frameWidth = 0.2;       // mm
     std::optional<QColor> fill;
     bool wordWrap = true;
-    bool stretch = false;          // grows downwards to fit its text
+    bool stretch = false;          // grows downwards to fit its text, pushing what lies below down
+    bool shrink = true;            // a text too big for its box is printed smaller until it fits
     int line = 0;                  // line of the file, for messages
 };
 
@@ -49,7 +50,7 @@ struct BandDef {
     double height = 0;             // mm
     QString dataSet;               // MasterData: name of the bound dataset, empty = the report's one
     bool newPageAfter = false;     // MasterData: each row on its own page
-    bool stretch = false;          // grows to fit stretching memos
+    bool stretch = false;          // kept for older templates: a band always grows with its stretching memos
     bool printOnFirstPage = true;  // PageHeader / PageFooter
     int line = 0;
 };
@@ -60,6 +61,7 @@ struct ReportTemplate {
     QMarginsF margins{10, 10, 10, 10};
     QString fontFamily = QStringLiteral("WenQuanYi Micro Hei");
     double fontSize = 10;
+    QString noDataText;            // shown instead of an empty report; empty = the usual message
     std::vector<BandDef> bands;    // at most one of each kind
     std::vector<ObjectDef> objects;
 

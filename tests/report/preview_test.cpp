@@ -228,3 +228,40 @@ TEST(ReportPreview, WithoutAPreviewSetThePagesShowInAWindowOfTheirOwn)
     EXPECT_EQ(forms.shown().size(), 1);
     EXPECT_EQ(pagesShown, 2);
 }
+
+// Bold text stays bold on screen, as it is on paper and in the PDF: the same
+// words take more ink in the preview when they are bold.
+TEST(ReportPreview, BoldTextStaysBoldOnScreen)
+{
+    auto inkOnScreen = [](bool bold) {
+        const QString tmpl = QStringLiteral("[Report]\nPage=A5\nMargins=0\n[Band MasterData]\nHeight=30\n"
+                                            "[Memo B]\nRect=4,5,120,14\nText=收据合计金额\nFont=,18%1\n")
+                                 .arg(bold ? QStringLiteral(",bold") : QString());
+        auto rows = houseList(1);
+        TfrDBDataSet ds;
+        ds.setDataSet(rows);
+        TfrReport rep;
+        rep.setDataSet(&ds);
+        EXPECT_TRUE(rep.LoadFromText(tmpl));
+        EXPECT_TRUE(rep.PrepareReport());
+        TFrmPreView form(nullptr);
+        form.resize(900, 700);
+        rep.setPreview(form.frPreview1);
+        rep.ShowPreparedReport();
+        form.show();
+        QApplication::processEvents();
+        form.frPreview1->Zoom100();
+        QApplication::processEvents();
+        const QImage shot = form.frPreview1->grab().toImage();
+        shot.save(outputDir() + QStringLiteral("/preview-%1.png").arg(bold ? QStringLiteral("bold") : QStringLiteral("regular")));
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 100;
+        return dark;
+    };
+    const int regular = inkOnScreen(false);
+    const int bold = inkOnScreen(true);
+    ASSERT_GT(regular, 100);
+    EXPECT_GT(bold, regular * 1.2) << "bold " << bold << " regular " << regular;
+}

@@ -6,6 +6,7 @@
 #include "platform/report/DataSetRows.h"
 #include "platform/report/Expression.h"
 #include "platform/report/FrReport.h"
+#include "platform/report/ReportValues.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -111,7 +112,11 @@ TEST(ReportBill3, ReceiptCarriesMemoTextsAndEveryQueryColumnItShows)
     rep.FindObject(QStringLiteral("Memo_ls"))->setText(QStringLiteral("自来水"));
     rep.FindObject(QStringLiteral("memo_db"))->setText(QStringLiteral("电力"));   // names ignore case
     rep.SetMemoText(QStringLiteral("Memo_f2a"), QStringLiteral("保洁费："));   // the stub's own label
-    EXPECT_EQ(rep.FindObject(QStringLiteral("Memo_nowhere")), nullptr);
+    // A memo the template lacks: never null, setting it does nothing.
+    ASSERT_NE(rep.FindObject(QStringLiteral("Memo_nowhere")), nullptr);
+    EXPECT_FALSE(rep.FindObject(QStringLiteral("Memo_nowhere"))->exists());
+    rep.FindObject(QStringLiteral("Memo_nowhere"))->setText(QStringLiteral("x"));
+    EXPECT_TRUE(rep.FindObject(QStringLiteral("Memo_nowhere"))->text().isEmpty());
     EXPECT_FALSE(rep.SetMemoText(QStringLiteral("Memo_nowhere"), QStringLiteral("x")));
 
     ASSERT_TRUE(rep.PrepareReport()) << rep.lastError().toStdString();
@@ -384,6 +389,7 @@ TEST_P(ReportFailure, PrepareShowsTheMessageAndLeavesNoPages)
         rep.setDataSet(&ds);
     rep.LoadFromFile(path);
     rep.SetMemoText(QStringLiteral("Memo_f1"), QStringLiteral("x"));   // harmless on a failed load
+    rep.FindObject(QStringLiteral("Memo_f2"))->setText(QStringLiteral("x"));
     EXPECT_FALSE(rep.PrepareReport());
     EXPECT_EQ(rep.preparedPages(), nullptr);
     ASSERT_EQ(dialogs.count(), 1);
@@ -524,4 +530,154 @@ TEST(ReportData, ClientDataSetRowsFeedTheReport)
                                                 "Text=[fw_code]/[ysje|0.00]/[cldate|yyyy年mm月dd日]\n")));
     ASSERT_TRUE(rep.PrepareReport()) << rep.lastError().toStdString();
     EXPECT_EQ(rep.preparedPages()->pageText(0), QStringLiteral("C-1/1500.50/2016年03月05日\nC-2//"));
+}
+
+namespace {
+
+// Prepares `tmpl` over `rows`, the messages going to `dialogs`.
+std::shared_ptr<const tv::report::PreparedPages> prepare(const QString& tmpl,
+                                                         std::shared_ptr<tv::report::TableRowSource> rows)
+{
+    TfrDBDataSet ds;
+    ds.setDataSet(rows);
+    TfrReport rep;
+    rep.setDataSet(&ds);
+    if (!rep.LoadFromText(tmpl) || !rep.PrepareReport())
+        return nullptr;
+    return rep.preparedPages();
+}
+
+const tv::report::DrawItem* item(const tv::report::PreparedPages& p, const QString& name, int page = 0)
+{
+    for (const auto& it : p.pages[size_t(page)].items)
+        if (it.objectName == name)
+            return &it;
+    return nullptr;
+}
+
+} // namespace
+
+// Names the program provides ([FeeName0]) and fields a template may name
+// though the data lacks them ([?ylsr]): what each prints.
+TEST(ReportValues, NamedValuesAndOptionalFields)
+{
+    tv::report::setReportValues([](const QString& n) -> std::optional<QString> {
+        if (n == QLatin1String("FeeName0"))
+            return QStringLiteral("电[视]费");
+        if (n == QLatin1String("DepositName1"))
+            return QStringLiteral("房屋押金");
+        return std::nullopt;
+    });
+    struct Case {
+        const char* text;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"[FeeName0]：[dsf|0.00]", "电[视]费：30.00"},   // a "[" in a value is printed as it is
+        {"[DepositName1]", "房屋押金"},
+        {"盈收[?ylsr|0.00]/[?ysje|0]", "盈收/1732"},
+        {"[SUM(?ylsr)|0]|[SUM(?ysje)|0]", "|1732"},
+        {"[fw_code]", "A-302"},
+    };
+    for (const Case& c : cases) {
+        tvtest::ScriptedDialogs dialogs;
+        const auto pages = prepare(QStringLiteral("[Report]\n[Band MasterData]\nHeight=6\n[Memo M]\nRect=0,0,150,6\nText=") +
+                                       QString::fromUtf8(c.text) + QLatin1Char('\n'),
+                                   receiptRow());
+        ASSERT_TRUE(pages) << c.text << " " << dialogs.last().text.toStdString();
+        EXPECT_EQ(pages->pageText(0), QString::fromUtf8(c.want)) << c.text;
+    }
+    tv::report::setReportValues({});
+    tvtest::ScriptedDialogs dialogs;
+    EXPECT_FALSE(prepare(QStringLiteral("[Report]\n[Band MasterData]\nHeight=6\n[Memo M]\nRect=0,0,50,6\nText=[FeeName0]\n"),
+                         receiptRow()));
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("FeeName0")));
+}
+
+// A report over no rows says so instead of printing an empty page.
+TEST(ReportValues, NoRowsShowsTheTemplatesMessage)
+{
+    struct Case {
+        const char* extra;
+        const char* message;
+    };
+    for (const Case& c : {Case{"", "没有需要打印的数据！"}, Case{"NoDataText=没有数据打印\n", "没有数据打印"}}) {
+        tvtest::ScriptedDialogs dialogs;
+        TfrDBDataSet ds;
+        ds.setDataSet(houseList(0));
+        TfrReport rep;
+        rep.setDataSet(&ds);
+        ASSERT_TRUE(rep.LoadFromText(QStringLiteral("[Report]\n") + QString::fromUtf8(c.extra) +
+                                     QStringLiteral("[Band MasterData]\nHeight=6\n[Memo M]\nRect=0,0,50,6\nText=[fw_code]\n")));
+        EXPECT_FALSE(rep.PrepareReport());
+        EXPECT_EQ(rep.preparedPages(), nullptr);
+        ASSERT_EQ(dialogs.count(), 1);
+        EXPECT_EQ(dialogs.last().text, QString::fromUtf8(c.message));
+    }
+}
+
+// Long text is never cut: a memo prints it smaller, or (Stretch=1) grows and
+// pushes what lies below it down, its row-mates growing with it.
+TEST(ReportLayout, LongTextShrinksOrStretchesAndPushesDown)
+{
+    const QString tmpl = QStringLiteral(R"([Report]
+Page=A5
+[Band MasterData]
+Height=30
+[Memo Name]
+Rect=0,22,30,7
+Text=[lxr]
+Frame=All
+[Memo Fixed]
+Rect=30,22,30,7
+Text=[lxr]
+Shrink=0
+[Memo Label]
+Rect=60,0,20,7
+Text=备注
+Frame=All
+[Memo Note]
+Rect=80,0,40,7
+Text=[lxr][lxr][lxr]
+Stretch=1
+Frame=All
+[Memo Below]
+Rect=0,10,120,6
+Text=客户签字：
+[Line Under]
+Points=0,20,120,20
+)");
+    auto rows = std::make_shared<tv::report::TableRowSource>(QStringList{QStringLiteral("lxr")});
+    const QString longName = QStringLiteral("上海浦东新区张江高科技园区某某某某信息技术有限公司驻场代表");
+    rows->addRow({longName});
+    rows->addRow({QStringLiteral("短")});
+    const auto pages = prepare(tmpl, rows);
+    ASSERT_TRUE(pages);
+    const auto& first = pages->pages[0].items;
+    ASSERT_EQ(first.size() % 2, 0u);
+    const auto* name = item(*pages, QStringLiteral("Name"));
+    const auto* fixed = item(*pages, QStringLiteral("Fixed"));
+    const auto* label = item(*pages, QStringLiteral("Label"));
+    const auto* note = item(*pages, QStringLiteral("Note"));
+    const auto* below = item(*pages, QStringLiteral("Below"));
+    ASSERT_TRUE(name && fixed && label && note && below);
+    EXPECT_TRUE(tv::report::textFits(*name));
+    EXPECT_LT(name->font.size, 10.0);
+    EXPECT_FALSE(tv::report::textFits(*fixed)) << "Shrink=0 keeps the size";
+    EXPECT_TRUE(tv::report::textFits(*note));
+    EXPECT_GT(note->rect.height(), 7.5);
+    EXPECT_NEAR(label->rect.height(), note->rect.height(), 1e-6) << "the row stays even";
+    EXPECT_NEAR(name->rect.height(), 7, 1e-6);
+    const double grown = note->rect.height() - 7;
+    EXPECT_NEAR(below->rect.top(), note->rect.top() + 10 + grown, 1e-6) << "pushed down";
+    EXPECT_NEAR(name->rect.top(), note->rect.top() + 22 + grown, 1e-6);
+    // The second row starts below the grown first one; its short text keeps the designed sizes.
+    const tv::report::DrawItem* second = nullptr;
+    for (const auto& it : first)
+        if (it.objectName == QLatin1String("Name") && it.text == QStringLiteral("短"))
+            second = &it;
+    ASSERT_TRUE(second) << pages->count() << " " << pages->pageText(0).toStdString();
+    EXPECT_NEAR(second->rect.top() - name->rect.top(), 30, 1e-6) << "the band grew by as much";
+    EXPECT_NEAR(second->rect.height(), 7, 1e-6);
+    EXPECT_DOUBLE_EQ(second->font.size, 10.0);
 }
