@@ -1,5 +1,6 @@
 #include "ReportTestData.h"
 
+#include "platform/report/ReportValues.h"
 #include "tests/support/TempDir.h"
 
 #include <QDateTime>
@@ -263,6 +264,42 @@ std::shared_ptr<tv::report::TableRowSource> houseList(int n)
     for (int i = 1; i <= n; ++i)
         rows->addRow({QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("租户%1").arg(i), 100.0 * i});
     return rows;
+}
+
+const Captions& configuredCaptions()
+{
+    static const Captions c{
+        {QStringLiteral("物业[管理]费"), QStringLiteral("卫生费"), QStringLiteral("宽带网络使用费"), QStringLiteral("有线电视费"),
+         QStringLiteral("停车费"), QStringLiteral("公共区域照明分摊费用"), QStringLiteral("电梯费"), QStringLiteral("垃圾清运费")},
+        {QStringLiteral("房屋押金"), QStringLiteral("门卡钥匙押金")},
+        QStringLiteral("自来水"),
+        QStringLiteral("生活用电")};
+    return c;
+}
+
+void registerConfiguredCaptions()
+{
+    tv::report::setReportValues([](const QString& name) -> std::optional<QString> {
+        const Captions& c = configuredCaptions();
+        static const QStringList feeNames{QStringLiteral("FeeName0"), QStringLiteral("FeeName01"), QStringLiteral("FeeName1"),
+                                          QStringLiteral("FeeName2"), QStringLiteral("FeeName3"), QStringLiteral("FeeName4"),
+                                          QStringLiteral("FeeName5"), QStringLiteral("FeeName6")};
+        if (const qsizetype i = feeNames.indexOf(name); i >= 0)
+            return c.fees[i];
+        if (name == QLatin1String("DepositName1") || name == QLatin1String("DepositName2"))
+            return c.deposits[name.back().digitValue() - 1];
+        if (name == QLatin1String("WaterItemName"))
+            return c.water;
+        if (name == QLatin1String("PowerItemName"))
+            return c.power;
+        if (name == QLatin1String("CompanyName"))
+            return QString();
+        return std::nullopt;
+    });
+}
+
+namespace {
+const bool kCaptionsRegistered = (registerConfiguredCaptions(), true);
 }
 
 QString templatePath(const QString& name)

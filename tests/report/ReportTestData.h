@@ -38,6 +38,18 @@ inline std::shared_ptr<tv::report::TableRowSource> expenseRow() { return otherRe
 // A plain list: fw_code, lxr, ysje for `n` houses (ysje = 100 * row number).
 std::shared_ptr<tv::report::TableRowSource> houseList(int n);
 
+// The captions an office configured, as the templates show them ([FeeName0]...):
+// one with a "[" and some of nine characters or more.
+struct Captions {
+    QStringList fees;       // FeeName0, FeeName01, FeeName1..FeeName6
+    QStringList deposits;   // DepositName1, DepositName2
+    QString water, power;
+};
+const Captions& configuredCaptions();
+// Makes them the report values (done for every test of this program; a test
+// that replaces the values puts these back with it).
+void registerConfiguredCaptions();
+
 // The shipped template folder.
 QString templatePath(const QString& name);
 

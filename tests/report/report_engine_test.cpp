@@ -165,7 +165,8 @@ TEST(ReportBill3, UnsetMemosKeepTheTemplateTextsAndEachBillGetsItsOwnPage)
     ASSERT_EQ(pages->count(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(pages->pageText(i).count(QStringLiteral("B-%1").arg(i + 1)), 2) << i;
-        EXPECT_EQ(pages->pageText(i).count(QStringLiteral("费用1：")), 2) << i;
+        // Memos no form set show the configured captions.
+        EXPECT_EQ(pages->pageText(i).count(configuredCaptions().fees[0] + QStringLiteral("：")), 2) << i;
     }
 }
 
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShippedCase{"Check-out.frf", &checkoutRow, true,
                     {QStringLiteral("Tfd0000007"), QStringLiteral("T-8"), QStringLiteral("2016-04-30"),
                      QStringLiteral("¥1700.00"), QStringLiteral("壹仟柒佰元整"), QStringLiteral("2000.00"),
-                     QStringLiteral("1500.00 / 500.00 / 0.00 / 0.00")}},
+                     QStringLiteral("房屋押金 1500.00"), QStringLiteral("门卡钥匙押金 500.00")}},
         ShippedCase{"yajin.frf", &depositNoteRow, false,
                     {QStringLiteral("押 金 收 据"), QStringLiteral("Y-5"), QStringLiteral("孙七"),
                      QStringLiteral("110101199001011234"), QStringLiteral("壹仟捌佰元整"), QStringLiteral("¥1800.00"),
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         ShippedCase{"bfy_yz.frf", &ownerSlipRow, false,
                     {QStringLiteral("付 款 单"), QStringLiteral("BfY0000009"), QStringLiteral("吴九"), QStringLiteral("叁仟元整"),
-                     QStringLiteral("费用1：")},
+                     QStringLiteral("物业[管理]费：")},
                     false},
         ShippedCase{"contract.frf", &contractRow, false,
                     {QStringLiteral("房 屋 租 赁 合 同"), QStringLiteral("孙七"), QStringLiteral("110101199001011234"),
@@ -252,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         ShippedCase{"Other.frf", &incomeRow, false,
                     {QStringLiteral("其 他 收 入 单"), QStringLiteral("Srd0000011"), QStringLiteral("Q-2"),
-                     QStringLiteral("郑十"), QStringLiteral("杂项"), QStringLiteral("钥匙押金"), QStringLiteral("¥200.00"),
+                     QStringLiteral("郑十"), QStringLiteral("杂项"), QStringLiteral("¥200.00"),
                      QStringLiteral("system"), QStringLiteral("2016-06-01")},
                     false},
         ShippedCase{"Other1.frf", &expenseRow, false,
@@ -561,6 +562,9 @@ const tv::report::DrawItem* item(const tv::report::PreparedPages& p, const QStri
 // though the data lacks them ([?ylsr]): what each prints.
 TEST(ReportValues, NamedValuesAndOptionalFields)
 {
+    struct PutBack {
+        ~PutBack() { registerConfiguredCaptions(); }
+    } putBack;
     tv::report::setReportValues([](const QString& n) -> std::optional<QString> {
         if (n == QLatin1String("FeeName0"))
             return QStringLiteral("电[视]费");
