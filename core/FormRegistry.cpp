@@ -1,6 +1,8 @@
 #include "FormRegistry.h"
 
+#include <QDialog>
 #include <QHash>
+#include <QPointer>
 
 namespace tv::core {
 namespace {
@@ -24,7 +26,22 @@ RegionLoader& regionLoader()
     static RegionLoader loader;
     return loader;
 }
+QPointer<QDialog>& smsMenu()
+{
+    static QPointer<QDialog> window;
+    return window;
+}
 } // namespace
+
+void SetSmsMenu(QDialog* window)
+{
+    smsMenu() = window;
+}
+
+QDialog* SmsMenu()
+{
+    return smsMenu().data();
+}
 
 void SetRegionCodeLoader(RegionLoader loader)
 {
@@ -72,6 +89,7 @@ void ClearFormRegistry()
     namedForms().clear();
     homePage() = HomePageHooks{};
     regionLoader() = RegionLoader{};
+    smsMenu() = nullptr;
 }
 
 } // namespace tv::core

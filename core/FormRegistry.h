@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
 class QWidget;
 class TfrmMain;
 
@@ -39,6 +40,11 @@ const HomePageHooks& HomePage();
 using RegionLoader = std::function<void(const QString& path)>;
 void SetRegionCodeLoader(RegionLoader loader);
 const RegionLoader& RegionCodeLoader();
+
+// The SMS platform window the program creates once at start-up; the home
+// page's button 短信平台 shows it. Null until set (or after it was deleted).
+void SetSmsMenu(QDialog* window);
+QDialog* SmsMenu();
 
 // Forgets every registration (tests).
 void ClearFormRegistry();

@@ -7,7 +7,6 @@
 #include "Reconnect.h"
 #include "Session.h"
 #include "SqlText.h"
-#include "u_dx_pt.h"
 #include "uMain.h"
 
 #include "classlib/csAllClass.h"
@@ -1100,11 +1099,12 @@ void TfrmMain_tp::Label21Click() { openNamed("TfrmCwfx"); }
 
 void TfrmMain_tp::btn_dxClick()
 {
-    if (!frm_dx_pt) {
+    QDialog* menu = tv::core::SmsMenu();
+    if (!menu) {
         tv::core::Info(QStringLiteral("没有该功能，请于供应商联系！"));
         return;
     }
-    tv::ui::FormRunner::exec(frm_dx_pt);
+    tv::ui::FormRunner::exec(menu);
 }
 
 bool TfrmMain_tp::eventFilter(QObject* watched, QEvent* event)

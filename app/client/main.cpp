@@ -6,11 +6,12 @@
 #include "core/U_Preview.h"
 #include "core/ascidnum.h"
 #include "core/uMain_tp.h"
-#include "core/u_dx_pt.h"
 #include "core/uMain.h"
 #include "records/uBaseinfo.h"
 
 #include "tenancy/uFw_db.h"
+#include "records/uDx.h"
+#include "records/u_dx_pt.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -25,6 +26,7 @@ void RegisterClientForms()
     tv::records::RegisterBaseinfoForms(); // base data: 4 16 17 18 35 66 81 83 84 200 203 305 567 678
     tv::core::SetRegionCodeLoader([](const QString& path) { LoadRegionCodes(path); });
     RegisterMeterSwitchingForm(); // 电表控制 on the home page
+    tv::core::RegisterFunctionForm(300, [] { return new TfrmDx; }); // 短信群发收费通知
 }
 } // namespace
 
@@ -38,6 +40,7 @@ int main(int argc, char** argv)
     auto* main = new TfrmMain;
     auto* preview = new TFrmPreView; // hidden until a report is shown
     auto* dxPt = new Tfrm_dx_pt(main);
+    tv::core::SetSmsMenu(dxPt); // the home page's 短信平台
     main->show();
 
     const int rc = tv::ui::AppLifecycle::exec();

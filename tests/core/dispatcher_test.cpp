@@ -1,7 +1,6 @@
 // The main window's actions and the dispatcher, without a server.
 #include "core/FormRegistry.h"
 #include "core/Session.h"
-#include "core/u_dx_pt.h"
 #include "core/uMain.h"
 
 #include "platform/ui/AppLifecycle.h"
@@ -223,17 +222,6 @@ TEST_F(Dispatcher, HomePageCodeTouchesNoPageThatWasNeverCreated)
     main->act_base_maintp->trigger();
     EXPECT_EQ(main->MDIClient->subWindowList().size(), 1);
     EXPECT_EQ(main->MDIClient->activeSubWindow()->widget(), page);
-}
-
-TEST_F(Dispatcher, SmsMenuButtonRunsTheChargeNoticeAction)
-{
-    Tfrm_dx_pt dx(main.get());
-    EXPECT_EQ(dx.windowTitle(), QStringLiteral("短信平台"));
-    EXPECT_FALSE(dx.isVisible());
-    EXPECT_EQ(frm_dx_pt, &dx);
-    dx.btnDx->click();
-    EXPECT_EQ(dialogs.texts(), QStringList{kNoFunction}); // its form comes later
-    EXPECT_EQ(PrevFunctionCode, 0);
 }
 
 } // namespace

@@ -1,0 +1,95 @@
+#pragma once
+// What the three SMS sending windows share: the gateway account box, the list
+// with its selection buttons, the send button, the progress bar and the result
+// memo, and the batch itself (account check, one message per chosen row, the
+// memo lines, the closing message and the operation-log row).
+//
+// A window supplies its list (loadAll, selectAll, selectNone), the query of the
+// chosen rows, the phone, label and text of a row, and what an accepted
+// message records.
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+#include "platform/widgets/GridView.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tv::data {
+class ClientDataSet;
+}
+
+// One chosen row as a message.
+struct SmsBatchRow {
+    QString phone;     // trimmed; empty: not sent
+    QString who;       // "房号：" + room code or "客户：" + name
+    QString message;
+};
+
+// The first refusal of the account check ("请输入企业编号！", ...), or "".
+QString SmsAccountRefusal(const QString& corpId, const QString& account, const QString& password);
+
+// The operation-log row a batch ends with.
+QString SmsBatchLogSql(const QString& title);
+
+class SmsBatchForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit SmsBatchForm(QWidget* parent = nullptr);
+
+    QGroupBox* GroupBox1 = nullptr;   // 短信帐号
+    QLineEdit* edtCheck = nullptr;    // 企业编号
+    QLineEdit* Edit1 = nullptr;       // 短信帐号
+    QLineEdit* Edit2 = nullptr;       // 密码 (masked)
+    QPushButton* btnSend = nullptr;   // 发送短信
+    QPushButton* btnAll = nullptr;    // 全部数据 (hidden, run on show)
+    QPushButton* btnSelectAll = nullptr;   // 选择全部
+    QPushButton* btnSelectNone = nullptr;  // 选择取消
+    QProgressBar* ProgressBar1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;  // 发送结果
+    tv::widgets::GridView* cxGridDBTableView1 = nullptr;   // the list to choose from
+    tv::widgets::DataSource* dsBill = nullptr;
+
+    // The money-green style of the data module, for the grids.
+    static const tv::widgets::CellStyle* MoneyGreen();
+
+protected:
+    // The list (全部数据) and the selection buttons.
+    virtual void loadAll() = 0;
+    virtual void selectAll() = 0;
+    virtual void selectNone() = 0;
+    // The dataset the list edits (its ticks are applied before a batch).
+    virtual tv::data::ClientDataSet* listDataSet() const = 0;
+    // After the account check: false ends the operation (no text typed).
+    virtual bool prepareBatch() { return true; }
+    virtual QString batchSql() const = 0;
+    virtual SmsBatchRow rowOf(tv::data::ClientDataSet& row) const = 0;
+    // An accepted message's record, on the current row of cdsTemp; may raise.
+    virtual void recordAccepted(tv::data::ClientDataSet& row) { (void)row; }
+    virtual QString logTitle() const = 0;
+    virtual void afterBatch() {}
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+    // Lays out the account box, the list and the result area; extra widgets
+    // (a history grid, more buttons) go into the returned column.
+    QVBoxLayout* body() const { return body_; }
+    QWidget* buttonRow() const { return buttons_; }
+
+private:
+    void btnSendClick();
+    void runBatch();
+    void guarded(const std::function<void()>& step);
+
+    QVBoxLayout* body_ = nullptr;
+    QWidget* buttons_ = nullptr;
+    bool shown_ = false;
+    bool busy_ = false;
+};
