@@ -53,7 +53,7 @@ QString ChargeNoticeLogSql(ClientDataSet& rows, const QString& phone)
            + (month.isEmpty() ? QStringLiteral("null") : SqlInteger(month)) + QLatin1Char(',')
            + SqlText(text(rows, "glc")) + QLatin1Char(',') + SqlText(text(rows, "fw_code")) + QLatin1Char(',')
            + SqlText(text(rows, "lxr")) + QLatin1Char(',') + SqlText(phone) + QLatin1Char(',')
-           + SqlDecimal(amountText(rows.FieldByName(QStringLiteral("ysje")).AsFloat())) + QLatin1Char(',')
+           + SqlDecimal(QString::number(rows.FieldByName(QStringLiteral("ysje")).AsFloat(), 'f', 6)) + QLatin1Char(',')
            + SqlText(OperatorCode) + QLatin1Char(',')
            + SqlText(tv::system::Clock::today().toString(QStringLiteral("yyyy-MM-dd"))) + QLatin1Char(',')
            + SqlText(ZtName) + QLatin1Char(')');
