@@ -175,12 +175,15 @@ SmsBatchRow TfrmDx::rowOf(ClientDataSet& row) const
 
 void TfrmDx::recordAccepted(ClientDataSet& row)
 {
-    ExecSql(ChargeNoticeLogSql(row, text(row, "lxdh")));
+    // The log row is built first: a value that cannot go into SQL stops both writes.
+    const QString logSql = ChargeNoticeLogSql(row, text(row, "lxdh"));
     auto& count = row.FieldByName(QStringLiteral("otherfy_dq"));
     row.Edit();
     count.setAsInteger(count.AsInteger() + 1);
     row.Post();
+    // The counter first: when the bill changed meanwhile nothing is written.
     row.ApplyUpdates(-1);
+    ExecSql(logSql);
 }
 
 void TfrmDx::afterBatch()

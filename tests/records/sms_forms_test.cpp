@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -180,6 +181,28 @@ TEST_F(SmsForms, AChargeBatchSendsTheTickedBillsAndLogsWhatTheGatewayTook)
     for (int r = 0; r < bills->dataSet()->RecordCount(); ++r)
         if (bills->rowValue(r, QStringLiteral("fw_code")).toText() == QLatin1String("B101"))
             EXPECT_EQ(bills->displayText(r, counts), QStringLiteral("1"));
+}
+
+TEST_F(SmsForms, ANoticeThatCannotBeRecordedLeavesNoHalfRecordAndTheBatchGoesOn)
+{
+    bill(1, QStringLiteral("A101"), QStringLiteral("甲"), QStringLiteral("13900000001"), QStringLiteral("10"));
+    bill(2, QStringLiteral("B101"), QStringLiteral("乙"), QStringLiteral("13900000002"), QStringLiteral("20"));
+    TfrmDx form;
+    form.show();
+    form.btnSelectAll->click();
+    // While the gateway takes its time over the first message, someone else
+    // changes that bill: its counter can no longer be raised as read.
+    gateway.setDelayMs(1500);
+    QTimer::singleShot(300, [this] { server.sql(QStringLiteral("update cb set otherfy_dq=7 where id=1")); });
+    form.btnSend->click();
+
+    const QStringList lines = memoLines(form);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("房号：A101已发送，记录失败："))) << lines[0].toStdString();
+    EXPECT_EQ(server.rows(QStringLiteral("select fw_code from dx")), QList<QStringList>{{QStringLiteral("B101")}});
+    EXPECT_EQ(sqlValue(QStringLiteral("select otherfy_dq from cb where id=1")), QStringLiteral("7"));
+    EXPECT_EQ(sqlValue(QStringLiteral("select otherfy_dq from cb where id=2")), QStringLiteral("1"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from log1")), 1);
 }
 
 TEST_F(SmsForms, AGatewayThatCannotBeReachedCountsEveryMessageAsFailed)
