@@ -15,6 +15,10 @@
 //
 // Objects found by FindObject stay valid until the next load. The dataset is
 // read in place by PrepareReport, so it must live until then.
+//
+// The configured fee, deposit, water and power names reach every template by
+// themselves ([FeeName0] ... in the template, see FORMAT.md), so a form need
+// not set caption memos for them; setting them as above shows the same.
 
 #include "platform/report/FrPreview.h"
 #include "platform/report/Pages.h"
