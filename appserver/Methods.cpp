@@ -421,14 +421,22 @@ const TableDef& scratchTable(const Value& change)
     return *best;
 }
 
+// The fixed table of a provider, or nullptr for a scratch provider; throws for
+// an unknown one.
+const TableDef* providerTableOrScratch(Db& db, const QString& provider)
+{
+    const TableDef* t = providerTable(db.module(), provider);
+    if (!t && !isScratchProvider(db.module(), provider))
+        throw ServerError("Provider " + utf8(provider) + " is not known");
+    return t;
+}
+
 } // namespace
 
 Value applyChanges(Db& db, const QString& provider, const Value& changes)
 {
-    const TableDef* t = providerTable(db.module(), provider);
-    const bool scratch = !t && isScratchProvider(db.module(), provider);
-    if (!t && !scratch)
-        throw ServerError("Provider " + utf8(provider) + " is not known");
+    const TableDef* t = providerTableOrScratch(db, provider);
+    const bool scratch = !t;
     if (!changes.isList())
         throw ServerError("No change list");
     qint64 applied = 0;
@@ -447,6 +455,50 @@ Value applyChanges(Db& db, const QString& provider, const Value& changes)
         }
     }
     return Value::map({{QStringLiteral("applied"), Value(applied)}, {QStringLiteral("errors"), Value(std::move(errors))}});
+}
+
+int applyUnit(Db& db, const Value& steps)
+{
+    if (!steps.isList())
+        throw ServerError("No step list");
+    const auto& list = steps.asList();
+    db.writeTransaction([&] {
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Value& step = list[i];
+            const QString kind = step[QStringLiteral("kind")].toText();
+            const std::string refusal = utf8(step[QStringLiteral("refusal")].toText());
+            const auto refuse = [&](const std::string& why) { throw UnitRefused(int(i), why); };
+            if (kind == QLatin1String("exec")) {
+                const std::int64_t changed = execInTransaction(db, utf8(step[QStringLiteral("sql")].toText()));
+                const Value& rows = step[QStringLiteral("rows")];
+                if (!rows.isNull() && changed != rows.toInt())
+                    refuse(refusal.empty() ? "The statement changed " + std::to_string(changed) + " rows instead of "
+                                                 + std::to_string(rows.toInt())
+                                           : refusal);
+            } else if (kind == QLatin1String("require")) {
+                if (!queryHasRow(db, utf8(step[QStringLiteral("sql")].toText())))
+                    refuse(refusal.empty() ? std::string("A condition of the save no longer holds") : refusal);
+            } else if (kind == QLatin1String("apply")) {
+                const QString provider = step[QStringLiteral("provider")].toText();
+                const TableDef* fixed = providerTableOrScratch(db, provider);
+                const Value& changes = step[QStringLiteral("changes")];
+                if (!changes.isList())
+                    throw ServerError("No change list");
+                for (const Value& change : changes.asList()) {
+                    if (!change.isMap())
+                        throw ServerError("Malformed change");
+                    try {
+                        applyOne(db, fixed ? *fixed : scratchTable(change), change);
+                    } catch (const ServerError& e) {
+                        refuse(e.what());
+                    }
+                }
+            } else {
+                throw ServerError("Unknown step '" + utf8(kind) + "'");
+            }
+        }
+    });
+    return int(list.size());
 }
 
 } // namespace tv::appserver

@@ -27,6 +27,22 @@ const TableDef* providerTable(Module module, const QString& provider);
 // unknown provider or a malformed change list.
 remote::Value applyChanges(Db& db, const QString& provider, const remote::Value& changes);
 
+// A unit of work refused by one of its own conditions or by a refused change:
+// what() is the text the client shows, step the position of the step.
+class UnitRefused : public ServerError {
+public:
+    UnitRefused(int step, const std::string& text) : ServerError(text), step_(step) {}
+    int step() const { return step_; }
+
+private:
+    int step_;
+};
+
+// Applies a unit of work (PROTOCOL.md "unit"): its statements, conditions and
+// change logs in order, in one write transaction, all or nothing. Returns the
+// number of steps; throws UnitRefused or ServerError and keeps nothing then.
+int applyUnit(Db& db, const remote::Value& steps);
+
 // " and ztname='X'" -> X; "" -> nullopt (every account). Throws for any other text.
 std::optional<std::string> parseAccountClause(const std::string& clause);
 // Comma list as the client splits it: entries holding a blank, a control

@@ -296,4 +296,43 @@ void execStatements(Db& db, const std::string& clientSql)
     run(db, db.dialect().translate(clientSql), false);
 }
 
+std::int64_t execInTransaction(Db& db, const std::string& clientSql)
+{
+    const auto texts = db.dialect().translate(clientSql);
+    Db::ClientSql guard(db);
+    const std::int64_t before = sqlite3_total_changes64(db.handle());
+    std::shared_ptr<const remote::DataPacket> unused;
+    for (const auto& t : texts)
+        runText(db, t, false, unused);
+    return sqlite3_total_changes64(db.handle()) - before;
+}
+
+bool queryHasRow(Db& db, const std::string& clientSql)
+{
+    const auto texts = db.dialect().translate(clientSql);
+    Db::ClientSql guard(db);
+    bool found = false;
+    for (const auto& t : texts) {
+        const char* p = t.sql.c_str();
+        const char* end = p + t.sql.size();
+        while (p < end && !onlyBlanks(p, end)) {
+            Finalizer st;
+            const char* tail = nullptr;
+            if (sqlite3_prepare_v2(db.handle(), p, int(end - p), &st.s, &tail) != SQLITE_OK)
+                throw ServerError(sqlite3_errmsg(db.handle()));
+            p = tail;
+            if (!st.s)
+                continue;
+            if (!sqlite3_stmt_readonly(st.s))
+                throw ServerError("A condition must be a query");
+            const int rc = sqlite3_step(st.s);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                stepFailed(st.s);
+            if (sqlite3_column_count(st.s) > 0)
+                found = rc == SQLITE_ROW;
+        }
+    }
+    return found;
+}
+
 } // namespace tv::appserver

@@ -19,6 +19,13 @@ std::shared_ptr<const remote::DataPacket> openQuery(Db& db, const std::string& c
 // Runs client statements in one transaction; nothing is kept when one fails.
 void execStatements(Db& db, const std::string& clientSql);
 
+// Inside the caller's write transaction (a unit of work): runs client
+// statements and returns how many rows they inserted, changed or deleted.
+std::int64_t execInTransaction(Db& db, const std::string& clientSql);
+// Inside the caller's transaction: whether the client query returns a row.
+// Refuses a text that would write.
+bool queryHasRow(Db& db, const std::string& clientSql);
+
 // SQLite SQL (already translated) into a packet; `kinds` as Dialect::Result.
 std::shared_ptr<const remote::DataPacket> packetFromSql(Db& db, const std::string& sqliteSql,
                                                         const std::vector<char>& kinds = {});

@@ -260,6 +260,17 @@ Value Server::handle(Session& session, const Value& request, const ServerOptions
             r.set(QStringLiteral("id"), id);
             return r;
         }
+        if (op == QLatin1String("unit")) {
+            try {
+                const int n = applyUnit(*session.db, request[QStringLiteral("steps")]);
+                return Value::map({{QStringLiteral("ok"), Value(true)}, {QStringLiteral("id"), id},
+                                   {QStringLiteral("steps"), Value(n)}});
+            } catch (const UnitRefused& e) {
+                Value r = failure(id, QString::fromUtf8(e.what()));
+                r.set(QStringLiteral("step"), Value(e.step()));
+                return r;
+            }
+        }
         return failure(id, QStringLiteral("Unknown request %1").arg(op));
     } catch (const std::exception& e) {
         return failure(id, QString::fromUtf8(e.what()));

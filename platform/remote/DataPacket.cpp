@@ -311,7 +311,7 @@ void DataPacketWriter::next(ColumnKind expected, bool textLike)
 void DataPacketWriter::checkSize()
 {
     if (quint64(p_->buf_.size()) > kMaxFrame)
-        throw WireError(QStringLiteral("data packet too large"));
+        throw WireError(packetTooLargeText());
 }
 
 void DataPacketWriter::addNull()

@@ -63,21 +63,26 @@ void SocketConnection::setConnected(bool on)
     dropConnection();
     const QString target = !address_.isEmpty() ? address_ : host_;
     if (target.isEmpty())
-        throw RemoteError(QStringLiteral("No server address or host name is set"));
+        throw RemoteError(QStringLiteral("未设置应用服务器的地址或主机名"));
     if (port_ <= 0 || port_ > 65535)
-        throw RemoteError(QStringLiteral("Invalid port %1").arg(port_));
+        throw RemoteError(QStringLiteral("应用服务器的端口号无效：%1").arg(port_));
 
     socket_ = new QTcpSocket();
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket_->connectToHost(target, quint16(port_));
     if (!socket_->waitForConnected(timeoutMs_)) {
         const QString why = socket_->state() == QAbstractSocket::ConnectedState || socket_->error() == QAbstractSocket::SocketTimeoutError
-                                ? QStringLiteral("remote call timed out")
+                                ? text::timedOut()
                                 : socket_->errorString();
-        fail(QStringLiteral("Cannot connect to %1:%2: %3").arg(target).arg(port_).arg(why));
+        fail(QStringLiteral("无法连接应用服务器 %1:%2：%3").arg(target).arg(port_).arg(why));
     }
     try {
-        request(Value::map({{"op", "hello"}, {"server", serverName_}, {"client", "Tenvoro/1"}}));
+        Value hello = Value::map({{"op", "hello"}, {"server", serverName_}, {"client", "Tenvoro/1"}});
+        if (!phone_.isEmpty()) {
+            hello.set(QStringLiteral("phone"), Value(phone_));
+            hello.set(QStringLiteral("password"), Value(password_));
+        }
+        request(std::move(hello));
     } catch (...) {
         dropConnection();   // a refused hello leaves nothing half-open
         throw;
@@ -89,7 +94,7 @@ void SocketConnection::setConnected(bool on)
 Value SocketConnection::request(Value req)
 {
     if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
-        throw RemoteError(QStringLiteral("connection closed"));
+        throw RemoteError(text::connectionClosed());
     const qint64 id = nextId_++;
     req.set(QStringLiteral("id"), Value(id));
 
@@ -105,12 +110,12 @@ Value SocketConnection::request(Value req)
     while (written < frame.size()) {
         const qint64 n = socket_->write(frame.constData() + written, frame.size() - written);
         if (n < 0)
-            fail(QStringLiteral("connection closed"));
+            fail(text::connectionClosed());
         written += n;
     }
     while (socket_->bytesToWrite() > 0) {
         if (!socket_->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-            fail(deadline.hasExpired() ? QStringLiteral("remote call timed out") : QStringLiteral("connection closed"));
+            fail(deadline.hasExpired() ? text::timedOut() : text::connectionClosed());
     }
 
     auto readExactly = [&](qint64 n) {
@@ -119,13 +124,13 @@ Value SocketConnection::request(Value req)
         while (out.size() < n) {
             if (socket_->bytesAvailable() == 0) {
                 if (deadline.hasExpired())
-                    fail(QStringLiteral("remote call timed out"));
+                    fail(text::timedOut());
                 if (!socket_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
                     if (socket_->state() != QAbstractSocket::ConnectedState
                         && socket_->bytesAvailable() == 0)
-                        fail(QStringLiteral("connection closed"));
+                        fail(text::connectionClosed());
                     if (deadline.hasExpired())
-                        fail(QStringLiteral("remote call timed out"));
+                        fail(text::timedOut());
                     continue;
                 }
             }
@@ -139,16 +144,16 @@ Value SocketConnection::request(Value req)
         const QByteArray header = readExactly(kFrameHeaderSize);
         const FrameHeader h = decodeFrameHeader(header);
         if (h.kind != FrameKind::Reply)
-            fail(QStringLiteral("malformed reply: not a reply frame"));
+            fail(QStringLiteral("应用服务器的回复无法识别：不是回复帧"));
         reply = decodePayload(readExactly(h.length));
     } catch (const WireError& e) {
-        fail(QStringLiteral("malformed reply: %1").arg(e.text()));
+        fail(QStringLiteral("应用服务器的回复无法识别：%1").arg(e.text()));
     }
     if (reply["id"].toInt() != id && !reply["id"].isNull())
-        fail(QStringLiteral("malformed reply: reply id does not match the request"));
+        fail(QStringLiteral("应用服务器的回复无法识别：回复与请求不对应"));
     if (!reply["ok"].toBool()) {
         const QString err = reply["error"].toText();
-        throw RemoteError(err.isEmpty() ? QStringLiteral("The server refused the request") : err);
+        throw RemoteError(err.isEmpty() ? QStringLiteral("应用服务器拒绝了请求") : err);
     }
     return reply;
 }
@@ -161,7 +166,7 @@ Value SocketConnection::call(const QString& method, std::initializer_list<CallAr
 Value SocketConnection::call(const QString& method, const std::vector<CallArg>& args)
 {
     if (!Connected())
-        throw RemoteError(QStringLiteral("Not connected to the application server"));
+        throw RemoteError(text::notConnected());
     Value::List wireArgs;
     wireArgs.reserve(args.size());
     for (const CallArg& a : args)
@@ -181,7 +186,7 @@ Value SocketConnection::call(const QString& method, const std::vector<CallArg>& 
 ApplyResult SocketConnection::applyUpdates(const QString& provider, const Value::List& changes)
 {
     if (!Connected())
-        throw RemoteError(QStringLiteral("Not connected to the application server"));
+        throw RemoteError(text::notConnected());
     const Value reply = request(Value::map({{"op", "apply"}, {"provider", provider}, {"changes", Value(changes)}}));
     ApplyResult r;
     r.applied = int(reply["applied"].toInt());
@@ -191,6 +196,13 @@ ApplyResult SocketConnection::applyUpdates(const QString& provider, const Value:
         r.errors.push_back({int(e["index"].toInt()), e["reason"].toText()});
     }
     return r;
+}
+
+void SocketConnection::applyUnit(const Value::List& steps)
+{
+    if (!Connected())
+        throw RemoteError(text::notConnected());
+    request(Value::map({{"op", "unit"}, {"steps", Value(steps)}}));
 }
 
 } // namespace tv::remote

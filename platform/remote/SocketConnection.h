@@ -15,7 +15,10 @@
 // reply arrives or the timeout (60 s by default) passes. By-reference texts are
 // sent and never written back; by-reference variants are filled from the
 // reply's "out" map. Every failure raises RemoteError carrying the server's text
-// or one of "remote call timed out", "connection closed", "data packet too large".
+// or one of the layer's own texts below (the operator reads them as they stand).
+//
+// The data server wants the account's phone and password in the hello
+// (setCredentials before setConnected); the account server does not.
 
 #include "platform/remote/Wire.h"
 
@@ -28,6 +31,14 @@
 class QTcpSocket;
 
 namespace tv::remote {
+
+// The layer's own failures, as the operator reads them.
+namespace text {
+inline QString notConnected() { return QStringLiteral("未连接到应用服务器"); }
+inline QString timedOut() { return QStringLiteral("应用服务器响应超时"); }
+inline QString connectionClosed() { return QStringLiteral("与应用服务器的连接已断开"); }
+inline QString packetTooLarge() { return packetTooLargeText(); }
+} // namespace text
 
 class RemoteError : public std::runtime_error {
 public:
@@ -86,6 +97,14 @@ public:
     void setPort(int p) { port_ = p; }
     QString ServerName() const { return serverName_; }
     void setServerName(const QString& s) { serverName_ = s; }
+    // The account the hello logs in with (the data server refuses a hello
+    // without them). Taken at the next connect.
+    void setCredentials(const QString& phone, const QString& password)
+    {
+        phone_ = phone;
+        password_ = password;
+    }
+    QString CredentialPhone() const { return phone_; }
 
     bool Connected() const;
     // true: connect (address, else host) and say hello; false: disconnect.
@@ -104,6 +123,10 @@ public:
     // Sends a change log (see PROTOCOL.md "apply"); an unknown provider raises.
     ApplyResult applyUpdates(const QString& provider, const Value::List& changes);
 
+    // Sends a unit of work (PROTOCOL.md "unit"): the server applies every step
+    // in one transaction or none. A refusal raises RemoteError with its text.
+    void applyUnit(const Value::List& steps);
+
 signals:
     void connectedChanged(bool connected);
 
@@ -112,7 +135,7 @@ private:
     void dropConnection();
     [[noreturn]] void fail(const QString& why);
 
-    QString address_, host_, serverName_;
+    QString address_, host_, serverName_, phone_, password_;
     int port_ = 0;
     int timeoutMs_ = 60000;
     qint64 nextId_ = 1;

@@ -39,7 +39,7 @@ void putF64(QByteArray& o, double v)
 void putBytes(QByteArray& o, const char* data, qsizetype n)
 {
     if (quint64(n) > kMaxFrame)
-        throw WireError(QStringLiteral("data packet too large"));
+        throw WireError(packetTooLargeText());
     putU32(o, quint32(n));
     o.append(data, n);
 }
@@ -106,14 +106,14 @@ void encodeInto(QByteArray& out, const Value& v, int depth)
         putU8(out, TagPacket);
         const auto p = v.asPacket();
         if (quint64(p->encodedSize()) > kMaxFrame)
-            throw WireError(QStringLiteral("data packet too large"));
+            throw WireError(packetTooLargeText());
         putU32(out, quint32(p->encodedSize()));
         p->appendEncoded(out);
         break;
     }
     }
     if (quint64(out.size()) > quint64(kMaxFrame) + kFrameHeaderSize)
-        throw WireError(QStringLiteral("data packet too large"));
+        throw WireError(packetTooLargeText());
 }
 
 class Reader {
@@ -432,7 +432,7 @@ QByteArray encodePayload(const Value& v)
     QByteArray out;
     encodeInto(out, v, 0);
     if (quint64(out.size()) > kMaxFrame)
-        throw WireError(QStringLiteral("data packet too large"));
+        throw WireError(packetTooLargeText());
     return out;
 }
 
@@ -447,7 +447,7 @@ QByteArray encodeFrame(FrameKind kind, const Value& payload)
     encodeInto(out, payload, 0);
     const qsizetype n = out.size() - kFrameHeaderSize;
     if (quint64(n) > kMaxFrame)
-        throw WireError(QStringLiteral("data packet too large"));
+        throw WireError(packetTooLargeText());
     qToLittleEndian(quint32(n), out.data() + 8);
     return out;
 }

@@ -38,6 +38,9 @@ inline constexpr int kMaxDepth = 64;
 inline constexpr int kFrameHeaderSize = 12;
 inline constexpr quint16 kProtocolVersion = 1;
 
+// What the operator reads when a request or reply would not fit in one frame.
+inline QString packetTooLargeText() { return QStringLiteral("数据包太大，超出了一次传输的上限"); }
+
 enum class FrameKind : quint16 { Request = 1, Reply = 2 };
 
 // One tagged value. Lists and maps hold values by value; a data packet is
@@ -124,7 +127,7 @@ struct FrameHeader {
     quint32 length = 0;
 };
 
-// Encoding. Throws WireError("data packet too large") above the maximum frame.
+// Encoding. Throws WireError(packetTooLargeText()) above the maximum frame.
 void encodeValue(QByteArray& out, const Value& v);
 QByteArray encodePayload(const Value& v);
 QByteArray encodeFrame(FrameKind kind, const Value& payload);

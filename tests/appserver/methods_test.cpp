@@ -315,3 +315,64 @@ TEST(ProviderTable, EveryProviderOfTheClientMapsToItsTable)
 }
 
 } // namespace
+
+namespace {
+
+Value execStep(const char* sql, Value rows = Value(), const char* refusal = "")
+{
+    Value s = Value::map({{"kind", "exec"}, {"sql", sql}, {"refusal", refusal}});
+    if (!rows.isNull())
+        s.set(QStringLiteral("rows"), rows);
+    return s;
+}
+
+TEST_F(MethodsTest, UnitOfWorkNamesTheRefusedStepAndKeepsNothing)
+{
+    exec("insert into baseinfo(id,flag,code,ztname) values(1,4,'A#101','13800000000')");
+    const Value insertBill = Value::map(
+        {{"kind", "apply"},
+         {"provider", "dsTemp"},
+         {"changes", Value::list({Value::map({{"change", "insert"},
+                                              {"values", Value::map({{"id", 5}, {"fw_code", "A#101"}, {"ztname", kPhone},
+                                                                      {"thismonth", "201603"}, {"cb_year", "2016"}})}})})}});
+    const Value deleteGone = Value::map(
+        {{"kind", "apply"},
+         {"provider", "dsFw"},
+         {"changes", Value::list({Value::map({{"change", "delete"}, {"original", Value::map({{"id", 99}})}})})}});
+    struct Case {
+        const char* what;
+        Value steps;
+        int refusedStep;   // -1: a failure without a step
+        QString text;
+    };
+    const Case cases[] = {
+        {"row count", Value::list({insertBill, execStep("update baseinfo set expand10=1 where id=1 and expand10=1", 1, "已出租")}),
+         1, "已出租"},
+        {"row gone", Value::list({insertBill, deleteGone}), 1, "Record not found"},
+        {"condition", Value::list({insertBill, Value::map({{"kind", "require"}, {"sql", "select 1 from baseinfo where id=2"},
+                                                           {"refusal", "客户已不存在！"}})}),
+         1, "客户已不存在！"},
+        {"condition that writes", Value::list({insertBill, Value::map({{"kind", "require"}, {"sql", "delete from baseinfo"}})}),
+         -1, "A condition must be a query"},
+        {"unknown step", Value::list({insertBill, Value::map({{"kind", "drop"}})}), -1, "Unknown step 'drop'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            applyUnit(*data, c.steps);
+            ADD_FAILURE() << "not refused";
+        } catch (const UnitRefused& e) {
+            EXPECT_EQ(e.step(), c.refusedStep);
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.text);
+        } catch (const ServerError& e) {
+            EXPECT_EQ(c.refusedStep, -1);
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.text);
+        }
+        EXPECT_EQ(one("select count(*) from cb"), QStringLiteral("0"));
+        EXPECT_EQ(one("select count(*) from baseinfo"), QStringLiteral("1"));
+    }
+    EXPECT_EQ(applyUnit(*data, Value::list({insertBill, execStep("update baseinfo set expand10=1 where id=1", 1)})), 2);
+    EXPECT_EQ(one("select count(*) from cb where fw_code='A#101'"), QStringLiteral("1"));
+}
+
+} // namespace

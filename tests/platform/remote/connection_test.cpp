@@ -158,7 +158,7 @@ TEST(SocketConnection, CallsSendRefsAndFillVariantsFromOut)
         conn.call("FOnExecData", {QString(int(kMaxFrame / 3 + 16), QChar(u'备'))});
         FAIL();
     } catch (const RemoteError& e) {
-        EXPECT_EQ(e.text(), "data packet too large");
+        EXPECT_EQ(e.text(), tv::remote::text::packetTooLarge());
     }
     EXPECT_EQ(conn.call("FGetMaxid", {textRef(table)}).toText(), "0042");
 
@@ -219,7 +219,7 @@ TEST(SocketConnection, TimeoutAndClosedPeerRaiseAndDisconnect)
         conn.call("Hang", {});
         FAIL();
     } catch (const RemoteError& e) {
-        EXPECT_EQ(e.text(), "remote call timed out");
+        EXPECT_EQ(e.text(), tv::remote::text::timedOut());
     }
     EXPECT_FALSE(conn.Connected());
 
@@ -228,7 +228,7 @@ TEST(SocketConnection, TimeoutAndClosedPeerRaiseAndDisconnect)
         conn.call("Close", {});
         FAIL();
     } catch (const RemoteError& e) {
-        EXPECT_EQ(e.text(), "connection closed");
+        EXPECT_EQ(e.text(), tv::remote::text::connectionClosed());
     }
     EXPECT_FALSE(conn.Connected());
 }
