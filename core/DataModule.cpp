@@ -423,9 +423,12 @@ void setChildVisible(QWidget* page, const char* name, bool on)
 
 void OperatorLogin(const QString& Code, const QString& Password, const QString& Account)
 {
+    // The row by code and account only: the account's password was checked by
+    // the account server, and the login asks for no operator password. An
+    // operator password set later (stored hashed) must not cost the row its rights.
+    Q_UNUSED(Password);
     const QString sql = QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag = 9 and code = ")
-                        + SqlText(Code) + QStringLiteral(" and isnull(expand1,'') =") + SqlText(Password)
-                        + QStringLiteral(" and isnull(expand2,'') =") + SqlText(Account) + ZtAndClause;
+                        + SqlText(Code) + QStringLiteral(" and isnull(expand2,'') =") + SqlText(Account) + ZtAndClause;
     tv::data::ClientDataSet* opr = DM->cdsOpr;
     OpenSql(sql, opr);
     if (opr->RecordCount() == 0)

@@ -7,6 +7,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
+#include "platform/widgets/CellStyle.h"
 
 #include <QColor>
 #include <QObject>
@@ -14,12 +15,10 @@
 #include <memory>
 #include <vector>
 
-// A shared grid cell style: background and text colour.
-struct TcxStyle {
-    QString name;
-    QColor background;
-    QColor textColor;
-};
+// A shared grid cell style: background and text colour. The very type a
+// grid's style callback returns, so a form's colour rule hands back
+// DM->StylePink and the like.
+using TcxStyle = tv::widgets::CellStyle;
 
 class TDM : public QObject {
     Q_OBJECT
@@ -79,7 +78,8 @@ public:
     // Every dataset above, in declaration order.
     std::vector<DataSet*> DataSets() const;
 
-    // The five shared cell styles.
+    // The five shared cell styles, owned here for the module's life; every one
+    // has maroon text. Grids point at them (column styles, style callbacks).
     TcxStyle* StyleCream = nullptr;
     TcxStyle* StyleYellow = nullptr;
     TcxStyle* StyleMoneyGreen = nullptr;
@@ -123,4 +123,6 @@ void ConnectAccountServer(int port);
 // Account parameters, lookups and the operator's rights.
 void LoadSessionLookups();
 void LoadSystemParams();
+// The operator row is found by code and account; Password is not compared
+// (the callers pass the empty text).
 void OperatorLogin(const QString& Code, const QString& Password, const QString& Account);

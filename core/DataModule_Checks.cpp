@@ -183,24 +183,23 @@ int TagOf(const QWidget* control)
 
 void SetVclClass(QWidget* control, const char* vclClass)
 {
-    control->setProperty("vclClass", QString::fromLatin1(vclClass));
+    control->setProperty(kVclClassProperty, QString::fromLatin1(vclClass));
 }
 
 namespace {
 
 bool isToggledKind(const QWidget* w)
 {
-    const QVariant cls = w->property("vclClass");
+    const QVariant cls = w->property(kVclClassProperty);
     if (cls.isValid()) {
         const QString name = cls.toString();
         return name == QStringLiteral("TBitBtn") || name == QStringLiteral("TcxGrid")
                || name == QStringLiteral("TGroupBox");
     }
-    // Designer names of the Raize controls start with "Rz" (RzBitBtn1 ...).
-    if (w->objectName().startsWith(QStringLiteral("Rz")))
-        return false;
-    return qobject_cast<const QPushButton*>(w) != nullptr || qobject_cast<const QGroupBox*>(w) != nullptr
-           || w->inherits("tv::widgets::GridView");
+    // A push button may stand for a bit button or for a Raize, speed or plain
+    // button; only the form knows, so unmarked buttons are left alone. Group
+    // boxes and grids have one kind each.
+    return qobject_cast<const QGroupBox*>(w) != nullptr || w->inherits("tv::widgets::GridView");
 }
 
 } // namespace

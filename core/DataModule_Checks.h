@@ -33,15 +33,18 @@ double PickFirstDate(double amount, const QDateTime& date);
 
 // --- form state
 // A control's function-code tag and the platform class it stands for are
-// dynamic properties: "Tag" (int) and "vclClass" (e.g. "TBitBtn", "TRzBitBtn").
-// Without "vclClass", a control whose name starts with "Rz" is a Raize control,
-// else a QPushButton counts as a TBitBtn, a QGroupBox as a TGroupBox and a
-// GridView as a TcxGrid; only those three kinds are ever toggled.
+// dynamic properties: "Tag" (int) and "vclClass" (kVclClassProperty: "TBitBtn",
+// "TRzBitBtn", "TSpeedButton", "TButton", ...). A form marks each push button
+// of its edit cycle that is a bit button with SetVclClass(button, "TBitBtn");
+// ToggleEditControls toggles no push button without that mark. Group boxes
+// (TGroupBox) and GridViews (TcxGrid) need no mark; a "vclClass" of another
+// kind on them keeps them out too.
+inline constexpr const char* kVclClassProperty = "vclClass";
 void SetTag(QWidget* control, int tag);
 int TagOf(const QWidget* control);
 void SetVclClass(QWidget* control, const char* vclClass);
-// Inverts Enabled of the form's bit buttons, grids and group boxes (with
-// onlyTagged, only of those whose Tag is FunctionCode).
+// Inverts Enabled of the form's bit buttons (marked "TBitBtn"), grids and
+// group boxes (with onlyTagged, only of those whose Tag is FunctionCode).
 void ToggleEditControls(QWidget* form, bool onlyTagged);
 void SetMenuItemsEnabled(QMenu* menu, bool enabled);
 

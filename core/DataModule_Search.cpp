@@ -8,9 +8,11 @@
 
 namespace {
 
+// Control characters and the space separate entries; a NUL inside a reply
+// counts as one too, so the rest of the reply is still read.
 bool isBlank(QChar c)
 {
-    return c.unicode() >= 1 && c.unicode() <= 32;
+    return c.unicode() <= 32;
 }
 
 QStringList* fetchList(const char* method)
@@ -55,6 +57,9 @@ QStringList ParseCommaText(const QString& text)
     int p = 0;
     while (p < n && isBlank(text.at(p)))
         ++p;
+    // Each turn starts on a character that is no blank: a quote or any other
+    // character is consumed by its entry, a comma by the separator step, so
+    // every turn moves on and the parse ends on any input.
     while (p < n) {
         QString entry;
         if (text.at(p) == QLatin1Char('"')) {

@@ -47,11 +47,21 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == form_ && view_) {
-            if (event->type() == QEvent::Show && options_.applyOnShow)
+        // Minimising and restoring (spontaneous show/hide) is no new showing.
+        if (watched != form_ || !view_ || event->spontaneous())
+            return false;
+        if (event->type() == QEvent::Show) {
+            stored_ = false;
+            if (options_.applyOnShow)
                 guarded([&] { applyLayout(form_, view_, kind_); });
-            else if (event->type() == QEvent::Close && options_.saveOnClose && kind_ == GridKind::Table)
+        } else if (event->type() == QEvent::Hide) {
+            // Every way a form goes away ends in a hide: close(), a dialog's
+            // accept()/reject()/done() (Esc included), which send no close
+            // event, and a plain hide(). Stored once per showing.
+            if (!stored_ && options_.saveOnClose && kind_ == GridKind::Table) {
+                stored_ = true;
                 guarded([&] { SaveGridLayout(form_->objectName(), view_); });
+            }
         }
         return false;
     }
@@ -61,6 +71,7 @@ private:
     QPointer<GridView> view_;
     GridKind kind_;
     KeepLayoutOptions options_;
+    bool stored_ = false;
 };
 
 } // namespace

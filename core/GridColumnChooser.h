@@ -1,7 +1,7 @@
 #pragma once
 // How a list form keeps its grid's layout and offers the column chooser:
 //
-//   tv::core::KeepGridLayout(this, cxGridDBTableView2);           // apply when shown, store when closed
+//   tv::core::KeepGridLayout(this, cxGridDBTableView2);           // apply when shown, store when it goes away
 //   tv::core::AddColumnChooserEntry(this, cxGridDBTableView2, PopupMenu1);  // "自定义显示字段"
 //
 // The form's objectName is the form name the layout rows carry; the grid's
@@ -31,11 +31,12 @@ QAction* AddColumnChooserEntry(QWidget* form, tv::widgets::GridView* view, QMenu
 
 struct KeepLayoutOptions {
     bool applyOnShow = true; // the operation list applies only after its chooser
-    bool saveOnClose = true; // the banded journal stores nothing when it closes
+    bool saveOnClose = true; // the banded journal stores nothing when it goes away
 };
 
 // Applies the stored layout at each showing of the form and stores widths and
-// positions when it closes.
+// positions once when it goes away, whichever way: closed, accepted, rejected
+// (Esc too) or hidden.
 void KeepGridLayout(QWidget* form, tv::widgets::GridView* view, GridKind kind = GridKind::Table,
                     KeepLayoutOptions options = {});
 

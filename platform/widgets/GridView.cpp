@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <cmath>
 
 namespace tv::widgets {
@@ -308,6 +309,44 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
     return f;
 }
 
+// --- cells ----------------------------------------------------------------------------------
+
+// Cells with a style keep its colours on the current row too (a red idle row
+// stays red while selected); the row is marked by a frame in the highlight
+// colour instead, besides the indicator. Cells without a style are highlighted
+// as usual.
+class StyledCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        if (!selected || !index.data(Qt::BackgroundRole).isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, plain, index);
+
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                                                   : QPalette::Inactive;
+        const QColor mark = option.palette.color(group, QPalette::Highlight);
+        // A grid that hides its selection without the focus shows no frame either.
+        if (mark == option.palette.color(group, QPalette::Base))
+            return;
+        painter->save();
+        const QRect r = option.rect;
+        painter->fillRect(QRect(r.left(), r.top(), r.width(), kFrame), mark);
+        painter->fillRect(QRect(r.left(), r.bottom() - kFrame + 1, r.width(), kFrame), mark);
+        painter->restore();
+    }
+
+    static constexpr int kFrame = 2;
+};
+
 // --- view ---------------------------------------------------------------------------------
 
 GridView::GridView(QWidget* parent) : QTableView(parent)
@@ -317,6 +356,7 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
     setHorizontalHeader(header_);
     model_ = new GridModel(this);
     setModel(model_);
+    setItemDelegate(new StyledCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
@@ -542,6 +582,7 @@ void GridView::setFixedBand(int band)
         frozen_->setObjectName(objectName() + QStringLiteral("_fixed"));
         frozen_->setHorizontalHeader(new BandedHeader(this));
         frozen_->setModel(model_);
+        frozen_->setItemDelegate(new StyledCellDelegate(frozen_));
         frozen_->setSelectionModel(selectionModel());
         frozen_->setSelectionBehavior(QAbstractItemView::SelectRows);
         frozen_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -670,6 +711,13 @@ QString GridView::footerText(int column) const
 
 // --- cells --------------------------------------------------------------------------------
 
+namespace {
+QString lookupKey(const QString& first, const QString& second)
+{
+    return first + QChar(0x1F) + second;
+}
+} // namespace
+
 void GridView::invalidateLookups() const
 {
     lookupCache_.clear();
@@ -687,9 +735,10 @@ QString GridView::lookupText(const GridColumn& c, const QString& key) const
         if (l->Active()) {
             const int k = l->FieldIndex(src->keyField);
             const int t = l->FieldIndex(src->listField);
-            if (k >= 0 && t >= 0)
+            const int k2 = src->keyField2.isEmpty() ? -1 : l->FieldIndex(src->keyField2);
+            if (k >= 0 && t >= 0 && (src->keyField2.isEmpty() || k2 >= 0))
                 for (int r = 0; r < l->RecordCount(); ++r) {
-                    const QString kt = l->cellText(r, k);
+                    const QString kt = k2 < 0 ? l->cellText(r, k) : lookupKey(l->cellText(r, k), l->cellText(r, k2));
                     if (!map.contains(kt))
                         map.insert(kt, l->cellText(r, t));   // the first row of a key wins
                 }
@@ -706,8 +755,14 @@ QString GridView::displayText(int row, int column) const
     if (!ds || f < 0 || f >= ds->FieldCount() || row < 0 || row >= ds->RecordCount())
         return QString();
     const GridColumn& c = columns_[size_t(column)];
-    if (c.lookup)
-        return ds->cellIsNull(row, f) ? QString() : lookupText(c, ds->cellText(row, f));
+    if (c.lookup) {
+        if (ds->cellIsNull(row, f))
+            return QString();
+        if (c.lookup->rowKeyField2.isEmpty())
+            return lookupText(c, ds->cellText(row, f));
+        const int f2 = ds->FieldIndex(c.lookup->rowKeyField2);
+        return f2 < 0 ? QString() : lookupText(c, lookupKey(ds->cellText(row, f), ds->cellText(row, f2)));
+    }
     if (c.displayFormat.isEmpty() || ds->cellIsNull(row, f))
         return ds->cellText(row, f);
     switch (ds->Columns()[size_t(f)].kind) {

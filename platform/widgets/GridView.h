@@ -15,6 +15,7 @@
 // Selecting a row moves the dataset's cursor and the other way round.
 
 #include "platform/excel/TableView.h"
+#include "platform/widgets/CellStyle.h"
 #include "platform/widgets/DataSource.h"
 
 #include <QAbstractTableModel>
@@ -28,28 +29,16 @@
 
 namespace tv::widgets {
 
-// A cell style: background and text colour (an invalid colour leaves the default).
-struct CellStyle {
-    QString name;
-    QColor background;
-    QColor textColor;
-};
-
-// The five shared styles the lists colour rows with; every one has maroon text.
-struct SharedCellStyles {
-    CellStyle StyleCream{QStringLiteral("StyleCream"), QColor(240, 233, 213), QColor(128, 0, 0)};
-    CellStyle StyleYellow{QStringLiteral("StyleYellow"), QColor(255, 255, 128), QColor(128, 0, 0)};
-    CellStyle StyleMoneyGreen{QStringLiteral("StyleMoneyGreen"), QColor(192, 220, 192), QColor(128, 0, 0)};
-    CellStyle StylePink{QStringLiteral("StylePink"), QColor(241, 201, 213), QColor(128, 0, 0)};
-    CellStyle StyleMaroonText{QStringLiteral("StyleMaroonText"), QColor(255, 255, 255), QColor(128, 0, 0)};
-};
-
 // Text shown for a key: from another dataset (keyField -> listField) or a fixed list.
 struct LookupSource {
     QPointer<ClientDataSet> dataSet;
     QString keyField;
     QString listField;
     QHash<QString, QString> list;   // used when dataSet is null
+    // A second key, when the first alone is not unique (room codes repeat
+    // across accounts): the row's rowKeyField2 must equal the list's keyField2.
+    QString keyField2;
+    QString rowKeyField2;
 };
 
 enum class ColumnEditor { Text, CheckBox };

@@ -43,6 +43,20 @@ TEST(QuickSearch, CommaTextTable)
         SCOPED_TRACE(c.reply);
         EXPECT_EQ(ParseCommaText(QString::fromUtf8(c.reply)), c.entries);
     }
+    // A NUL anywhere in a reply separates like a blank and the parse ends.
+    const QChar nul(0);
+    const struct {
+        QString reply;
+        QStringList entries;
+    } withNul[] = {
+        {QStringLiteral("张三") + nul + QStringLiteral("李四"), {"张三", "李四"}},
+        {QString(nul), {}},
+        {QString(nul) + QStringLiteral(",a,") + nul, {"", "a"}},
+        {QStringLiteral("\"a") + nul + QStringLiteral("b\",c"), {QStringLiteral("a") + nul + QStringLiteral("b"), "c"}},
+        {QStringLiteral("\"a") + nul, {QStringLiteral("a") + nul}},
+    };
+    for (const auto& c : withNul)
+        EXPECT_EQ(ParseCommaText(c.reply), c.entries);
 }
 
 TEST(QuickSearch, PinyinInitialRanges)
@@ -125,8 +139,6 @@ TEST_F(Catalogue, TextsOfTheKinds)
     const QString acc = QStringLiteral(" and ztname='东区'");
     const QString alias = QStringLiteral(" and a.ztname='东区'");
     EXPECT_EQ(BuildSql(4, QStringLiteral("12")), "select * from fw_data_xzl_my..tf where id=12" + acc);
-    EXPECT_EQ(BuildSql(5, QStringLiteral("system"), QString()),
-              "select * from fw_data_xzl_my..baseinfo where flag = 9 and code = 'system' and isnull(expand1,'') =''" + acc);
     EXPECT_EQ(BuildSql(7, QStringLiteral("8")),
               "select a.*,b.expand13,b.expand14,b.myzj,b.bszj as base_bszj,b.bl2,b.bl3,b.z1,b.z2,b.z3,b.z4,b.zd2,b.zd3,"
               "b.zjyxq as yxq,b.bm_id as bm from client_into a,baseinfo b where a.fw_id=b.id and a.istrue=1 and "
@@ -144,10 +156,25 @@ TEST_F(Catalogue, TextsOfTheKinds)
               "select *,DATEDIFF(day, expand9, cast(convert(char(10), '2016-03-05', 126) as datetime)) as xzts from "
               "fw_data_xzl_my..baseinfo where flag=4 and expand10=0"
                   + acc + " order by bm_id");
-    EXPECT_TRUE(BuildSql(42, QStringLiteral("8")).endsWith("and isnull(a.kh_id,0)<>0 and a.fw_id = 8" + alias));
-    EXPECT_TRUE(BuildSql(19, QStringLiteral("8")).contains(QStringLiteral("c.expand7=d.expand4 and d.flag=16 and")));
+    EXPECT_EQ(BuildSql(42, QStringLiteral("8")),
+              "select a.jzlx,a.isdsf,a.isswf,a.isls,a.kh_id,a.fwzj,a.jfdate,a.jznum,a.rzds,a.rzqt,b.* from "
+              "fw_data_xzl_my..client_into a,fw_data_xzl_my..baseinfo b where a.fw_id=b.id and b.flag=4 and "
+              "a.istrue=1 and isnull(a.kh_id,0)<>0 and a.fw_id = 8"
+                  + alias);
+    // The address joins the building (flag 16) only, not a client whose phone equals the building number.
+    EXPECT_EQ(BuildSql(19, QStringLiteral("8")),
+              "select a.*,b.expand2,b.expand4,b.name,b.expand3 as jgdz,c.myzj as zj,c.mj as mj,c.expand20 as fwmemo,"
+              "d.code as addr,c.expand13 as f1,c.expand14 as f2,c.field1 as f3,c.field2 as f4,c.field3 as f5,"
+              "c.field4 as f6,c.field5 as f7,c.field6 as f8,c.sbsl1,c.sbsl2,c.sbsl3,c.sbsl4,c.sbsl5,c.sbsl6,c.sbsl7,"
+              "c.sbsl8,c.sbsl9,c.sbsl10,c.sbsl11,c.sbsl12,c.sbsl13,c.sbsl14,c.sbsl15,c.sbsl16,c.sbsl17,c.sbsl18,"
+              "c.sbsl19,c.sbsl20 from fw_data_xzl_my..client_into a,fw_data_xzl_my..baseinfo b,"
+              "fw_data_xzl_my..baseinfo c,fw_data_xzl_my..baseinfo d where c.expand7=d.expand4 and d.flag=16 and "
+              "a.ztname=d.ztname and c.flag=4 and a.fw_id=c.id and b.flag=2 and a.kh_id=b.id and a.istrue=1 and "
+              "a.fw_id = 8"
+                  + alias + " and a.ztname=b.ztname and a.ztname=c.ztname");
 
-    for (int kind : {0, 6, 9, 70, -1}) {
+    // 5 (an operator by code and password) is no kind: a hash never equals a typed password.
+    for (int kind : {0, 5, 6, 9, 70, -1}) {
         QString sql = QStringLiteral("old");
         BuildSql(kind, QStringLiteral("1"), QString(), sql);
         EXPECT_TRUE(sql.isEmpty()) << kind;
@@ -164,10 +191,6 @@ TEST_F(Catalogue, HeadOfficeHasNoAccountCondition)
 
 TEST_F(Catalogue, ValuesCannotChangeTheStatement)
 {
-    // A password with a quote stays one literal.
-    EXPECT_EQ(BuildSql(5, QStringLiteral("o'k"), QStringLiteral("x' or '1'='1")),
-              "select * from fw_data_xzl_my..baseinfo where flag = 9 and code = 'o''k' and isnull(expand1,'') ="
-              "'x'' or ''1''=''1' and ztname='东区'");
     for (int kind : {4, 7, 12, 13, 19, 42, 43}) {
         EXPECT_THROW(BuildSql(kind, QStringLiteral("1 or 1=1")), SqlNumberError) << kind;
         EXPECT_THROW(BuildSql(kind, QString()), SqlNumberError) << kind;
@@ -201,6 +224,10 @@ TEST(DocumentNumbers, RuleTable)
         {"Rzd", "rzd0000005", "Rzd0000001"},
         {"Rzd", "AbcX", "Rzd0000001"},
         {"BfY", "BfY0000009", "BfY0000010"},
+        // Typed by hand with something after the seven digits.
+        {"Rzd", "Rzd0000041x", "Rzd0000042"},
+        {"Rzd", "Rzd0000041 ", "Rzd0000042"},
+        {"Rzd", "Rzd0000041-2", "Rzd0000042"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.last);
@@ -279,12 +306,16 @@ TEST(FormState, ToggleSwapsTaggedBitButtonsGridsAndGroupBoxes)
     auto* other = new QPushButton(&form);
     auto* tool = new QToolButton(&form);
     auto* grid = new tv::widgets::GridView(&form);
-    auto* rzNamed = new QPushButton(&form);
-    rzNamed->setObjectName(QStringLiteral("RzBitBtn3"));
-    for (QWidget* w : std::initializer_list<QWidget*>{add, save, box, inner, raize, tool, grid, rzNamed})
+    auto* unmarked = new QPushButton(&form); // a plain button the form did not mark
+    auto* speed = new QPushButton(&form);
+    for (QWidget* w : std::initializer_list<QWidget*>{add, save, box, inner, raize, tool, grid, unmarked, speed})
         SetTag(w, 13);
     SetTag(other, 14);
+    for (QWidget* w : std::initializer_list<QWidget*>{add, save, inner, other})
+        SetVclClass(w, "TBitBtn");
     SetVclClass(raize, "TRzBitBtn");
+    SetVclClass(speed, "TSpeedButton");
+    EXPECT_EQ(add->property(kVclClassProperty).toString(), QStringLiteral("TBitBtn"));
     save->setEnabled(false);
     box->setEnabled(false);
 
@@ -294,7 +325,8 @@ TEST(FormState, ToggleSwapsTaggedBitButtonsGridsAndGroupBoxes)
     EXPECT_TRUE(save->isEnabled());
     EXPECT_TRUE(box->isEnabled());
     EXPECT_TRUE(raize->isEnabled());
-    EXPECT_TRUE(rzNamed->isEnabled());
+    EXPECT_TRUE(unmarked->isEnabled());
+    EXPECT_TRUE(speed->isEnabled());
     EXPECT_TRUE(other->isEnabled());
     EXPECT_TRUE(tool->isEnabled());
     // The button inside the box was inverted on its own (its box was disabled).
@@ -310,6 +342,7 @@ TEST(FormState, ToggleSwapsTaggedBitButtonsGridsAndGroupBoxes)
     ToggleEditControls(&form, false);
     EXPECT_FALSE(other->isEnabled());
     EXPECT_TRUE(raize->isEnabled());
+    EXPECT_TRUE(unmarked->isEnabled());
 
     QMenu menu;
     QAction* top = menu.addAction(QStringLiteral("a"));

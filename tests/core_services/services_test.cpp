@@ -271,6 +271,8 @@ TEST_F(Services, ControllerRefusesATakenCode)
     auto* edit = new QLineEdit(&form);
     SetTag(add, 18);
     SetTag(save, 18);
+    SetVclClass(add, "TBitBtn");
+    SetVclClass(save, "TBitBtn");
     save->setEnabled(false);
     auto ds = open("select * from baseinfo where flag=13" + ZtAndClause + " order by id", "dsHx");
 
@@ -415,9 +417,9 @@ TEST_F(Services, CatalogueTextsRunOnTheServer)
     server->sql("insert into baseinfo(id,flag,name,expand4,ztname) values(63,2,'张三','A'," + acc() + ")");
     server->sql("insert into client_into(id,fw_id,kh_id,istrue,enddate,yj1,ztname) values(64,61,63,1,'2024-04-01',100,"
                 + acc() + ")");
-    for (int kind : {4, 5, 7, 13, 19, 41, 42, 43, 69}) {
+    for (int kind : {4, 7, 13, 19, 41, 42, 43, 69}) {
         SCOPED_TRACE(kind);
-        const QString sql = BuildSql(kind, kind == 43 ? "63" : kind == 5 ? "system" : "61", "");
+        const QString sql = BuildSql(kind, kind == 43 ? "63" : "61", "");
         EXPECT_NO_THROW(OpenSql(sql, dm->cdsPublic)) << sql.toStdString();
     }
     OpenSql(BuildSql(19, "61"), dm->cdsPublic);
@@ -496,7 +498,9 @@ TEST_F(Services, BlacklistSaysWhenItCouldNotLook)
     ServerPort = settings[0];
     EXPECT_TRUE(CheckCloudBlacklist("44030019850615123X", verdict));
     EXPECT_EQ(verdict, "");
+    // The port setting is read only when a new connection is needed.
     ServerPort = "x";
+    EXPECT_TRUE(CheckCloudBlacklist("44030019850615123X", verdict));
     dm->Socket->Close();
     EXPECT_THROW(CheckCloudBlacklist("44030019850615123X", verdict), std::exception);
 }

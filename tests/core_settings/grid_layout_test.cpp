@@ -11,6 +11,9 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include <QTableView>
 #include <QVariant>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -352,3 +356,62 @@ TEST(ShippedLayoutFile, OpensAndKeepsALayout)
 }
 
 } // namespace
+
+// A list form that is a modal dialog: OK, Cancel and Esc send it no close
+// event, yet the operator's widths must be kept, and stored only once.
+TEST_F(Layouts, DialogStoresOnceOnEveryWayItGoesAway)
+{
+    start({QStringLiteral("房号"), QStringLiteral("客户名称")});
+    insertMine(QStringLiteral("房号"), 80, true, 0);
+    insertMine(QStringLiteral("客户名称"), 80, true, 1);
+    auto* dialog = new QDialog;
+    form.reset(dialog);
+    form->setObjectName(QStringLiteral("frmFw"));
+    grid = new GridView(form.get());
+    grid->setObjectName(QStringLiteral("cxGridDBTableView2"));
+    grid->addColumn({.caption = QStringLiteral("房号"), .fieldName = QStringLiteral("code"), .width = 80});
+    grid->addColumn({.caption = QStringLiteral("客户名称"), .fieldName = QStringLiteral("name"), .width = 80});
+    tv::core::KeepGridLayout(form.get(), grid);
+    // Every stored column row counts one update.
+    QSqlQuery q(dm->ADOFields());
+    ASSERT_TRUE(q.exec(QStringLiteral("create table saves(n integer)")));
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "create trigger count_saves after update on cxgrid_fields begin insert into saves values(1); end")));
+    auto updates = [&] {
+        QSqlQuery c(dm->ADOFields());
+        EXPECT_TRUE(c.exec(QStringLiteral("select count(*) from saves")) && c.next());
+        return c.value(0).toInt();
+    };
+
+    const struct {
+        const char* way;
+        std::function<void()> goAway;
+    } ways[] = {
+        {"accept", [&] { dialog->accept(); }},
+        {"reject", [&] { dialog->reject(); }},
+        {"Esc", [&] { QTest::keyClick(dialog, Qt::Key_Escape); }},
+        {"done", [&] { dialog->done(7); }},
+        {"close", [&] { dialog->close(); }},
+        {"hide", [&] { dialog->hide(); }},
+    };
+    int width = 100;
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        form->show();
+        QApplication::processEvents();
+        ++width;
+        grid->setColumnWidthPx(1, width);
+        const int before = updates();
+        w.goAway();
+        QApplication::processEvents();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(updates() - before, 2); // one save: both rows once
+        EXPECT_EQ(stored(), (QStringList{QStringLiteral("房号:80:1:0"),
+                                         QStringLiteral("客户名称:%1:1:1").arg(width)}));
+        // Going away again while hidden stores nothing more.
+        dialog->close();
+        dialog->hide();
+        EXPECT_EQ(updates() - before, 2);
+    }
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+}

@@ -31,6 +31,8 @@ TEST(CancelEditing, DropsTheEditAndSwitchesTheTaggedControlsBack)
     auto* save = new QPushButton(QStringLiteral("保存"), &form);
     auto* other = new QPushButton(QStringLiteral("退出"), &form);
     SetTag(save, 27);
+    SetVclClass(save, "TBitBtn");
+    SetVclClass(other, "TBitBtn");
     save->setEnabled(true);
     other->setEnabled(true);
 

@@ -78,7 +78,11 @@ void type(QWidget* w, const QString& text)
 struct GridFixture : ::testing::Test {
     ClientDataSet cdsFw, cdsHx;
     DataSource dsFw{&cdsFw};
-    SharedCellStyles styles;
+    // Two styles of the kind the data module shares.
+    struct {
+        CellStyle StyleYellow{QStringLiteral("StyleYellow"), QColor(255, 255, 128), QColor(128, 0, 0)};
+        CellStyle StylePink{QStringLiteral("StylePink"), QColor(241, 201, 213), QColor(128, 0, 0)};
+    } styles;
     GridView grid;
     int cCode = -1, cType = -1, cRent = -1, cDue = -1, cRented = -1;
 
@@ -185,9 +189,41 @@ TEST_F(GridFixture, StylesFromColumnAndCallback)
     });
     EXPECT_EQ(m->data(m->index(1, cCode), Qt::BackgroundRole).value<QColor>(), QColor(241, 201, 213));
     EXPECT_EQ(m->data(m->index(0, cDue), Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 128));
-    EXPECT_EQ(styles.StyleCream.background, QColor(240, 233, 213));
-    EXPECT_EQ(styles.StyleMoneyGreen.background, QColor(192, 220, 192));
-    EXPECT_EQ(styles.StyleMaroonText.background, QColor(255, 255, 255));
+}
+
+TEST_F(GridFixture, CurrentRowKeepsItsCellColoursAndIsFramed)
+{
+    // Row A102 (not rented) in pink, as an idle-house rule colours it; its
+    // 租金有效期 keeps the column's yellow.
+    grid.setOnGetContentStyle([&](GridView& g, int row, int column) -> const CellStyle* {
+        return column == cDue || g.rowValue(row, "expand10").toBool() ? nullptr : &styles.StylePink;
+    });
+    grid.setColumnWidthPx(cDue, 160); // room right of the date text
+    grid.show();
+    grid.setFocus();
+    QApplication::processEvents();
+    grid.setCurrentIndex(grid.model()->index(1, cCode));
+    ASSERT_EQ(grid.currentRow(), 1);
+    const QImage shot = grid.viewport()->grab().toImage();
+    const QPalette& pal = grid.palette();
+    const QList<QColor> marks{pal.color(QPalette::Active, QPalette::Highlight),
+                              pal.color(QPalette::Inactive, QPalette::Highlight)};
+
+    // The styled current row: pink inside, a highlight frame at its top edge.
+    // (The current cell itself also carries the style's faint focus mark.)
+    const QRect styled = grid.visualRect(grid.model()->index(1, cType));
+    // Sampled right of the cell's text.
+    EXPECT_EQ(QColor(shot.pixel(styled.right() - 4, styled.center().y())), QColor(241, 201, 213));
+    EXPECT_TRUE(marks.contains(QColor(shot.pixel(styled.center().x(), styled.top()))));
+    // The yellow column keeps its colour on the current row as well.
+    const QRect due = grid.visualRect(grid.model()->index(1, cDue));
+    EXPECT_EQ(QColor(shot.pixel(due.right() - 4, due.center().y())), QColor(255, 255, 128));
+    // A current row without a style is highlighted as usual.
+    grid.setOnGetContentStyle({});
+    grid.setCurrentIndex(grid.model()->index(0, cCode));
+    const QImage plain = grid.viewport()->grab().toImage();
+    const QRect code = grid.visualRect(grid.model()->index(0, cType));
+    EXPECT_TRUE(marks.contains(QColor(plain.pixel(code.right() - 4, code.center().y()))));
 }
 
 TEST_F(GridFixture, CursorFollowsSelectionBothWays)
