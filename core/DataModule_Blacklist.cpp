@@ -7,11 +7,15 @@
 bool CheckCloudBlacklist(const QString& idNo, QString& verdict)
 {
     verdict.clear();
-    const int port = ServerPortNumber();
-    try {
-        ConnectAccountServer(port);
-    } catch (const std::exception&) {
-        // Tried again at the next call.
+    if (!DM->Socket->Connected()) {
+        // The port setting matters only for a new connection; a bad one
+        // raises before any attempt.
+        const int port = ServerPortNumber();
+        try {
+            ConnectAccountServer(port);
+        } catch (const std::exception&) {
+            // Tried again at the next call.
+        }
     }
     if (idNo.size() <= 15)
         return true;

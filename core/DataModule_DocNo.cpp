@@ -52,13 +52,21 @@ QString NextNumberAfter(const QString& prefix, const QString& last)
     // Another series (letter case counts), or nothing yet: start this one.
     if (last.left(3) != prefix || last.size() <= 3)
         return first;
-    // Every digit after the prefix, so the series goes on past 9999999.
-    const QString digits = last.mid(3);
-    bool allDigits = true;
-    for (QChar c : digits)
-        allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    // The seven digits after the prefix (characters 4 to 10), so a number
+    // typed by hand with something after them (Rzd0000041x) still counts as
+    // Rzd0000041. A number that is digits throughout counts whole, so the
+    // series goes on past 9999999 instead of repeating.
+    const auto isDigits = [](const QString& text) {
+        for (QChar c : text)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        return !text.isEmpty();
+    };
+    QString digits = last.mid(3);
+    if (!isDigits(digits))
+        digits = last.mid(3, 7);
     bool ok = false;
-    const qint64 value = allDigits ? digits.toLongLong(&ok) : 0;
+    const qint64 value = isDigits(digits) ? digits.toLongLong(&ok) : 0;
     if (!ok)
         throw DocumentNumberError(QStringLiteral("单据号“%1”不是有效的编号，请先更正该单据的单号！").arg(last));
     return prefix + QStringLiteral("%1").arg(value + 1, 7, 10, QLatin1Char('0'));

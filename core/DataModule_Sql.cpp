@@ -13,10 +13,6 @@ void BuildSql(int Kind, const QString& Arg, const QString& Arg2, QString& Sql)
     case 4:
         Sql = QStringLiteral("select * from fw_data_xzl_my..tf where id=") + id() + ZtAndClause;
         return;
-    case 5:
-        Sql = QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag = 9 and code = ") + SqlText(Arg)
-              + QStringLiteral(" and isnull(expand1,'') =") + SqlText(Arg2) + ZtAndClause;
-        return;
     case 7:
         Sql = QStringLiteral("select a.*,b.expand13,b.expand14,b.myzj,b.bszj as base_bszj,b.bl2,b.bl3,b.z1,b.z2,b.z3,"
                              "b.z4,b.zd2,b.zd3,b.zjyxq as yxq,b.bm_id as bm from client_into a,baseinfo b "

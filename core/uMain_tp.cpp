@@ -576,8 +576,12 @@ void TfrmMain_tp::buildAlarmPages()
     }
 
     auto gradeColumns = [&](Grid* g) {
-        lookup(g, "诚信指数", "fw_code", cdsBill, "fw_code", "cxzs");
-        lookup(g, "诚信等级", "fw_code", cdsBill, "fw_code", "cxdj");
+        // Room codes repeat across accounts: the grade of the row's own account.
+        for (const int c : {lookup(g, "诚信指数", "fw_code", cdsBill, "fw_code", "cxzs"),
+                            lookup(g, "诚信等级", "fw_code", cdsBill, "fw_code", "cxdj")}) {
+            g->column(c).lookup->keyField2 = QStringLiteral("ztname");
+            g->column(c).lookup->rowKeyField2 = QStringLiteral("ztname");
+        }
         g->setOnGetContentStyle([](Grid& view, int row, int column) -> const CellStyle* {
             if (view.column(column).caption != QStringLiteral("诚信等级"))
                 return nullptr;
@@ -615,7 +619,9 @@ void TfrmMain_tp::buildAlarmPages()
         col(g, "居住人数", "jznum", QString(), false);
         col(g, "房屋租金", "fwzj");
         const int deposits = col(g, "押金合计", "yj");
-        col(g, "租金有效期", "zjyxq", date);
+        // The house's paid-until date: "select *" brings the tenancy's own
+        // zjyxq first under the same name.
+        col(g, "租金有效期", "zjyxq_fw", date);
         col(g, "特殊标志", "tp");
         g->setColumnStyle(col(g, "合同开始日期", "startdate", date), &ContentStyle);
         col(g, "合同结束日期", "enddate", date);
@@ -779,7 +785,7 @@ void TfrmMain_tp::FormShow()
             };
             const double before = sumColumn(
                 QStringLiteral("select a.id,a.fw_code,(a.xzts*b.mj) as xzmj from fw_data_xzl_my..client_into a,"
-                               "fw_data_xzl_my..baseinfo b where a.fw_code=b.code and a.istrue=1 and "
+                               "fw_data_xzl_my..baseinfo b where a.fw_code=b.code and b.flag=4 and a.istrue=1 and "
                                "a.ztname=b.ztname and a.xzts>0 and convert(char(6),a.startdate,112)=")
                 + SqlText(month) + ZtAliasClause);
             const double vacant = sumColumn(
@@ -956,7 +962,7 @@ void TfrmMain_tp::loadQzbj()
                            "istrue=1")
                 + ZtAndClause,
             cdsStat1);
-    OpenSql(QStringLiteral("select expand30 as glc,code as fw_code,myzj as fwzj,id as kh_id,zjyxq, DATEDIFF(day, "
+    OpenSql(QStringLiteral("select expand30 as glc,code as fw_code,myzj as fwzj,id as kh_id,zjyxq,ztname, DATEDIFF(day, "
                            "zjyxq, cast(convert(char(10), ")
                 + T + QStringLiteral(", 126) as datetime)) as ts from fw_data_xzl_my..baseinfo where flag=4 and "
                                      "expand10=1 ")
@@ -973,7 +979,7 @@ void TfrmMain_tp::loadDq()
     const QString due = SqlInteger(ContractDueDays);
     OpenSql(QStringLiteral("select *,DateDiff(day, ") + T
                 + QStringLiteral(",a.enddate) as cy,(isnull(a.yj1,0)+isnull(a.yj2,0)+isnull(a.yj3,0)+isnull(a.yj4,0)) "
-                                 "as yj,b.zjyxq,b.tp from fw_data_xzl_my..client_into a,baseinfo b where "
+                                 "as yj,b.zjyxq as zjyxq_fw,b.tp from fw_data_xzl_my..client_into a,baseinfo b where "
                                  // The house of the tenancy's own account: room codes repeat across accounts.
                                  "a.fw_code=b.code and a.ztname=b.ztname and b.flag=4 and a.istrue=1 and DateDiff(day,")
                 + T + QStringLiteral(",a.enddate)<=") + due + ZtAliasClause + QStringLiteral(" order by DateDiff(\"day\", ")
@@ -1024,7 +1030,7 @@ void TfrmMain_tp::rebuildIntegrity(const QString& houseCondition)
         QStringLiteral("update cx_zs set cxdj='不诚信' where cxzs<60") + ZtAndClause,
     };
     ExecSql(batch.join(QStringLiteral(";\n")));
-    OpenSql(QStringLiteral("select id,fw_code,cxzs,cxdj from cx_zs") + ZtWhereClause, cdsBill);
+    OpenSql(QStringLiteral("select id,fw_code,cxzs,cxdj,ztname from cx_zs") + ZtWhereClause, cdsBill);
 }
 
 const CellStyle* TfrmMain_tp::IdleDaysStyle(const QString& cellText)

@@ -11,6 +11,7 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataSource.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -316,13 +317,22 @@ void TfrmSystem2::edtlsExit(DBEdit* edit)
         if (edit->link().startEdit())
             edit->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
     }
-    IsNumeric(edit->text());
+    const bool ok = IsNumeric(edit->text());
+    // Left for 确定 (the button has the focus already): the operator has just
+    // been told, so 确定 goes back to the field without saving or telling again.
+    reported_ = !ok && QApplication::focusWidget() == btnOk ? edit : nullptr;
 }
 
 void TfrmSystem2::btnOkClick()
 {
     if (!DM)
         return;
+    if (DBEdit* told = reported_) {
+        reported_ = nullptr;
+        PageControl1->setCurrentWidget(told->parentWidget());
+        told->setFocus();
+        return;
+    }
     // Every number is checked before anything is saved.
     for (DBEdit* e : numberEdits()) {
         if (e->text().trimmed().isEmpty())

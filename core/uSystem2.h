@@ -4,6 +4,7 @@
 // (fields.ini) and the no-utility-charging option (login.ini w_sd). Saving
 // ends the client; the values take effect at the next start.
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -84,4 +85,8 @@ protected:
 private:
     QList<tv::widgets::DBEdit*> numberEdits() const;
     QList<QLineEdit*> fieldEdits() const; // in the order of BasicSettingsFieldKeys()
+
+    // The field whose bad number was reported as the operator left it for
+    // 确定: clicking 确定 leaves the field first, and the operator is told once.
+    QPointer<tv::widgets::DBEdit> reported_;
 };

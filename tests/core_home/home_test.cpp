@@ -252,6 +252,8 @@ protected:
 
 TEST_F(Home, CountersRatesAndTheReconnectTimer)
 {
+    // A record of another kind whose code is a room code joins no tenancy for the idle rate.
+    exec(QStringLiteral("insert into baseinfo(id,flag,code,mj,ztname) values(120,2,'B201',500,'%1')").arg(server.phone()));
     TfrmMain_tp* p = refreshed();
     ASSERT_TRUE(p);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
@@ -504,6 +506,32 @@ TEST_F(Home, ContractsDueUseTheTenancysOwnHouse)
     ASSERT_EQ(p->cdsDq->RecordCount(), 2);
     for (p->cdsDq->First(); !p->cdsDq->Eof(); p->cdsDq->Next())
         EXPECT_FALSE(p->cdsDq->FieldByName(QStringLiteral("zjyxq")).AsString().startsWith(QStringLiteral("2030")));
+}
+
+// 租金有效期 is the house's paid-until date, not the tenancy's column of the
+// same name; the head office sees every account's grades by account, though
+// both accounts have a house B201.
+TEST_F(Home, ContractsDueShowTheHousesPaidUntilAndEachAccountsGrade)
+{
+    exec(QStringLiteral("update client_into set zjyxq='2024-03-05' where id=11"));
+    exec(QStringLiteral("insert into baseinfo(id,flag,code,expand10,zjyxq,mj,ztname) "
+                        "values(110,4,'B201',1,'2024-03-01',20,'other')"));
+    exec(QStringLiteral("insert into client_into(id,fw_id,fw_code,zkhname,startdate,enddate,istrue,ztname) "
+                        "values(14,110,'B201','周九','2023-03-01','2024-04-10',1,'other')"));
+    exec(QStringLiteral("insert into cb(id,glc,fw_id,fw_code,lxr,thismonth,ysje,isover,istrue,qfday1,ztname) "
+                        "values(38,'一号楼',110,'B201','周九','202402',900,1,1,50,'other')"));
+    TfrmMain_tp* p = refreshed();
+    p->RzPageControl1->setCurrentWidget(p->TabSheet1);
+    auto* dq = p->cxGrid;
+    EXPECT_EQ(column(dq, "客户名称"), QStringList({"王五", "张三"}));
+    EXPECT_EQ(column(dq, "租金有效期"), QStringList({"2024-04-30", "2024-03-14"}));
+
+    SetAccountName(HeadOfficeName);
+    p->RzPageControl1->setCurrentWidget(p->TabSheet4);
+    p->RzPageControl1->setCurrentWidget(p->TabSheet1);
+    EXPECT_EQ(column(dq, "客户名称"), QStringList({"王五", "张三", "周九"}));
+    EXPECT_EQ(column(dq, "诚信等级"), QStringList({"", "诚信", "不诚信"}));
+    EXPECT_EQ(column(dq, "诚信指数"), QStringList({"", "90", "50"}));
 }
 
 TEST_F(Home, ButtonsOpenTheirFormsOrSayNotAvailable)

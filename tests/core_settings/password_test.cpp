@@ -102,11 +102,13 @@ TEST_F(PasswordChange, StoresAHashThatTheNextChangeChecks)
     EXPECT_TRUE(tv::core::OperatorPasswordMatches(hash, QStringLiteral("new'pw")));
     EXPECT_EQ(stored(QStringLiteral("13900000000")), QString()); // the other account's operator is untouched
 
-    // The login's lookup of an operator without password no longer finds it ...
+    // The login still finds the operator row, and so its rights, with a password set.
     OperatorLogin(QStringLiteral("system"), QString(), ZtName);
-    EXPECT_EQ(dm->cdsOpr->RecordCount(), 0);
-    // ... until the empty password is stored again, as the empty text.
+    EXPECT_EQ(dm->cdsOpr->RecordCount(), 1);
+    // The empty password can be stored again, as the empty text; hashes compare
+    // letter case exactly.
     EXPECT_EQ(ChangeOperatorPassword(QStringLiteral("system"), QString(), QStringLiteral("new")), 1);
+    EXPECT_EQ(ChangeOperatorPassword(QStringLiteral("system"), QString(), QStringLiteral("NEW'PW")), 1);
     EXPECT_EQ(ChangeOperatorPassword(QStringLiteral("system"), QString(), QStringLiteral("new'pw")), 0);
     EXPECT_EQ(stored(server.phone()), QString());
     OperatorLogin(QStringLiteral("system"), QString(), ZtName);

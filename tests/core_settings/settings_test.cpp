@@ -112,6 +112,32 @@ TEST_F(BasicSettings, FillsFromTheIniFilesAndSavesEverythingThenEndsTheClient)
     EXPECT_EQ(csValue("clientflag"), QStringLiteral("6666666666"));
 }
 
+// Clicking 确定 leaves the field first; the operator is told once, not twice.
+TEST_F(BasicSettings, ABadNumberLeftByClickingOkIsReportedOnce)
+{
+    open([&](QDialog* d) {
+        d->activateWindow();
+        QApplication::setActiveWindow(d);
+        auto* tabs = child<QTabWidget>(d, "PageControl1");
+        auto* edit = child<QLineEdit>(d, "edt_nxz");
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(edit))
+                tabs->setCurrentIndex(i);
+        edit->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(edit->hasFocus());
+        edit->selectAll();
+        type(edit, QStringLiteral("abc"));
+        QTest::mouseClick(child<QPushButton>(d, "btnOk"), Qt::LeftButton);
+        // Told once on leaving the field; 确定 then saves nothing and goes back to it.
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(edit->hasFocus());
+        d->reject();
+    });
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+    EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+}
+
 TEST_F(BasicSettings, ANumberThatIsNoNumberIsRefusedBeforeAnythingIsSaved)
 {
     const QByteArray iniBefore = [&] {
