@@ -920,8 +920,10 @@ QWidget* TfrmBaseinfo::focusEditOf(int code) const
 
 void TfrmBaseinfo::FormShow()
 {
-    for (QPushButton* b : {btnAdd, btnEdit, btnDel, btnSave, btnCancel, btnRefresh, btnExcel})
+    for (QPushButton* b : {btnAdd, btnEdit, btnDel, btnSave, btnCancel, btnRefresh, btnExcel}) {
         SetTag(b, FunctionCode);
+        SetVclClass(b, "TBitBtn"); // toggled with the grid and the input box
+    }
     N_edit->setVisible(true);
     BitBtn2->hide();
     BitBtn3->hide();
