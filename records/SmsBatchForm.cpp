@@ -42,15 +42,8 @@ QString SmsBatchLogSql(const QString& title)
 
 const tv::widgets::CellStyle* SmsBatchForm::MoneyGreen()
 {
-    static tv::widgets::CellStyle style;
-    if (DM && DM->StyleMoneyGreen) {
-        style.name = DM->StyleMoneyGreen->name;
-        style.background = DM->StyleMoneyGreen->background;
-        style.textColor = DM->StyleMoneyGreen->textColor;
-    } else {
-        style = tv::widgets::SharedCellStyles{}.StyleMoneyGreen;
-    }
-    return &style;
+    // The data module's own style object: the grid's style type is the data module's.
+    return DM ? DM->StyleMoneyGreen : nullptr;
 }
 
 SmsBatchForm::SmsBatchForm(QWidget* parent) : QDialog(parent)
