@@ -557,6 +557,24 @@ TEST_F(Home, ButtonsOpenTheirFormsOrSayNotAvailable)
     EXPECT_EQ(dialogs.last().text, QStringLiteral("没有该功能，请于供应商联系！"));
 }
 
+TEST_F(Home, TheSmsButtonShowsTheMenuTheProgramSet)
+{
+    TfrmMain_tp* p = refreshed();
+    ASSERT_TRUE(p);
+    tv::core::SetSmsMenu(nullptr);
+    p->btn_dx->click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("没有该功能，请于供应商联系！"));
+    QDialog menu;
+    menu.setObjectName(QStringLiteral("frm_dx_pt"));
+    tv::core::SetSmsMenu(&menu);
+    forms.rejectNext().rejectNext();
+    p->btn_dx->click();
+    p->btn_dx->click(); // the same window again
+    ASSERT_EQ(forms.shown().size(), 2);
+    EXPECT_EQ(forms.shown()[1].objectName, QStringLiteral("frm_dx_pt"));
+    tv::core::SetSmsMenu(nullptr);
+}
+
 TEST_F(Home, ReconnectAfterTheServerComesBack)
 {
     TfrmMain_tp* p = refreshed();
