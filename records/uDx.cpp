@@ -3,6 +3,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/Session.h"
+#include "core/UnitOfWork.h"
 
 #include "classlib/csAllClass.h"
 #include "platform/system/Clock.h"
@@ -175,15 +176,15 @@ SmsBatchRow TfrmDx::rowOf(ClientDataSet& row) const
 
 void TfrmDx::recordAccepted(ClientDataSet& row)
 {
-    // The log row is built first: a value that cannot go into SQL stops both writes.
-    const QString logSql = ChargeNoticeLogSql(row, text(row, "lxdh"));
+    // The log row and the raised count are stored together or not at all.
+    tv::core::UnitOfWork uow;
+    uow.exec(ChargeNoticeLogSql(row, text(row, "lxdh")));
     auto& count = row.FieldByName(QStringLiteral("otherfy_dq"));
     row.Edit();
     count.setAsInteger(count.AsInteger() + 1);
     row.Post();
-    // The counter first: when the bill changed meanwhile nothing is written.
-    row.ApplyUpdates(-1);
-    ExecSql(logSql);
+    uow.apply(row);
+    uow.commit();
 }
 
 void TfrmDx::afterBatch()
