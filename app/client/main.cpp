@@ -12,6 +12,8 @@
 #include "tenancy/uFw_db.h"
 #include "records/uDx.h"
 #include "records/u_dx_pt.h"
+#include "tenancy/uRz.h"
+#include "tenancy/uRz1.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -27,6 +29,8 @@ void RegisterClientForms()
     tv::core::SetRegionCodeLoader([](const QString& path) { LoadRegionCodes(path); });
     RegisterMeterSwitchingForm(); // 电表控制 on the home page
     tv::core::RegisterFunctionForm(300, [] { return new TfrmDx; }); // 短信群发收费通知
+    RegisterCheckInForm(); // 入住登记 of the house list
+    RegisterCheckInCorrectionForm(); // 26 check-in correction and history
 }
 } // namespace
 
