@@ -369,6 +369,9 @@ void TfrmRz1::BitBtn13Click()
         return;
     try {
         DM->cdsClient_into->Cancel();
+        // A save the server refused left its changes posted: they go too.
+        if (DM->cdsClient_into->ChangeCount() > 0)
+            DM->cdsClient_into->CancelUpdates();
     } catch (...) {
     }
     editing_ = false;

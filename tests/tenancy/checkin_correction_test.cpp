@@ -175,6 +175,23 @@ TEST_F(CheckInCorrection, RefusalsWhileEditing)
     EXPECT_FALSE(f.Editing());
     EXPECT_TRUE(DM->cdsClient_into->FieldByName(QStringLiteral("istrue")).AsBoolean());
 
+    // A row changed meanwhile by someone else: the server refuses the unit,
+    // the house keeps its deposits, and 取消 brings the row back as it was.
+    f.BitBtn18->click();
+    f.edtYj1->setText(QStringLiteral("77"));
+    emit f.edtYj1->textEdited(f.edtYj1->text());
+    f.RzDBEdit26Exit(f.edtYj1);
+    server.sql(QStringLiteral("update client_into set memo='x' where id=14"));
+    dialogs.clear();
+    f.BitBtn2->click();
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(f.Editing());
+    EXPECT_EQ(row(QStringLiteral("select yj1 from baseinfo where id=502")), QStringList{"0"});
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
+    f.BitBtn13->click();
+    EXPECT_EQ(DM->cdsClient_into->ChangeCount(), 0);
+    EXPECT_EQ(DM->cdsClient_into->FieldByName(QStringLiteral("yj1")).AsString(), QStringLiteral("0"));
+
     // A row audited by another operator.
     server.sql(QStringLiteral("update client_into set js_man='other' where id=14"));
     f.btnRefresh->click();
