@@ -198,7 +198,7 @@ protected:
                                   "(301,501,'A#101','2015-12-01',100,3000,'%1'),(302,501,'A#101','2016-02-24',120,3400,'%1')")
                        .arg(z));
         server.sql(QStringLiteral("insert into baseinfo(id,flag,name,expand4,expand2,expand8,ztname) values"
-                                  "(601,2,'O''Brien 张','13900000000','110101199001011234',0,'%1'),"
+                                  "(601,2,'O''Brien 张%\\','13900000000','110101199001011234',0,'%1'),"
                                   "(602,2,'李四','13900000001','',502,'%1')")
                        .arg(z));
         server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(701,305,'工行','%1')").arg(z));
@@ -216,7 +216,7 @@ protected:
         StartCheckInRow(cds);
         FillCheckInFromHouse(cds);
         PickedId = QStringLiteral("601");
-        PickedName = QStringLiteral("O'Brien 张");
+        PickedName = QStringLiteral("O'Brien 张%\\");
         PickedPhone = QStringLiteral("13900000000");
         PickedIdNo = QStringLiteral("110101199001011234");
         ASSERT_TRUE(TakePickedClient(cds));
@@ -277,18 +277,18 @@ TEST_F(CheckInSave, NewRowFromTheHouseAndOkWritesHouseClientLogAndTenancy)
                                        "2016-06-05"}));
     EXPECT_EQ(clientRow(), (QStringList{"501", "2016-03-05", "A#101", "A区", "A#101"}));
     EXPECT_EQ(server.rows(QStringLiteral("select gn,dz,fw_code,zkhname,czr,czdate,ztname from log1")),
-              (QList<QStringList>{{"房屋信息", "入住登记", "501", "O'Brien 张", "system", "2016-03-05 10:30:00", z}}));
+              (QList<QStringList>{{"房屋信息", "入住登记", "501", "O'Brien 张%\\", "system", "2016-03-05 10:30:00", z}}));
     const QList<QStringList> t = server.rows(
         QStringLiteral("select istrue,dj_h,fw_id,fw_code,kh_id,zkhname,oprname,kdr,ztname,convert(char(10),cs_cb_date,120),"
                        "dxze,jzlx_old,sflx,sflx_type,ysje from client_into"));
     ASSERT_EQ(t.size(), 1);
-    EXPECT_EQ(t[0], (QStringList{"1", "Rzd0000001", "501", "A#101", "601", "O'Brien 张", "system", "system", z,
+    EXPECT_EQ(t[0], (QStringList{"1", "Rzd0000001", "501", "A#101", "601", "O'Brien 张%\\", "system", "system", z,
                                  "2016-03-05", "捌佰零肆元整", "月交租", "现金", "701", "804"}));
 
     // The first bill of the house starts the day after the paid-until date.
     OpenSql(QStringLiteral("select * from cb where id=0"), DM->cdsCb);
     DM->cdsCb->Insert();
-    PreparePeriod(DM->cdsCb, QStringLiteral("201603"), QStringLiteral("501"), QStringLiteral("O'Brien 张"),
+    PreparePeriod(DM->cdsCb, QStringLiteral("201603"), QStringLiteral("501"), QStringLiteral("O'Brien 张%\\"),
                   QStringLiteral("月交租"), QStringLiteral("10"));
     EXPECT_EQ(DM->cdsCb->FieldByName(QStringLiteral("cb_update")).AsDateTime().date().addDays(1), d(2016, 3, 11));
     EXPECT_EQ(DM->cdsCb->FieldByName(QStringLiteral("cb_thisdate")).AsString(), QStringLiteral("2016-04-10"));
@@ -348,7 +348,7 @@ TEST_F(CheckInSave, AHouseLetMeanwhileIsRefusedAndNothingIsWritten)
     EXPECT_EQ(count(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
     // The row stays, editable, for another try.
     EXPECT_EQ(cds->State(), tv::data::DataSetState::Edit);
-    EXPECT_EQ(cds->FieldByName(QStringLiteral("zkhname")).AsString(), QStringLiteral("O'Brien 张"));
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("zkhname")).AsString(), QStringLiteral("O'Brien 张%\\"));
 
     // Once the house is vacant again the same row saves.
     server.sql(QStringLiteral("update baseinfo set expand10=0 where id=501"));
@@ -449,7 +449,7 @@ protected:
     {
         forms.expect([](QDialog* d) {
             PickedId = QStringLiteral("601");
-            PickedName = QStringLiteral("O'Brien 张");
+            PickedName = QStringLiteral("O'Brien 张%\\");
             PickedPhone = QStringLiteral("13900000000");
             PickedIdNo = QStringLiteral("110101199001011234");
             d->accept();
@@ -483,7 +483,7 @@ TEST_F(CheckInForm, OkRefusesWhatIsMissingThenSavesAndCloses)
     EXPECT_EQ(f.RzDBText2->text(), QString());
     pickClient601();
     f.btnSel->click();
-    EXPECT_EQ(f.RzDBText2->text(), QStringLiteral("O'Brien 张"));
+    EXPECT_EQ(f.RzDBText2->text(), QStringLiteral("O'Brien 张%\\"));
     dialogs.clear();
     f.btnOk->click();
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("对应银行不能为空！")});
