@@ -218,6 +218,7 @@ TfrmBaseinfo::Grid* TfrmBaseinfo::makeGrid(int code, QWidget* page)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setFooterVisible(true);
     SetTag(grid, code);
+    SetVclClass(grid, "TcxGrid");
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     Grids[code] = grid;
     return grid;
@@ -229,6 +230,7 @@ QGroupBox* TfrmBaseinfo::makeBox(int code, QWidget* page)
     auto* box = new QGroupBox(QString::fromUtf8(kind->boxTitle), page);
     box->setObjectName(QStringLiteral("GroupBox_%1").arg(code));
     SetTag(box, code);
+    SetVclClass(box, "TGroupBox");
     box->setEnabled(false);
     Boxes[code] = box;
     return box;
@@ -335,6 +337,8 @@ void TfrmBaseinfo::buildIncomePage()
     addLookup(g, "对应银行", "cw_id", DM ? DM->cdsSflx : nullptr);
     addColumn(g, "详细说明", "expand20");
     layout->addWidget(g, 1);
+    connect(g, &QWidget::customContextMenuRequested, this,
+            [this, g](const QPoint& p) { pmenu->popup(g->viewport()->mapToGlobal(p)); });
 
     QGroupBox* box = makeBox(17, page);
     auto* form = new QGridLayout(box);
@@ -421,6 +425,8 @@ void TfrmBaseinfo::buildExpensePage()
     addLookup(g, "对应银行", "cw_id", DM ? DM->cdsSflx : nullptr);
     addColumn(g, "详细说明", "expand20");
     layout->addWidget(g, 1);
+    connect(g, &QWidget::customContextMenuRequested, this,
+            [this, g](const QPoint& p) { pmenu->popup(g->viewport()->mapToGlobal(p)); });
 
     QGroupBox* box = makeBox(84, page);
     auto* form = new QGridLayout(box);
@@ -846,6 +852,7 @@ void TfrmBaseinfo::buildButtons(QGridLayout* layout)
         member = new QPushButton(QString::fromUtf8(caption), this);
         member->setObjectName(QString::fromLatin1(name));
         member->setAutoDefault(false);
+        SetVclClass(member, "TBitBtn");
         layout->addWidget(member, 0, col);
     };
     button(btnAdd, "btnAdd", "新增", 0);
@@ -865,8 +872,10 @@ void TfrmBaseinfo::buildButtons(QGridLayout* layout)
     edt_dh->setObjectName(QStringLiteral("edt_dh"));
     edt_dh->hide();
     for (QPushButton* b : {btn_yzfk, btn_zc, btn_gdzc_fk, btn_srcx, btn_zccx, btn_sel_sr, btn_sel_sj, BitBtn5})
-        if (b)
+        if (b) {
             b->setAutoDefault(false);
+            SetVclClass(b, "TBitBtn");
+        }
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
     connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
