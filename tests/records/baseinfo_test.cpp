@@ -13,6 +13,8 @@
 #include "records/OwnerContracts.h"
 #include "records/uBaseinfo.h"
 #include "core/U_Preview.h"
+#include "classlib/csForm.h"
+#include "platform/excel/Xlsx.h"
 #include "platform/report/FrReport.h"
 
 #include <QApplication>
@@ -902,6 +904,25 @@ TEST_F(BaseinfoEditor, TheBankJournalNeedsTheRightAndStartsAYearBack)
     form->N_yhls->trigger();
     EXPECT_EQ(seen, QStringLiteral("2023-02-28 2024-02-29 工行"));
     tv::core::ClearFormRegistry();
+}
+
+TEST_F(BaseinfoEditor, TheListExportsItsGridAndEnterMovesOn)
+{
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(960,13,'两室一厅','%1')").arg(account()));
+    auto form = open(66);
+    form->btnExcel->click();
+    tv::excel::Sheet sheet;
+    ASSERT_TRUE(tv::excel::readXlsxSheet(TclassForm::ExportFileName(), sheet));
+    EXPECT_EQ(sheet.cell(0, 0), QStringLiteral("房屋类型"));
+    EXPECT_EQ(sheet.cell(1, 0), QStringLiteral("两室一厅"));
+    // Enter moves on from an edit to the next control, not to a button's press.
+    form->btnAdd->click();
+    QWidget* edit = form->findChild<QWidget*>(QStringLiteral("RzDBEdit_66"));
+    edit->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(form->Editing());
+    form->btnCancel->click();
 }
 
 } // namespace
