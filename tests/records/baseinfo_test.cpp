@@ -225,6 +225,9 @@ TEST_F(BaseinfoEditor, RowsStillReferredToAreNotDeleted)
     server.sql(QStringLiteral("insert into baseinfo(id,flag,code,main_tree,ztname) values(607,567,'保洁',606,'%1')").arg(a));
     server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(608,13,'单间','%1')").arg(a));
     server.sql(QStringLiteral("update baseinfo set expand8=608 where id=603"));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(609,114,'停车费','%1')").arg(a));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(610,114,'广告费','%1')").arg(a));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,main_tree,ztname) values(611,8,609,'%1')").arg(a));
 
     const struct {
         int code;
@@ -235,6 +238,7 @@ TEST_F(BaseinfoEditor, RowsStillReferredToAreNotDeleted)
         {305, 604, 605, "此收费类型已经被收费记录使用，不能进行删除！"},
         {83, 606, 0, "此支出类型已经被支出记录使用，不能进行删除！"},
         {66, 608, 0, "此房屋类型已经使用，不能进行删除！"},
+        {203, 609, 610, "此收入类型已经被其它收入使用，不能进行删除！"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
