@@ -9,6 +9,7 @@
 #include "core/uMain.h"
 #include "records/uBaseinfo.h"
 
+#include "records/ClientForms.h"
 #include "tenancy/uFw_db.h"
 #include "records/uDx.h"
 #include "records/u_dx_pt.h"
@@ -31,6 +32,7 @@ void RegisterClientForms()
     tv::core::RegisterFunctionForm(300, [] { return new TfrmDx; }); // 短信群发收费通知
     RegisterCheckInForm(); // 入住登记 of the house list
     RegisterCheckInCorrectionForm(); // 26 check-in correction and history
+    tv::records::RegisterClientForms(); // 13 clients, 1 comprehensive query, ID cards, blacklist
 }
 } // namespace
 

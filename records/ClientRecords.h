@@ -1,0 +1,41 @@
+#pragma once
+// The client records (baseinfo rows of flag 2) behind the client editor, the
+// rental history and the ID-card window: the SQL of their lists, what an ID
+// number tells about its holder, a new client's first values and the look-up
+// of a client already registered with an ID number.
+#include <QString>
+
+namespace tv::data {
+class ClientDataSet;
+}
+
+namespace tv::records {
+
+// --- client editor (current clients)
+QString ClientAllSql();
+// Name contains `name`, and the client's or a co-occupant's ID number contains `idNo`.
+QString ClientQuerySql(const QString& name, const QString& idNo);
+
+// --- rental history (current and former clients)
+QString HistoryAllSql();
+QString HistoryQuerySql(const QString& name, const QString& phone, const QString& idNo);
+
+// What a valid resident ID number tells: sex "男"/"女", birth "yyyy-mm-dd" and
+// the region name ("" when the region is unknown).
+struct IdNumberFacts {
+    QString sex;
+    QString birth;
+    QString region;
+};
+// false (facts untouched) for an empty or invalid number.
+bool ReadIdNumber(const QString& idNo, IdNumberFacts& facts);
+
+// The values every new client starts with, on the row being inserted: code =
+// its id, expand7 = CompanyName, expand8 = 1, expand15 = today, ztname, istrue = 1.
+void InitNewClient(tv::data::ClientDataSet* clients, const QString& idText);
+
+// The account's current client registered with this ID number, newest first,
+// loaded into `into`; false when there is none (or the number is empty).
+bool FindClientByIdNo(const QString& idNo, tv::data::ClientDataSet* into);
+
+} // namespace tv::records

@@ -1,0 +1,149 @@
+#include "records/IdCardClient.h"
+
+#include "classlib/csAllClass.h"
+#include "core/DataModule.h"
+#include "core/DataModule_Records.h"
+#include "core/Session.h"
+#include "platform/data/ClientDataSet.h"
+#include "records/ClientRecords.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <memory>
+
+namespace tv::records {
+
+namespace {
+std::unique_ptr<tv::idcard::ReaderLibrary>& library()
+{
+    static std::unique_ptr<tv::idcard::ReaderLibrary> lib;
+    return lib;
+}
+
+// Copies the card photo into the image folder; the target path and the bytes.
+bool storePhoto(const QString& name, QString& target, QByteArray& bytes, QString& error)
+{
+    const QString source = CardPhotoFile();
+    const QString folder = ProgramDir + QStringLiteral("image");
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("照片文件夹无法建立：") + folder;
+        return false;
+    }
+    target = folder + QLatin1Char('/') + name + QStringLiteral(".bmp");
+    if (QFile::exists(target) && !QFile::remove(target)) {
+        error = QStringLiteral("照片文件无法覆盖：") + target;
+        return false;
+    }
+    if (!QFile::copy(source, target)) {
+        error = QStringLiteral("照片文件无法保存：") + target;
+        return false;
+    }
+    QFile f(target);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("照片文件无法读取：") + target;
+        return false;
+    }
+    bytes = f.readAll();
+    return true;
+}
+} // namespace
+
+QString IdCardLibraryPath()
+{
+    QString path = GetAllClass()->FilePart->ReadIniString(ProgramDir + QStringLiteral("fields.ini"),
+                                                          QStringLiteral("Ffield"), QStringLiteral("sfz_lib"))
+                       .trimmed();
+    if (path.isEmpty())
+        return ProgramDir + QStringLiteral("libsdtapi.so");
+    if (QFileInfo(path).isRelative())
+        path = ProgramDir + path;
+    return path;
+}
+
+tv::idcard::ReaderLibrary& IdCardLibrary()
+{
+    auto& lib = library();
+    if (!lib)
+        lib = std::make_unique<tv::idcard::ReaderLibrary>(IdCardLibraryPath());
+    return *lib;
+}
+
+void ResetIdCardLibrary()
+{
+    library().reset();
+}
+
+QString CardPhotoFile()
+{
+    return ProgramDir + QStringLiteral("photo.bmp");
+}
+
+QString CardPhotoName(const QString& idNumber, const QString& clientId)
+{
+    static const QRegularExpression plain(QStringLiteral("^[0-9A-Za-z]{1,32}$"));
+    return plain.match(idNumber).hasMatch() ? idNumber : clientId;
+}
+
+bool SaveCardClient(const CardClient& in, QString& clientId, QString& error)
+{
+    tv::data::ClientDataSet* clients = DM->cdsClient;
+    if (!clients->Active())
+        OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where id=0"), clients);
+    const int id = GetMaxId(QStringLiteral("baseinfo"));
+    const QString idText = QString::number(id);
+    clients->Append();
+    auto field = [clients](const char* name) -> tv::data::Field& {
+        return clients->FieldByName(QString::fromLatin1(name));
+    };
+    try {
+        field("id").setAsInteger(id);
+        field("flag").setAsInteger(2);
+        InitNewClient(clients, idText);
+        field("name").setAsString(in.card.name);
+        field("expand2").setAsString(in.card.idNumber);
+        field("expand1").setAsString(in.card.sex);
+        const QString birth = in.card.birthText();
+        if (!birth.isEmpty())
+            field("expand9").setAsString(birth);
+        field("expand5").setAsString(in.card.nativePlace());
+        field("expand4").setAsString(in.phone.trimmed());
+        field("expand19").setAsString(in.bankAccount);
+        field("expand3").setAsString(in.card.address);
+        field("list").setAsString(in.name1);
+        field("qy").setAsString(in.id1);
+        field("lc").setAsString(in.name2);
+        field("snss").setAsString(in.id2);
+    } catch (const std::exception& e) {
+        // A birth text from the card that is no date, and the like.
+        clients->Cancel();
+        error = QStringLiteral("身份证信息有误，客户资料没有保存：") + QString::fromUtf8(e.what());
+        return false;
+    }
+    if (QFile::exists(CardPhotoFile())) {
+        QString target;
+        QByteArray bytes;
+        if (!storePhoto(CardPhotoName(in.card.idNumber, idText), target, bytes, error)) {
+            clients->Cancel();
+            error += QStringLiteral("，客户资料没有保存！");
+            return false;
+        }
+        field("tp").setAsString(target);
+        field("tp2").setValue(tv::remote::Value(bytes));
+    }
+    try {
+        SaveWithLog(clients, QString(), in.card.name);
+    } catch (const std::exception& e) {
+        try {
+            clients->CancelUpdates();
+        } catch (...) {
+        }
+        error = QStringLiteral("客户资料保存失败：") + QString::fromUtf8(e.what());
+        return false;
+    }
+    clientId = idText;
+    return true;
+}
+
+} // namespace tv::records

@@ -1,0 +1,368 @@
+#include "records/uClient.h"
+
+#include "classlib/csAllClass.h"
+#include "core/CoreUi.h"
+#include "core/DataModule.h"
+#include "core/DataModule_Checks.h"
+#include "core/GridColumnChooser.h"
+#include "core/Session.h"
+#include "core/ctr_baseinfo.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRunner.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/GridView.h"
+#include "records/ClientRecords.h"
+#include "records/FormKeys.h"
+#include "records/NameSearch.h"
+#include "records/uGa.h"
+#include "records/u_sfz.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+using tv::data::DataSetState;
+using tv::widgets::GridColumn;
+
+namespace {
+constexpr int kTag = 13;
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption)
+{
+    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+} // namespace
+
+TfrmClient::TfrmClient(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmClient"));
+    setWindowTitle(QStringLiteral("客户资料录入"));
+    resize(1000, 640);
+    cdsClient = DM->cdsClient;
+    dsClient = new tv::widgets::DataSource(cdsClient, this);
+    dsClient->setObjectName(QStringLiteral("dsClient"));
+
+    auto* top = new QVBoxLayout(this);
+    RzGroupBox1 = new QGroupBox(QStringLiteral("快速定位"), this);
+    RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
+    auto* query = new QHBoxLayout(RzGroupBox1);
+    query->addWidget(new QLabel(QStringLiteral("客户名称"), RzGroupBox1));
+    Edit3 = new QLineEdit(RzGroupBox1);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    query->addWidget(Edit3);
+    query->addWidget(new QLabel(QStringLiteral("身份证号"), RzGroupBox1));
+    Edit2 = new QLineEdit(RzGroupBox1);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    query->addWidget(Edit2);
+    BitBtn22 = button(RzGroupBox1, "BitBtn22", "查询显示");
+    BitBtn2 = button(RzGroupBox1, "BitBtn2", "全部数据");
+    query->addWidget(BitBtn22);
+    query->addWidget(BitBtn2);
+    btn_sfz = button(RzGroupBox1, "btn_sfz", "读身份证扫描卡");
+    btn_sfz->setVisible(false);
+    query->addWidget(btn_sfz);
+    BitBtn7 = button(RzGroupBox1, "BitBtn7", "出租历史");
+    query->addWidget(BitBtn7);
+    query->addStretch(1);
+    top->addWidget(RzGroupBox1);
+    ResultList = new QListWidget(this);
+    ResultList->setObjectName(QStringLiteral("ResultList"));
+    ResultList->setMaximumHeight(140);
+    top->addWidget(ResultList);
+    search_ = new tv::records::NameSearchList(Edit3, ResultList);
+
+    cxGrid1DBTableView1 = new tv::widgets::GridView(this);
+    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    cxGrid1DBTableView1->setDataSource(dsClient);
+    cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const struct {
+        const char* caption;
+        const char* field;
+        int width;
+        bool visible;
+    } columns[] = {
+        {"客户编号", "code", 60, false}, {"客户名称", "name", 80, true},   {"房号", "zdb", 70, true},
+        {"身份证号", "expand2", 150, true}, {"性别", "expand1", 40, true}, {"籍贯", "expand5", 100, true},
+        {"出生日期", "expand9", 85, true},  {"联系电话", "expand4", 100, true}, {"籍贯地址", "expand3", 160, true},
+        {"银行账号", "expand19", 130, true}, {"登记时间", "expand15", 85, true}, {"租户类型", "dxze", 70, false},
+        {"客户名称1", "list", 80, true},    {"身份证号1", "qy", 150, true},   {"客户名称2", "lc", 80, true},
+        {"身份证号2", "snss", 150, true},   {"详细说明", "expand20", 160, true},
+    };
+    for (const auto& c : columns) {
+        GridColumn col;
+        col.caption = QString::fromUtf8(c.caption);
+        col.fieldName = QString::fromLatin1(c.field);
+        col.width = c.width;
+        col.visible = c.visible;
+        if (col.fieldName == QLatin1String("expand9") || col.fieldName == QLatin1String("expand15"))
+            col.displayFormat = QStringLiteral("yyyy-MM-dd");
+        cxGrid1DBTableView1->addColumn(col);
+    }
+    cxGrid1DBTableView1->addSummary({1, tv::widgets::SummaryKind::Count, QStringLiteral("客户数：")});
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* excel = PopupMenu1->addAction(QStringLiteral("Excel导出数据"));
+    excel->setObjectName(QStringLiteral("N1"));
+    connect(excel, &QAction::triggered, this, &TfrmClient::ExcelClick);
+    tv::core::AddColumnChooserEntry(this, cxGrid1DBTableView1, PopupMenu1);
+    cxGrid1DBTableView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxGrid1DBTableView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(cxGrid1DBTableView1->viewport()->mapToGlobal(p)); });
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(cxGrid1DBTableView1, 3);
+    RzGroupBox2 = new QGroupBox(QStringLiteral("客户资料输入框"), this);
+    RzGroupBox2->setObjectName(QStringLiteral("RzGroupBox2"));
+    auto* form = new QGridLayout(RzGroupBox2);
+    int row = 0;
+    auto place = [&](QWidget* w, const char* caption) {
+        form->addWidget(new QLabel(QString::fromUtf8(caption), RzGroupBox2), row, 0);
+        form->addWidget(w, row, 1);
+        ++row;
+    };
+    auto edit = [&](tv::widgets::DBEdit*& e, const char* name, const char* field, const char* caption) {
+        e = new tv::widgets::DBEdit(RzGroupBox2);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(dsClient);
+        e->setDataField(QString::fromLatin1(field));
+        place(e, caption);
+    };
+    auto combo = [&](tv::widgets::DBComboBox*& c, const char* name, const char* field, const char* caption,
+                     const QStringList& items) {
+        c = new tv::widgets::DBComboBox(RzGroupBox2);
+        c->setObjectName(QString::fromLatin1(name));
+        c->addItems(items);
+        c->setDataSource(dsClient);
+        c->setDataField(QString::fromLatin1(field));
+        place(c, caption);
+    };
+    edit(edt_code, "edt_code", "code", "客户编号");
+    edt_code->setReadOnlyField(true);
+    edit(edt_name, "edt_name", "name", "客户名称");
+    edit(edt_sfzh, "edt_sfzh", "expand2", "身份证号");
+    combo(cmb_xb, "cmb_xb", "expand1", "性别", {QStringLiteral("男"), QStringLiteral("女")});
+    edit(edt_csrq, "edt_csrq", "expand9", "出生日期");
+    edit(edt_jg, "edt_jg", "expand5", "籍贯");
+    edit(edt_dz, "edt_dz", "expand3", "籍贯地址");
+    edit(edt_dh, "edt_dh", "expand4", "联系电话");
+    edit(edt_yhzh, "edt_yhzh", "expand19", "银行账号");
+    combo(cmb_zhlx, "cmb_zhlx", "dxze", "租户类型",
+          {QStringLiteral("居家"), QStringLiteral("打工族"), QStringLiteral("学生"), QStringLiteral("恋人"),
+           QStringLiteral("单身"), QStringLiteral("农民工"), QStringLiteral("内部员工"), QStringLiteral("其他")});
+    edit(edt_djsj, "edt_djsj", "expand15", "登记时间");
+    edit(edt_name1, "edt_name1", "list", "客户名称1");
+    edit(edt_sfzh1, "edt_sfzh1", "qy", "身份证号1");
+    edit(edt_name2, "edt_name2", "lc", "客户名称2");
+    edit(edt_sfzh2, "edt_sfzh2", "snss", "身份证号2");
+    edit(edt_tp, "edt_tp", "tp", "图片路径");
+    Memo1 = new tv::widgets::DBMemo(RzGroupBox2);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setDataSource(dsClient);
+    Memo1->setDataField(QStringLiteral("expand20"));
+    Memo1->setMaximumHeight(70);
+    place(Memo1, "详细说明");
+    middle->addWidget(RzGroupBox2, 2);
+    top->addLayout(middle, 1);
+
+    auto* buttons = new QHBoxLayout;
+    btnAdd = button(this, "btnAdd", "新增");
+    btnEdit = button(this, "btnEdit", "编辑");
+    btnSave = button(this, "btnSave", "保存");
+    btnCancel = button(this, "btnCancel", "取消");
+    btnDel = button(this, "btnDel", "删除");
+    for (QPushButton* b : {btnAdd, btnEdit, btnSave, btnCancel, btnDel})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    top->addLayout(buttons);
+
+    // Browsing: the query, the list and its buttons; editing: the input box, 保存 and 取消.
+    for (QWidget* w : std::initializer_list<QWidget*>{RzGroupBox1, cxGrid1DBTableView1, RzGroupBox2, btnAdd, btnEdit,
+                                                       btnSave, btnCancel, btnDel})
+        SetTag(w, kTag);
+    // Plain group boxes, switched with the buttons.
+    SetVclClass(RzGroupBox1, "TGroupBox");
+    SetVclClass(RzGroupBox2, "TGroupBox");
+    RzGroupBox2->setEnabled(false);
+    btnSave->setEnabled(false);
+    btnCancel->setEnabled(false);
+
+    connect(BitBtn2, &QPushButton::clicked, this, &TfrmClient::BitBtn2Click);
+    connect(BitBtn22, &QPushButton::clicked, this, &TfrmClient::BitBtn22Click);
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmClient::btnAddClick);
+    connect(btnEdit, &QPushButton::clicked, this, &TfrmClient::btnEditClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmClient::btnSaveClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmClient::btnCancelClick);
+    connect(btnDel, &QPushButton::clicked, this, &TfrmClient::btnDelClick);
+    connect(btn_sfz, &QPushButton::clicked, this, &TfrmClient::btn_sfzClick);
+    connect(BitBtn7, &QPushButton::clicked, this, &TfrmClient::BitBtn7Click);
+    for (QLineEdit* e : {static_cast<QLineEdit*>(edt_sfzh), static_cast<QLineEdit*>(edt_sfzh1),
+                         static_cast<QLineEdit*>(edt_sfzh2)})
+        connect(e, &QLineEdit::editingFinished, this, &TfrmClient::IdNumberExit);
+    tv::core::KeepGridLayout(this, cxGrid1DBTableView1);
+    tv::records::EnterMovesToNextControl(this);
+}
+
+TfrmClient::~TfrmClient()
+{
+    if (editing()) {
+        try {
+            cdsClient->Cancel();
+        } catch (...) {
+        }
+    }
+    FunctionCode = PrevFunctionCode;
+}
+
+bool TfrmClient::editing() const
+{
+    return cdsClient->State() == DataSetState::Edit || cdsClient->State() == DataSetState::Insert;
+}
+
+void TfrmClient::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TfrmClient::FormShow()
+{
+    btn_sfz->setVisible(true);
+    BitBtn2Click();
+    search_->loadAccountNames();
+}
+
+void TfrmClient::BitBtn2Click()
+{
+    OpenSql(tv::records::ClientAllSql(), cdsClient);
+}
+
+void TfrmClient::BitBtn22Click()
+{
+    search_->hide();
+    OpenSql(tv::records::ClientQuerySql(Edit3->text(), Edit2->text()), cdsClient);
+}
+
+void TfrmClient::btnAddClick()
+{
+    if (!cdsClient->Active())
+        BitBtn2Click();
+    QString idText;
+    CtrBaseinfo()->AppendRecord(cdsClient, edt_name, 2, this, true, idText);
+    tv::records::InitNewClient(cdsClient, idText);
+    SetMenuItemsEnabled(PopupMenu1, false);
+    edt_name->setEnabled(true);
+}
+
+void TfrmClient::btnEditClick()
+{
+    if (!cdsClient->Active() || cdsClient->IsEmpty())
+        return;
+    CtrBaseinfo()->EditRecord(cdsClient, edt_yhzh, this, true);
+    SetMenuItemsEnabled(PopupMenu1, false);
+    // A client who has had a house keeps the name the tenancy knows.
+    edt_name->setEnabled(cdsClient->FieldByName(QStringLiteral("zdb")).AsString().trimmed().isEmpty());
+}
+
+void TfrmClient::IdNumberExit()
+{
+    if (!editing())
+        return;
+    const QString number = cdsClient->FieldByName(QStringLiteral("expand2")).AsString().trimmed();
+    tv::records::IdNumberFacts facts;
+    if (!tv::records::ReadIdNumber(number, facts))
+        return;
+    try {
+        if (!facts.region.isEmpty())
+            cdsClient->FieldByName(QStringLiteral("expand5")).setAsString(facts.region);
+        cdsClient->FieldByName(QStringLiteral("expand9")).setAsString(facts.birth);
+        if (!facts.sex.isEmpty())
+            cdsClient->FieldByName(QStringLiteral("expand1")).setAsString(facts.sex);
+    } catch (const std::exception&) {
+        // The operator fills them in.
+    }
+}
+
+void TfrmClient::btnSaveClick()
+{
+    if (!editing())
+        return;
+    auto field = [this](const char* f) -> tv::data::Field& { return cdsClient->FieldByName(QString::fromLatin1(f)); };
+    if (!RequireValues({field("code").AsString(), field("name").AsString(), field("expand2").AsString()},
+                       {QStringLiteral("客户编号"), QStringLiteral("客户名称"), QStringLiteral("身份证号")}))
+        return;
+    field("expand4").setAsString(field("expand4").AsString().trimmed());
+    const QString name = field("name").AsString();
+    const QString room = field("zdb").AsString();
+    try {
+        if (!CtrBaseinfo()->SaveRecord(2, cdsClient, field("code").AsString().trimmed(), OldCode,
+                                       QStringLiteral("客户资料"), room, name, this, true))
+            return;
+    } catch (const std::exception& e) {
+        tv::core::Info(QStringLiteral("保存失败：") + QString::fromUtf8(e.what()));
+        // The typed values stay; 保存 tries again.
+        if (!editing() && !cdsClient->IsEmpty())
+            cdsClient->Edit();
+        return;
+    }
+    SetMenuItemsEnabled(PopupMenu1, true);
+    edt_name->setEnabled(true);
+}
+
+void TfrmClient::btnCancelClick()
+{
+    CtrBaseinfo()->CancelRecord(cdsClient, this, true);
+    SetMenuItemsEnabled(PopupMenu1, true);
+    edt_name->setEnabled(true);
+}
+
+void TfrmClient::btnDelClick()
+{
+    if (!cdsClient->Active() || cdsClient->IsEmpty())
+        return;
+    if (!cdsClient->FieldByName(QStringLiteral("zdb")).AsString().trimmed().isEmpty()) {
+        tv::core::Info(QStringLiteral("该客户有对应的房号，不能删除！"));
+        return;
+    }
+    if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该客户资料")))
+        return;
+    try {
+        cdsClient->Delete();
+        cdsClient->ApplyUpdates(-1);
+    } catch (const std::exception& e) {
+        tv::core::Info(QStringLiteral("删除失败：") + QString::fromUtf8(e.what()));
+    }
+    BitBtn2Click();
+}
+
+void TfrmClient::btn_sfzClick()
+{
+    PickedId.clear();
+    Tfrm_sfz form(this);
+    tv::ui::FormRunner::exec(&form);
+    if (PickedId.isEmpty())
+        return;
+    BitBtn22Click();
+    cdsClient->Locate(QStringLiteral("id"), tv::remote::Value(PickedId.toLongLong()));
+}
+
+void TfrmClient::BitBtn7Click()
+{
+    TfrmGa form(this);
+    tv::ui::FormRunner::exec(&form);
+}
+
+void TfrmClient::ExcelClick()
+{
+    GetAllClass()->FormPart->GridToExcel(*cxGrid1DBTableView1, true);
+}

@@ -1,0 +1,280 @@
+#include "records/uClient_hmd.h"
+
+#include "classlib/csAllClass.h"
+#include "core/CoreUi.h"
+#include "core/DataModule.h"
+#include "core/DataModule_Checks.h"
+#include "core/GridColumnChooser.h"
+#include "core/Session.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/GridView.h"
+#include "records/Blacklist.h"
+#include "records/ClientRecords.h"
+#include "records/FormKeys.h"
+#include "records/NameSearch.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using tv::data::DataSetState;
+using tv::widgets::GridColumn;
+
+namespace {
+QPushButton* button(QWidget* parent, const char* name, const char* caption)
+{
+    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+} // namespace
+
+TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmClient_hmd"));
+    setWindowTitle(QStringLiteral("黑名单登记"));
+    resize(820, 560);
+    cdsHmd_my = DM->cdsHmd_my;
+    dsHmd_my = new tv::widgets::DataSource(cdsHmd_my, this);
+    dsHmd_my->setObjectName(QStringLiteral("dsHmd_my"));
+
+    auto* top = new QVBoxLayout(this);
+    RzGroupBox1 = new QGroupBox(QStringLiteral("快速定位"), this);
+    RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
+    auto* query = new QHBoxLayout(RzGroupBox1);
+    query->addWidget(new QLabel(QStringLiteral("客户名称"), RzGroupBox1));
+    auto* nameBox = new QVBoxLayout;
+    Edit3 = new QLineEdit(RzGroupBox1);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    ResultList = new QListWidget(this);
+    ResultList->setObjectName(QStringLiteral("ResultList"));
+    nameBox->addWidget(Edit3);
+    query->addLayout(nameBox);
+    query->addWidget(new QLabel(QStringLiteral("身份证号"), RzGroupBox1));
+    Edit2 = new QLineEdit(RzGroupBox1);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    query->addWidget(Edit2);
+    BitBtn22 = button(RzGroupBox1, "BitBtn22", "查询显示");
+    BitBtn2 = button(RzGroupBox1, "BitBtn2", "全部数据");
+    query->addWidget(BitBtn22);
+    query->addWidget(BitBtn2);
+    top->addWidget(RzGroupBox1);
+    top->addWidget(ResultList);
+    search_ = new tv::records::NameSearchList(Edit3, ResultList);
+
+    auto* middle = new QHBoxLayout;
+    cxGrid1DBTableView1 = new tv::widgets::GridView(this);
+    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    cxGrid1DBTableView1->setDataSource(dsHmd_my);
+    cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const struct {
+        const char* caption;
+        const char* field;
+        int width;
+    } columns[] = {{"姓名", "name", 90}, {"身份证号", "sfzh", 160}, {"性别", "xb", 50}, {"籍贯", "jg", 120},
+                   {"登记时间", "expand15", 100}};
+    for (const auto& c : columns) {
+        GridColumn col;
+        col.caption = QString::fromUtf8(c.caption);
+        col.fieldName = QString::fromLatin1(c.field);
+        col.width = c.width;
+        if (col.fieldName == QLatin1String("expand15"))
+            col.displayFormat = QStringLiteral("yyyy-MM-dd");
+        cxGrid1DBTableView1->addColumn(col);
+    }
+    middle->addWidget(cxGrid1DBTableView1, 3);
+
+    RzGroupBox2 = new QGroupBox(QStringLiteral("黑名单资料输入框"), this);
+    RzGroupBox2->setObjectName(QStringLiteral("RzGroupBox2"));
+    auto* form = new QFormLayout(RzGroupBox2);
+    auto edit = [&](tv::widgets::DBEdit*& e, const char* name, const char* field, const char* caption) {
+        e = new tv::widgets::DBEdit(RzGroupBox2);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(dsHmd_my);
+        e->setDataField(QString::fromLatin1(field));
+        form->addRow(QString::fromUtf8(caption), e);
+    };
+    edit(edt_name, "edt_name", "name", "姓名");
+    edit(edt_xb, "edt_xb", "xb", "性别");
+    edit(edt_sfzh, "edt_sfzh", "sfzh", "身份证号");
+    edit(edt_jg, "edt_jg", "jg", "籍贯");
+    edit(edt_csrq, "edt_csrq", "csrq", "出生日期");
+    Memo1 = new tv::widgets::DBMemo(RzGroupBox2);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setDataSource(dsHmd_my);
+    Memo1->setDataField(QStringLiteral("memo"));
+    form->addRow(QStringLiteral("详细说明"), Memo1);
+    RzGroupBox2->setEnabled(false);
+    middle->addWidget(RzGroupBox2, 2);
+    top->addLayout(middle, 1);
+
+    auto* buttons = new QHBoxLayout;
+    btnAdd = button(this, "btnAdd", "新增");
+    btnDel = button(this, "btnDel", "删除");
+    btnSave = button(this, "btnSave", "保存");
+    btnCancel = button(this, "btnCancel", "取消");
+    btnExcel = button(this, "btnExcel", "导出");
+    for (QPushButton* b : {btnAdd, btnDel, btnSave, btnCancel, btnExcel})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    top->addLayout(buttons);
+    btnSave->setEnabled(false);
+    btnCancel->setEnabled(false);
+
+    connect(BitBtn2, &QPushButton::clicked, this, &TfrmClient_hmd::BitBtn2Click);
+    connect(BitBtn22, &QPushButton::clicked, this, &TfrmClient_hmd::BitBtn22Click);
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmClient_hmd::btnAddClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmClient_hmd::btnSaveClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmClient_hmd::btnCancelClick);
+    connect(btnDel, &QPushButton::clicked, this, &TfrmClient_hmd::btnDelClick);
+    connect(btnExcel, &QPushButton::clicked, this, &TfrmClient_hmd::btnExcelClick);
+    connect(edt_sfzh, &QLineEdit::editingFinished, this, &TfrmClient_hmd::edt_sfzhExit);
+    tv::core::KeepGridLayout(this, cxGrid1DBTableView1);
+    tv::records::EnterMovesToNextControl(this);
+}
+
+TfrmClient_hmd::~TfrmClient_hmd()
+{
+    // A row left half-typed in the shared set is dropped with the window.
+    if (cdsHmd_my && (cdsHmd_my->State() == DataSetState::Edit || cdsHmd_my->State() == DataSetState::Insert)) {
+        try {
+            cdsHmd_my->Cancel();
+        } catch (...) {
+        }
+    }
+}
+
+void TfrmClient_hmd::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TfrmClient_hmd::FormShow()
+{
+    BitBtn2Click();
+    search_->loadAccountNames();
+}
+
+void TfrmClient_hmd::BitBtn2Click()
+{
+    OpenSql(tv::records::OwnBlacklistAllSql(), cdsHmd_my);
+}
+
+void TfrmClient_hmd::BitBtn22Click()
+{
+    search_->hide();
+    OpenSql(tv::records::OwnBlacklistQuerySql(Edit3->text(), Edit2->text()), cdsHmd_my);
+}
+
+void TfrmClient_hmd::flipControls()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{RzGroupBox1, cxGrid1DBTableView1, RzGroupBox2, btnAdd, btnDel,
+                                                       btnSave, btnCancel})
+        w->setEnabled(!w->isEnabled());
+}
+
+void TfrmClient_hmd::btnAddClick()
+{
+    if (!cdsHmd_my->Active())
+        BitBtn2Click();
+    const int id = GetMaxId(QStringLiteral("hmd"));
+    cdsHmd_my->Append();
+    cdsHmd_my->FieldByName(QStringLiteral("id")).setAsInteger(id);
+    cdsHmd_my->FieldByName(QStringLiteral("expand15"))
+        .setAsDateTime(QDateTime(tv::system::Clock::today(), QTime(0, 0)));
+    cdsHmd_my->FieldByName(QStringLiteral("ztname")).setAsString(ZtName);
+    cdsHmd_my->FieldByName(QStringLiteral("flag")).setAsString(QStringLiteral("2"));
+    flipControls();
+    edt_name->setFocus();
+}
+
+void TfrmClient_hmd::edt_sfzhExit()
+{
+    const QString number = edt_sfzh->text().trimmed();
+    if (number.isEmpty() || cdsHmd_my->State() == DataSetState::Browse)
+        return;
+    tv::records::IdNumberFacts facts;
+    if (!tv::records::ReadIdNumber(number, facts))
+        return;
+    try {
+        if (!facts.region.isEmpty())
+            cdsHmd_my->FieldByName(QStringLiteral("jg")).setAsString(facts.region);
+        cdsHmd_my->FieldByName(QStringLiteral("csrq")).setAsString(facts.birth);
+        if (!facts.sex.isEmpty())
+            cdsHmd_my->FieldByName(QStringLiteral("xb")).setAsString(facts.sex);
+    } catch (const std::exception&) {
+        // The operator fills them in.
+    }
+}
+
+void TfrmClient_hmd::btnSaveClick()
+{
+    if (cdsHmd_my->State() == DataSetState::Browse || cdsHmd_my->State() == DataSetState::Inactive)
+        return;
+    auto text = [this](const char* f) { return cdsHmd_my->FieldByName(QString::fromLatin1(f)).AsString(); };
+    if (!RequireValues({text("name"), text("sfzh"), text("memo")},
+                       {QStringLiteral("客户名称"), QStringLiteral("身份证号"), QStringLiteral("详细说明")}))
+        return;
+    tv::records::SharedBlacklistEntry entry;
+    entry.name = text("name");
+    entry.sfzh = text("sfzh").trimmed();
+    entry.xb = text("xb");
+    entry.jg = text("jg");
+    const QDateTime birth = cdsHmd_my->FieldByName(QStringLiteral("csrq")).AsDateTime();
+    entry.csrq = birth.isValid() ? birth.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    entry.memo = text("memo");
+    try {
+        tv::records::WriteSharedBlacklist(entry, ZtName);
+    } catch (const std::exception& e) {
+        // The own row stays being edited: 保存 again, or 取消.
+        tv::core::Info(QStringLiteral("黑名单共享名单保存失败：") + QString::fromUtf8(e.what()));
+        return;
+    }
+    try {
+        cdsHmd_my->Post();
+        cdsHmd_my->ApplyUpdates(-1);
+    } catch (const std::exception& e) {
+        tv::core::Info(QStringLiteral("黑名单保存失败：") + QString::fromUtf8(e.what()));
+        return;
+    }
+    flipControls();
+}
+
+void TfrmClient_hmd::btnCancelClick()
+{
+    try {
+        cdsHmd_my->Cancel();
+    } catch (...) {
+    }
+    flipControls();
+}
+
+void TfrmClient_hmd::btnDelClick()
+{
+    if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该客户资料的黑名单")))
+        return;
+    if (!cdsHmd_my->Active() || cdsHmd_my->IsEmpty())
+        return;
+    try {
+        cdsHmd_my->Delete();
+        cdsHmd_my->ApplyUpdates(-1);
+    } catch (const std::exception& e) {
+        tv::core::Info(QStringLiteral("删除失败：") + QString::fromUtf8(e.what()));
+    }
+    BitBtn2Click();
+}
+
+void TfrmClient_hmd::btnExcelClick()
+{
+    GetAllClass()->FormPart->GridToExcel(*cxGrid1DBTableView1, true);
+}
