@@ -189,9 +189,11 @@ TfrmClient::TfrmClient(QWidget* parent)
     for (QWidget* w : std::initializer_list<QWidget*>{RzGroupBox1, cxGrid1DBTableView1, RzGroupBox2, btnAdd, btnEdit,
                                                        btnSave, btnCancel, btnDel})
         SetTag(w, kTag);
-    // Plain group boxes, switched with the buttons.
+    // Plain group boxes and bit buttons, switched together.
     SetVclClass(RzGroupBox1, "TGroupBox");
     SetVclClass(RzGroupBox2, "TGroupBox");
+    for (QPushButton* b : {btnAdd, btnEdit, btnSave, btnCancel, btnDel})
+        SetVclClass(b, "TBitBtn");
     RzGroupBox2->setEnabled(false);
     btnSave->setEnabled(false);
     btnCancel->setEnabled(false);
