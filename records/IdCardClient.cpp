@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_Records.h"
 #include "core/Session.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "records/ClientRecords.h"
 
@@ -133,7 +134,13 @@ bool SaveCardClient(const CardClient& in, QString& clientId, QString& error)
         field("tp2").setValue(tv::remote::Value(bytes));
     }
     try {
-        SaveWithLog(clients, QString(), in.card.name);
+        // The client and its log row reach the server together or not at all.
+        field("expand30").setAsString(ZtName);
+        clients->Post();
+        tv::core::UnitOfWork uow;
+        uow.exec(LogInsertSql(QStringLiteral("新增"), QString(), in.card.name));
+        uow.apply(*clients);
+        uow.commit();
     } catch (const std::exception& e) {
         try {
             clients->CancelUpdates();

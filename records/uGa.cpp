@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_Records.h"
 #include "core/GridColumnChooser.h"
+#include "core/UnitOfWork.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
@@ -263,13 +264,19 @@ void TfrmGa::btnDelClick()
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该租户资料？")))
         return;
     const QString name = cdsBill->FieldByName(QStringLiteral("name")).AsString();
+    cdsBill->Delete();
     try {
-        cdsBill->Delete();
-        cdsBill->ApplyUpdates(-1);
-        ExecSql(LogInsertSql(QStringLiteral("删除"), QString(), name));
+        // The row goes with its log row, or neither does.
+        tv::core::UnitOfWork uow;
+        uow.apply(*cdsBill);
+        uow.exec(LogInsertSql(QStringLiteral("删除"), QString(), name));
+        uow.commit();
     } catch (const std::exception& e) {
+        try {
+            cdsBill->CancelUpdates();
+        } catch (...) {
+        }
         tv::core::Info(QStringLiteral("删除失败：") + QString::fromUtf8(e.what()));
-        BitBtn2Click();
     }
 }
 
