@@ -286,18 +286,30 @@ std::shared_ptr<const remote::DataPacket> packetFromSql(Db& db, const std::strin
     return run(db, {st}, true);
 }
 
+namespace {
+const std::string& bounded(const std::string& clientSql)
+{
+    if (clientSql.size() > kMaxSqlText)
+        throw ServerError("The SQL text is longer than the server accepts (" + std::to_string(kMaxSqlText >> 10) + " KB)");
+    return clientSql;
+}
+} // namespace
+
 std::shared_ptr<const remote::DataPacket> openQuery(Db& db, const std::string& clientSql)
 {
+    bounded(clientSql);
     return run(db, db.dialect().translate(clientSql), true);
 }
 
 void execStatements(Db& db, const std::string& clientSql)
 {
+    bounded(clientSql);
     run(db, db.dialect().translate(clientSql), false);
 }
 
 std::int64_t execInTransaction(Db& db, const std::string& clientSql)
 {
+    bounded(clientSql);
     const auto texts = db.dialect().translate(clientSql);
     Db::ClientSql guard(db);
     const std::int64_t before = sqlite3_total_changes64(db.handle());
@@ -309,6 +321,7 @@ std::int64_t execInTransaction(Db& db, const std::string& clientSql)
 
 bool queryHasRow(Db& db, const std::string& clientSql)
 {
+    bounded(clientSql);
     const auto texts = db.dialect().translate(clientSql);
     Db::ClientSql guard(db);
     bool found = false;

@@ -13,6 +13,10 @@
 
 namespace tv::appserver {
 
+// Longest SQL text a request may carry (far below the frame limit: a text's
+// syntax tree costs many times its length).
+inline constexpr size_t kMaxSqlText = 1u << 20;
+
 // Runs a client query; the packet holds every row of its result (the last
 // statement that returns columns, when the text holds several).
 std::shared_ptr<const remote::DataPacket> openQuery(Db& db, const std::string& clientSql);

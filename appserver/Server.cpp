@@ -4,7 +4,11 @@
 #include "appserver/sql/Translator.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -12,8 +16,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 namespace tv::appserver {
@@ -22,14 +28,35 @@ using remote::Value;
 
 namespace {
 
-bool readAll(int fd, char* p, size_t n)
+using SteadyClock = std::chrono::steady_clock;
+
+// Waits until fd is readable or the time is up; false when it is up.
+bool waitReadable(int fd, SteadyClock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, int(std::min<long long>(left, 1 << 30)));
+        if (r > 0)
+            return true;
+        if (r < 0 && errno != EINTR)
+            return true;   // let recv() report it
+    }
+}
+
+// Reads exactly n bytes before the deadline; false on timeout, close or error.
+bool readAll(int fd, char* p, size_t n, SteadyClock::time_point deadline)
 {
     while (n > 0) {
+        if (!waitReadable(fd, deadline))
+            return false;
         const ssize_t r = ::recv(fd, p, n, 0);
         if (r == 0)
             return false;
         if (r < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || errno == EAGAIN)
                 continue;
             return false;
         }
@@ -75,20 +102,168 @@ bool sendReply(int fd, const Value& reply)
     return writeAll(fd, frame.constData(), size_t(frame.size()));
 }
 
+// Repeated wrong passwords, per phone and per peer: after a few free tries
+// every further attempt waits its turn, the wait doubling with each failure.
+class Throttle {
+public:
+    using Keys = std::vector<std::string>;
+
+    // Claims this attempt's turn; returns how long to wait for it.
+    std::chrono::milliseconds claim(const Keys& keys)
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = SteadyClock::now();
+        forgetOld(now);
+        auto start = now;
+        for (const auto& k : keys)
+            start = std::max(start, entries_[k].next);
+        for (const auto& k : keys) {
+            Entry& e = entries_[k];
+            e.next = start + delayFor(e.failures);
+            e.last = now;
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(start - now);
+    }
+
+    void result(const Keys& keys, bool ok)
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& k : keys) {
+            Entry& e = entries_[k];
+            if (ok) {
+                entries_.erase(k);
+            } else {
+                ++e.failures;
+                e.last = SteadyClock::now();
+                e.next = std::max(e.next, e.last + delayFor(e.failures));
+            }
+        }
+    }
+
+    static std::chrono::milliseconds delayFor(int failures)
+    {
+        if (failures < kFreeTries)
+            return std::chrono::milliseconds(0);
+        const int shift = std::min(failures - kFreeTries, 4);
+        return std::chrono::milliseconds(std::min(500 << shift, 5000));
+    }
+
+    static constexpr int kFreeTries = 3;
+
+private:
+    struct Entry {
+        int failures = 0;
+        SteadyClock::time_point next{};
+        SteadyClock::time_point last{};
+    };
+
+    void forgetOld(SteadyClock::time_point now)
+    {
+        if (entries_.size() < 4096)
+            return;
+        for (auto it = entries_.begin(); it != entries_.end();)
+            it = now - it->second.last > std::chrono::minutes(15) ? entries_.erase(it) : std::next(it);
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, Entry> entries_;
+};
+
+Throttle& passwordThrottle()
+{
+    static Throttle t;
+    return t;
+}
+
+// A password check that waits its turn when the phone or the peer guessed wrong before.
+bool checkedPassword(Db& db, const std::string& phone, const std::string& password, const std::string& peer)
+{
+    const Throttle::Keys keys{"phone:" + phone, "peer:" + peer};
+    const auto wait = passwordThrottle().claim(keys);
+    if (wait.count() > 0)
+        std::this_thread::sleep_for(wait);
+    const bool ok = Store::checkPassword(db, phone, password);
+    passwordThrottle().result(keys, ok);
+    return ok;
+}
+
+// What the client reads of a failure: what was refused, never where (no
+// protected table or column, no path of the data dir).
+QString clientText(const std::string& what, const ServerOptions& options)
+{
+    if (what.find("prohibited") != std::string::npos || what.find("not authorized") != std::string::npos
+        || what.find("tv_") != std::string::npos)
+        return QStringLiteral("The permission was denied on the object.");
+    if (what == "interrupted")
+        return QStringLiteral("The statement ran longer than the server allows and was stopped.");
+    std::string text = what;
+    if (!options.dataDir.empty())
+        for (size_t at; (at = text.find(options.dataDir)) != std::string::npos;)
+            text.replace(at, options.dataDir.size(), "the data dir");
+    return QString::fromStdString(text);
+}
+
+// What a running statement checks now and then: its time limit, and whether
+// its client is still there (a closed socket stops it at once).
+struct RunningRequest {
+    int fd = -1;
+    SteadyClock::time_point deadline{};
+    int calls = 0;
+};
+
+int progressCheck(void* p)
+{
+    auto* r = static_cast<RunningRequest*>(p);
+    if (r->fd < 0)
+        return 0;
+    if ((++r->calls & 15) != 0)
+        return 0;
+    if (SteadyClock::now() > r->deadline)
+        return 1;
+    pollfd pf{r->fd, POLLRDHUP, 0};
+    if (::poll(&pf, 1, 0) > 0 && (pf.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+        return 1;
+    return 0;
+}
+
 } // namespace
 
 void Server::tuneHeap()
 {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // Many connection threads must not each keep an arena of their own.
+    mallopt(M_ARENA_MAX, 4);
 }
 
 Server::Server(ServerOptions options) : options_(std::move(options)) {}
 
 Server::~Server() { stop(); }
 
+long Server::raiseDescriptorLimit()
+{
+    rlimit rl{};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0)
+        return 1024;
+    if (rl.rlim_cur < rl.rlim_max) {
+        rlimit want = rl;
+        want.rlim_cur = rl.rlim_max == RLIM_INFINITY ? rlim_t(1) << 20 : rl.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &want) == 0)
+            rl = want;
+    }
+    return rl.rlim_cur == RLIM_INFINITY ? 1L << 20 : long(rl.rlim_cur);
+}
+
 std::uint16_t Server::listen()
 {
+    // Every connection must be able to open its files: the cap stays below
+    // what the descriptor limit allows.
+    const long fds = raiseDescriptorLimit();
+    const long fit = std::max<long>(1, (fds - kDescriptorReserve) / kDescriptorsPerConnection);
+    options_.maxConnections = int(std::max<long>(1, std::min<long>(options_.maxConnections, fit)));
+    // SQLite's caches of every connection together stay bounded.
+    sqlite3_soft_heap_limit64(256ll << 20);
+
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -119,13 +294,42 @@ std::uint16_t Server::listen()
     ::freeaddrinfo(res);
     if (listenFd_ < 0)
         throw std::runtime_error("cannot listen on " + options_.host + ":" + port + ": " + lastError);
+    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     return port_;
 }
 
+namespace {
+
+std::string peerAddress(const sockaddr_storage& ss)
+{
+    char buf[INET6_ADDRSTRLEN] = "";
+    if (ss.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&ss)->sin_addr, buf, sizeof buf);
+    else if (ss.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&ss)->sin6_addr, buf, sizeof buf);
+    return buf;
+}
+
+// A refusal that cannot hold the client up: sent without waiting, then closed.
+void refuseAndClose(int fd, const QString& why)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const QByteArray frame = remote::encodeFrame(remote::FrameKind::Reply, failure(Value(), why));
+    [[maybe_unused]] const ssize_t n = ::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+}
+
+} // namespace
+
 void Server::serve()
 {
+    if (!checkpointThread_.joinable())
+        checkpointThread_ = std::thread([this] { checkpointLoop(); });
     while (!stopping_) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_storage ss{};
+        socklen_t len = sizeof ss;
+        int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
         if (fd < 0) {
             if (stopping_)
                 break;
@@ -133,31 +337,50 @@ void Server::serve()
                 continue;
             if (errno == EBADF || errno == EINVAL)
                 break;   // the listening socket is gone
-            // Out of descriptors or memory, or a connection that failed while
-            // queued: wait a little and go on serving.
+            if ((errno == EMFILE || errno == ENFILE) && spareFd_ >= 0) {
+                // Out of descriptors: give up the spare one to tell the waiting
+                // client so, rather than leave it hanging in the queue.
+                ::close(spareFd_);
+                spareFd_ = -1;
+                const int waiting = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (waiting >= 0)
+                    refuseAndClose(waiting, QStringLiteral("too many connections"));
+                spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                continue;
+            }
+            // Out of memory, or a connection that failed while queued: wait a
+            // little and go on serving.
             ::usleep(50000);
             continue;
         }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+        const std::string peer = peerAddress(ss);
         {
             std::lock_guard lock(mutex_);
             if (stopping_ || running_ >= options_.maxConnections) {
-                sendReply(fd, failure(Value(), QStringLiteral("too many connections")));
-                ::close(fd);
+                refuseAndClose(fd, QStringLiteral("too many connections"));
                 continue;
             }
             connections_.insert(fd);
             ++running_;
         }
-        std::thread([this, fd] {
-            runConnection(fd);
+        try {
+            std::thread([this, fd, peer] {
+                runConnection(fd, peer);
+                std::lock_guard lock(mutex_);
+                connections_.erase(fd);
+                ::close(fd);
+                --running_;
+                idle_.notify_all();
+            }).detach();
+        } catch (const std::exception&) {
             std::lock_guard lock(mutex_);
             connections_.erase(fd);
-            ::close(fd);
             --running_;
-            idle_.notify_all();
-        }).detach();
+            refuseAndClose(fd, QStringLiteral("too many connections"));
+        }
     }
 }
 
@@ -174,6 +397,12 @@ void Server::stop()
         ::shutdown(listenFd_, SHUT_RDWR);
     if (acceptThread_.joinable())
         acceptThread_.join();
+    {
+        std::lock_guard lock(mutex_);
+        stopWait_.notify_all();
+    }
+    if (checkpointThread_.joinable())
+        checkpointThread_.join();
     std::unique_lock lock(mutex_);
     for (int fd : connections_)
         ::shutdown(fd, SHUT_RDWR);
@@ -181,14 +410,61 @@ void Server::stop()
     if (listenFd_ >= 0)
         ::close(listenFd_);
     listenFd_ = -1;
+    if (spareFd_ >= 0)
+        ::close(spareFd_);
+    spareFd_ = -1;
 }
 
-void Server::runConnection(int fd)
+// Readers that never pause keep SQLite's own checkpoints from ever starting
+// the log again: now and then, when the log has grown, wait briefly for a
+// moment without readers and truncate it.
+void Server::checkpointLoop()
+{
+    constexpr long long kWalLimit = 16ll << 20;
+    std::unique_ptr<Db> db;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        stopWait_.wait_for(lock, std::chrono::seconds(2));
+        if (stopping_)
+            break;
+        lock.unlock();
+        try {
+            if (!db) {
+                db = std::make_unique<Db>(options_.dataDir, Module::Data, Syntax::Plain);
+                sqlite3_busy_timeout(db->handle(), 250);
+            }
+            for (const char* name : {kDataDb, kAccountDb}) {
+                struct stat st{};
+                const std::string wal = options_.dataDir + "/" + name + "-wal";
+                if (::stat(wal.c_str(), &st) != 0 || st.st_size < kWalLimit)
+                    continue;
+                sqlite3_wal_checkpoint_v2(db->handle(), name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            }
+        } catch (const std::exception& e) {
+            logLine(std::string("checkpoint: ") + e.what());
+            db.reset();
+        }
+        lock.lock();
+    }
+}
+
+void Server::runConnection(int fd, const std::string& peer)
 {
     Session session;
+    session.peer = peer;
+    RunningRequest running;
+    sqlite3* watched = nullptr;   // the connection the time limit and the hang-up check are on
     char header[remote::kFrameHeaderSize];
+    const auto ms = [](int v) { return std::chrono::milliseconds(v); };
     while (!stopping_) {
-        if (!readAll(fd, header, sizeof header))
+        // The first frame (the hello) must come within the read timeout; later
+        // ones within the idle timeout. A frame once started must be complete
+        // within the read timeout.
+        const auto waitFirst = SteadyClock::now() + ms(session.db ? options_.idleTimeoutMs : options_.readTimeoutMs);
+        if (!waitReadable(fd, waitFirst))
+            return;
+        const auto frameDeadline = SteadyClock::now() + ms(options_.readTimeoutMs);
+        if (!readAll(fd, header, sizeof header, frameDeadline))
             return;
         remote::FrameHeader h;
         try {
@@ -206,7 +482,7 @@ void Server::runConnection(int fd)
         while (got < h.length) {
             const size_t chunk = std::min<size_t>(h.length - got, 1u << 20);
             payload.resize(qsizetype(got + chunk));
-            if (!readAll(fd, payload.data() + got, chunk))
+            if (!readAll(fd, payload.data() + got, chunk, frameDeadline))
                 return;
             got += chunk;
         }
@@ -220,8 +496,27 @@ void Server::runConnection(int fd)
             sendReply(fd, failure(Value(), QString::fromUtf8(e.what())));
             return;
         }
-        if (!sendReply(fd, handle(session, request, options_)))
+        const bool large = h.length > (4u << 20);
+        payload = QByteArray();
+        running.fd = fd;
+        running.deadline = SteadyClock::now() + ms(options_.statementTimeoutMs);
+        Value reply = handle(session, request, options_);
+        request = Value();
+        if (session.db && session.db->handle() != watched) {
+            watched = session.db->handle();
+            sqlite3_progress_handler(watched, 1000, &progressCheck, &running);
+        }
+        if (!sendReply(fd, reply))
             return;
+        const bool bigReply = large || reply[QStringLiteral("out")].contains(QStringLiteral("1"));
+        reply = Value();
+        if (bigReply) {
+            // Give the memory of a large request or result back to the system.
+            if (session.db)
+                sqlite3_db_release_memory(session.db->handle());
+            if (large)
+                malloc_trim(0);
+        }
     }
 }
 
@@ -239,7 +534,23 @@ Value Server::handle(Session& session, const Value& request, const ServerOptions
                 module = Module::Account;
             else
                 return failure(id, QStringLiteral("Server %1 is not registered").arg(name));
-            session.db = std::make_unique<Db>(options.dataDir, module, options.syntax);
+            session.db.reset();
+            std::unique_ptr<Db> db;
+            try {
+                db = std::make_unique<Db>(options.dataDir, module, options.syntax);
+            } catch (const std::exception& e) {
+                logLine(std::string("cannot open the data files for a connection: ") + e.what());
+                return failure(id, QStringLiteral("The server cannot open its data files now; try again later"));
+            }
+            // The data module holds every account's rows: only an account's
+            // own phone and password open it.
+            if (module == Module::Data) {
+                const std::string phone = request[QStringLiteral("phone")].toText().toStdString();
+                const std::string password = request[QStringLiteral("password")].toText().toStdString();
+                if (phone.empty() || !checkedPassword(*db, phone, password, session.peer))
+                    return failure(id, QStringLiteral("Login failed: wrong phone number or password"));
+            }
+            session.db = std::move(db);
             return Value::map({{QStringLiteral("ok"), Value(true)}, {QStringLiteral("id"), id},
                                {QStringLiteral("server"), Value(name)}});
         }
@@ -247,8 +558,17 @@ Value Server::handle(Session& session, const Value& request, const ServerOptions
             return failure(id, QStringLiteral("No server chosen: send hello first"));
         if (op == QLatin1String("call")) {
             const Value args = request[QStringLiteral("args")];
-            const CallResult r = callMethod(*session.db, request[QStringLiteral("method")].toText(),
-                                            args.isList() ? args.asList() : Value::List{});
+            const Value::List list = args.isList() ? args.asList() : Value::List{};
+            const QString method = request[QStringLiteral("method")].toText();
+            if (method == QLatin1String("Fuses") && session.db->module() == Module::Account) {
+                const std::string phone = list.size() > 0 ? list[0].toText().toStdString() : std::string();
+                const std::string password = list.size() > 1 ? list[1].toText().toStdString() : std::string();
+                const bool ok = checkedPassword(*session.db, phone, password, session.peer);
+                return Value::map({{QStringLiteral("ok"), Value(true)}, {QStringLiteral("id"), id},
+                                   {QStringLiteral("result"), Value(ok ? QStringLiteral("1") : QString())},
+                                   {QStringLiteral("out"), Value::emptyMap()}});
+            }
+            const CallResult r = callMethod(*session.db, method, list);
             return Value::map({{QStringLiteral("ok"), Value(true)}, {QStringLiteral("id"), id},
                                {QStringLiteral("result"), r.result},
                                {QStringLiteral("out"), r.out.isNull() ? Value::emptyMap() : r.out}});
@@ -266,14 +586,14 @@ Value Server::handle(Session& session, const Value& request, const ServerOptions
                 return Value::map({{QStringLiteral("ok"), Value(true)}, {QStringLiteral("id"), id},
                                    {QStringLiteral("steps"), Value(n)}});
             } catch (const UnitRefused& e) {
-                Value r = failure(id, QString::fromUtf8(e.what()));
+                Value r = failure(id, clientText(e.what(), options));
                 r.set(QStringLiteral("step"), Value(e.step()));
                 return r;
             }
         }
         return failure(id, QStringLiteral("Unknown request %1").arg(op));
     } catch (const std::exception& e) {
-        return failure(id, QString::fromUtf8(e.what()));
+        return failure(id, clientText(e.what(), options));
     } catch (...) {
         return failure(id, QStringLiteral("internal error"));
     }

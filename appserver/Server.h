@@ -24,8 +24,18 @@ struct ServerOptions {
     bool dataModule = true;   // server name zjc1
     bool accountModule = true;   // server name zjc
     Syntax syntax = Syntax::Tsql;
-    int maxConnections = 256;
+    int maxConnections = 256;       // lowered at listen() to what the descriptor limit allows
+    int readTimeoutMs = 30000;      // a started frame (and the first one) must arrive within this
+    int idleTimeoutMs = 8 * 3600 * 1000;   // a connection silent this long is dropped
+    int statementTimeoutMs = 300000;       // one request's SQL may run this long
 };
+
+// Descriptors one connection may hold: its socket, and per attached file the
+// database, its -wal and its -shm.
+inline constexpr int kDescriptorsPerConnection = 8;
+// Kept free for the listener, the checkpointer, admin work and logs.
+inline constexpr int kDescriptorReserve = 64;
+
 
 inline constexpr const char* kDataServerName = "zjc1";
 inline constexpr const char* kAccountServerName = "zjc";
@@ -47,6 +57,10 @@ public:
     void stop();
 
     std::uint16_t port() const { return port_; }
+    int maxConnections() const { return options_.maxConnections; }
+
+    // Raises the soft descriptor limit to the hard one; returns the new soft limit.
+    static long raiseDescriptorLimit();
 
     // Process-wide: keeps freed heap memory for the next reply instead of
     // handing every large result's buffers back to the system (which made a
@@ -58,7 +72,8 @@ public:
     static remote::Value handle(Session& session, const remote::Value& request, const ServerOptions& options);
 
 private:
-    void runConnection(int fd);
+    void runConnection(int fd, const std::string& peer);
+    void checkpointLoop();
 
     ServerOptions options_;
     int listenFd_ = -1;
@@ -69,11 +84,15 @@ private:
     std::condition_variable idle_;
     std::set<int> connections_;
     int running_ = 0;
+    int spareFd_ = -1;   // given up to answer a client when descriptors run out
+    std::thread checkpointThread_;
+    std::condition_variable stopWait_;
 };
 
-// Per-connection state: the module chosen by hello, and its database.
+// Per-connection state: the module chosen by hello, its database, the peer.
 struct Server::Session {
     std::unique_ptr<Db> db;
+    std::string peer;   // the peer's address, for slowing down guessed passwords
 };
 
 } // namespace tv::appserver

@@ -124,7 +124,10 @@ Db::Db(const std::string& dataDir, Module module, Syntax syntax) : dataDir_(data
             a.bind(1, path);
             a.step();
             exec(std::string("PRAGMA ") + name + ".synchronous=FULL");
-            exec(std::string("PRAGMA ") + name + ".cache_size=-32768");   // 32 MiB
+            // Every connection keeps its own page cache: bounded, so many clients
+            // do not add up to gigabytes.
+            exec(std::string("PRAGMA ") + name + ".cache_size=" + (std::string(name) == kDataDb ? "-8192" : "-2048"));
+            exec(std::string("PRAGMA ") + name + ".journal_size_limit=16777216");
         }
         // Sorting a list of wide rows (houses by bm_id) stays in memory.
         exec("PRAGMA temp_store=MEMORY");
@@ -387,6 +390,66 @@ std::int64_t nextId(Db& db, const std::string& tableName)
         id = get.integer(0);
     });
     return id;
+}
+
+std::vector<std::string> integrityCheck(const std::string& dataDir)
+{
+    Db db(dataDir, Module::Data, Syntax::Plain);
+    std::vector<std::string> problems;
+    for (const char* name : {kDataDb, kAccountDb}) {
+        Stmt s(db.handle(), std::string("PRAGMA ") + name + ".integrity_check");
+        while (s.step()) {
+            const std::string line = s.text(0);
+            if (line != "ok")
+                problems.push_back(std::string(name) + ": " + line);
+        }
+    }
+    return problems;
+}
+
+void backup(const std::string& dataDir, const std::string& targetDir)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(targetDir);
+    for (const char* name : {kDataDb, kAccountDb})
+        if (fs::exists(fs::path(targetDir) / name))
+            throw ServerError("the backup folder already holds " + std::string(name));
+    Db db(dataDir, Module::Data, Syntax::Plain);
+    // Each file is copied as of one moment, while clients go on writing: the
+    // copy reads inside one read transaction of its own.
+    db.exec("BEGIN");
+    try {
+        for (const char* name : {kDataDb, kAccountDb})
+            db.exec(std::string("SELECT count(*) FROM ") + name + ".sqlite_master");
+        for (const char* name : {kDataDb, kAccountDb}) {
+            const std::string part = filePath(targetDir, name) + ".part";
+            fs::remove(part);
+            sqlite3* out = nullptr;
+            if (sqlite3_open(part.c_str(), &out) != SQLITE_OK) {
+                sqlite3_close(out);
+                throw ServerError("cannot create the backup of " + std::string(name));
+            }
+            sqlite3_backup* b = sqlite3_backup_init(out, "main", db.handle(), name);
+            int rc = b ? sqlite3_backup_step(b, -1) : SQLITE_ERROR;
+            if (b)
+                sqlite3_backup_finish(b);
+            const std::string err = sqlite3_errmsg(out);
+            if (rc == SQLITE_DONE)
+                rc = sqlite3_exec(out, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            sqlite3_close(out);
+            if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+                fs::remove(part);
+                throw ServerError("the backup of " + std::string(name) + " failed: " + err);
+            }
+            std::error_code ec;
+            fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+            fs::rename(part, filePath(targetDir, name));
+        }
+        db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 } // namespace Store

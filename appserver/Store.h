@@ -128,6 +128,13 @@ std::string version(Db& db);   // "V2016.03" until set
 // The next id of a table that takes ids from the server: never handed out
 // twice, also across connections and restarts.
 std::int64_t nextId(Db& db, const std::string& table);
+
+// The integrity check of both files (with the server's collation and
+// functions registered); the problems found, empty when both are sound.
+std::vector<std::string> integrityCheck(const std::string& dataDir);
+// An online, consistent copy of both files into targetDir (created when
+// missing; refused when it already holds them), while clients go on working.
+void backup(const std::string& dataDir, const std::string& targetDir);
 } // namespace Store
 
 inline constexpr const char* kDefaultVersion = "V2016.03";

@@ -48,6 +48,7 @@ struct World {
         client->setAddress(QStringLiteral("127.0.0.1"));
         client->setPort(port);
         client->setServerName(QStringLiteral("zjc1"));
+        client->setCredentials(QStringLiteral("13800000000"), QStringLiteral("bench"));
         client->Open();
     }
     std::shared_ptr<const tv::remote::DataPacket> open(const char* sql)

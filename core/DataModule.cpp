@@ -313,10 +313,13 @@ void ConnectAccountServer(int port)
 bool ConnectDataServer(const QString& ip)
 {
     TDM::Connection* c = DM->socket_data;
-    // Connected for this account already: nothing to do. A different account
-    // typed at a later attempt is checked and loaded on the open connection.
+    // Connected for this account already: nothing to do.
     if (c->Connected() && g_loaded && g_loadedPhone == LoginPhone)
         return true;
+    // The data server opens to one account's phone and password: another
+    // account typed at a later attempt opens it again with its own.
+    if (c->Connected() && c->CredentialPhone() != LoginPhone)
+        c->setConnected(false);
     if (!c->Connected()) {
         if (!DataServerAddress.isEmpty()) {
             c->setAddress(DataServerAddress);
@@ -327,6 +330,7 @@ bool ConnectDataServer(const QString& ip)
         c->setPort(ServerPortNumber()); // a port that is not a number raises to the caller
         c->setServerName(DataServerName);
     }
+    c->setCredentials(LoginPhone, LoginPassword);
     try {
         if (!c->Connected())
             c->setConnected(true);

@@ -50,6 +50,7 @@ void ReconnectDataServer()
     }
     connection->setPort(ServerPortNumber()); // not a number: raises, the new connection is discarded
     connection->setServerName(DataServerName);
+    connection->setCredentials(LoginPhone, LoginPassword);
     try {
         connection->setConnected(true);
     } catch (...) {

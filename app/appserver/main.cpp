@@ -5,6 +5,8 @@
 //   tenvoro-appserver set-notice --data-dir DIR --phone P --text T
 //   tenvoro-appserver set-version --data-dir DIR --version V
 //   tenvoro-appserver sql --data-dir DIR [--sqlite] "<SQL text>"   (--sqlite: SQLite text, not the client's dialect)
+//   tenvoro-appserver check --data-dir DIR
+//   tenvoro-appserver backup --data-dir DIR --to BACKUP_DIR
 
 #include "appserver/Methods.h"
 #include "appserver/Query.h"
@@ -28,10 +30,13 @@ namespace {
 const char* const kUsage =
     "usage:\n"
     "  tenvoro-appserver --data-dir DIR [--listen ADDR:PORT] [--modules data,account]\n"
+    "                    [--max-connections N] [--read-timeout S] [--idle-timeout S] [--statement-timeout S]\n"
     "  tenvoro-appserver create-account --data-dir DIR --phone P (--password W | --password-stdin) [--bare]\n"
     "  tenvoro-appserver set-notice --data-dir DIR --phone P --text T\n"
     "  tenvoro-appserver set-version --data-dir DIR --version V\n"
-    "  tenvoro-appserver sql --data-dir DIR [--sqlite] \"<SQL text>\"\n";
+    "  tenvoro-appserver sql --data-dir DIR [--sqlite] \"<SQL text>\"\n"
+    "  tenvoro-appserver check --data-dir DIR\n"
+    "  tenvoro-appserver backup --data-dir DIR --to BACKUP_DIR\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -84,6 +89,22 @@ std::string required(const Args& a, const char* key)
     return a.get(key);
 }
 
+// A number of seconds (fractions allowed) as milliseconds.
+int secondsOption(const Args& a, const char* key, int fallbackMs)
+{
+    if (!a.has(key))
+        return fallbackMs;
+    try {
+        size_t used = 0;
+        const double s = std::stod(a.get(key), &used);
+        if (used != a.get(key).size() || !(s > 0) || s > 365.0 * 86400)
+            throw UsageError("");
+        return int(s * 1000);
+    } catch (const std::exception&) {
+        throw UsageError(std::string("bad number of seconds for ") + key);
+    }
+}
+
 int serve(const Args& a)
 {
     ServerOptions o;
@@ -117,10 +138,23 @@ int serve(const Args& a)
             start = comma + 1;
         }
     }
+    if (a.has("--max-connections")) {
+        try {
+            o.maxConnections = std::stoi(a.get("--max-connections"));
+        } catch (const std::exception&) {
+            o.maxConnections = 0;
+        }
+        if (o.maxConnections < 1)
+            throw UsageError("bad --max-connections");
+    }
+    o.readTimeoutMs = secondsOption(a, "--read-timeout", o.readTimeoutMs);
+    o.idleTimeoutMs = secondsOption(a, "--idle-timeout", o.idleTimeoutMs);
+    o.statementTimeoutMs = secondsOption(a, "--statement-timeout", o.statementTimeoutMs);
     Store::initialise(o.dataDir);
     Server::tuneHeap();
     Server server(o);
     const auto p = server.listen();
+    std::fprintf(stderr, "tenvoro-appserver: at most %d connections\n", server.maxConnections());
     std::printf("listening %s:%u\n", o.host.c_str(), unsigned(p));
     std::fflush(stdout);
     server.serve();
@@ -194,6 +228,19 @@ int run(const Args& a)
     }
     if (a.command == "sql")
         return runSql(a);
+    if (a.command == "check") {
+        const auto problems = Store::integrityCheck(dir);
+        for (const auto& p : problems)
+            std::printf("%s\n", p.c_str());
+        if (problems.empty())
+            std::printf("ok\n");
+        return problems.empty() ? 0 : 1;
+    }
+    if (a.command == "backup") {
+        Store::backup(dir, required(a, "--to"));
+        std::printf("ok\n");
+        return 0;
+    }
     throw UsageError("unknown command " + a.command);
 }
 

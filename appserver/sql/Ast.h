@@ -60,6 +60,24 @@ struct Expr {
     ExprPtr styleExpr; // a non-literal style
 
     explicit Expr(ExprKind k, size_t p = 0) : kind(k), pos(p) {}
+    Expr(Expr&&) = default;
+    Expr& operator=(Expr&&) = default;
+    // A chain of thousands of operators is a tree as deep as it is long: freed
+    // with a loop, so no text can exhaust the stack.
+    ~Expr()
+    {
+        std::vector<ExprPtr> pending;
+        for (auto& a : args)
+            if (a)
+                pending.push_back(std::move(a));
+        while (!pending.empty()) {
+            ExprPtr x = std::move(pending.back());
+            pending.pop_back();
+            for (auto& a : x->args)
+                if (a)
+                    pending.push_back(std::move(a));
+        }
+    }
 };
 
 struct SelectItem {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace tv::sql {
 
@@ -303,13 +304,19 @@ Ty higher(Ty a, Ty b) { return prec(a) >= prec(b) ? a : b; }
 
 bool isAggregateName(std::string_view n) { return n == "count" || n == "sum" || n == "avg" || n == "min" || n == "max"; }
 
-bool hasAggregate(const Expr& e)
+bool hasAggregate(const Expr& root)
 {
-    if (e.kind == ExprKind::Function && isAggregateName(e.op))
-        return true;
-    for (const auto& a : e.args)
-        if (a && hasAggregate(*a))
+    // A loop, not recursion: operator chains make trees as deep as they are long.
+    std::vector<const Expr*> todo{&root};
+    while (!todo.empty()) {
+        const Expr* e = todo.back();
+        todo.pop_back();
+        if (e->kind == ExprKind::Function && isAggregateName(e->op))
             return true;
+        for (const auto& a : e->args)
+            if (a)
+                todo.push_back(a.get());
+    }
     return false;
 }
 
@@ -933,11 +940,197 @@ private:
         throw Error("Unsupported expression.");
     }
 
+    // The parser builds a chain of one precedence level (a+b+c, x or y or z) as
+    // a left-deep tree as long as the text: walk it with a loop, never by
+    // recursion, so any length gets an answer. Long chains are emitted as
+    // balanced groups (or an IN list), since SQLite bounds expression depth.
+    static int chainClass(const std::string& op)
+    {
+        if (op == "or")
+            return 1;
+        if (op == "and")
+            return 2;
+        if (op == "+" || op == "-")
+            return 3;
+        if (op == "*" || op == "/" || op == "%")
+            return 4;
+        return 5;   // comparisons
+    }
+
+    static constexpr size_t kGroup = 32;   // terms per group of a long chain
+
+    // "(t1 sep t2 sep ...)", nested in groups of kGroup terms when longer.
+    static std::string grouped(std::vector<std::string> terms, const char* sep)
+    {
+        while (terms.size() > kGroup) {
+            std::vector<std::string> next;
+            next.reserve(terms.size() / kGroup + 1);
+            for (size_t i = 0; i < terms.size(); i += kGroup) {
+                const size_t end = std::min(terms.size(), i + kGroup);
+                if (end - i == 1) {
+                    next.push_back(std::move(terms[i]));
+                    continue;
+                }
+                std::string g = "(";
+                for (size_t j = i; j < end; ++j)
+                    g += (j > i ? sep : "") + terms[j];
+                next.push_back(g + ")");
+            }
+            terms = std::move(next);
+        }
+        std::string out = "(";
+        for (size_t j = 0; j < terms.size(); ++j)
+            out += (j ? sep : "") + terms[j];
+        return out + ")";
+    }
+
+    static bool isLiteral(const Expr& e)
+    {
+        return e.kind == ExprKind::Integer || e.kind == ExprKind::Real || e.kind == ExprKind::String;
+    }
+
+    static bool sameColumn(const Expr& a, const Expr& b)
+    {
+        if (a.parts.size() != b.parts.size())
+            return false;
+        for (size_t i = 0; i < a.parts.size(); ++i)
+            if (!ieq(a.parts[i], b.parts[i]))
+                return false;
+        return true;
+    }
+
+    static std::unique_ptr<Expr> leafCopy(const Expr& e)
+    {
+        auto c = std::make_unique<Expr>(e.kind, e.pos);
+        c->text = e.text;
+        c->parts = e.parts;
+        return c;
+    }
+
+    // `c = v1 or c = v2 or ...` on one column with literals only: `c in (v1, v2, ...)`.
+    std::optional<Val> orAsInList(const std::vector<const Expr*>& terms, const Scope& scope)
+    {
+        const Expr* column = nullptr;
+        auto in = std::make_unique<Expr>(ExprKind::InList, terms.front()->pos);
+        in->args.emplace_back();
+        for (const Expr* t : terms) {
+            if (t->kind != ExprKind::Binary || t->op != "=")
+                return std::nullopt;
+            const Expr* l = t->args[0].get();
+            const Expr* r = t->args[1].get();
+            if (isLiteral(*l))
+                std::swap(l, r);
+            if (l->kind != ExprKind::Column || !isLiteral(*r))
+                return std::nullopt;
+            if (!column)
+                column = l;
+            else if (!sameColumn(*column, *l))
+                return std::nullopt;
+            in->args.push_back(leafCopy(*r));
+        }
+        // Only where `=` and `in` compare alike: numbers with numbers, text with text.
+        const Val c = value(*column, scope);
+        for (size_t i = 1; i < in->args.size(); ++i) {
+            const bool text = in->args[i]->kind == ExprKind::String;
+            if (text ? !isText(c.ty) : !isNumeric(c.ty))
+                return std::nullopt;
+        }
+        in->args[0] = leafCopy(*column);
+        return value(*in, scope);
+    }
+
     Val binary(const Expr& e, const Scope& scope)
+    {
+        const int cls = chainClass(e.op);
+        std::vector<const Expr*> spine;   // spine[0] = e, each the left operand of the one before
+        const Expr* leftmost = &e;
+        while (leftmost->kind == ExprKind::Binary && chainClass(leftmost->op) == cls) {
+            spine.push_back(leftmost);
+            leftmost = leftmost->args[0].get();
+        }
+        // Operands in text order.
+        std::vector<const Expr*> terms{leftmost};
+        for (auto it = spine.rbegin(); it != spine.rend(); ++it)
+            terms.push_back((*it)->args[1].get());
+
+        if ((cls == 1 || cls == 2) && terms.size() > kGroup) {
+            if (cls == 1)
+                if (auto in = orAsInList(terms, scope))
+                    return *in;
+            std::vector<std::string> sqls;
+            sqls.reserve(terms.size());
+            for (const Expr* t : terms) {
+                Val v = value(*t, scope);
+                if (!v.predicate)
+                    throw Error("An expression of non-boolean type specified in a context where a condition is expected, near '" + e.op + "'.");
+                sqls.push_back(std::move(v.sql));
+            }
+            return pred(grouped(std::move(sqls), cls == 1 ? " OR " : " AND "));
+        }
+
+        std::vector<Val> vals;
+        vals.reserve(terms.size());
+        for (const Expr* t : terms)
+            vals.push_back(value(*t, scope));
+        if ((cls == 3 || cls == 4) && terms.size() > kGroup)
+            if (auto v = balancedArithmetic(spine, vals))
+                return *v;
+        // Left to right, as SQL Server evaluates.
+        Val acc = std::move(vals[0]);
+        const Expr* accSrc = leftmost;
+        for (size_t k = 1; k < vals.size(); ++k) {
+            const Expr& node = *spine[spine.size() - k];
+            acc = combine(node, std::move(acc), *accSrc, std::move(vals[k]));
+            accSrc = &node;
+        }
+        return acc;
+    }
+
+    // A long chain of + and - over numbers, of * over numbers, or of + over
+    // texts, as balanced groups; nullopt when the operands mix kinds (the
+    // chain then keeps SQL Server's left-to-right conversions).
+    std::optional<Val> balancedArithmetic(const std::vector<const Expr*>& spine, const std::vector<Val>& vals)
+    {
+        bool plusMinus = true, times = true, plus = true;
+        for (const Expr* n : spine) {
+            plusMinus = plusMinus && (n->op == "+" || n->op == "-");
+            times = times && n->op == "*";
+            plus = plus && n->op == "+";
+        }
+        bool numbers = true, texts = true;
+        Ty t = Ty::Int, tt = Ty::Text;
+        for (const Val& v : vals) {
+            if (v.lit == Lit::Null || v.predicate)
+                return std::nullopt;
+            numbers = numbers && isNumeric(v.ty);
+            texts = texts && isText(v.ty);
+            if (isNumeric(v.ty) && v.ty != Ty::Bool)
+                t = higher(t, v.ty);
+            if (isText(v.ty))
+                tt = higher(tt, v.ty);
+        }
+        std::vector<std::string> sqls;
+        sqls.reserve(vals.size());
+        if (numbers && (plusMinus || times)) {
+            for (size_t k = 0; k < vals.size(); ++k) {
+                const bool minus = k > 0 && spine[spine.size() - k]->op == "-";
+                sqls.push_back(minus ? "(-" + vals[k].sql + ")" : vals[k].sql);
+            }
+            return expr(grouped(std::move(sqls), times ? "*" : "+"), t);
+        }
+        if (texts && plus) {
+            for (const Val& v : vals)
+                sqls.push_back(v.sql);
+            return expr(grouped(std::move(sqls), "||"), tt);
+        }
+        return std::nullopt;
+    }
+
+    // One operator applied to operands already emitted (aSrc: the left operand's node).
+    Val combine(const Expr& e, Val a, const Expr& aSrc, Val b)
     {
         const std::string& op = e.op;
         if (op == "and" || op == "or") {
-            Val a = value(*e.args[0], scope), b = value(*e.args[1], scope);
             if (!a.predicate || !b.predicate)
                 throw Error("An expression of non-boolean type specified in a context where a condition is expected, near '" + op + "'.");
             // Chains of one operator stay flat: SQLite's parser bounds the nesting of parentheses.
@@ -947,9 +1140,8 @@ private:
                     return v.sql.substr(1, v.sql.size() - 2);
                 return v.sql;
             };
-            return pred("(" + flat(a, *e.args[0]) + kw + flat(b, *e.args[1]) + ")");
+            return pred("(" + flat(a, aSrc) + kw + flat(b, *e.args[1]) + ")");
         }
-        Val a = value(*e.args[0], scope), b = value(*e.args[1], scope);
         if (a.predicate || b.predicate)
             throw Error("Incorrect syntax near '" + op + "'.");
         if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {

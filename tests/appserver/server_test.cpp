@@ -27,6 +27,7 @@ std::unique_ptr<SocketConnection> connectTo(const tvtest::AppServerFixture& s, c
     c->setAddress(s.host());
     c->setPort(s.port());
     c->setServerName(QString::fromUtf8(name));
+    c->setCredentials(s.phone(), s.password());
     c->setTimeoutMs(20000);
     c->Open();
     return c;
@@ -225,6 +226,7 @@ TEST_F(ServerTest, ManyClientsNeverShareAnId)
                 c.setAddress(QStringLiteral("127.0.0.1"));
                 c.setPort(port);
                 c.setServerName(QStringLiteral("zjc1"));
+                c.setCredentials(server->phone(), server->password());
                 c.Open();
                 for (int i = 0; i < kCalls; ++i)
                     got[size_t(t)].push_back(c.call(QStringLiteral("FGetMaxid"), {QStringLiteral("client_into")}).toText().toLongLong());
@@ -247,7 +249,7 @@ TEST_F(ServerTest, ManyClientsNeverShareAnId)
 TEST_F(ServerTest, MalformedFramesEndOnlyTheirOwnConnection)
 {
     auto bystander = connectTo(*server, "zjc1");
-    const QByteArray goodPayload = tv::remote::encodePayload(Value::map({{"op", "hello"}, {"id", 1}, {"server", "zjc1"}}));
+    const QByteArray goodPayload = tv::remote::encodePayload(Value::map({{"op", "hello"}, {"id", 1}, {"server", "zjc"}}));
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -328,6 +330,7 @@ TEST(ServerCrash, KilledMidWriteKeepsEveryAcknowledgedWrite)
                 c.setAddress(QStringLiteral("127.0.0.1"));
                 c.setPort(port);
                 c.setServerName(QStringLiteral("zjc1"));
+                c.setCredentials(server.phone(), server.password());
                 c.setTimeoutMs(10000);
                 c.Open();
                 for (qint64 i = 1; !stop; ++i) {

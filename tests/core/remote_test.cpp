@@ -25,6 +25,7 @@ protected:
                                                     .toUtf8());
         dm = std::make_unique<TDM>(prog.path());
         LoginPhone = server.phone();
+        LoginPassword = server.password();
         SetAccountName(server.phone());
     }
     void TearDown() override

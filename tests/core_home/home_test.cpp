@@ -78,6 +78,7 @@ protected:
         main = std::make_unique<TfrmMain>();
         SetAccountName(server.phone());
         LoginPhone = server.phone();
+        LoginPassword = server.password();
         DataServerAddress = server.host();
         ServerPort = QString::number(server.port());
         DataServerName = QStringLiteral("zjc1");
@@ -93,6 +94,7 @@ protected:
         c->setAddress(server.host());
         c->setPort(server.port());
         c->setServerName(DataServerName);
+        c->setCredentials(server.phone(), server.password());
         c->setConnected(true);
         OpenSql(QStringLiteral("select id,code,flag from fw_data_xzl_my..baseinfo where flag = 13") + ZtAndClause,
                 dm->cdsHx);
@@ -697,15 +699,22 @@ TEST_F(Home, TheLoginWithoutOperatorRowStillCreatesTheHomePage)
     EXPECT_TRUE(main->Timer1->isActive());
 }
 
-TEST_F(Home, ReconnectedAccountWithoutDatabaseEndsTheClient)
+// The data server opens only to the account's phone and password: a rebuild
+// it refuses stays silent and is tried again at the next tick.
+TEST_F(Home, ReconnectRefusedByTheServerIsTriedAgainSilently)
 {
     refreshed();
     LoginPhone = QStringLiteral("19900000000");
     dm->socket_data->setConnected(false);
     ReconnectDataServer();
-    EXPECT_EQ(dialogs.texts(),
-              QStringList({QStringLiteral("网络重新连接成功！"), QStringLiteral("数据库不存在，请联系供应商！")}));
-    EXPECT_TRUE(tv::ui::AppLifecycle::endRequested());
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    EXPECT_FALSE(dm->socket_data->Connected());
+    EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+
+    LoginPhone = server.phone();
+    ReconnectDataServer();
+    EXPECT_EQ(dialogs.texts(), QStringList({QStringLiteral("网络重新连接成功！")}));
+    EXPECT_TRUE(dm->socket_data->Connected());
 }
 
 TEST(LunarCalendar, DatesOfTheChineseCalendar)

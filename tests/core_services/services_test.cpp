@@ -43,6 +43,7 @@ protected:
         dm->socket_data->setAddress(server->host());
         dm->socket_data->setPort(server->port());
         dm->socket_data->setServerName(QStringLiteral("zjc1"));
+        dm->socket_data->setCredentials(server->phone(), server->password());
         dm->socket_data->setConnected(true);
         QString phone = server->phone();
         dm->socket_data->call(QStringLiteral("FOnConnADO_fw"), {QStringLiteral("fw_data_xzl_my"), tv::remote::textRef(phone)});

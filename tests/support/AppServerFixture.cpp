@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+#include <sys/resource.h>
+
 namespace tvtest {
 
 namespace {
@@ -56,7 +58,13 @@ void AppServerFixture::start()
                      QStringLiteral("127.0.0.1:%1").arg(port_)};
     if (!options_.modules.isEmpty())
         args << QStringLiteral("--modules") << options_.modules;
+    args << options_.serverArgs;
     process_ = std::make_unique<QProcess>();
+    if (const int limit = options_.descriptorLimit; limit > 0)
+        process_->setChildProcessModifier([limit] {
+            const rlimit rl{rlim_t(limit), rlim_t(limit)};
+            ::setrlimit(RLIMIT_NOFILE, &rl);
+        });
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->start(program(), args);
     if (!process_->waitForStarted(kStartTimeoutMs))

@@ -27,6 +27,8 @@ public:
         QString modules;          // "" = both; "data" or "account"
         bool bareAccount = false; // only the login: no cs row, no operator row
         bool startNow = true;
+        QStringList serverArgs;   // more options of the server (timeouts, limits)
+        int descriptorLimit = 0;  // > 0: the server runs with this many file descriptors at most
     };
 
     AppServerFixture();

@@ -27,6 +27,7 @@ protected:
                        .toUtf8());
         dm = std::make_unique<TDM>(prog.path());
         LoginPhone = server.phone();
+        LoginPassword = server.password();
         SetAccountName(server.phone());
         OperatorCode = QStringLiteral("system");
         ASSERT_TRUE(ConnectDataServer(QString()));

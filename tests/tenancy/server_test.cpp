@@ -32,6 +32,7 @@ protected:
         DM->socket_data->setAddress(server.host());
         DM->socket_data->setPort(server.port());
         DM->socket_data->setServerName(QStringLiteral("zjc1"));
+        DM->socket_data->setCredentials(server.phone(), server.password());
         DM->socket_data->setTimeoutMs(20000);
         DM->socket_data->Open();
 

@@ -34,6 +34,7 @@ protected:
         conn.setAddress(server->host());
         conn.setPort(server->port());
         conn.setServerName("zjc1");
+        conn.setCredentials(server->phone(), server->password());
         conn.setTimeoutMs(20000);
         conn.setConnected(true);
         cds.setObjectName("cdsFw");
