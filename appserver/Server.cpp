@@ -547,8 +547,11 @@ Value Server::handle(Session& session, const Value& request, const ServerOptions
             if (module == Module::Data) {
                 const std::string phone = request[QStringLiteral("phone")].toText().toStdString();
                 const std::string password = request[QStringLiteral("password")].toText().toStdString();
-                if (phone.empty() || !checkedPassword(*db, phone, password, session.peer))
-                    return failure(id, QStringLiteral("Login failed: wrong phone number or password"));
+                if (phone.empty() || !checkedPassword(*db, phone, password, session.peer)) {
+                    Value r = failure(id, QStringLiteral("Login failed: wrong phone number or password"));
+                    r.set(QStringLiteral("login"), Value(false));
+                    return r;
+                }
             }
             session.db = std::move(db);
             return Value::map({{QStringLiteral("ok"), Value(true)}, {QStringLiteral("id"), id},

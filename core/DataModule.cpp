@@ -349,6 +349,12 @@ bool ConnectDataServer(const QString& ip)
         g_loadedPhone = LoginPhone;
         g_loaded = true;
         return true;
+    } catch (const tv::remote::LoginRefused&) {
+        // The account server took the password; this data server does not hold
+        // the account: its database is not here.
+        tv::core::Info(QStringLiteral("数据库不存在，请联系供应商！"));
+        tv::core::RequestEnd();
+        return true;
     } catch (const std::exception&) {
         tv::core::Info(QStringLiteral("数据库网络不通，请检查网络！"));
         tv::core::RequestEnd();

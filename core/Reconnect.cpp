@@ -53,6 +53,14 @@ void ReconnectDataServer()
     connection->setCredentials(LoginPhone, LoginPassword);
     try {
         connection->setConnected(true);
+    } catch (const tv::remote::LoginRefused&) {
+        // The server is back but no longer takes the account: as for an
+        // account whose database went.
+        markLost();
+        tv::core::Info(QStringLiteral("网络重新连接成功！"));
+        tv::core::Info(QStringLiteral("数据库不存在，请联系供应商！"));
+        tv::core::RequestEnd();
+        return;
     } catch (...) {
         markLost(); // silent: retried at the next tick
         return;

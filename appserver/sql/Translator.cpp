@@ -11,6 +11,8 @@
 namespace tv::sql {
 
 // Bounded LRU of translations keyed by the exact text; dropped when the catalog changes.
+// Bounded in bytes too: long texts (long filters, bulk statements) are seldom
+// sent twice, and a few of them must not hold the memory of thousands.
 struct Translator::Impl {
     Impl(const Catalog& c, std::size_t cap) : catalog(c), capacity(cap ? cap : 1) {}
 
@@ -21,11 +23,24 @@ struct Translator::Impl {
     std::uint64_t generation = 0;
     std::list<Entry> lru; // most recent first
     std::unordered_map<std::string_view, std::list<Entry>::iterator> index;
+    std::size_t bytes = 0;
+
+    static constexpr std::size_t kMaxCachedText = 16 * 1024;
+    static constexpr std::size_t kMaxBytes = 32u << 20;
+
+    static std::size_t cost(const Entry& e)
+    {
+        std::size_t n = e.first.size() + 256;
+        for (const auto& st : e.second->statements)
+            n += st.sql.size() + st.columns.size() * 48;
+        return n;
+    }
 
     void clear()
     {
         index.clear();
         lru.clear();
+        bytes = 0;
     }
 };
 
@@ -64,10 +79,12 @@ std::shared_ptr<const Translation> Translator::translate(std::string_view tsql) 
     std::lock_guard lock(impl_->mutex);
     if (impl_->generation != snap->generation)
         return result;
-    if (impl_->index.find(tsql) == impl_->index.end()) {
+    if (tsql.size() <= Impl::kMaxCachedText && impl_->index.find(tsql) == impl_->index.end()) {
         impl_->lru.emplace_front(std::string(tsql), result);
         impl_->index.emplace(std::string_view(impl_->lru.front().first), impl_->lru.begin());
-        while (impl_->lru.size() > impl_->capacity) {
+        impl_->bytes += Impl::cost(impl_->lru.front());
+        while (impl_->lru.size() > impl_->capacity || (impl_->bytes > Impl::kMaxBytes && impl_->lru.size() > 1)) {
+            impl_->bytes -= Impl::cost(impl_->lru.back());
             impl_->index.erase(std::string_view(impl_->lru.back().first));
             impl_->lru.pop_back();
         }

@@ -153,6 +153,8 @@ Value SocketConnection::request(Value req)
         fail(QStringLiteral("应用服务器的回复无法识别：回复与请求不对应"));
     if (!reply["ok"].toBool()) {
         const QString err = reply["error"].toText();
+        if (reply["login"].isBool() && !reply["login"].toBool())
+            throw LoginRefused(err);
         throw RemoteError(err.isEmpty() ? QStringLiteral("应用服务器拒绝了请求") : err);
     }
     return reply;

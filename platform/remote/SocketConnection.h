@@ -46,6 +46,13 @@ public:
     QString text() const { return QString::fromUtf8(what()); }
 };
 
+// The data server refused the account's phone and password in the hello:
+// the server answered, but does not hold that account (or no longer accepts it).
+class LoginRefused : public RemoteError {
+public:
+    using RemoteError::RemoteError;
+};
+
 // One positional argument of a remote call.
 class CallArg {
 public:

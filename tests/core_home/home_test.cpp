@@ -699,19 +699,27 @@ TEST_F(Home, TheLoginWithoutOperatorRowStillCreatesTheHomePage)
     EXPECT_TRUE(main->Timer1->isActive());
 }
 
-// The data server opens only to the account's phone and password: a rebuild
-// it refuses stays silent and is tried again at the next tick.
-TEST_F(Home, ReconnectRefusedByTheServerIsTriedAgainSilently)
+TEST_F(Home, ReconnectedAccountWithoutDatabaseEndsTheClient)
 {
     refreshed();
     LoginPhone = QStringLiteral("19900000000");
     dm->socket_data->setConnected(false);
     ReconnectDataServer();
-    EXPECT_TRUE(dialogs.texts().isEmpty());
-    EXPECT_FALSE(dm->socket_data->Connected());
-    EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+    EXPECT_EQ(dialogs.texts(),
+              QStringList({QStringLiteral("网络重新连接成功！"), QStringLiteral("数据库不存在，请联系供应商！")}));
+    EXPECT_TRUE(tv::ui::AppLifecycle::endRequested());
+}
 
-    LoginPhone = server.phone();
+// A server that cannot be reached stays silent: the rebuild is tried again at the next tick.
+TEST_F(Home, ReconnectToAServerThatIsDownIsTriedAgainSilently)
+{
+    refreshed();
+    server.stop();
+    dm->socket_data->setConnected(false);
+    ReconnectDataServer();
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+    server.start();
     ReconnectDataServer();
     EXPECT_EQ(dialogs.texts(), QStringList({QStringLiteral("网络重新连接成功！")}));
     EXPECT_TRUE(dm->socket_data->Connected());
