@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
@@ -309,7 +310,22 @@ TfrmMain_tp::Grid* TfrmMain_tp::makeGrid(QWidget* page, const char* name, DataSe
 
 void TfrmMain_tp::buildFlowPage()
 {
-    QWidget* p = TabSheet2;
+    // The page scrolls when the window is smaller than the flow chart.
+    auto* pageLayout = new QVBoxLayout(TabSheet2);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(TabSheet2);
+    scroll->setObjectName(QStringLiteral("FlowScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    pageLayout->addWidget(scroll);
+    QWidget* p = new QWidget;
+    p->setObjectName(QStringLiteral("FlowContent"));
+    p->setMinimumSize(780, 570);
+    p->setAutoFillBackground(true);
+    QPalette white = p->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    p->setPalette(white);
+    scroll->setWidget(p);
     auto button = [p](QPushButton*& member, const char* name, const char* caption, QRect geometry) {
         member = new QPushButton(QString::fromUtf8(caption), p);
         member->setObjectName(QString::fromLatin1(name));
@@ -324,12 +340,12 @@ void TfrmMain_tp::buildFlowPage()
     RxClock1->setStyleSheet(QStringLiteral("color: purple;"));
     RxClock1->setGeometry(280, 12, 160, 40);
 
-    button(RzBitBtn5, "RzBitBtn5", "信息综合查询", QRect(10, 70, 110, 36));
-    button(btn_qtsr, "btn_qtsr", "其他收入", QRect(130, 70, 90, 36));
-    button(btn_qtzc, "btn_qtzc", "其他支出", QRect(230, 70, 90, 36));
-    button(btn_dx, "btn_dx", "短信平台", QRect(330, 70, 90, 36));
-    button(btn_khsj, "btn_khsj", "客户事件", QRect(430, 70, 90, 36));
-    button(btn_zndb, "btn_zndb", "电表控制", QRect(530, 70, 90, 36));
+    button(RzBitBtn5, "RzBitBtn5", "信息综合查询", QRect(10, 84, 110, 32));
+    button(btn_qtsr, "btn_qtsr", "其他收入", QRect(130, 84, 90, 32));
+    button(btn_qtzc, "btn_qtzc", "其他支出", QRect(230, 84, 90, 32));
+    button(btn_dx, "btn_dx", "短信平台", QRect(330, 84, 90, 32));
+    button(btn_khsj, "btn_khsj", "客户事件", QRect(430, 84, 90, 32));
+    button(btn_zndb, "btn_zndb", "电表控制", QRect(530, 84, 90, 32));
 
     auto rate = [p](QLabel*& caption, const char* captionName, const char* text, QProgressBar*& bar,
                     const char* barName, QLabel*& value, const char* valueName, int y) {
@@ -358,7 +374,7 @@ void TfrmMain_tp::buildFlowPage()
         pal.setColor(QPalette::WindowText, colour);
         member->setPalette(pal);
         member->setCursor(Qt::PointingHandCursor);
-        member->setGeometry(x, 120, 122, 22);
+        member->setGeometry(x, 124, 122, 22);
         member->installEventFilter(this);
     };
     link(Label12, "Label12", "空房数：", kMaroon, 10);
@@ -370,7 +386,7 @@ void TfrmMain_tp::buildFlowPage()
 
     auto* canvas = new FlowCanvas(this, p);
     canvas->setObjectName(QStringLiteral("FlowChart"));
-    canvas->setGeometry(0, 150, 780, 420);
+    canvas->setGeometry(0, 150, 780, 384);
     canvas->lower();
     QWidget* c = canvas;
     auto flow = [c](QPushButton*& member, const char* name, const char* caption, QRect geometry) {
@@ -396,7 +412,7 @@ void TfrmMain_tp::buildFlowPage()
     Label21->setObjectName(QStringLiteral("Label21"));
     Label21->setFont(songFont(14, true));
     Label21->setCursor(Qt::PointingHandCursor);
-    Label21->setGeometry(10, 580, 420, 24);
+    Label21->setGeometry(10, 540, 420, 24);
     Label21->installEventFilter(this);
 
     connect(RzBitBtn5, &QPushButton::clicked, this, [this] { runMainAction("act_client_fh"); });

@@ -15,7 +15,10 @@
 #include "tests/support/ModalForms.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QDateEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QLabel>
@@ -743,3 +746,66 @@ TEST(LunarCalendar, DatesOfTheChineseCalendar)
 }
 
 } // namespace
+
+// The business-flow page at the common office screen (1366×768) and at the
+// main window's first size: no control covers another, none is cut off, and a
+// window smaller than the page scrolls to every control.
+TEST_F(Home, FlowPageFitsTheScreenAndScrollsWhenSmaller)
+{
+    main->setWindowState(Qt::WindowNoState);
+    main->resize(1366, 768);
+    main->show();
+    TfrmMain_tp* p = refreshed();
+    ASSERT_TRUE(p);
+    const QString shots = qEnvironmentVariable("TV_SHOT_DIR");
+    auto shoot = [&](const char* name) {
+        if (!shots.isEmpty())
+            main->grab().save(shots + QLatin1Char('/') + QString::fromLatin1(name));
+    };
+    const QList<QWidget*> controls{p->DateTimePicker1, p->RxClock1, p->RzBitBtn5, p->btn_qtsr, p->btn_qtzc,
+                                   p->btn_dx,          p->btn_khsj, p->btn_zndb, p->Label5,    p->ProgressBar1,
+                                   p->lab_szl,         p->lab_xz,   p->pb_xz,    p->lab_xz1,   p->lab_khsj,
+                                   p->pb_khsj,         p->lab_khsj1, p->Label12, p->Label4,    p->Label10,
+                                   p->Label13,         p->Label1,   p->Label14,  p->RzBitBtn17, p->RzBitBtn1,
+                                   p->RzBitBtn8,       p->RzBitBtn15, p->RzBitBtn3, p->btn_zt, p->Label21};
+    auto onPage = [&](QWidget* w) { return QRect(w->mapTo(p->TabSheet2, QPoint(0, 0)), w->size()); };
+    auto check = [&](const char* size) {
+        SCOPED_TRACE(size);
+        QApplication::processEvents();
+        for (int i = 0; i < controls.size(); ++i) {
+            const QRect a = onPage(controls[i]);
+            // Texts fit their controls.
+            if (auto* l = qobject_cast<QLabel*>(controls[i]); l && l != p->Label3)
+                EXPECT_GE(a.width(), l->sizeHint().width()) << l->objectName().toStdString();
+            for (int j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(a.intersects(onPage(controls[j])))
+                    << controls[i]->objectName().toStdString() << " covers " << controls[j]->objectName().toStdString();
+        }
+    };
+    check("1366x768");
+    shoot("home-1366x768.png");
+    // Everything is on screen without scrolling at 1366×768.
+    const QRect visible = p->TabSheet2->rect();
+    for (QWidget* w : controls)
+        EXPECT_TRUE(visible.contains(onPage(w))) << w->objectName().toStdString();
+
+    main->setWindowState(Qt::WindowMaximized); // the first size: the whole (offscreen) screen
+    QApplication::processEvents();
+    check("first size");
+    shoot("home-first.png");
+    for (QWidget* w : controls)
+        EXPECT_TRUE(p->TabSheet2->rect().contains(onPage(w))) << w->objectName().toStdString();
+
+    // Smaller than the page: it scrolls, and the last control can be brought into view.
+    main->setWindowState(Qt::WindowNoState);
+    main->resize(640, 480);
+    QApplication::processEvents();
+    auto* scroll = p->TabSheet2->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    scroll->ensureWidgetVisible(p->Label21);
+    QApplication::processEvents();
+    EXPECT_TRUE(scroll->viewport()->rect().contains(
+        QRect(p->Label21->mapTo(scroll->viewport(), QPoint(0, 0)), p->Label21->size())));
+    shoot("home-small-scrolled.png");
+}
