@@ -3,6 +3,8 @@
 #include "platform/system/PathMap.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QDir>
+
 TclassForm::TclassForm()
 {
     if (!FileSearchPart)
@@ -36,6 +38,9 @@ bool TclassForm::GridToExcel(const tv::excel::TableView& grid, bool right)
     if (!tv::excel::openWorkbook(file)) {
         Dialogs::show(QStringLiteral("未发现安装了 Excel !"), Dialogs::infoCaption(), tv::ui::MessageKind::Plain,
                       tv::ui::Button::Ok);
+        // The file is there all the same: say where, so it can be opened by hand.
+        Dialogs::show(QStringLiteral("导出的文件已保存在：%1").arg(QDir::toNativeSeparators(file)),
+                      Dialogs::infoCaption(), tv::ui::MessageKind::Plain, tv::ui::Button::Ok);
         return false;
     }
     return true;

@@ -5,7 +5,8 @@
 //    Otherwise writes the view's visible columns (captions as the first row) and all its
 //    rows to ExportFileName() ("d:\book1.xlsx" through the path mapping; .xlsx content,
 //    so the name says .xlsx), then opens it with the desktop's spreadsheet program: true.
-//    No program to open it: the file stays, "未发现安装了 Excel !" (caption "提示信息"), false.
+//    No program to open it: the file stays, "未发现安装了 Excel !" (caption "提示信息"), then
+//    where the file was written, false.
 //    The file cannot be written: a message naming the reason, false.
 #include "classlib/csForm_ImageMagnifier.h"
 #include "classlib/csForm_ImageMiniature.h"

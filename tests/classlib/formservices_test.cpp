@@ -260,8 +260,8 @@ TEST(GridToExcel, NoSpreadsheetProgramLeavesTheFileAndSaysSo)
     desk.openSucceeds = false;
     tvtest::ScriptedDialogs dlg;
     EXPECT_FALSE(GetAllClass()->FormPart->GridToExcel(Table(), true));
-    ASSERT_EQ(dlg.count(), 1);
-    EXPECT_EQ(dlg.last().text, QStringLiteral("未发现安装了 Excel !"));
+    EXPECT_EQ(dlg.texts(), (QStringList{QStringLiteral("未发现安装了 Excel !"),
+                                        QStringLiteral("导出的文件已保存在：") + QDir::toNativeSeparators(drives.d() + "/book1.xlsx")}));
     EXPECT_EQ(dlg.last().caption, QStringLiteral("提示信息"));
     EXPECT_TRUE(QFileInfo::exists(drives.d() + "/book1.xlsx"));
 }
