@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <QScrollArea>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -443,15 +444,26 @@ void TfrmMain_tp::buildAlarmPages()
     cdsGdzc_bj = makeDataSet("cdsGdzc_bj", "dsGdzc_bj");
     cdsYzht_dq = makeDataSet("cdsYzht_dq", "dsYzht_dq");
 
-    auto col = [](Grid* g, const char* caption, const char* field, QString format = QString(), bool visible = true) {
+    // Phone, ID-number and bank-account columns as wide as their longest values.
+    auto fitted = [](Grid* g, GridColumn c) {
+        const int digits = c.caption == QStringLiteral("联系电话")   ? 13
+                           : c.caption == QStringLiteral("身份证号") ? 18
+                           : c.caption == QStringLiteral("银行帐号") ? 21
+                                                                     : 0;
+        if (digits > 0)
+            c.width = std::max(c.width, g->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('8'))) + 16);
+        return g->addColumn(c);
+    };
+    auto col = [fitted](Grid* g, const char* caption, const char* field, QString format = QString(),
+                        bool visible = true) {
         GridColumn c;
         c.caption = QString::fromUtf8(caption);
         c.fieldName = QString::fromLatin1(field);
         c.displayFormat = format;
         c.visible = visible;
-        return g->addColumn(c);
+        return fitted(g, c);
     };
-    auto lookup = [](Grid* g, const char* caption, const char* field, DataSet* list, const char* key,
+    auto lookup = [fitted](Grid* g, const char* caption, const char* field, DataSet* list, const char* key,
                      const char* shown, bool visible = true) {
         GridColumn c;
         c.caption = QString::fromUtf8(caption);
@@ -461,7 +473,7 @@ void TfrmMain_tp::buildAlarmPages()
         c.lookup->dataSet = list;
         c.lookup->keyField = QString::fromLatin1(key);
         c.lookup->listField = QString::fromLatin1(shown);
-        return g->addColumn(c);
+        return fitted(g, c);
     };
     auto sum = [](Grid* g, int column, SummaryKind kind, const char* format) {
         g->addSummary(FooterSummary{column, kind, QString::fromUtf8(format)});

@@ -539,6 +539,29 @@ TEST_F(Home, ContractsDueShowTheHousesPaidUntilAndEachAccountsGrade)
     EXPECT_EQ(column(dq, "诚信指数"), QStringList({"", "90", "50"}));
 }
 
+// Phones, ID numbers and bank accounts show whole in their columns.
+TEST_F(Home, NumberColumnsAreWideEnoughForTheirValues)
+{
+    TfrmMain_tp* p = refreshed();
+    ASSERT_TRUE(p);
+    const struct {
+        const char* caption;
+        const char* value;
+    } widest[] = {{"联系电话", "13912345678"}, {"身份证号", "44030019850615123X"}, {"银行帐号", "6222021234567890123"}};
+    int seen = 0;
+    for (auto* g : p->findChildren<TfrmMain_tp::Grid*>()) {
+        for (const auto& w : widest) {
+            const int c = g->columnByCaption(QString::fromUtf8(w.caption));
+            if (c < 0)
+                continue;
+            ++seen;
+            EXPECT_GE(g->columnWidthPx(c), g->fontMetrics().horizontalAdvance(QString::fromLatin1(w.value)) + 8)
+                << g->objectName().toStdString() << " " << w.caption;
+        }
+    }
+    EXPECT_EQ(seen, 5); // three phone columns, one ID number, one bank account
+}
+
 TEST_F(Home, ButtonsOpenTheirFormsOrSayNotAvailable)
 {
     TfrmMain_tp* p = refreshed();
