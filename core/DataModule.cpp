@@ -274,15 +274,19 @@ bool OpenSqlHasRows(const QString& sql, tv::data::ClientDataSet* dataSet)
     return dataSet->RecordCount() > 0;
 }
 
-int GetMaxId(const QString& tableName)
+int MaxIdFromReply(const QString& reply)
 {
-    QString name = tableName;
-    const QString reply = DM->socket_data->call(QStringLiteral("FGetMaxid"), {tv::remote::textRef(name)}).toText();
     bool ok = false;
     const int id = reply.trimmed().toInt(&ok);
     if (!ok || reply.trimmed().isEmpty())
-        throw std::runtime_error(("'" + reply + "' is not a valid integer value").toStdString());
+        throw std::runtime_error(QStringLiteral("“%1”不是有效的整数").arg(reply).toStdString());
     return id;
+}
+
+int GetMaxId(const QString& tableName)
+{
+    QString name = tableName;
+    return MaxIdFromReply(DM->socket_data->call(QStringLiteral("FGetMaxid"), {tv::remote::textRef(name)}).toText());
 }
 
 int ServerPortNumber()
@@ -290,7 +294,7 @@ int ServerPortNumber()
     bool ok = false;
     const int port = ServerPort.trimmed().toInt(&ok);
     if (!ok)
-        throw std::runtime_error(("'" + ServerPort + "' is not a valid integer value").toStdString());
+        throw std::runtime_error(QStringLiteral("“%1”不是有效的整数").arg(ServerPort).toStdString());
     return port;
 }
 

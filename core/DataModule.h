@@ -111,6 +111,9 @@ void OpenSql(const QString& sql, const tv::remote::Value& data, tv::data::Client
 void OpenSql(const QString& sql, tv::data::ClientDataSet* dataSet);
 bool OpenSqlHasRows(const QString& sql, tv::data::ClientDataSet* dataSet);
 int GetMaxId(const QString& tableName);
+// The server's reply to the id request as a number ("0042" is 42); raises on
+// an empty or non-numeric reply.
+int MaxIdFromReply(const QString& reply);
 // Connects the data server and loads the account; false when it failed (the
 // client is then ending). The text is written back under login.ini's ip key.
 bool ConnectDataServer(const QString& ip);

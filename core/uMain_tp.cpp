@@ -78,7 +78,7 @@ tv::data::Field& scalar(const QString& sql)
 {
     OpenSql(sql, DM->cdsPublic);
     if (DM->cdsPublic->FieldCount() == 0)
-        throw tv::data::DataSetError(QStringLiteral("Field index out of range"));
+        throw tv::data::DataSetError(QStringLiteral("字段序号超出范围"));
     DM->cdsPublic->First();
     return DM->cdsPublic->Fields(0);
 }
@@ -116,7 +116,7 @@ double numberSetting(const QString& text)
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     if (!ok)
-        throw std::runtime_error(("'" + text + "' is not a valid floating point value").toStdString());
+        throw std::runtime_error(QStringLiteral("“%1”不是有效的数值").arg(text).toStdString());
     return v;
 }
 

@@ -96,7 +96,7 @@ qint64 textToInt(const QString& s)
     bool ok = false;
     const qint64 v = t.toLongLong(&ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        throw DataSetError(QStringLiteral("“%1”不是有效的整数").arg(s));
     return v;
 }
 
@@ -108,7 +108,7 @@ double textToFloat(const QString& s)
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+        throw DataSetError(QStringLiteral("“%1”不是有效的数值").arg(s));
     return v;
 }
 
@@ -121,7 +121,7 @@ bool textToBool(const QString& s)
     if (t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("t") || t == QLatin1String("y")
         || t == QLatin1String("yes"))
         return true;
-    throw DataSetError(QStringLiteral("'%1' is not a valid boolean value").arg(s));
+    throw DataSetError(QStringLiteral("“%1”不是有效的逻辑值").arg(s));
 }
 
 // A day count as the platform counted dates (days since 1899-12-30).
@@ -155,12 +155,12 @@ Value normalize(const Value& v, ColumnKind k, const QString& field)
         return Value(v.toBool());
     case ColumnKind::DateTime: {
         if (!v.isText())
-            throw DataSetError(QStringLiteral("Field '%1': %2 is not a valid date").arg(field, v.debugText()));
+            throw DataSetError(QStringLiteral("字段“%1”的值 %2 不是有效的日期").arg(field, v.debugText()));
         if (v.toText().trimmed().isEmpty())
             return Value();
         const QDateTime dt = parseDateTime(v.toText());
         if (!dt.isValid())
-            throw DataSetError(QStringLiteral("'%1' is not a valid date").arg(v.toText()));
+            throw DataSetError(QStringLiteral("“%1”不是有效的日期").arg(v.toText()));
         return Value(canonicalDateTime(dt));
     }
     case ColumnKind::Bytes: return Value(v.toBytes());
@@ -235,7 +235,7 @@ QDateTime Field::AsDateTime() const
     }
     const QDateTime dt = parseDateTime(v.toText());
     if (!dt.isValid() && !v.toText().trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("'%1' is not a valid date").arg(v.toText()));
+        throw DataSetError(QStringLiteral("“%1”不是有效的日期").arg(v.toText()));
     return dt;
 }
 
@@ -318,7 +318,7 @@ ClientDataSet::~ClientDataSet() = default;
 void ClientDataSet::checkActive() const
 {
     if (state_ == DataSetState::Inactive)
-        throw DataSetError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+        throw DataSetError(QStringLiteral("%1：数据集未打开，不能进行此操作").arg(objectName()));
 }
 
 void ClientDataSet::emitReset()
@@ -362,14 +362,14 @@ void ClientDataSet::setData(const Value& packet)
         return;
     }
     if (!packet.isPacket())
-        throw DataSetError(QStringLiteral("%1: the data is not a data packet").arg(objectName()));
+        throw DataSetError(QStringLiteral("%1：数据不是有效的数据包").arg(objectName()));
     setData(packet.asPacket());
 }
 
 void ClientDataSet::setData(std::shared_ptr<const DataPacket> packet)
 {
     if (!packet)
-        throw DataSetError(QStringLiteral("%1: the data is not a data packet").arg(objectName()));
+        throw DataSetError(QStringLiteral("%1：数据不是有效的数据包").arg(objectName()));
     // Build everything first, then swap: nothing below can fail half-way.
     std::vector<Row> rows(size_t(packet->rowCount()));
     quint64 id = nextId_;
@@ -451,7 +451,7 @@ Value ClientDataSet::Data() const
 Field& ClientDataSet::Fields(int i)
 {
     if (i < 0 || i >= FieldCount())
-        throw DataSetError(QStringLiteral("%1: field index %2 out of range").arg(objectName()).arg(i));
+        throw DataSetError(QStringLiteral("%1：字段序号 %2 超出范围").arg(objectName()).arg(i));
     return *fields_[size_t(i)];
 }
 
@@ -470,8 +470,8 @@ Field& ClientDataSet::FieldByName(const QString& name)
 {
     Field* f = FindField(name);
     if (!f)
-        throw DataSetError(objectName().isEmpty() ? QStringLiteral("Field '%1' not found").arg(name)
-                                                  : QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+        throw DataSetError(objectName().isEmpty() ? QStringLiteral("字段“%1”不存在").arg(name)
+                                                  : QStringLiteral("%1：字段“%2”不存在").arg(objectName(), name));
     return *f;
 }
 
@@ -535,7 +535,7 @@ void ClientDataSet::writeField(int col, const Value& v)
 {
     checkActive();
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
-        throw DataSetError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
+        throw DataSetError(QStringLiteral("%1：数据集不在编辑或新增状态").arg(objectName()));
     if (sameValue(buf_[size_t(col)], v))
         return;
     buf_[size_t(col)] = v;
@@ -758,7 +758,7 @@ bool ClientDataSet::Locate(const QString& fields, const std::vector<Value>& valu
     checkActive();
     const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (names.size() != int(values.size()))
-        throw DataSetError(QStringLiteral("%1: Locate needs one value per field").arg(objectName()));
+        throw DataSetError(QStringLiteral("%1：查找时每个字段需要一个值").arg(objectName()));
     std::vector<int> cols;
     for (const QString& n : names)
         cols.push_back(FieldByName(n.trimmed()).Index());
@@ -883,7 +883,7 @@ void ClientDataSet::Post()
 {
     checkActive();
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
-        throw DataSetError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
+        throw DataSetError(QStringLiteral("%1：数据集不在编辑或新增状态").arg(objectName()));
     Row& r = rows_[size_t(view_[size_t(cur_)])];
     if (state_ == DataSetState::Insert) {
         r.pending = false;
@@ -950,7 +950,7 @@ void ClientDataSet::Delete()
     if (state_ == DataSetState::Edit)
         Cancel();
     if (view_.empty())
-        throw DataSetError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(objectName()));
+        throw DataSetError(QStringLiteral("%1：数据集为空，不能进行此操作").arg(objectName()));
     const int pos = cur_;
     const int rowsIndex = view_[size_t(pos)];
     Row r = std::move(rows_[size_t(rowsIndex)]);
@@ -1067,9 +1067,9 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     if (ChangeCount() == 0)
         return 0;
     if (!remote_)
-        throw DataSetError(QStringLiteral("%1: no remote server to apply the changes to").arg(objectName()));
+        throw DataSetError(QStringLiteral("%1：没有可以保存更改的服务器").arg(objectName()));
     if (provider_.isEmpty())
-        throw DataSetError(QStringLiteral("%1: no provider name to apply the changes to").arg(objectName()));
+        throw DataSetError(QStringLiteral("%1：没有指定保存更改的数据提供者").arg(objectName()));
 
     // The same order as ChangeLog(), with the rows each change came from.
     std::vector<PendingChange> list;
@@ -1112,7 +1112,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
 
     if (!result.errors.empty()) {
         reasons.removeDuplicates();
-        throw DataSetError(QStringLiteral("%1 of %2 changes were not saved: %3")
+        throw DataSetError(QStringLiteral("共 %2 项更改，其中 %1 项未能保存：%3")
                                .arg(result.errors.size())
                                .arg(list.size())
                                .arg(reasons.join(QStringLiteral("; "))));

@@ -174,7 +174,7 @@ QStringList xlsxSheetNames(const QString& path, QString* error)
 {
     Zip z(path);
     if (!z.ok()) {
-        fail(error, QStringLiteral("%1 is not a readable .xlsx file").arg(path));
+        fail(error, QStringLiteral("%1 不是可读的 .xlsx 文件").arg(path));
         return {};
     }
     QStringList names;
@@ -187,13 +187,13 @@ bool readXlsxSheet(const QString& path, Sheet& out, QString* error, int index)
 {
     Zip z(path);
     if (!z.ok())
-        return fail(error, QStringLiteral("%1 is not a readable .xlsx file").arg(path));
+        return fail(error, QStringLiteral("%1 不是可读的 .xlsx 文件").arg(path));
     const auto refs = sheetRefs(z);
     if (index < 0 || index >= refs.size())
-        return fail(error, QStringLiteral("%1 has no sheet %2").arg(path).arg(index + 1));
+        return fail(error, QStringLiteral("%1 没有第 %2 个工作表").arg(path).arg(index + 1));
     QByteArray xml;
     if (!z.read(refs[index].target, xml))
-        return fail(error, QStringLiteral("sheet %1 cannot be read").arg(refs[index].name));
+        return fail(error, QStringLiteral("工作表 %1 无法读取").arg(refs[index].name));
     const QStringList shared = sharedStrings(z);
 
     QList<QStringList> cells;
@@ -262,10 +262,10 @@ bool readXlsxSheet(const QString& path, Sheet& out, QString* error, int index)
         }
     }
     if (x.hasError())
-        return fail(error, QStringLiteral("sheet %1: %2").arg(refs[index].name, x.errorString()));
+        return fail(error, QStringLiteral("工作表 %1：%2").arg(refs[index].name, x.errorString()));
     // A stray cell far out would make the padded grid huge; such a sheet is refused.
     if (qint64(cells.size()) * width > 20'000'000)
-        return fail(error, QStringLiteral("sheet %1 is too large").arg(refs[index].name));
+        return fail(error, QStringLiteral("工作表 %1 太大").arg(refs[index].name));
     for (auto& row : cells)
         while (row.size() < width)
             row.append(QString());

@@ -27,7 +27,7 @@ bool writeXlsx(const TableView& view, const QString& path, QString* error, const
 {
     const QFileInfo target(path);
     if (!target.absoluteDir().exists())
-        return fail(error, QStringLiteral("folder %1 does not exist").arg(target.absolutePath()));
+        return fail(error, QStringLiteral("文件夹 %1 不存在").arg(target.absolutePath()));
 
     // A unique temporary name beside the target, renamed over it when complete.
     QString tmpPath;
@@ -45,7 +45,7 @@ bool writeXlsx(const TableView& view, const QString& path, QString* error, const
     lxw_workbook* wb = workbook_new_opt(tmpLocal.constData(), &opts);
     if (!wb) {
         QFile::remove(tmpPath);
-        return fail(error, QStringLiteral("cannot create %1").arg(path));
+        return fail(error, QStringLiteral("无法创建 %1").arg(path));
     }
     lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName.isEmpty() ? nullptr : sheetName.toUtf8().constData());
     if (!ws)
@@ -84,7 +84,7 @@ bool writeXlsx(const TableView& view, const QString& path, QString* error, const
     }
     if (std::rename(tmpLocal.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         QFile::remove(tmpPath);
-        return fail(error, QStringLiteral("cannot replace %1").arg(path));
+        return fail(error, QStringLiteral("无法替换 %1").arg(path));
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // Helpers that need no server: quick-search filters, the query catalogue, the
 // document-number rule, input checks and the edit-mode toggle.
+#include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
 #include "core/DataModule_DocNo.h"
 #include "core/DataModule_Search.h"
@@ -375,3 +376,17 @@ TEST(FormState, MeterPortIsClosedOnlyWhenSet)
 }
 
 } // namespace
+
+TEST(MaxId, RepliesAreNumbersOrRefused)
+{
+    EXPECT_EQ(MaxIdFromReply(QStringLiteral("0042")), 42);
+    EXPECT_EQ(MaxIdFromReply(QStringLiteral(" 7 ")), 7);
+    for (const char* bad : {"", "  ", "4x", "1.5"}) {
+        try {
+            MaxIdFromReply(QString::fromLatin1(bad));
+            ADD_FAILURE() << "accepted '" << bad << "'";
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(QStringLiteral("不是有效的整数"))) << e.what();
+        }
+    }
+}

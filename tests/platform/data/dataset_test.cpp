@@ -75,7 +75,7 @@ TEST(ClientDataSet, FieldsReadEveryKindAndNullsAsZeroEmptyFalse)
         cds.FieldByName("nope");
         FAIL() << "an unknown field must raise";
     } catch (const DataSetError& e) {
-        EXPECT_TRUE(e.text().contains("Field 'nope' not found")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("字段“nope”不存在"))) << e.text().toStdString();
     }
     EXPECT_EQ(cds.FindField("nope"), nullptr);
 }
