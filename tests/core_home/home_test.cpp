@@ -539,6 +539,24 @@ TEST_F(Home, ContractsDueShowTheHousesPaidUntilAndEachAccountsGrade)
     EXPECT_EQ(column(dq, "诚信指数"), QStringList({"", "90", "50"}));
 }
 
+// Negative grace days choose the houses of the arrears page, not the integrity
+// rebuild: the tenant paid until yesterday is not listed but keeps a grade.
+TEST_F(Home, ArrearsWithGraceDaysStillRebuildEveryGrade)
+{
+    SettleAdvanceDays = QStringLiteral("-3");
+    TfrmMain_tp* p = refreshed();
+    ASSERT_TRUE(p);
+    p->RzPageControl1->setCurrentWidget(p->TabSheet4);
+    EXPECT_EQ(column(p->cxGridDBTableView4, "房号"), QStringList({"B202"}));
+    EXPECT_EQ(column(p->cxGridDBTableView4, "欠费天数"), QStringList({"5"}));
+    EXPECT_EQ(server.value(QStringLiteral("select cxzs from cx_zs where fw_code='B201' and ztname='%1'")
+                               .arg(server.phone())),
+              QStringLiteral("90"));
+    EXPECT_EQ(server.value(QStringLiteral("select cxdj from cx_zs where fw_code='B202' and ztname='%1'")
+                               .arg(server.phone())),
+              QStringLiteral("不诚信"));
+}
+
 // Phones, ID numbers and bank accounts show whole in their columns.
 TEST_F(Home, NumberColumnsAreWideEnoughForTheirValues)
 {
