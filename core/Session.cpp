@@ -78,6 +78,7 @@ QString PhotoPath;
 int HousePickMode = 0;
 bool DocLookupMode = false;
 bool ReadingsConfirmed = false;
+bool PaymentConfirmed = false;
 
 void SetAccountName(const QString& name)
 {
@@ -115,6 +116,7 @@ void ResetSession()
     IsCb = false;
     HousePickMode = 0;
     DocLookupMode = ReadingsConfirmed = false;
+    PaymentConfirmed = false;
 }
 
 // The configured captions are there for every report, whichever form prepares

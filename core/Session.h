@@ -88,6 +88,7 @@ extern QString PhotoPath;
 extern int HousePickMode;
 extern bool DocLookupMode;
 extern bool ReadingsConfirmed;
+extern bool PaymentConfirmed;
 
 // The head-office account sees every account: no filter clauses.
 inline const QString HeadOfficeName = QStringLiteral("总公司");

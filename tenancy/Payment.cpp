@@ -1,0 +1,232 @@
+#include "tenancy/Payment.h"
+
+#include "tenancy/MoneyRound.h"
+#include "tenancy/TenancyDates.h"
+
+#include "classlib/csAllClass.h"
+#include "core/DataModule.h"
+#include "core/DataModule_DocNo.h"
+#include "core/DataModule_Records.h"
+#include "core/Session.h"
+#include "core/SqlText.h"
+#include "core/UnitOfWork.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/system/Clock.h"
+
+using tv::data::ClientDataSet;
+
+namespace {
+
+double num(ClientDataSet& c, const char* name)
+{
+    auto* f = c.FindField(QLatin1String(name));
+    return f ? f->AsFloat() : 0.0;
+}
+
+QString text(ClientDataSet& c, const char* name)
+{
+    auto* f = c.FindField(QLatin1String(name));
+    return f ? f->AsString().trimmed() : QString();
+}
+
+QDate date(ClientDataSet& c, const char* name)
+{
+    auto* f = c.FindField(QLatin1String(name));
+    return f ? f->AsDateTime().date() : QDate();
+}
+
+QString iso(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+const QString kReceiptPrefix = QStringLiteral("Sfd");
+
+// The print query's period columns and operator, shared by every receipt.
+QString printColumns()
+{
+    return QStringLiteral(",b.startdate,b.enddate,a.*,(case a.fwzj when -1 then '' else convert(char(10),a.cb_update,120)+'至'+"
+                          "convert(char(10),a.zjyxq,120) end) as myrq,(case a.fwzj when -1 then '' else "
+                          "convert(char(10),a.up_cbdatetime,120)+'至'+convert(char(10),a.cbdatetime,120) end) as cbrq,")
+        + SqlText(OperatorCode) + QStringLiteral(" as kdr,")
+        + SqlText(tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) + QStringLiteral(" as kdrq")
+        + QStringLiteral(" from fw_data_xzl_my..cb a,fw_data_xzl_my..client_into b,fw_data_xzl_my..baseinfo c");
+}
+
+} // namespace
+
+// --- rules ---------------------------------------------------------------------
+
+double BillTotal(const BillAmounts& a)
+{
+    double sum = a.fwzj + a.lsfy + a.ydfy;
+    for (double f : a.field)
+        sum += f;
+    sum += a.dsf + a.swf;
+    return RoundMoney(sum);
+}
+
+BillAmounts ReadBillAmounts(ClientDataSet& c)
+{
+    BillAmounts a;
+    a.fwzj = num(c, "fwzj");
+    a.lsfy = num(c, "lsfy");
+    a.ydfy = num(c, "ydfy");
+    for (int i = 0; i < 6; ++i)
+        a.field[i] = num(c, QStringLiteral("field%1").arg(i + 1).toLatin1().constData());
+    a.dsf = num(c, "dsf");
+    a.swf = num(c, "swf");
+    return a;
+}
+
+QString BillMonthOfPeriodStart(const QDate& start)
+{
+    if (!start.isValid())
+        return {};
+    const QDate month = start.day() == 1 ? start.addMonths(-1) : start;
+    return month.toString(QStringLiteral("yyyyMM"));
+}
+
+std::optional<int> SettleDayAfterPayment(const QDate& paidUntil, int billSettleDay)
+{
+    if (!paidUntil.isValid())
+        return std::nullopt;
+    const int d = paidUntil.day();
+    if (d >= 29)
+        return 0;
+    if (billSettleDay == 0)
+        return std::nullopt;
+    return d;
+}
+
+QString NextReceiptNumber()
+{
+    // The highest number, not the latest bill's: seven zero-padded digits sort as text.
+    const QString sql = QStringLiteral("select top 1 dj_h from cb where isover=1 and dj_h like 'Sfd%' and ztname=")
+        + SqlText(ZtName) + QStringLiteral(" order by dj_h desc");
+    OpenSql(sql, DM->cdsPublic);
+    DM->cdsPublic->First();
+    const QString last = DM->cdsPublic->IsEmpty() ? QString() : DM->cdsPublic->Fields(0).AsString().trimmed();
+    return NextNumberAfter(kReceiptPrefix, last);
+}
+
+// --- collecting -------------------------------------------------------------------
+
+void StartCollecting(ClientDataSet& cb)
+{
+    cb.Edit();
+    cb.FieldByName(QStringLiteral("cldate")).setAsDateTime(tv::system::Clock::today().startOfDay());
+    cb.FieldByName(QStringLiteral("ssje")).setAsFloat(num(cb, "ysje"));
+    cb.FieldByName(QStringLiteral("oprman_sf")).setAsString(OperatorCode);
+    cb.FieldByName(QStringLiteral("sflx")).setAsString(QStringLiteral("现金"));
+    cb.FieldByName(QStringLiteral("isover")).setAsBoolean(true);
+}
+
+PaymentStatements PaymentStatementsFor(ClientDataSet& cb)
+{
+    PaymentStatements s;
+    const QString house = SqlInteger(text(cb, "fw_id"));
+    const QDate until = date(cb, "zjyxq");
+    const QDate settle = date(cb, "zjyxq_sd");
+    if (until.isValid()) {
+        // Forwards only: paying an older bill after a newer one leaves the later date.
+        const QString later = QStringLiteral(" and (zjyxq is null or zjyxq<") + SqlText(iso(until)) + QStringLiteral(")");
+        if (settle.isValid())
+            s.houseDates = QStringLiteral("update fw_data_xzl_my..baseinfo set zjyxq_sd=") + SqlText(iso(settle))
+                + QStringLiteral(" where flag=4 and id=") + house + later + ZtAndClause;
+        s.housePaidUntil = QStringLiteral("update baseinfo set zjyxq=") + SqlText(iso(until))
+            + QStringLiteral(" where flag=4 and id=") + house + later + ZtAndClause;
+    }
+    const double rent = num(cb, "fwzj_new");
+    if (rent != 0)
+        s.houseRent = QStringLiteral("update fw_data_xzl_my..baseinfo set myzj=")
+            + SqlDecimal(QString::number(rent, 'f', 2)) + QStringLiteral(" where flag=4 and id=") + house + ZtAndClause;
+    auto* jf = cb.FindField(QStringLiteral("jfdate"));
+    if (const auto day = SettleDayAfterPayment(until, jf ? int(jf->AsInteger()) : 0))
+        s.settleDay = QStringLiteral("update fw_data_xzl_my..client_into set jfdate=") + SqlInteger(qint64(*day))
+            + QStringLiteral(" where istrue=1 and fw_id=") + house + ZtAndClause;
+    return s;
+}
+
+qint64 CollectPayment(ClientDataSet& cb)
+{
+    if (cb.State() == tv::data::DataSetState::Browse)
+        cb.Edit();
+    cb.FieldByName(QStringLiteral("isover")).setAsBoolean(true);
+    cb.FieldByName(QStringLiteral("dxze"))
+        .setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(num(cb, "ssje"), 'f', 2)));
+    const QString number = NextReceiptNumber();
+    cb.FieldByName(QStringLiteral("dj_h")).setAsString(number);
+    const qint64 id = cb.FieldByName(QStringLiteral("id")).AsInteger();
+    const PaymentStatements s = PaymentStatementsFor(cb);
+    const QString logSql = LogInsertSql(QStringLiteral("修改"), text(cb, "fw_code"), text(cb, "lxr"));
+    cb.Post();
+
+    tv::core::UnitOfWork uow;
+    for (const QString& sql : {s.houseDates, s.housePaidUntil, s.houseRent, s.settleDay})
+        if (!sql.isEmpty())
+            uow.exec(sql);
+    uow.exec(logSql);
+    uow.apply(cb);
+    // Another payment of the account may have taken the same number meanwhile.
+    uow.exec(QStringLiteral("update cb set dj_h=dj_h where id=") + SqlInteger(id)
+                 + QStringLiteral(" and (select count(*) from cb where isover=1 and dj_h=") + SqlText(number) + ZtAndClause
+                 + QStringLiteral(")=1"),
+             1, QStringLiteral("收费单号") + number + QStringLiteral("已被使用，请重新收费！"));
+    uow.commit();
+    return id;
+}
+
+// --- lists and prints ----------------------------------------------------------------
+
+QString UnpaidBillsSql()
+{
+    return QStringLiteral("select * from fw_data_xzl_my..cb where isover=0 and istrue=1") + ZtAndClause
+        + QStringLiteral(" order by bm_id");
+}
+
+QString UnpaidBillsLikeSql(const QString& room)
+{
+    return QStringLiteral("select * from fw_data_xzl_my..cb where isover=0 and istrue=1 and isnull(fw_code,'') like ")
+        + SqlLikeContains(room) + ZtAndClause + QStringLiteral(" order by bm_id");
+}
+
+QString UnpaidBillsOfBuildingSql(const QString& label, const QString& order)
+{
+    return QStringLiteral("select * from fw_data_xzl_my..cb where isover=0 and istrue=1 and glc=") + SqlText(label)
+        + ZtAndClause + QStringLiteral(" order by ") + (order == QLatin1String("fw_code") ? order : QStringLiteral("bm_id"));
+}
+
+QString BuildingLabelsSql()
+{
+    return QStringLiteral("select flag,expand4 from baseinfo where flag=16") + ZtAndClause + QStringLiteral(" order by expand4");
+}
+
+QString ReceiptSql(qint64 billId)
+{
+    return QStringLiteral("select c.expand20 as cmemo,c.mj as mj") + printColumns()
+        + QStringLiteral(" where b.istrue=1 and a.fw_id=b.fw_id and c.flag=4 and a.fw_id=c.id and a.id = ") + SqlInteger(billId);
+}
+
+QString SingleReceiptSql(qint64 billId)
+{
+    return QStringLiteral("select c.expand20 as cmemo,c.expand1 as mj") + printColumns()
+        + QStringLiteral(" where b.istrue=1 and a.fw_id=b.fw_id and a.isover=0 and a.iscb=1 and c.flag=4 and a.fw_id=c.id and a.id = ")
+        + SqlInteger(billId);
+}
+
+QString NoticeSql(const QString& houseId, const QString& month)
+{
+    return QStringLiteral("select *,(case fwzj when -1 then '' else convert(char(10),cb_update,120)+'至'+convert(char(10),zjyxq,120) end) as myrq,"
+                          "(case fwzj when -1 then '' else convert(char(10),up_cbdatetime,120)+'至'+convert(char(10),cbdatetime,120) end) as cbrq "
+                          "from fw_data_xzl_my..cb where isover=0 and fw_id = ")
+        + SqlInteger(houseId) + QStringLiteral(" and thismonth = ") + SqlText(month) + ZtAndClause;
+}
+
+QString BatchPrintSql(bool receipts)
+{
+    return QStringLiteral("select c.expand20 as cmemo,") + (receipts ? QStringLiteral("c.mj as mj") : QStringLiteral("c.expand1 as mj"))
+        + printColumns()
+        + QStringLiteral(" where a.isqdtf=1 and b.istrue=1 and a.isover=0 and a.iscb=1 and a.fw_id=b.fw_id and c.flag=4 and a.fw_id=c.id")
+        + ZtAliasClause + QStringLiteral(" and a.ztname=b.ztname and a.ztname=c.ztname order by c.bm_id");
+}

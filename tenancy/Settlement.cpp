@@ -1,0 +1,244 @@
+#include "tenancy/Settlement.h"
+
+#include "tenancy/Payment.h"
+#include "tenancy/RentPeriods.h"
+#include "tenancy/TenancyDataSets.h"
+#include "tenancy/TenancyDates.h"
+
+#include "classlib/csAllClass.h"
+#include "core/CoreUi.h"
+#include "core/DataModule.h"
+#include "core/DataModule_Records.h"
+#include "core/DataModule_Sql.h"
+#include "core/Session.h"
+#include "core/SqlText.h"
+#include "core/UnitOfWork.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/system/Clock.h"
+
+using tv::data::ClientDataSet;
+
+namespace {
+
+QDate date(ClientDataSet& c, const char* name)
+{
+    auto* f = c.FindField(QLatin1String(name));
+    return f ? f->AsDateTime().date() : QDate();
+}
+
+QString text(ClientDataSet& c, const char* name)
+{
+    auto* f = c.FindField(QLatin1String(name));
+    return f ? f->AsString().trimmed() : QString();
+}
+
+int whole(ClientDataSet& c, const char* name)
+{
+    auto* f = c.FindField(QLatin1String(name));
+    return f ? int(f->AsInteger()) : 0;
+}
+
+void putText(ClientDataSet& c, const char* name, const QString& v) { c.FieldByName(QLatin1String(name)).setAsString(v); }
+void putDate(ClientDataSet& c, const char* name, const QDate& v)
+{
+    c.FieldByName(QLatin1String(name)).setAsDateTime(v.isValid() ? v.startOfDay() : QDateTime());
+}
+void putBool(ClientDataSet& c, const char* name, bool v) { c.FieldByName(QLatin1String(name)).setAsBoolean(v); }
+
+// A bill month goes into SQL only as six digits with a real month.
+QString monthLiteral(const QString& month)
+{
+    const bool ok = month.size() == 6 && IsSqlInteger(month) && month.mid(4, 2).toInt() >= 1 && month.mid(4, 2).toInt() <= 12;
+    if (!ok)
+        throw SqlNumberError(month);
+    return SqlText(month);
+}
+
+} // namespace
+
+SettlementDates CompleteSettlementDates(const QString& billMonth, int settleDay, const QString& period,
+                                        const QDate& cb_update, const QDate& up_cbdatetime, const QDate& cb_thisdate,
+                                        const QDate& houseUntil)
+{
+    SettlementDates d;
+    d.cb_update = cb_update.isValid() ? cb_update.addDays(1) : cb_update;
+    d.up_cbdatetime = up_cbdatetime.isValid() ? up_cbdatetime.addDays(1) : up_cbdatetime;
+    d.cb_thisdate = cb_thisdate;
+    const int year = billMonth.left(4).toInt();
+    const int month = billMonth.mid(4, 2).toInt();
+    const int monthDays = DaysOfMonth(year, month);
+    if (settleDay != 0) {
+        // Days beyond the bill month (an old settlement day of 29..31) count as its last day.
+        d.jfdate1 = QString::number(std::min(settleDay, monthDays));
+    } else {
+        if (d.cb_thisdate.isValid())
+            d.cb_thisdate = QDate(d.cb_thisdate.year(), d.cb_thisdate.month(), d.cb_thisdate.daysInMonth());
+        d.jfdate1 = QString::number(monthDays);
+    }
+    if (settleDay == 1 && d.cb_thisdate.isValid())
+        d.cb_thisdate = d.cb_thisdate.addDays(-1);
+    d.cbdatetime = MonthDayText(year, month, d.jfdate1);
+    const QDate reading = DateFromText(d.cbdatetime);
+
+    // Settlement day 0: the last day of the month a whole period after the bill month.
+    const QString due = settleDay == 0 ? NextDueDate(period, QStringLiteral("00"), reading)
+                                       : NextDueDate(period, QString::number(settleDay), reading);
+    const QDate dueDate = due.isEmpty() ? QDate() : DateFromText(due);
+    d.zjyxq = dueDate.isValid() && (!houseUntil.isValid() || dueDate > houseUntil) ? due : DateTextIso(houseUntil);
+    d.zjyxq_sd = NextMonthDueDate(QString::number(settleDay), reading);
+    return d;
+}
+
+QString DeleteUnpaidBillSql(const QString& billMonth, const QString& roomCode)
+{
+    return QStringLiteral("delete from cb where isover=0 and thismonth=") + monthLiteral(billMonth)
+        + QStringLiteral(" and fw_code=") + SqlText(roomCode) + ZtAndClause;
+}
+
+QString PaidBillOfMonthSql(const QString& billMonth, const QString& roomCode)
+{
+    // What remains once the unpaid bill of the month is gone.
+    return QStringLiteral("select * from cb where thismonth=") + monthLiteral(billMonth) + QStringLiteral(" and fw_code=")
+        + SqlText(roomCode) + QStringLiteral(" and (isover<>0 or isover is null)") + ZtAndClause;
+}
+
+MonthlySettlement::Outcome MonthlySettlement::Run(const SettlementHouse& house)
+{
+    savedId_ = 0;
+    FunctionCode = 28;
+    if (!house.rented) {
+        tv::core::Info(house.code + QStringLiteral("房号还没出租，不能结算租金水电费用，请核对！"));
+        return Outcome::NotRented;
+    }
+    if (!house.paidUntil.isValid()) {
+        tv::core::Info(house.code + QStringLiteral("房号没有租金有效期，不能结算租金水电费用，请核对！"));
+        return Outcome::NotRented;
+    }
+    if (showWait)
+        showWait(true);
+    try {
+        const Outcome o = run(house);
+        if (showWait)
+            showWait(false);
+        return o;
+    } catch (...) {
+        if (showWait)
+            showWait(false);
+        throw;
+    }
+}
+
+MonthlySettlement::Outcome MonthlySettlement::run(const SettlementHouse& house)
+{
+    const QString billMonth = house.paidUntil.toString(QStringLiteral("yyyyMM"));
+    const QString room = house.code;
+    ClientDataSet& cb = *DM->cdsCb;
+
+    OpenSql(QStringLiteral("select * from cb where id=0"), &cb);
+    const qint64 id = GetMaxId(QStringLiteral("cb"));
+    const QString number = NextReceiptNumber();
+    cb.Append();
+    cb.FieldByName(QStringLiteral("id")).setAsInteger(id);
+    putText(cb, "dj_h", number);
+    putText(cb, "cb_year", billMonth.left(4));
+    putText(cb, "cb_month", billMonth.right(2));
+    putDate(cb, "cbdatetime", tv::system::Clock::today());
+    putText(cb, "fw_id", house.id);
+    putText(cb, "fwcode", house.dxze);
+    putText(cb, "fw_code", room);
+    putText(cb, "glc", house.expand30);
+    putText(cb, "ztname", ZtName);
+    putBool(cb, "isls", false);
+    putBool(cb, "isdb", false);
+
+    // A paid bill of the month stays and no new one is made. The unpaid one
+    // is replaced only together with the save of the new bill, so a cancelled
+    // dialog leaves it as it was.
+    if (OpenSqlHasRows(PaidBillOfMonthSql(billMonth, room), DM->cdsPublic)) {
+        openPaymentFor(room);
+        return Outcome::AlreadyPaid;
+    }
+    if (!PrepareTenancyBill(house.id, billMonth, house.period))
+        return Outcome::NoTenancy;
+    ReadingsConfirmed = false;
+    if (!askReadings || !askReadings())
+        return Outcome::Cancelled;
+    if (cb.State() == tv::data::DataSetState::Browse)
+        cb.Edit();
+    if (!ComputeBill(&cb, house.id, billMonth)) {
+        openPaymentFor(room);
+        return Outcome::Refused;
+    }
+    complete(billMonth);
+    save(billMonth, room);
+    savedId_ = id;
+    openPaymentFor(room);
+    return Outcome::Saved;
+}
+
+void MonthlySettlement::openPaymentFor(const QString& room)
+{
+    if (showWait)
+        showWait(false);
+    if (openPayment)
+        openPayment(room);
+}
+
+bool MonthlySettlement::PrepareTenancyBill(const QString& houseId, const QString& billMonth, const QString& period)
+{
+    ClientDataSet& t = *DM->cdsPublic1;
+    OpenSql(BuildSql(7, houseId), &t);
+    t.First();
+    if (t.IsEmpty()) {
+        tv::core::Info(QStringLiteral("该房屋还未出租，不能进行抄表处理！"));
+        return false;
+    }
+    ClientDataSet& cb = *DM->cdsCb;
+    cb.FieldByName(QStringLiteral("kh_id")).setAsInteger(whole(t, "kh_id"));
+    cb.FieldByName(QStringLiteral("jfdate")).setAsInteger(whole(t, "jfdate"));
+    putDate(cb, "zfdate", date(t, "startdate"));
+    putText(cb, "jzlx", period);
+    PreparePeriod(&cb, billMonth, houseId, text(t, "zkhname"), period, QString::number(whole(t, "jfdate")));
+    return true;
+}
+
+void MonthlySettlement::complete(const QString& billMonth)
+{
+    ClientDataSet& cb = *DM->cdsCb;
+    putBool(cb, "iscb", true);
+    putBool(cb, "istrue", true);
+    ClientDataSet& t = *DM->cdsPublic;
+    OpenSql(BuildSql(7, text(cb, "fw_id")), &t);
+    t.First();
+    const QDate houseUntil = date(t, "yxq");
+    const int settleDay = whole(t, "jfdate");
+
+    const SettlementDates d = CompleteSettlementDates(billMonth, settleDay, text(cb, "jzlx"), date(cb, "cb_update"),
+                                                      date(cb, "up_cbdatetime"), date(cb, "cb_thisdate"), houseUntil);
+    putDate(cb, "cb_update", d.cb_update);
+    putDate(cb, "up_cbdatetime", d.up_cbdatetime);
+    putDate(cb, "cb_thisdate", d.cb_thisdate);
+    putText(cb, "jfdate1", d.jfdate1);
+    putDate(cb, "cbdatetime", DateFromText(d.cbdatetime));
+    putText(cb, "thismonth", billMonth);
+    putText(cb, "oprman_cb", OperatorCode);
+    const double due = cb.FieldByName(QStringLiteral("ysje")).AsFloat();
+    putText(cb, "dxze", GetAllClass()->FormBasePart->MoneyToChinese(QString::number(due, 'f', 2)));
+    if (!date(cb, "cldate").isValid())
+        putDate(cb, "cldate", tv::system::Clock::today());
+    putDate(cb, "zjyxq", DateFromText(d.zjyxq));
+    putDate(cb, "zjyxq_sd", DateFromText(d.zjyxq_sd));
+}
+
+void MonthlySettlement::save(const QString& billMonth, const QString& roomCode)
+{
+    ClientDataSet& cb = *DM->cdsCb;
+    const QString deleteSql = DeleteUnpaidBillSql(billMonth, roomCode);
+    const QString logSql = LogInsertSql(QStringLiteral("新增"), QString(), QString());
+    cb.Post();
+    tv::core::UnitOfWork uow;
+    uow.exec(deleteSql);
+    uow.exec(logSql);
+    uow.apply(cb);
+    uow.commit();
+}

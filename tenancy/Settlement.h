@@ -1,0 +1,88 @@
+#pragma once
+// 结算租金及水电: the monthly settlement of one rented house from the house
+// list. It makes the bill of the month the house is paid until (a new cb row
+// in the data module's cdsCb), asks for the current readings, lets the bill
+// engine compute it, completes its dates and saves it, then opens the
+// payment form for the room.
+//
+//   MonthlySettlement road;
+//   road.askReadings = [] { /* Tfrm_kd */ return ReadingsConfirmed; };
+//   road.openPayment = [](const QString& room) { /* TfrmSf with Edit1 = room */ };
+//   road.Run(SettlementHouse{...});
+#include <QDate>
+#include <QString>
+#include <functional>
+
+// The dates a settled bill is completed with.
+struct SettlementDates {
+    QDate cb_update;       // period start, one day after the prepared one
+    QDate up_cbdatetime;   // previous reading date, one day on
+    QDate cb_thisdate;     // period end
+    QString jfdate1;       // the day of the reading date
+    QString cbdatetime;    // reading date "yyyy-mm-" + jfdate1 (day unpadded)
+    QString zjyxq;         // the house's new paid-until date
+    QString zjyxq_sd;      // next monthly settlement date
+};
+
+// The completion rule. billMonth "yyyymm"; settleDay the tenancy's jfdate
+// (0 = month end); period the bill's payment-period text; the three dates as
+// PreparePeriod left them; houseUntil the house's paid-until date. The new
+// paid-until date is the later of the period's due date and houseUntil
+// (compared as dates); a period text outside the table keeps houseUntil.
+SettlementDates CompleteSettlementDates(const QString& billMonth, int settleDay, const QString& period,
+                                        const QDate& cb_update, const QDate& up_cbdatetime,
+                                        const QDate& cb_thisdate, const QDate& houseUntil);
+
+// The house list's current row, as the settlement reads it.
+struct SettlementHouse {
+    QString id;          // id
+    QString code;        // code: the room
+    QString dxze;        // internal code
+    QString expand30;    // building label
+    bool rented = false; // expand10
+    QDate paidUntil;     // zjyxq
+    QString period;      // jzlx of the house's current tenancy
+};
+
+// SQL texts of the road (room code and month quoted and checked).
+QString DeleteUnpaidBillSql(const QString& billMonth, const QString& roomCode);
+QString PaidBillOfMonthSql(const QString& billMonth, const QString& roomCode);
+
+class MonthlySettlement {
+public:
+    enum class Outcome {
+        NotRented,   // refused: the house is not let
+        NoTenancy,   // refused: no current tenancy
+        Cancelled,   // the readings dialog was closed without 确定
+        Refused,     // the engine refused a reading; nothing saved, payment form opened
+        AlreadyPaid, // a paid bill of the month exists; payment form opened
+        Saved,       // the bill was saved; payment form opened
+    };
+
+    // Shows the readings dialog over the new bill row; true on 确定.
+    std::function<bool()> askReadings;
+    // Opens the payment form for the room (shown modally).
+    std::function<void(const QString& roomCode)> openPayment;
+    // Shows or hides the waiting panel.
+    std::function<void(bool)> showWait;
+
+    // The whole command for one house. Server errors raise (after the
+    // waiting panel was hidden); the unpaid bill of the month is replaced
+    // only when the new one is saved.
+    Outcome Run(const SettlementHouse& house);
+
+    // Checks the house's current tenancy and prepares the period of the new
+    // bill in cdsCb; false, with the message shown, when there is none.
+    bool PrepareTenancyBill(const QString& houseId, const QString& billMonth, const QString& period);
+
+    // Id of the bill saved by the last Run (0 when none).
+    qint64 SavedBillId() const { return savedId_; }
+
+private:
+    Outcome run(const SettlementHouse& house);
+    void complete(const QString& billMonth);
+    void save(const QString& billMonth, const QString& roomCode);
+    void openPaymentFor(const QString& roomCode);
+
+    qint64 savedId_ = 0;
+};
