@@ -114,10 +114,14 @@ TEST_F(Dispatcher, ActionWithoutCodeShowsNotAvailableAndKeepsTitle)
     ASSERT_EQ(FunctionCode, 14);
     EXPECT_EQ(FunctionTitle, QStringLiteral("房屋信息管理"));
 
-    // Ctrl+B (数据备份) and 租户类型 have no function code.
+    // Ctrl+B (数据备份) and 租户类型 have no function code; each keeps the code
+    // before it as the previous one (14, then the first one's 0).
+    int previous = 14;
     for (QAction* a : {main->act_databack, main->act_zhlx}) {
         dialogs.clear();
         a->trigger();
+        EXPECT_EQ(PrevFunctionCode, previous);
+        previous = 0;
         EXPECT_EQ(dialogs.texts(), QStringList{kNoFunction});
         EXPECT_EQ(dialogs.last().caption, QStringLiteral("提示信息"));
         EXPECT_EQ(FunctionCode, 0);
