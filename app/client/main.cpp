@@ -8,6 +8,7 @@
 #include "core/uMain_tp.h"
 #include "core/uMain.h"
 #include "records/uBaseinfo.h"
+#include "tenancy/uFw.h"
 
 #include "records/ClientForms.h"
 #include "tenancy/uFw_db.h"
@@ -27,6 +28,7 @@ void RegisterClientForms()
     RegisterHomePage();
     tv::core::RegisterSettingsForms(); // 5 basic settings, 40 password change
     tv::records::RegisterBaseinfoForms(); // base data: 4 16 17 18 35 66 81 83 84 200 203 305 567 678
+    RegisterHouseListForm(); // 14 house list
     tv::core::SetRegionCodeLoader([](const QString& path) { LoadRegionCodes(path); });
     RegisterMeterSwitchingForm(); // 电表控制 on the home page
     tv::core::RegisterFunctionForm(300, [] { return new TfrmDx; }); // 短信群发收费通知

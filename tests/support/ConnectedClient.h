@@ -6,6 +6,7 @@
 
 #include "platform/ui/AppLifecycle.h"
 #include "tests/support/AppServerFixture.h"
+#include "tests/support/Builders.h"
 #include "tests/support/Environment.h"
 #include "tests/support/ModalForms.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -39,6 +40,13 @@ protected:
         dm.reset();
         tv::ui::AppLifecycle::reset();
         ResetSession();
+    }
+
+    // Test-data builders through the logged-in client (ExecSql, GetMaxId).
+    tvtest::Builders builders() const
+    {
+        return tvtest::Builders([](const QString& sql) { ExecSql(sql); },
+                                [](const QString& table) { return qint64(GetMaxId(table)); }, ZtName);
     }
 
     tvtest::AppServerFixture server;

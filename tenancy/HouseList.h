@@ -1,0 +1,86 @@
+#pragma once
+// The house list's rules without widgets: the SQL of its listings and of the
+// pickers' lists, the row colour, the room-code rule of the editor, the
+// paid-until extension and the picture folder of a house.
+//
+// Every typed text reaches SQL quoted (SqlText) and search texts as LIKE
+// patterns that match themselves (SqlLikeContains); ids are whole numbers.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace tv::data {
+class ClientDataSet;
+}
+
+namespace tv::tenancy {
+
+// --- listings of the house list (each ends with the account clause, then the order)
+QString AllHousesSql();                                  // 全部数据, mode "3"
+QString VacantHousesSql();                               // 闲置房, mode "1"
+QString BuildingHousesSql(const QString& label);         // a building label; "全部楼栋" = all houses
+// 查询显示: houses whose code contains codeText; with ids, only those houses.
+QString SearchHousesSql(const QString& codeText, const QStringList& houseIds);
+// Current tenancies whose tenant name contains the text (fw_id).
+QString TenantHouseIdsSql(const QString& clientText);
+// The ids of a result's fw_id column, checked to be whole numbers.
+QStringList HouseIdsOf(tv::data::ClientDataSet& rows);
+// The tenant lookup of the grid (current tenancies).
+QString CurrentTenantsSql();
+// The buildings of the label row.
+QString BuildingLabelsSql();
+
+inline const QString kAllBuildings = QStringLiteral("全部楼栋");
+
+// Listing modes: how the grid was last filled, so an action can refill it.
+inline const QString kModeSearch = QStringLiteral("0");
+inline const QString kModeVacant = QStringLiteral("1");
+inline const QString kModeAll = QStringLiteral("3");
+
+// --- row colour
+enum class HouseRowColour { Default, Rented, Due, NoPaidUntil };
+// rented: expand10; paidUntil: zjyxq (invalid = NULL); settleAdvanceDays: the
+// account's cs.rs as text. A negative value moves the due day that many days
+// after the paid-until date; a value that is no whole number leaves the row
+// with what was decided before it.
+HouseRowColour HouseRowColourOf(bool rented, const QDate& paidUntil, const QString& settleAdvanceDays,
+                                const QDate& today);
+
+// --- the editor's room code
+struct RoomCode {
+    QString code;   // the full code: building + "#" + room, or as typed when it has a "#"
+    QString room;   // expand23: the part after the first "#", or the typed code
+};
+RoomCode SplitRoomCode(const QString& typed, const QString& building);
+
+// --- paid-until extension by three days
+enum class ExtensionCheck { Allowed, Vacant, AlreadyExtended };
+ExtensionCheck CheckExtension(bool rented, const QDate& paidUntil);
+QString ExtensionSql(qint64 houseId);
+
+// --- the house's picture folder: ProgramDir + "image_dj/" + one safe path
+// component made of the room code ("/", "\\", ".." and control characters
+// cannot lead outside the folder).
+QString PictureFolderName(const QString& code);
+QString PictureFolder(const QString& programDir, const QString& code);
+
+// --- the journal opened for a house starts one year back (29 February: the
+// 28th of the year before).
+QDate JournalStartDate(const QDate& today);
+
+// --- prints
+QString DepositNoteSql(qint64 houseId);        // 押金单
+QString CheckInReceiptSql(qint64 houseId);     // 打印收据: the deposit note's rows with dxze1
+
+// --- the pickers
+QString PickerClientsSql(const QString& nameText = QString(), bool search = false);
+QString PickerHouseCodesSql();                 // the client picker's house lookup
+QString PickerTenanciesSql();                  // the house picker's tenancy lookup
+QString PickerHousesSql(bool rentedOnly);      // 全部数据
+QString PickerSearchSql(bool rentedOnly, const QString& codeText, const QStringList& houseIds,
+                        const QString& internalCode);
+QString PickerBuildingSql(const QString& label);
+inline const QString kPickerColumns =
+    QStringLiteral("yskye,id,code,expand6,zdb,ztname,expand30,expand7,code,dxze,zjyxq,expand8,expand10");
+
+} // namespace tv::tenancy
