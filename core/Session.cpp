@@ -72,6 +72,7 @@ QString PickedHouseId;
 QString PickedDxze;
 QString PickedMeterNo;
 QString PickedExpand6;
+QString PickedYskye;
 QDateTime PickedPaidUntil;
 QString OldCode;
 QString PhotoPath;
@@ -105,7 +106,7 @@ void ResetSession()
                        &DepositName1, &DepositName2, &FeeName0, &FeeName01, &FeeName1, &FeeName2, &FeeName3,
                        &FeeName4, &FeeName5, &FeeName6, &WaterItemName, &PowerItemName, &SmsCorpId, &SmsAccount,
                        &SmsPassword, &PickedId, &PickedName, &PickedPhone, &PickedIdNo, &PickedCode, &PickedInfo,
-                       &PickedHouseId, &PickedDxze, &PickedMeterNo, &PickedExpand6, &OldCode, &PhotoPath})
+                       &PickedHouseId, &PickedDxze, &PickedMeterNo, &PickedExpand6, &PickedYskye, &OldCode, &PhotoPath})
         s->clear();
     for (QString& e : EquipmentNames)
         e.clear();

@@ -82,6 +82,7 @@ extern QString PickedHouseId;
 extern QString PickedDxze;
 extern QString PickedMeterNo;
 extern QString PickedExpand6;
+extern QString PickedYskye;
 extern QDateTime PickedPaidUntil;
 extern QString OldCode;
 extern QString PhotoPath;

@@ -228,4 +228,18 @@ QString PickerBuildingSql(const QString& label)
     return QStringLiteral("select * from baseinfo where flag=4 and expand7=") + SqlText(label) + ZtAndClause + kOrder;
 }
 
+QString QuickAddClientSql(const QuickClient& c)
+{
+    const QString id = SqlInteger(c.id);
+    const QString birth = c.birthDate.trimmed().isEmpty() ? QStringLiteral("NULL") : SqlText(c.birthDate);
+    return QStringLiteral("insert into baseinfo(id,code,name,expand2,expand1,expand5,expand9,expand4,expand15,expand8,"
+                          "flag,ztname,list,qy,lc,snss,istrue) values(")
+           + id + QLatin1Char(',') + SqlText(id) + QLatin1Char(',') + SqlText(c.name) + QLatin1Char(',')
+           + SqlText(c.idNo) + QLatin1Char(',') + SqlText(c.sex) + QLatin1Char(',') + SqlText(c.nativePlace)
+           + QLatin1Char(',') + birth + QLatin1Char(',') + SqlText(c.phone) + QLatin1Char(',') + SqlText(c.today)
+           + QStringLiteral(",1,2,") + SqlText(ZtName) + QLatin1Char(',') + SqlText(c.name1) + QLatin1Char(',')
+           + SqlText(c.idNo1) + QLatin1Char(',') + SqlText(c.name2) + QLatin1Char(',') + SqlText(c.idNo2)
+           + QStringLiteral(",1)");
+}
+
 } // namespace tv::tenancy

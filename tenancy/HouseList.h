@@ -80,6 +80,14 @@ QString PickerHousesSql(bool rentedOnly);      // 全部数据
 QString PickerSearchSql(bool rentedOnly, const QString& codeText, const QStringList& houseIds,
                         const QString& internalCode);
 QString PickerBuildingSql(const QString& label);
+
+// The client picker's quick-add: one insert, the client current (istrue = 1).
+struct QuickClient {
+    QString id, name, idNo, sex, nativePlace;
+    QString birthDate;   // "yyyy-mm-dd"; "" stores no date
+    QString phone, today, name1, idNo1, name2, idNo2;
+};
+QString QuickAddClientSql(const QuickClient& c);
 inline const QString kPickerColumns =
     QStringLiteral("yskye,id,code,expand6,zdb,ztname,expand30,expand7,code,dxze,zjyxq,expand8,expand10");
 

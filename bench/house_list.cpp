@@ -1,0 +1,203 @@
+// 房屋信息 on the generated account of 10,000 houses: the list as the operator
+// opens and refills it (query on the server, load, grid painted with its row
+// colours and footers) against reading the same rows straight from SQLite in
+// the same run, and the quick-search drop-downs at a keystroke.
+// Counters: ratio (list time / direct SQLite time), rows.
+#include "appserver/Dialect.h"
+#include "appserver/Query.h"
+#include "appserver/Server.h"
+#include "appserver/Store.h"
+#include "bench/support/Generator.h"
+#include "core/DataModule.h"
+#include "core/Session.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/remote/SocketConnection.h"
+#include "platform/system/Clock.h"
+#include "platform/widgets/GridView.h"
+#include "tenancy/uFw.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <sqlite3.h>
+
+using namespace tv::appserver;
+
+namespace {
+
+const char* const kHouseList =
+    "select * from fw_data_xzl_my..baseinfo where flag=4 and ztname='13800000000' order by bm_id";
+
+struct World {
+    QTemporaryDir dir;
+    QTemporaryDir prog;
+    std::unique_ptr<Server> server;
+    std::unique_ptr<TDM> dm;
+    double directMs = 0;   // the direct SQLite read, measured first
+
+    World()
+    {
+        tvbench::generateAccount(dir.path().toStdString());
+        ServerOptions o;
+        o.dataDir = dir.path().toStdString();
+        server = std::make_unique<Server>(o);
+        const auto port = server->listen();
+        server->start();
+        tv::system::Clock::setFixed(QDateTime(QDate(2016, 3, 20), QTime(9, 0)));
+        dm = std::make_unique<TDM>(prog.path() + QLatin1Char('/'));
+        SetAccountName(QStringLiteral("13800000000"));
+        OperatorCode = QStringLiteral("system");
+        DM->socket_data->setAddress(QStringLiteral("127.0.0.1"));
+        DM->socket_data->setPort(port);
+        DM->socket_data->setServerName(QStringLiteral("zjc1"));
+        DM->socket_data->Open();
+        LoadSessionLookups();
+        FunctionCode = 14;
+    }
+};
+
+World& world()
+{
+    static World w;
+    return w;
+}
+
+double msSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Every cell of the house rows read straight from SQLite (the translated text).
+int readDirect(Db& db, const std::string& sql)
+{
+    Stmt st(db.handle(), sql);
+    sqlite3_stmt* s = st.raw();
+    const int n = sqlite3_column_count(s);
+    int rows = 0;
+    std::int64_t sink = 0;
+    while (st.step()) {
+        ++rows;
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(s, c)) {
+            case SQLITE_INTEGER: sink += sqlite3_column_int64(s, c); break;
+            case SQLITE_FLOAT: sink += std::int64_t(sqlite3_column_double(s, c)); break;
+            case SQLITE_TEXT: sink += std::int64_t(sqlite3_column_bytes(s, c)) + *sqlite3_column_text(s, c); break;
+            case SQLITE_BLOB: sink += sqlite3_column_bytes(s, c); break;
+            default: break;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    return rows;
+}
+
+void BM_HouseListDirectSqlite(benchmark::State& state)
+{
+    World& w = world();
+    Db db(w.dir.path().toStdString(), Module::Data);
+    const std::string sql = db.dialect().translate(kHouseList).front().sql;
+    double total = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        if (readDirect(db, sql) != 10000)
+            state.SkipWithError("expected 10,000 houses");
+        total += msSince(t);
+        ++n;
+    }
+    w.directMs = n ? total / n : 0;
+}
+BENCHMARK(BM_HouseListDirectSqlite)->Unit(benchmark::kMillisecond);
+
+void paint(TfrmFw& form)
+{
+    QImage img(form.cxGridDBTableView2->viewport()->size(), QImage::Format_ARGB32);
+    form.cxGridDBTableView2->viewport()->render(&img);
+    benchmark::DoNotOptimize(form.cxGridDBTableView2->footerText(0));
+}
+
+// 全部数据: the query through the server, the load into cdsFw, the grid painted.
+void BM_HouseListRefill(benchmark::State& state)
+{
+    World& w = world();
+    TfrmFw form;
+    form.resize(1280, 800);
+    form.show();
+    double total = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        form.btnAllClick();
+        paint(form);
+        total += msSince(t);
+        ++n;
+    }
+    state.counters["rows"] = DM->cdsFw->RecordCount();
+    if (w.directMs > 0 && n)
+        state.counters["ratio"] = (total / n) / w.directMs;
+}
+BENCHMARK(BM_HouseListRefill)->Unit(benchmark::kMillisecond);
+
+// The whole opening: the form built, its lookups, name lists and label row
+// loaded, the list filled and painted.
+void BM_HouseListOpen(benchmark::State& state)
+{
+    World& w = world();
+    double total = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        auto* form = new TfrmFw;
+        form->resize(1280, 800);
+        form->show();
+        paint(*form);
+        total += msSince(t);
+        ++n;
+        state.PauseTiming();
+        delete form;
+        state.ResumeTiming();
+    }
+    if (w.directMs > 0 && n)
+        state.counters["ratio"] = (total / n) / w.directMs;
+}
+BENCHMARK(BM_HouseListOpen)->Unit(benchmark::kMillisecond);
+
+// One keystroke in 房号 (codes containing the text) and in 客户名称 (pinyin initials).
+void BM_SearchKeystroke(benchmark::State& state)
+{
+    world();
+    TfrmFw form;
+    form.show();
+    const bool byName = state.range(0) == 1;
+    for (auto _ : state) {
+        if (byName) {
+            form.Edit3->setText(QStringLiteral("Z"));
+            form.Edit3Change();
+            benchmark::DoNotOptimize(form.ResultList->count());
+        } else {
+            form.Edit1->setText(QStringLiteral("B01#1"));
+            form.Edit1Change();
+            benchmark::DoNotOptimize(form.ResultList_fh->count());
+        }
+    }
+    state.counters["entries"] = byName ? form.SourceList.size() : form.SourceList_fh.size();
+}
+BENCHMARK(BM_SearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Server::tuneHeap();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
