@@ -84,6 +84,7 @@ void guarded(F f)
 QPushButton* tagged(QPushButton* b)
 {
     SetTag(b, kTag);
+    SetVclClass(b, "TBitBtn");
     b->setAutoDefault(false);
     return b;
 }
@@ -213,6 +214,8 @@ TfrmFw::TfrmFw(QWidget* parent)
     Panel_wait->hide();
 
     buildMenu();
+    // Stored whichever way the form goes away; applied once the captions are set.
+    tv::core::KeepGridLayout(this, cxGridDBTableView2, tv::core::GridKind::Table, {.applyOnShow = false});
     FormCreate();
 }
 
@@ -627,14 +630,7 @@ void TfrmFw::FormShow()
     btnAllClick();
 }
 
-void TfrmFw::done(int result)
-{
-    try {
-        SaveGridLayout(objectName(), cxGridDBTableView2);
-    } catch (...) {
-    }
-    QDialog::done(result);
-}
+
 
 void TfrmFw::keyPressEvent(QKeyEvent* e)
 {
@@ -762,18 +758,9 @@ const CellStyle* TfrmFw::rowStyle(int row)
     const HouseRowColour colour = HouseRowColourOf(rented, paid, SettleAdvanceDays, tv::system::Clock::today());
     if (!DM || colour == HouseRowColour::Default)
         return nullptr;
-    const TcxStyle* shared = colour == HouseRowColour::Rented ? DM->StyleMoneyGreen
-                             : colour == HouseRowColour::Due  ? DM->StylePink
-                                                              : DM->StyleMaroonText;
-    if (!shared)
-        return nullptr;
-    auto& slot = styles_[int(colour)];
-    if (!slot)
-        slot = std::make_unique<CellStyle>();
-    slot->name = shared->name;
-    slot->background = shared->background;
-    slot->textColor = shared->textColor;
-    return slot.get();
+    return colour == HouseRowColour::Rented ? DM->StyleMoneyGreen
+           : colour == HouseRowColour::Due  ? DM->StylePink
+                                            : DM->StyleMaroonText;
 }
 
 // --- the editor --------------------------------------------------------------------------------

@@ -195,7 +195,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void done(int result) override;   // every way the form closes
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -217,7 +216,6 @@ private:
     const tv::widgets::CellStyle* rowStyle(int row);
 
     bool shownOnce_ = false;
-    std::unique_ptr<tv::widgets::CellStyle> styles_[4];
 };
 
 extern TfrmFw* frmFw;

@@ -113,13 +113,8 @@ TfrmSel_fw::TfrmSel_fw(QWidget* parent)
     column->addWidget(g, 1);
     connect(g, &tv::widgets::GridView::cellDoubleClicked, this,
             [this](int, int) { guarded([this] { btnSelectClick(); }); });
-    static tv::widgets::CellStyle yellow;
-    if (DM && DM->StyleYellow) {
-        yellow.name = DM->StyleYellow->name;
-        yellow.background = DM->StyleYellow->background;
-        yellow.textColor = DM->StyleYellow->textColor;
-        g->setColumnStyle(advance, &yellow);
-    }
+    if (DM)
+        g->setColumnStyle(advance, DM->StyleYellow);
 
     auto* bottom = new QHBoxLayout;
     column->addLayout(bottom);
