@@ -13,6 +13,7 @@
 #include "records/ClientForms.h"
 #include "tenancy/uFw_db.h"
 #include "records/uDx.h"
+#include "records/uYz_fk.h"
 #include "records/u_dx_pt.h"
 #include "tenancy/uRz.h"
 #include "tenancy/uRz1.h"
@@ -35,6 +36,7 @@ void RegisterClientForms()
     RegisterCheckInForm(); // 入住登记 of the house list
     RegisterCheckInCorrectionForm(); // 26 check-in correction and history
     tv::records::RegisterClientForms(); // 13 clients, 1 comprehensive query, ID cards, blacklist
+    tv::records::RegisterPaymentOutForms(); // payments to owners and fixed expenses
 }
 } // namespace
 

@@ -1,0 +1,140 @@
+#include "records/OwnerPayments.h"
+
+#include "core/SqlText.h"
+#include "core/UnitOfWork.h"
+#include "platform/data/ClientDataSet.h"
+#include "records/BaseinfoKinds.h"
+
+#include <cfenv>
+#include <cmath>
+
+using tv::data::ClientDataSet;
+
+namespace tv::records {
+
+namespace {
+
+QString dateSql(const QDate& d)
+{
+    return SqlText(d.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QString dayNumber(const QDate& d)
+{
+    return SqlText(d.toString(QStringLiteral("yyyyMMdd")));
+}
+
+QDate fieldDate(ClientDataSet* ds, const char* column)
+{
+    const QDateTime d = ds->FieldByName(QString::fromLatin1(column)).AsDateTime();
+    return d.isValid() ? d.date() : QDate();
+}
+
+const QString kByPaymentDate = QStringLiteral(" order by convert(char(8), expand9, 112)");
+
+QString dateRange(const QDate& start, const QDate& end)
+{
+    return QStringLiteral(" and convert(char(8), expand9, 112) >= ") + dayNumber(start)
+        + QStringLiteral(" and convert(char(8), expand9, 112) <= ") + dayNumber(end);
+}
+
+} // namespace
+
+double RoundProRata(double amount)
+{
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(amount + 0.01);
+    std::fesetround(mode);
+    return r;
+}
+
+PaymentPeriod FixedExpensePeriod(const QDate& start, double amount)
+{
+    PaymentPeriod p;
+    p.next = start.addMonths(1); // the day kept, or the month's last day
+    p.end = p.next.addDays(-1);
+    p.amount = amount;
+    return p;
+}
+
+PaymentPeriod OwnerPaymentPeriod(const QDate& start, double monthlyAmount)
+{
+    const int day = start.day();
+    if (day != 30 && day != 31)
+        return FixedExpensePeriod(start, monthlyAmount);
+    const int length = start.daysInMonth();
+    const int daysLeft = length - day + 1;
+    PaymentPeriod p;
+    p.amount = RoundProRata(monthlyAmount * daysLeft / length);
+    p.end = QDate(start.year(), start.month(), length);
+    p.next = p.end.addDays(1);
+    return p;
+}
+
+QDate NextAfterEnd(const QDate& end)
+{
+    return end.isValid() ? end.addDays(1) : QDate();
+}
+
+QString AdvanceOwnerSql(const QString& ownerId, const QDate& end, const QDate& next, const QString& ztAndClause)
+{
+    return QStringLiteral("update baseinfo set ") + QString::fromLatin1(kOwnerLastPaidEnd) + QStringLiteral("=")
+        + dateSql(end) + QStringLiteral(",expand16=") + dateSql(next) + QStringLiteral(" where flag=678 and id=")
+        + SqlInteger(ownerId) + ztAndClause;
+}
+
+QString AdvanceFixedExpenseSql(const QString& expenseId, const QDate& end, const QDate& next,
+                               const QString& ztAndClause)
+{
+    return QStringLiteral("update baseinfo set expand15=") + dateSql(end) + QStringLiteral(",expand16=")
+        + dateSql(next) + QStringLiteral(" where flag=567 and id=") + SqlInteger(expenseId) + ztAndClause;
+}
+
+void SavePayment(ClientDataSet* payments, int flag)
+{
+    using tv::core::UnitOfWork;
+    using tv::core::UnitOfWorkError;
+    if (payments->State() == tv::data::DataSetState::Insert || payments->State() == tv::data::DataSetState::Edit)
+        payments->Post();
+    const QString paidId = payments->FieldByName(QStringLiteral("expand8")).AsString();
+    if (!IsSqlInteger(paidId))
+        throw UnitOfWorkError(QString::fromUtf8(kPaidRecordGone));
+    const QDate end = fieldDate(payments, "expand16");
+    const QDate next = fieldDate(payments, "www_date");
+    const QString zt = payments->FieldByName(QStringLiteral("ztname")).AsString();
+    const QString account = QStringLiteral(" and ztname=") + SqlText(zt);
+    UnitOfWork uow;
+    uow.exec(flag == kOwnerPaymentFlag ? AdvanceOwnerSql(paidId, end, next, account)
+                                       : AdvanceFixedExpenseSql(paidId, end, next, account),
+             1, QString::fromUtf8(kPaidRecordGone));
+    uow.apply(*payments);
+    uow.commit();
+}
+
+QString OwnerPaymentsSql(const QDate& start, const QDate& end, const QString& code, const QString& name,
+                         const QString& ztAndClause)
+{
+    return QStringLiteral("select * from baseinfo where flag=999") + dateRange(start, end) + ztAndClause
+        + QStringLiteral(" and isnull(code,'') like ") + SqlLikeContains(code)
+        + QStringLiteral(" and isnull(name,'') like ") + SqlLikeContains(name) + kByPaymentDate;
+}
+
+QString FixedPaymentsSql(const QDate& start, const QDate& end, const QString& title, const QString& ztAndClause)
+{
+    return QStringLiteral("select * from baseinfo where flag=111") + ztAndClause + dateRange(start, end)
+        + QStringLiteral(" and isnull(code,'') like ") + SqlLikeContains(title) + kByPaymentDate;
+}
+
+QString PaymentByNumberSql(int flag, const QString& number, const QString& ztAndClause)
+{
+    return QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=") + SqlInteger(qint64(flag))
+        + QStringLiteral(" and dj_h=") + SqlText(number) + ztAndClause;
+}
+
+QString DeletedPaymentNote(const QString& nextDate)
+{
+    return QStringLiteral("付款已删除，对应资料的下次支付日期仍为") + nextDate + QStringLiteral("，如需重新支付该期，请修改下次支付日期！");
+}
+
+} // namespace tv::records

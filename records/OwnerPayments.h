@@ -1,0 +1,76 @@
+#pragma once
+// Payments out to owners (baseinfo flag 999, "Ffz" numbers) and fixed
+// expenses (flag 111, "Gzc"): the period one payment covers, the statements a
+// save sends, the correction lists' queries.
+#include <QDate>
+#include <QString>
+
+namespace tv::data {
+class ClientDataSet;
+}
+
+namespace tv::records {
+
+inline constexpr int kOwnerPaymentFlag = 999;
+inline constexpr int kFixedPaymentFlag = 111;
+inline constexpr int kOwnerPaymentDocKind = 88;
+inline constexpr int kFixedPaymentDocKind = 11;
+
+// One period paid: its last day, the next payment date and the amount paid.
+struct PaymentPeriod {
+    QDate end;
+    QDate next;
+    double amount = 0;
+};
+
+// An owner is paid a month at a time (next = start one month on, the day
+// kept or the month's last day; end = next - 1). A start on the 30th or 31st
+// pays only the days left in the month, pro rata (the 30th of a 31-day month
+// two days), rounded to whole yuan; that period ends on the month's last day
+// and the next one starts on the 1st, so no day is paid twice.
+PaymentPeriod OwnerPaymentPeriod(const QDate& start, double monthlyAmount);
+// A fixed expense always covers a whole month, whatever the start day.
+PaymentPeriod FixedExpensePeriod(const QDate& start, double amount);
+// The next payment date after an end date the operator typed.
+QDate NextAfterEnd(const QDate& end);
+// Round(x + 0.01) to a whole number, a half going to the even neighbour.
+double RoundProRata(double amount);
+
+// The statement that moves the paid owner (flag 678) or fixed expense (567)
+// on: the last paid end and the next payment date. The owner keeps the last
+// paid end in its own column (the birth date stays).
+QString AdvanceOwnerSql(const QString& ownerId, const QDate& end, const QDate& next, const QString& ztAndClause);
+QString AdvanceFixedExpenseSql(const QString& expenseId, const QDate& end, const QDate& next,
+                               const QString& ztAndClause);
+
+// Saves a new payment (the row being inserted in payments) and advances the
+// record it pays as one unit of work: both or neither. The paid record must
+// still exist in the account. Throws tv::core::UnitOfWorkError with the text
+// to show; the dataset's row then stays as it was, still being edited.
+void SavePayment(tv::data::ClientDataSet* payments, int flag);
+
+// The correction lists' queries (dates inclusive; the filters match anywhere).
+QString OwnerPaymentsSql(const QDate& start, const QDate& end, const QString& code, const QString& name,
+                         const QString& ztAndClause);
+QString FixedPaymentsSql(const QDate& start, const QDate& end, const QString& title, const QString& ztAndClause);
+QString PaymentByNumberSql(int flag, const QString& number, const QString& ztAndClause);
+
+// What the operator is told after deleting a payment: the paid record's next
+// payment date does not move back.
+QString DeletedPaymentNote(const QString& nextDate);
+
+// Messages.
+inline const char* kPayStartMissing = "请输入支付开始日期！";
+inline const char* kPayEndMissing = "请输入支付结束日期！";
+inline const char* kPayNextMissing = "请输入下次支付日期！";
+inline const char* kSpendStartMissing = "请输入支出开始日期！";
+inline const char* kSpendEndMissing = "请输入支出结束日期！";
+inline const char* kSpendNextMissing = "请输入下次支出日期！";
+inline const char* kBankMissing = "请选择对应银行！";
+inline const char* kStartAfterEnd = "开始日期不能大于结束日期";
+inline const char* kNothingToEdit = "没有可编辑的数据!";
+inline const char* kNothingToDelete = "没有可删除的数据!";
+inline const char* kAskDelete = "是否要删除该信息？";
+inline const char* kPaidRecordGone = "付款对应的资料已不存在，不能保存！";
+
+} // namespace tv::records
