@@ -54,6 +54,7 @@ struct World {
         DM->socket_data->setAddress(QStringLiteral("127.0.0.1"));
         DM->socket_data->setPort(port);
         DM->socket_data->setServerName(QStringLiteral("zjc1"));
+        DM->socket_data->setCredentials(QStringLiteral("13800000000"), QStringLiteral("bench"));
         DM->socket_data->Open();
         LoadSessionLookups();
         FunctionCode = 14;
