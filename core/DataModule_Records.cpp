@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "core/CoreUi.h"
 #include "core/SqlText.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -40,6 +41,18 @@ void applyLock(ClientDataSet* ds, const QString& man, const QString& dir, const 
     tv::core::Note(success);
 }
 
+// The log row and the record's change go to the server as one unit: a refusal
+// stores neither, keeps the dataset's change log as it was and raises with the
+// server's reason.
+void commitOrRaise(tv::core::UnitOfWork& unit)
+{
+    try {
+        unit.commit();
+    } catch (const tv::core::UnitOfWorkError& e) {
+        throw tv::data::DataSetError(e.text());
+    }
+}
+
 } // namespace
 
 QString LogInsertSql(const QString& action, const QString& houseCode, const QString& clientName)
@@ -54,15 +67,16 @@ QString LogInsertSql(const QString& action, const QString& houseCode, const QStr
 void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString& clientName)
 {
     const DataSetState state = dataSet->State();
+    QString action;
     if (state == DataSetState::Insert) {
         tv::data::Field* id = dataSet->FindField(QStringLiteral("id"));
         if (id && id->IsNull()) {
             dataSet->Cancel();
             throw tv::data::DataSetError(QStringLiteral("没有需要保存的数据！"));
         }
-        ExecSql(LogInsertSql(QStringLiteral("新增"), houseCode, clientName));
+        action = QStringLiteral("新增");
     } else if (state == DataSetState::Edit) {
-        ExecSql(LogInsertSql(QStringLiteral("修改"), houseCode, clientName));
+        action = QStringLiteral("修改");
     }
     try {
         if (tv::data::Field* f = dataSet->FindField(QStringLiteral("expand30")))
@@ -72,7 +86,11 @@ void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString
         // A set that cannot take it saves without it.
     }
     dataSet->Post();
-    dataSet->ApplyUpdates(-1);
+    tv::core::UnitOfWork unit;
+    if (!action.isEmpty())
+        unit.exec(LogInsertSql(action, houseCode, clientName));
+    unit.apply(*dataSet);
+    commitOrRaise(unit);
 }
 
 bool DeleteWithLog(ClientDataSet* dataSet, const QString& what, const QString& houseCode)
@@ -81,9 +99,11 @@ bool DeleteWithLog(ClientDataSet* dataSet, const QString& what, const QString& h
         return false;
     if (dataSet->IsEmpty())
         return false;
-    ExecSql(LogInsertSql(QStringLiteral("删除"), houseCode, QString()));
     dataSet->Delete();
-    dataSet->ApplyUpdates(-1);
+    tv::core::UnitOfWork unit;
+    unit.exec(LogInsertSql(QStringLiteral("删除"), houseCode, QString()));
+    unit.apply(*dataSet);
+    commitOrRaise(unit);
     return true;
 }
 

@@ -3,9 +3,11 @@
 // operation log (log1), and the audit lock (js_man, js_date, dj_dir) that lets
 // only the locking operator change a record.
 //
-// A refused or failed apply raises (tv::data::DataSetError, RemoteError) out
-// of SaveWithLog and DeleteWithLog; the calling form shows it and reports no
-// success. LockRecord and UnlockRecord show the refusal themselves.
+// SaveWithLog and DeleteWithLog send the log row and the record's change to
+// the server as one unit, applied all or nothing. A refused or failed unit
+// raises tv::data::DataSetError with the server's reason: no log row is
+// written and the dataset keeps its pending change; the calling form shows it
+// and reports no success. LockRecord and UnlockRecord show the refusal themselves.
 #include <QString>
 
 namespace tv::data {

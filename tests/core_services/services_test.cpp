@@ -172,6 +172,89 @@ TEST_F(Services, RefusedSaveRaisesWithTheReason)
     EXPECT_EQ(server->value("select code from baseinfo where id=5"), "A#109");
 }
 
+// The log row and the record's change are stored together or not at all.
+TEST_F(Services, LogRowAndChangeAreOneUnit)
+{
+    enum class Op { Insert, Edit, Delete };
+    struct Case {
+        const char* name;
+        Op op;
+        const char* meanwhile;   // another workstation's statement after the set was read
+        bool refused;
+        const char* action;
+    };
+    const Case cases[] = {
+        {"edit", Op::Edit, nullptr, false, "修改"},
+        {"edit of a row changed meanwhile", Op::Edit, "update baseinfo set code='A#109' where id=5", true, nullptr},
+        {"edit of a row deleted meanwhile", Op::Edit, "delete from baseinfo where id=5", true, nullptr},
+        {"insert", Op::Insert, nullptr, false, "新增"},
+        {"insert of an id taken meanwhile", Op::Insert,
+         "insert into baseinfo(id,flag,code,ztname) values(6,4,'B#1','x')", true, nullptr},
+        {"delete", Op::Delete, nullptr, false, "删除"},
+        {"delete of a row changed meanwhile", Op::Delete, "update baseinfo set code='A#109' where id=5", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        server->sql("insert into baseinfo(id,flag,code,ztname) values(5,4,'A#101'," + acc() + ")");
+        auto ds = open("select * from baseinfo where flag=4" + ZtAndClause, "dsFw");
+        if (c.meanwhile)
+            server->sql(QString::fromUtf8(c.meanwhile));
+        const QList<QStringList> before = server->rows("select id,code from baseinfo order by id");
+
+        QString error;
+        try {
+            if (c.op == Op::Delete) {
+                dialogs.yes();
+                EXPECT_TRUE(DeleteWithLog(ds.get(), "房屋信息", "A#101"));
+            } else {
+                if (c.op == Op::Insert) {
+                    ds->Insert();
+                    ds->FieldByName("id").setAsInteger(6);
+                    ds->FieldByName("flag").setAsInteger(4);
+                    ds->FieldByName("ztname").setAsString(ZtName);
+                } else {
+                    ds->Edit();
+                }
+                ds->FieldByName("code").setAsString("A#110");
+                SaveWithLog(ds.get(), "A#110", "张三");
+            }
+        } catch (const DataSetError& e) {
+            error = e.text();
+        }
+
+        if (c.refused) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_TRUE(logRows().isEmpty());
+            EXPECT_EQ(server->rows("select id,code from baseinfo order by id"), before);
+            // The set keeps the operator's change, still to be saved or given up.
+            EXPECT_EQ(ds->State(), DataSetState::Browse);
+            EXPECT_EQ(ds->ChangeCount(), 1);
+            if (c.op != Op::Delete)
+                EXPECT_EQ(ds->FieldByName("code").AsString(), "A#110");
+            ds->CancelUpdates();
+            EXPECT_EQ(ds->ChangeCount(), 0);
+            EXPECT_EQ(ds->RecordCount(), 1);
+            EXPECT_EQ(ds->FieldByName("code").AsString(), "A#101");
+        } else {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            const QList<QStringList> log = logRows();
+            ASSERT_EQ(log.size(), 1);
+            EXPECT_EQ(log[0].value(1), QString::fromUtf8(c.action));
+            EXPECT_EQ(ds->ChangeCount(), 0);
+            if (c.op == Op::Delete) {
+                EXPECT_EQ(log[0], (QStringList{"房屋信息", "删除", "A#101", "", "system", "2024-03-15 18:30:05",
+                                               server->phone()}));
+                EXPECT_EQ(server->value("select count(*) from baseinfo"), "0");
+            } else {
+                EXPECT_EQ(log[0], (QStringList{"房屋信息", c.action, "A#110", "张三", "system",
+                                               "2024-03-15 18:30:05", server->phone()}));
+                EXPECT_EQ(server->value("select count(*) from baseinfo where code='A#110'"), "1");
+            }
+        }
+    }
+}
+
 TEST_F(Services, DeletingAsksThenLogs)
 {
     server->sql("insert into client_into(id,fw_id,kh_id,istrue,ztname) values(7,5,3,1," + acc() + ")");
