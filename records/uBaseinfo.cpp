@@ -278,15 +278,7 @@ void countUnder(tv::widgets::GridView* g, int column)
     g->addSummary({column, SummaryKind::Count, QStringLiteral("记录数：")});
 }
 
-template <class T>
-T* bound(QWidget* parent, const char* name, DataSource* src, const char* field)
-{
-    auto* w = new T(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setDataSource(src);
-    w->setDataField(QString::fromLatin1(field));
-    return w;
-}
+using tv::widgets::bound;
 
 } // namespace
 

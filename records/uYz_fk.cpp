@@ -21,15 +21,7 @@ using tv::data::ClientDataSet;
 
 namespace {
 
-template <class T>
-T* bound(QWidget* parent, const char* name, tv::widgets::DataSource* src, const char* field)
-{
-    auto* w = new T(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setDataSource(src);
-    w->setDataField(QString::fromLatin1(field));
-    return w;
-}
+using tv::widgets::bound;
 
 bool emptyField(ClientDataSet* ds, const char* column)
 {

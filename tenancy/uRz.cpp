@@ -26,15 +26,7 @@ using tv::widgets::DBEdit;
 
 namespace {
 
-template <class T>
-T* bound(QWidget* parent, const char* name, DataSource* src, const char* field)
-{
-    auto* w = new T(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setDataSource(src);
-    w->setDataField(QString::fromLatin1(field));
-    return w;
-}
+using tv::widgets::bound;
 
 QLabel* label(QWidget* parent, const QString& text, const char* name = nullptr)
 {

@@ -32,15 +32,7 @@ namespace {
 
 constexpr int kTag = 26;
 
-template <class T>
-T* bound(QWidget* parent, const char* name, DataSource* src, const char* field)
-{
-    auto* w = new T(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setDataSource(src);
-    w->setDataField(QString::fromLatin1(field));
-    return w;
-}
+using tv::widgets::bound;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, bool enabled)
 {

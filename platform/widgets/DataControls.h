@@ -199,4 +199,15 @@ private:
 // format without digit placeholders is a prefix: "房间数：" + the number.
 QString formatNumber(const QString& format, double value);
 
+// A data-aware control created under its designer name and bound to a field.
+template <class T>
+T* bound(QWidget* parent, const char* name, DataSource* src, const char* field)
+{
+    auto* w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setDataSource(src);
+    w->setDataField(QString::fromLatin1(field));
+    return w;
+}
+
 } // namespace tv::widgets
