@@ -1,5 +1,6 @@
 #include "records/OwnerPayments.h"
 
+#include "core/DataModule.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
@@ -132,9 +133,72 @@ QString PaymentByNumberSql(int flag, const QString& number, const QString& ztAnd
         + QStringLiteral(" and dj_h=") + SqlText(number) + ztAndClause;
 }
 
-QString DeletedPaymentNote(const QString& nextDate)
+void SavePaymentCorrection(ClientDataSet* payments)
 {
-    return QStringLiteral("付款已删除，对应资料的下次支付日期仍为") + nextDate + QStringLiteral("，如需重新支付该期，请修改下次支付日期！");
+    if (payments->State() == tv::data::DataSetState::Insert || payments->State() == tv::data::DataSetState::Edit)
+        payments->Post();
+    tv::core::UnitOfWork uow;
+    uow.apply(*payments);
+    uow.commit();
+}
+
+DeletedPayment DeletePayment(ClientDataSet* payments, int flag)
+{
+    using tv::core::UnitOfWork;
+    using tv::core::UnitOfWorkError;
+    const bool owner = flag == kOwnerPaymentFlag;
+    const QString id = payments->FieldByName(QStringLiteral("id")).AsString();
+    const QString paidId = payments->FieldByName(QStringLiteral("expand8")).AsString().trimmed();
+    const QDate start = fieldDate(payments, "expand15");
+    const QString account = QStringLiteral(" and ztname=") + SqlText(payments->FieldByName(QStringLiteral("ztname")).AsString());
+    const QString refusal = QString::fromUtf8(owner ? kNotLatestOwnerPayment : kNotLatestFixedPayment);
+    const QString sameRecord = QStringLiteral("select id,expand16 from baseinfo where flag=") + SqlInteger(qint64(flag))
+        + QStringLiteral(" and expand8=") + SqlText(paidId) + account;
+    const QString later = sameRecord + QStringLiteral(" and id>") + SqlInteger(id);
+    const QString paidRecord = QStringLiteral(" where flag=") + QString::number(owner ? 678 : 567)
+        + QStringLiteral(" and id=") + (IsSqlInteger(paidId) ? SqlInteger(paidId) : QStringLiteral("0")) + account;
+
+    DeletedPayment result;
+    UnitOfWork uow;
+    ClientDataSet probe;
+    if (IsSqlInteger(paidId) && start.isValid()
+        && OpenSqlHasRows(QStringLiteral("select id,expand16 from baseinfo") + paidRecord, &probe)) {
+        if (OpenSqlHasRows(later, &probe))
+            throw UnitOfWorkError(refusal);
+        QString lastEnd = QStringLiteral("null");
+        if (OpenSqlHasRows(sameRecord + QStringLiteral(" and id<") + SqlInteger(id) + QStringLiteral(" order by id desc"),
+                           &probe)) {
+            const QDate before = fieldDate(&probe, "expand16");
+            if (before.isValid())
+                lastEnd = dateSql(before);
+        }
+        // Refused when a later payment came in meanwhile.
+        uow.exec(QStringLiteral("update baseinfo set ")
+                     + QString::fromLatin1(owner ? kOwnerLastPaidEnd : "expand15") + QStringLiteral("=") + lastEnd
+                     + QStringLiteral(",expand16=") + dateSql(start) + paidRecord + QStringLiteral(" and not exists(")
+                     + later + QStringLiteral(")"),
+                 1, refusal);
+        result.recordMoved = true;
+        result.next = start;
+    }
+    payments->Delete();
+    uow.apply(*payments);
+    try {
+        uow.commit();
+    } catch (...) {
+        payments->CancelUpdates();
+        throw;
+    }
+    return result;
+}
+
+QString DeletedPaymentNote(int flag, const DeletedPayment& deleted)
+{
+    const bool owner = flag == kOwnerPaymentFlag;
+    if (!deleted.recordMoved)
+        return QStringLiteral("付款已删除。");
+    return QStringLiteral("付款已删除，") + QString::fromUtf8(owner ? "该业主的下次支付日期" : "该固定支出的下次支出日期")
+        + QStringLiteral("已退回到") + deleted.next.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("！");
 }
 
 } // namespace tv::records

@@ -55,9 +55,25 @@ QString OwnerPaymentsSql(const QDate& start, const QDate& end, const QString& co
 QString FixedPaymentsSql(const QDate& start, const QDate& end, const QString& title, const QString& ztAndClause);
 QString PaymentByNumberSql(int flag, const QString& number, const QString& ztAndClause);
 
-// What the operator is told after deleting a payment: the paid record's next
-// payment date does not move back.
-QString DeletedPaymentNote(const QString& nextDate);
+// Saves a corrected payment (the current row of payments). The record it
+// paid stays as it is. Throws tv::core::UnitOfWorkError with the text to show;
+// the row then keeps the operator's changes.
+void SavePaymentCorrection(tv::data::ClientDataSet* payments);
+
+// What deleting a payment did to the record it paid.
+struct DeletedPayment {
+    bool recordMoved = false;   // false: the paid record no longer exists
+    QDate next;                 // the record's next payment date now
+};
+// Deletes the current payment of payments. Only the latest payment of a
+// record can go: its period becomes due again, so the record's next payment
+// date moves back to the payment's start and its last paid end to the end of
+// the payment before (empty when there is none), in one unit with the
+// delete. An older payment is refused, as is any change the server refuses;
+// the row then stays in the list. Throws tv::core::UnitOfWorkError.
+DeletedPayment DeletePayment(tv::data::ClientDataSet* payments, int flag);
+// What the operator is told after a delete.
+QString DeletedPaymentNote(int flag, const DeletedPayment& deleted);
 
 // Messages.
 inline const char* kPayStartMissing = "请输入支付开始日期！";
@@ -72,5 +88,7 @@ inline const char* kNothingToEdit = "没有可编辑的数据!";
 inline const char* kNothingToDelete = "没有可删除的数据!";
 inline const char* kAskDelete = "是否要删除该信息？";
 inline const char* kPaidRecordGone = "付款对应的资料已不存在，不能保存！";
+inline const char* kNotLatestOwnerPayment = "只能删除该业主最近的一次付款！";
+inline const char* kNotLatestFixedPayment = "只能删除该固定支出最近的一次付款！";
 
 } // namespace tv::records

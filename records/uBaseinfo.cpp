@@ -1620,13 +1620,15 @@ void TfrmBaseinfo::btn_gdzc_fkClick()
 }
 
 namespace {
-void openPayments(const char* form, tv::data::ClientDataSet* ds)
+// The row's code goes into the list's code filter: 房号 (Edit2) of the owner
+// payments, 支出标题 (Edit1) of the fixed-expense payments.
+void openPayments(const char* form, tv::data::ClientDataSet* ds, const char* codeFilter)
 {
     if (!ds->Active() || ds->IsEmpty())
         return;
     const QString code = text(ds, "code");
     openNamed(form, [&](QWidget* w) {
-        if (auto* e = w->findChild<QLineEdit*>(QStringLiteral("Edit1")))
+        if (auto* e = w->findChild<QLineEdit*>(QString::fromLatin1(codeFilter)))
             e->setText(code);
     });
 }
@@ -1634,12 +1636,12 @@ void openPayments(const char* form, tv::data::ClientDataSet* ds)
 
 void TfrmBaseinfo::N_yz_fkqkClick()
 {
-    openPayments("TfrmYz_fk1", DM->cdsYz);
+    openPayments("TfrmYz_fk1", DM->cdsYz, "Edit2");
 }
 
 void TfrmBaseinfo::N_gd_fkqkClick()
 {
-    openPayments("TfrmGdzc_fk1", DM->cdsGdzc);
+    openPayments("TfrmGdzc_fk1", DM->cdsGdzc, "Edit1");
 }
 
 void TfrmBaseinfo::N_yz_hsClick()

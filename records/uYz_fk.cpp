@@ -187,9 +187,13 @@ QString TfrmYz_fk::missing() const
 
 #include "core/FormRegistry.h"
 #include "records/uGdzc_fk.h"
+#include "records/uGdzc_fk1.h"
+#include "records/uYz_fk1.h"
 
 void tv::records::RegisterPaymentOutForms()
 {
     tv::core::RegisterNamedForm(QStringLiteral("TfrmYz_fk"), [] { return new TfrmYz_fk; });
     tv::core::RegisterNamedForm(QStringLiteral("TfrmGdzc_fk"), [] { return new TfrmGdzc_fk; });
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmYz_fk1"), [] { return new TfrmYz_fk1; });
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmGdzc_fk1"), [] { return new TfrmGdzc_fk1; });
 }
