@@ -3,6 +3,7 @@
 #include "appserver/Dialect.h"
 #include "appserver/Query.h"
 #include "appserver/Schema.h"
+#include "appserver/WorkTables.h"
 #include "appserver/sql/Translator.h"
 
 #include <QRegularExpression>
@@ -180,9 +181,10 @@ CallResult callMethod(Db& db, const QString& method, const Value::List& args)
             r.result = QStringLiteral("0|%1|%2").arg(due.integer(0)).arg(vacant.integer(0));
             return r;
         }
-        if (method == QLatin1String("FGetMx_my") || method == QLatin1String("FGetMx1")
-            || method == QLatin1String("FGetMx2"))
-            return unsupported();
+        if (method == QLatin1String("FGetMx_my")) {
+            fillJournal(db, args);
+            return r;
+        }
     } else {
         if (method == QLatin1String("FOnSQl")) {
             needArgs(method, args, 1);

@@ -150,11 +150,13 @@ std::vector<TableDef> buildTables()
     v.push_back(table(kDataDb, "dx", "",
         "thismonth:I glc:T fw_code:T lxr:T lxdh:T fbr:T ztname:T ysje:A fbrq:D cb_update:D zjyxq:D",
         {{"ztname"}, {"thismonth"}}));
-    v.push_back(table(kDataDb, "dzday", "",
+    // The journal's and the statistics' work table: one per connection, so two
+    // operators (or two windows) filling it for different ranges never mix rows.
+    v.push_back(table(kWorkDb, "dzday", "",
         "fw_code:T khname:T glc:T ztname:T dh:T czy:T thismonth:D ysje:A zj:A wyj:A lsf:A df:A dsf:A qtf:A "
         "field1..6:A pcf:A wh:A yj1..4:A tyj:A zc:A yjf:A ls_up:A ls_down:A db_up:A db_down:A sfprice:A dfprice:A "
         "ls_yl:A db_yl:A sfr:T js_man:T dh_image:T js_date:D yhname:T yhname1:T fw_id:I",
-        {{"ztname"}}));
+        {}));
     v.push_back(table(kDataDb, "cx_zs", "id",
         "id:I glc:T fw_id:I fw_code:T lxr:T cxzs:I cxdj:T ztname:T tqts:I sfzh:T znj:A",
         {{"ztname"}, {"fw_code"}}));

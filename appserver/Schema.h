@@ -37,6 +37,11 @@ struct TableDef {
 
 inline constexpr const char* kDataDb = "fw_data_xzl_my";
 inline constexpr const char* kAccountDb = "up_data";
+// Work tables each data connection keeps for itself (SQLite's per-connection
+// temp database): `dzday`, which the journal and statistics methods fill and
+// the same client then reads. The client names it `fw_data_xzl_my..dzday` or
+// bare; both reach the connection's own table.
+inline constexpr const char* kWorkDb = "temp";
 
 // Declared SQLite types; sqlite3_column_decltype gives them back, which is how a
 // result column finds its packet kind.

@@ -131,6 +131,10 @@ Db::Db(const std::string& dataDir, Module module, Syntax syntax) : dataDir_(data
         }
         // Sorting a list of wide rows (houses by bm_id) stays in memory.
         exec("PRAGMA temp_store=MEMORY");
+        // The connection's own work tables (dzday).
+        if (module == Module::Data)
+            for (const auto& sql : createStatements(kWorkDb, kTextCollation))
+                exec(sql);
     } catch (...) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -252,6 +256,9 @@ void initialise(const std::string& dataDir)
                         db.exec(std::string("ALTER TABLE ") + name + "." + t.name + " ADD COLUMN " + columnSql(c, coll));
             }
         }
+        // Stores made before the work table became the connection's own kept an
+        // empty shared one; nothing reads it any more.
+        db.exec(std::string("DROP TABLE IF EXISTS ") + kDataDb + ".dzday");
         db.exec("CREATE TABLE IF NOT EXISTS up_data.tv_account (phone TEXT PRIMARY KEY, salt BLOB NOT NULL, "
                 "hash BLOB NOT NULL, iterations INTEGER NOT NULL, notice TEXT NOT NULL DEFAULT '', created TEXT)");
         db.exec("CREATE TABLE IF NOT EXISTS up_data.tv_setting (name TEXT PRIMARY KEY, value TEXT)");

@@ -147,16 +147,16 @@ void Catalog::reload(sqlite3* db)
         if (d.name != "temp")
             snap->databases.push_back(std::move(d));
     });
-    for (auto& d : snap->databases) {
+    const auto readTables = [&](const std::string& db, std::map<std::string, std::shared_ptr<const TableInfo>>& into) {
         std::vector<std::string> names;
-        query("SELECT name FROM " + quoteIdent(d.name)
+        query("SELECT name FROM " + quoteIdent(db)
                   + ".sqlite_schema WHERE type IN ('table','view') AND name NOT LIKE 'sqlite_%' ORDER BY name",
               [&](sqlite3_stmt* st) { names.push_back(text(st, 0)); });
         for (const auto& n : names) {
             auto t = std::make_shared<TableInfo>();
-            t->database = d.name;
+            t->database = db;
             t->name = n;
-            query("PRAGMA " + quoteIdent(d.name) + ".table_info(" + quoteIdent(n) + ")", [&](sqlite3_stmt* st) {
+            query("PRAGMA " + quoteIdent(db) + ".table_info(" + quoteIdent(n) + ")", [&](sqlite3_stmt* st) {
                 ColumnInfo c;
                 c.name = text(st, 1);
                 c.declType = text(st, 2);
@@ -165,9 +165,12 @@ void Catalog::reload(sqlite3* db)
                 c.hasDefault = sqlite3_column_type(st, 4) != SQLITE_NULL;
                 t->columns.push_back(std::move(c));
             });
-            d.tables.emplace(lowerAscii(n), std::move(t));
+            into.emplace(lowerAscii(n), std::move(t));
         }
-    }
+    };
+    for (auto& d : snap->databases)
+        readTables(d.name, d.tables);
+    readTables("temp", snap->work);
     std::lock_guard lock(state_->mutex);
     snap->generation = state_->snapshot->generation + 1;
     state_->snapshot = std::move(snap);
@@ -212,10 +215,12 @@ const Catalog::Snapshot::Database* Catalog::Snapshot::database(std::string_view 
 std::shared_ptr<const TableInfo> Catalog::Snapshot::find(std::string_view db, std::string_view table) const
 {
     const std::string key = lowerAscii(table);
+    if (!db.empty() && !database(db))
+        return nullptr;
+    if (auto w = work.find(key); w != work.end())
+        return w->second;
     if (!db.empty()) {
         const Database* d = database(db);
-        if (!d)
-            return nullptr;
         auto it = d->tables.find(key);
         return it == d->tables.end() ? nullptr : it->second;
     }

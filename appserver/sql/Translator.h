@@ -119,6 +119,8 @@ public:
     // A table by database prefix as the client writes it ("" = search main, then attached
     // databases in attach order; "fw_data_xzl_my" also names the main database when nothing is
     // attached under that name, i.e. when the main file is called so). nullptr if none.
+    // A table of the connection's temp database (a work table every connection of the store
+    // keeps for itself, such as dzday) is found first, under any existing database name.
     std::shared_ptr<const TableInfo> find(std::string_view database, std::string_view table) const;
 
     std::shared_ptr<const Snapshot> snapshot() const;

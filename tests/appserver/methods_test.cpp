@@ -187,7 +187,7 @@ TEST_F(MethodsTest, LoginMethodsOfTheAccountServer)
         const char* method;
     };
     for (const Case& c : {Case{account.get(), "FOnOpenData"}, Case{account.get(), "FGetMaxid"},
-                          Case{data.get(), "Fuses"}, Case{data.get(), "FOnSQl"}, Case{data.get(), "FGetMx_my"},
+                          Case{data.get(), "Fuses"}, Case{data.get(), "FOnSQl"},
                           Case{data.get(), "FGetMx1"}, Case{data.get(), "FNoSuch"}}) {
         try {
             call(*c.db, c.method, {QStringLiteral("x"), QStringLiteral("y")});
