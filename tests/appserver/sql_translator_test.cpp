@@ -267,6 +267,31 @@ TEST_F(SqlTranslator, NumbersAgainstTextAndIsnullTyping)
     });
 }
 
+TEST_F(SqlTranslator, ReprintJoinsBillAndTenancyByContractTextAgainstNumber)
+{
+    // cb.hth is text ('100'), client_into.hth a number (100): the reprint query of a paid
+    // bill joins them and returns the bill with its tenancy's dates.
+    auto reprint = [&](const std::string& billId) {
+        return run("select c.expand20 as cmemo,c.mj as mj,b.startdate,b.enddate,a.*,(case a.fwzj when -1 then '' else "
+                   "convert(char(10),a.cb_update,120)+'至'+convert(char(10),a.zjyxq,120) end) as myrq,(case a.fwzj when -1 "
+                   "then '' else convert(char(10),a.up_cbdatetime,120)+'至'+convert(char(10),a.cbdatetime,120) end) as cbrq,"
+                   "'system' as kdr,'2016-03-21 09:00:00' as kdrq from fw_data_xzl_my..cb a,fw_data_xzl_my..client_into b,"
+                   "fw_data_xzl_my..baseinfo c where a.hth=b.hth and c.flag=4 and a.fw_id=c.id and a.id = "
+                   + billId + " and a.ztname=b.ztname and a.ztname=c.ztname and a.ztname='zt1'");
+    };
+    for (const char* bill : {"200", "201"}) {
+        Rows r = reprint(bill);
+        ASSERT_EQ(r.rows.size(), 1u) << bill;
+        EXPECT_EQ(r.column(1)[0], "20");
+        EXPECT_EQ(r.column(2)[0], "2016-03-05 00:00:00.000");
+        EXPECT_EQ(r.column(3)[0], "2016-05-01 00:00:00.000");
+    }
+    EXPECT_EQ(reprint("200").rows[0][reprint("200").names.size() - 4], "2016-03-05至2016-04-04");
+    // Another account's tenancy with the same contract number never doubles the row.
+    run("update client_into set hth=100 where id=103");
+    EXPECT_EQ(reprint("200").rows.size(), 1u);
+}
+
 TEST_F(SqlTranslator, ConvertAndCastGiveSqlServerText)
 {
     CASES({

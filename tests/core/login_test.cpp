@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "core/uMain.h"
 
+#include "platform/ini/IniFile.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/FormRunner.h"
 #include "tests/support/AppServerFixture.h"
@@ -81,12 +82,13 @@ protected:
         ResetSession();
     }
 
-    void writeLoginIni(const QString& accountAddress, const QString& dataAddress)
+    void writeLoginIni(const QString& accountAddress, const QString& dataAddress, const QString& accountHost = {},
+                       const QString& dataHost = {})
     {
         prog.write(QStringLiteral("login.ini"),
-                   QStringLiteral("[login1]\nip=10.0.0.9\nserver1=%1\nserver2=\nserver21=%2\nserver22=\ndk=%3\n"
+                   QStringLiteral("[login1]\nip=10.0.0.9\nserver1=%1\nserver2=%2\nserver21=%3\nserver22=%4\ndk=%5\n"
                                   "zjc=zjc\nzjc1=zjc1\nsf_zj=1\nw_sd=0\n")
-                       .arg(accountAddress, dataAddress)
+                       .arg(accountAddress, accountHost, dataAddress, dataHost)
                        .arg(server.port())
                        .toUtf8());
     }
@@ -179,6 +181,69 @@ TEST_F(Login, CompletesAndShowsTheHomePage)
     main.reset();
     EXPECT_FALSE(dm->Socket->Connected());
     EXPECT_FALSE(dm->socket_data->Connected());
+}
+
+TEST_F(Login, EveryIniKeyReachesItsSessionValue)
+{
+    struct Key {
+        QString file;
+        QString key;
+        QString* value;
+    };
+    std::vector<Key> keys = {
+        {"login.ini", "ip", &IpSetting},
+        {"login.ini", "server1", &AccountServerAddress},
+        {"login.ini", "server2", &AccountServerHost},
+        {"login.ini", "server21", &DataServerAddress},
+        {"login.ini", "server22", &DataServerHost},
+        {"login.ini", "dk", &ServerPort},
+        {"login.ini", "zjc", &AccountServerName},
+        {"login.ini", "zjc1", &DataServerName},
+        {"login.ini", "sf_zj", &SfZj},
+        {"login.ini", "w_sd", &NoUtilityCharging},
+        {"fields.ini", "db_dk", &MeterComPort},
+        {"fields.ini", "yjname1", &DepositName1},
+        {"fields.ini", "yjname2", &DepositName2},
+        {"fields.ini", "field0", &FeeName0},
+        {"fields.ini", "field01", &FeeName01},
+        {"fields.ini", "field1", &FeeName1},
+        {"fields.ini", "field2", &FeeName2},
+        {"fields.ini", "field3", &FeeName3},
+        {"fields.ini", "field4", &FeeName4},
+        {"fields.ini", "field5", &FeeName5},
+        {"fields.ini", "field6", &FeeName6},
+        {"fields.ini", "ls", &WaterItemName},
+        {"fields.ini", "db", &PowerItemName},
+        {"fields.ini", "dx_bm", &SmsCorpId},
+        {"fields.ini", "dx_zh", &SmsAccount},
+        {"fields.ini", "dx_mm", &SmsPassword},
+    };
+    for (int i = 0; i < 20; ++i)
+        keys.push_back({"fields.ini", QStringLiteral("sb%1").arg(i + 1), &EquipmentNames[size_t(i)]});
+    // Every key a value of its own (Chinese where the office writes Chinese).
+    for (size_t i = 0; i < keys.size(); ++i) {
+        tv::ini::IniFile ini(prog.file(keys[i].file));
+        ASSERT_TRUE(ini.writeString(keys[i].file == QLatin1String("login.ini") ? QStringLiteral("login1")
+                                                                                : QStringLiteral("Ffield"),
+                                    keys[i].key, QStringLiteral("值%1-%2").arg(i).arg(keys[i].key)));
+    }
+    dm = std::make_unique<TDM>(prog.path());
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(*keys[i].value, QStringLiteral("值%1-%2").arg(i).arg(keys[i].key)) << keys[i].file.toStdString() << " " << keys[i].key.toStdString();
+    EXPECT_EQ(ProgramDir, prog.path());
+}
+
+TEST_F(Login, WithoutAddressesTheHostNamesAreUsed)
+{
+    writeLoginIni(QString(), QString(), QStringLiteral("localhost"), QStringLiteral("localhost"));
+    start(typeAndLogin(server.phone(), server.password()));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+    EXPECT_EQ(AccountServerAddress, QString());
+    EXPECT_EQ(DataServerHost, QStringLiteral("localhost"));
+    EXPECT_TRUE(dm->Socket->Connected());
+    EXPECT_TRUE(dm->socket_data->Connected());
+    EXPECT_EQ(created, 1);
 }
 
 TEST_F(Login, OperatorRightsSwitchButtonsAndAreKept)

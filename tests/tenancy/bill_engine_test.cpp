@@ -513,4 +513,22 @@ TEST_F(IncreasedBillTest, LongerPeriodNotDueThisMonthStaysFreeOfRent)
     EXPECT_EQ(engine.BillRentIncreased(row, QStringLiteral("7"), QStringLiteral("202405"), kQuarterly), 3300);
 }
 
+TEST_F(IncreasedBillTest, WithRentInEveryBillTheNotDueMonthsCarryTheIncreasedRent)
+{
+    // sf_zj "0": a longer period bills its rent every month, so the increase applies
+    // in the months between the due ones as well.
+    engine.SetOptions({QStringLiteral("0"), QStringLiteral("水费"), QStringLiteral("电费")});
+    data.tenancy->jzlx = kQuarterly;
+    row.jzlx = kQuarterly;
+    row.cb_update = d(2024, 6, 16);
+    row.zjyxq = d(2024, 8, 15);
+    ASSERT_TRUE(engine.ComputeBill(row, QStringLiteral("7"), QStringLiteral("202406")));
+    EXPECT_FALSE(engine.Due());
+    EXPECT_EQ(engine.BillRentIncreased(row, QStringLiteral("7"), QStringLiteral("202406"), kQuarterly), 3300);
+    // Before the step the plain period rent, as in a due month.
+    row.cb_update = d(2024, 3, 16);
+    row.zjyxq = d(2024, 5, 15);
+    EXPECT_EQ(engine.BillRentIncreased(row, QStringLiteral("7"), QStringLiteral("202403"), kQuarterly), 3000);
+}
+
 } // namespace
