@@ -14,6 +14,7 @@
 #include "core/GridColumnChooser.h"
 #include "core/SqlText.h"
 #include "core/U_Preview.h"
+#include "core/UnitOfWork.h"
 #include "core/ctr_baseinfo.h"
 #include "core/uMain.h"
 
@@ -1138,8 +1139,17 @@ void TfrmFw::N4Click()
         return;
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要延期房号：") + code))
         return;
-    ExecSql(LogInsertSql(QStringLiteral("修改"), code, TenantOf(QString::number(id))));
-    ExecSql(ExtensionSql(id));
+    // The log row and the new date go together or not at all.
+    tv::core::UnitOfWork uow;
+    uow.exec(LogInsertSql(QStringLiteral("修改"), code, TenantOf(QString::number(id))));
+    uow.exec(ExtensionSql(id), 1, code + QStringLiteral("房号已不存在，不能延期处理！"));
+    try {
+        uow.commit();
+    } catch (const tv::core::UnitOfWorkError& e) {
+        note(e.text());
+        RefillAndReturn(QString::number(id));
+        return;
+    }
     RefillAndReturn(QString::number(id));
     note(QStringLiteral("处理完毕！"));
 }

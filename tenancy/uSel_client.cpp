@@ -1,10 +1,12 @@
 #include "uSel_client.h"
 
 #include "HouseList.h"
+#include "uSel_fw.h"
 
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Search.h"
+#include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "core/ascidnum.h"
 
@@ -326,4 +328,10 @@ void TfrmSel_client::btnCancelClick()
     } catch (...) {
     }
     flipControls();
+}
+
+void RegisterPickerForms()
+{
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmSel_client"), [] { return static_cast<QWidget*>(new TfrmSel_client); });
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmSel_fw"), [] { return static_cast<QWidget*>(new TfrmSel_fw); });
 }

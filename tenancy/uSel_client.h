@@ -79,3 +79,7 @@ private:
     void flipControls();
     bool shown_ = false;
 };
+
+// The client and house pickers, found by class name ("TfrmSel_client",
+// "TfrmSel_fw") by the forms that open them.
+void RegisterPickerForms();

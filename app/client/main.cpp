@@ -17,6 +17,7 @@
 #include "records/u_dx_pt.h"
 #include "tenancy/uRz.h"
 #include "tenancy/uRz1.h"
+#include "tenancy/uSel_client.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -34,6 +35,7 @@ void RegisterClientForms()
     RegisterMeterSwitchingForm(); // 电表控制 on the home page
     tv::core::RegisterFunctionForm(300, [] { return new TfrmDx; }); // 短信群发收费通知
     RegisterCheckInForm(); // 入住登记 of the house list
+    RegisterPickerForms(); // the client and house pickers
     RegisterCheckInCorrectionForm(); // 26 check-in correction and history
     tv::records::RegisterClientForms(); // 13 clients, 1 comprehensive query, ID cards, blacklist
     tv::records::RegisterPaymentOutForms(); // payments to owners and fixed expenses

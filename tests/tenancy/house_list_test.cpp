@@ -2,6 +2,8 @@
 // the editor, and the actions and prints on the selected house.
 #include "tenancy/BuildingLabels.h"
 #include "tenancy/uFw.h"
+#include "tenancy/uRz.h"
+#include "tenancy/uSel_client.h"
 
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
@@ -15,6 +17,7 @@
 #include "tests/support/ConnectedClient.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -338,6 +341,56 @@ TEST_F(HouseListForm, CheckInAndCheckOutHandOverAndReturn)
     EXPECT_EQ(DM->cdsFw->FieldByName("code").AsString(), "A#102");
 }
 
+TEST_F(HouseListForm, CheckInFromTheListWithATenantAddedInThePicker)
+{
+    // The forms as the program registers them.
+    RegisterCheckInForm();
+    RegisterPickerForms();
+    DefaultSettleDay = QStringLiteral("10");
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(9701,305,'工行','%1')").arg(server.phone()));
+    OpenSql(QStringLiteral("select id,code,expand12,expand13 from baseinfo where flag=305") + ZtAndClause, DM->cdsSflx);
+    open();
+    ASSERT_TRUE(select("A#103"));
+
+    forms.expect([&](QDialog* d) {
+        auto* rz = qobject_cast<TfrmRz*>(d);
+        ASSERT_TRUE(rz);
+        EXPECT_EQ(rz->windowTitle(), "客户入住登记");
+        EXPECT_EQ(rz->RzDBText1->text(), "A#103");
+        forms.expect([&](QDialog* picker) {
+            auto* f = qobject_cast<TfrmSel_client*>(picker);
+            ASSERT_TRUE(f);
+            QApplication::setActiveWindow(f);
+            f->btnAdd->click();
+            f->edt_name->setFocus();
+            f->edt_name->insert(QStringLiteral("赵六"));
+            f->edt_phone->setFocus();
+            QTest::keyClicks(f->edt_phone, "13900000006");
+            f->btnSaveSelect->click();
+        });
+        rz->btnSel->click();
+        EXPECT_EQ(rz->RzDBText2->text(), "赵六");
+        rz->cbxBank->setCurrentIndex(rz->cbxBank->findText(QStringLiteral("工行")));
+        rz->btnOk->click();
+        EXPECT_EQ(rz->result(), QDialog::Accepted) << dialogs.texts().join('|').toStdString();
+    });
+    form->BitBtn3->click();
+
+    ASSERT_EQ(forms.shown().size(), 2);
+    EXPECT_EQ(forms.shown()[1].className, "TfrmSel_client");
+    EXPECT_EQ(forms.unexpected(), 0);
+    const QString client = server.value("select id from baseinfo where flag=2 and name='赵六'");
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from client_into where istrue=1 and fw_id=%1 and kh_id=%2 "
+                                          "and sflx_type=9701")
+                               .arg(h103)
+                               .arg(client)),
+              "1");
+    EXPECT_EQ(server.value(QStringLiteral("select expand10 from baseinfo where id=%1").arg(h103)), "1");
+    // Back in the list on the house, now let.
+    EXPECT_EQ(DM->cdsFw->FieldByName("code").AsString(), "A#103");
+    EXPECT_TRUE(DM->cdsFw->FieldByName("expand10").AsBoolean());
+}
+
 TEST_F(HouseListForm, MenuActionsRefusalsAndInputs)
 {
     open();
@@ -420,6 +473,18 @@ TEST_F(HouseListForm, ExtensionOnceWithLog)
     ASSERT_TRUE(select("A#101"));
     form->N4->trigger();
     EXPECT_EQ(dialogs.last().text, "该数据已经审核，你没有权力操作数据!");
+
+    // The house went meanwhile: neither the date nor the log row is written.
+    server.sql(QStringLiteral("update baseinfo set js_man='',zjyxq='2016-03-07' where id=%1").arg(h101));
+    form->btnAllClick();
+    ASSERT_TRUE(select("A#101"));
+    server.sql(QStringLiteral("update baseinfo set flag=44 where id=%1").arg(h101));
+    dialogs.yes();
+    form->N4->trigger();
+    EXPECT_EQ(dialogs.last().text, "A#101房号已不存在，不能延期处理！");
+    EXPECT_EQ(server.value("select count(*) from log1 where fw_code='A#101' and dz='修改'"), "1");
+    EXPECT_EQ(server.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=%1").arg(h101)),
+              "2016-03-07");
 }
 
 TEST_F(HouseListForm, LockLeavesNoPhotoAndPicturesFolder)
