@@ -217,16 +217,18 @@ TEST(AppServerLoad, RepeatedWrongPasswordsSlowDown)
         *ms = t.elapsed();
         return r;
     };
-    qint64 first = 0, ms = 0;
-    EXPECT_EQ(attempt(QStringLiteral("wrong"), &first), QString());
-    for (int i = 0; i < 3; ++i)
+    // Bounds only a slowed guess can meet, whatever the load of the machine:
+    // after four failures a guess waits a second, after five two seconds.
+    qint64 ms = 0;
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(attempt(QStringLiteral("wrong"), &ms), QString());
     EXPECT_EQ(attempt(QStringLiteral("wrong"), &ms), QString());
-    EXPECT_GE(ms, first + 400) << "the fifth guess was not slowed down";
+    EXPECT_GE(ms, 900) << "the fifth guess was not slowed down";
     // The right password still opens, after its turn; then the count starts again.
     EXPECT_EQ(attempt(server.password(), &ms), QStringLiteral("1"));
+    EXPECT_GE(ms, 1800);
     EXPECT_EQ(attempt(server.password(), &ms), QStringLiteral("1"));
-    EXPECT_LT(ms, 400);
+    EXPECT_LT(ms, 1500) << "a right password did not reset the count";
 }
 
 TEST(AppServerLoad, TheDataServerWantsTheAccountsCredentials)
