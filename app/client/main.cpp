@@ -18,6 +18,7 @@
 #include "tenancy/uRz.h"
 #include "tenancy/uRz1.h"
 #include "tenancy/uSel_client.h"
+#include "records/uStat_mx.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -39,6 +40,7 @@ void RegisterClientForms()
     RegisterCheckInCorrectionForm(); // 26 check-in correction and history
     tv::records::RegisterClientForms(); // 13 clients, 1 comprehensive query, ID cards, blacklist
     tv::records::RegisterPaymentOutForms(); // payments to owners and fixed expenses
+    RegisterJournalForm(); // 2 财务流水帐, also by class name for the house list and the bank journal
 }
 } // namespace
 
