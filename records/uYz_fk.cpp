@@ -189,6 +189,9 @@ QString TfrmYz_fk::missing() const
 #include "records/uGdzc_fk.h"
 #include "records/uGdzc_fk1.h"
 #include "records/uYz_fk1.h"
+#include "records/uBfy_yz1.h"
+#include "records/ukzt1.h"
+#include "records/ukzt2.h"
 
 void tv::records::RegisterPaymentOutForms()
 {
@@ -196,4 +199,8 @@ void tv::records::RegisterPaymentOutForms()
     tv::core::RegisterNamedForm(QStringLiteral("TfrmGdzc_fk"), [] { return new TfrmGdzc_fk; });
     tv::core::RegisterNamedForm(QStringLiteral("TfrmYz_fk1"), [] { return new TfrmYz_fk1; });
     tv::core::RegisterNamedForm(QStringLiteral("TfrmGdzc_fk1"), [] { return new TfrmGdzc_fk1; });
+    tv::core::RegisterNamedForm(QStringLiteral("Tfrmkzt1"), [] { return new Tfrmkzt1; });
+    tv::core::RegisterNamedForm(QStringLiteral("Tfrmkzt2"), [] { return new Tfrmkzt2; });
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmBfy_yz"), [] { return new TfrmBfy_yz; });
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmBfy_yz1"), [] { return new TfrmBfy_yz1; });
 }
