@@ -190,6 +190,7 @@ QString TfrmYz_fk::missing() const
 #include "records/uGdzc_fk1.h"
 #include "records/uYz_fk1.h"
 #include "records/uBfy_yz1.h"
+#include "records/uYh_hz1.h"
 #include "records/ukzt1.h"
 #include "records/ukzt2.h"
 
@@ -203,4 +204,5 @@ void tv::records::RegisterPaymentOutForms()
     tv::core::RegisterNamedForm(QStringLiteral("Tfrmkzt2"), [] { return new Tfrmkzt2; });
     tv::core::RegisterNamedForm(QStringLiteral("TfrmBfy_yz"), [] { return new TfrmBfy_yz; });
     tv::core::RegisterNamedForm(QStringLiteral("TfrmBfy_yz1"), [] { return new TfrmBfy_yz1; });
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmYh_hz1"), [] { return new TfrmYh_hz1; });
 }
