@@ -177,6 +177,49 @@ qint64 CollectPayment(ClientDataSet& cb)
     return id;
 }
 
+// --- correcting an unpaid bill ---------------------------------------------------------
+
+bool BillLockedByOther(ClientDataSet& cb)
+{
+    const QString lockedBy = text(cb, "cb_jsr");
+    return !lockedBy.isEmpty() && lockedBy != OperatorCode.trimmed();
+}
+
+void RecomputeBillTotal(ClientDataSet& cb)
+{
+    const double total = BillTotal(ReadBillAmounts(cb));
+    if (cb.State() == tv::data::DataSetState::Browse)
+        cb.Edit();
+    for (const char* name : {"zj", "ysje", "ssje"})
+        cb.FieldByName(QLatin1String(name)).setAsFloat(total);
+}
+
+void ApplyBillPeriod(ClientDataSet& cb)
+{
+    if (cb.State() == tv::data::DataSetState::Browse)
+        cb.Edit();
+    const QString month = BillMonthOfPeriodStart(date(cb, "cb_update"));
+    if (!month.isEmpty()) {
+        cb.FieldByName(QStringLiteral("thismonth")).setAsString(month);
+        cb.FieldByName(QStringLiteral("cb_year")).setAsString(month.left(4));
+        cb.FieldByName(QStringLiteral("cb_month")).setAsString(month.mid(4, 2));
+    }
+    const QDate end = date(cb, "zjyxq");
+    cb.FieldByName(QStringLiteral("cb_thisdate")).setAsDateTime(end.isValid() ? end.startOfDay() : QDateTime());
+}
+
+void SaveBillFees(ClientDataSet& cb)
+{
+    if (cb.State() == tv::data::DataSetState::Browse)
+        cb.Edit();
+    const double due = num(cb, "ysje");
+    cb.FieldByName(QStringLiteral("ssje")).setAsFloat(due);
+    cb.FieldByName(QStringLiteral("dxze")).setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(due, 'f', 2)));
+    cb.FieldByName(QStringLiteral("otherfy")).setAsFloat(num(cb, "lsfy") + num(cb, "ydfy"));
+    cb.Post();
+    cb.ApplyUpdates(-1);
+}
+
 // --- lists and prints ----------------------------------------------------------------
 
 QString UnpaidBillsSql()
@@ -195,6 +238,16 @@ QString UnpaidBillsOfBuildingSql(const QString& label, const QString& order)
 {
     return QStringLiteral("select * from fw_data_xzl_my..cb where isover=0 and istrue=1 and glc=") + SqlText(label)
         + ZtAndClause + QStringLiteral(" order by ") + (order == QLatin1String("fw_code") ? order : QStringLiteral("bm_id"));
+}
+
+QString UnpaidBillsByRoomSql()
+{
+    return QStringLiteral("select * from cb where isover=0 and istrue=1") + ZtAndClause + QStringLiteral(" order by fw_code");
+}
+
+QString ClearPrintMarksSql()
+{
+    return QStringLiteral("update fw_data_xzl_my..cb set isqdtf=0") + ZtWhereClause;
 }
 
 QString BuildingLabelsSql()

@@ -67,12 +67,30 @@ struct PaymentStatements {
 };
 PaymentStatements PaymentStatementsFor(tv::data::ClientDataSet& cb);
 
+// --- correcting an unpaid bill (编辑, 保存 of the payment form) ----------------------
+
+// true when another operator's code in cb_jsr locks the bill.
+bool BillLockedByOther(tv::data::ClientDataSet& cb);
+// A fee was changed: zj, ysje and ssje take the bill total.
+void RecomputeBillTotal(tv::data::ClientDataSet& cb);
+// The period start or end was changed: the bill month follows the start
+// (BillMonthOfPeriodStart), cb_year and cb_month follow it, and the period
+// end cb_thisdate takes zjyxq.
+void ApplyBillPeriod(tv::data::ClientDataSet& cb);
+// 保存: ssje takes ysje, dxze its capitals, otherfy lsfy + ydfy; posted and
+// applied (no log row). A refusal throws and keeps the pending change.
+void SaveBillFees(tv::data::ClientDataSet& cb);
+
 // --- lists and prints -----------------------------------------------------------
 
 QString UnpaidBillsSql();                          // 全部数据
 QString UnpaidBillsLikeSql(const QString& room);   // 查询显示
 QString UnpaidBillsOfBuildingSql(const QString& label, const QString& order = QStringLiteral("bm_id"));
 QString BuildingLabelsSql();
+// The batch print forms' lists: all unpaid bills in room order.
+QString UnpaidBillsByRoomSql();
+// Opening a batch print form clears the account's print marks.
+QString ClearPrintMarksSql();
 // The receipt of a bill (bill3, after payment): house area as mj.
 QString ReceiptSql(qint64 billId);
 // 单个收费单 (bill): the unpaid bill's receipt, the house's expand1 as mj.

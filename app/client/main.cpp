@@ -19,6 +19,7 @@
 #include "tenancy/uRz1.h"
 #include "tenancy/uSel_client.h"
 #include "records/uStat_mx.h"
+#include "tenancy/uSf.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -41,6 +42,7 @@ void RegisterClientForms()
     tv::records::RegisterClientForms(); // 13 clients, 1 comprehensive query, ID cards, blacklist
     tv::records::RegisterPaymentOutForms(); // payments to owners and fixed expenses
     RegisterJournalForm(); // 2 财务流水帐, also by class name for the house list and the bank journal
+    RegisterPaymentForms(); // 28 payment, the house list's settlement, batch prints
 }
 } // namespace
 

@@ -1,0 +1,629 @@
+#include "tenancy/uSf.h"
+
+#include "tenancy/BuildingLabels.h"
+#include "tenancy/Payment.h"
+#include "tenancy/Settlement.h"
+#include "tenancy/uFw.h"
+#include "tenancy/uPl_dysfd.h"
+#include "tenancy/uPl_dytzd.h"
+#include "tenancy/uSf_sub.h"
+#include "tenancy/u_kd.h"
+
+#include "classlib/csAllClass.h"
+#include "classlib/csForm.h"
+#include "core/CoreUi.h"
+#include "core/DataModule.h"
+#include "core/DataModule_Checks.h"
+#include "core/DataModule_Layout.h"
+#include "core/DataModule_Records.h"
+#include "core/FormRegistry.h"
+#include "core/GridColumnChooser.h"
+#include "core/Session.h"
+#include "core/SqlText.h"
+#include "core/U_Preview.h"
+#include "core/UnitOfWork.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/report/FrReport.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+using tv::data::ClientDataSet;
+using tv::data::DataSetState;
+using tv::widgets::bound;
+using tv::widgets::DBEdit;
+using tv::widgets::GridColumn;
+using tv::widgets::SummaryKind;
+
+namespace {
+
+constexpr int kTag = 28;
+const char* const kFeeFields[8] = {"dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
+
+QStringList feeNames()
+{
+    return {FeeName0, FeeName01, FeeName1, FeeName2, FeeName3, FeeName4, FeeName5, FeeName6};
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, int tag, bool enabled = true)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    SetTag(b, tag);
+    SetVclClass(b, "TBitBtn");
+    b->setAutoDefault(false);
+    b->setEnabled(enabled);
+    return b;
+}
+
+QString text(ClientDataSet& c, const char* name)
+{
+    auto* f = c.FindField(QLatin1String(name));
+    return f ? f->AsString().trimmed() : QString();
+}
+
+void showError(const std::exception& e)
+{
+    if (auto* u = dynamic_cast<const tv::core::UnitOfWorkError*>(&e))
+        tv::core::Info(u->text());
+    else
+        tv::core::Info(QString::fromUtf8(e.what()));
+}
+
+// The fee and utility memos of the receipt and notice templates.
+void setFeeMemos(TfrReport* report, bool withCopies)
+{
+    const QStringList names = feeNames();
+    for (int i = 0; i < 8; ++i) {
+        report->SetMemoText(QStringLiteral("Memo_f%1").arg(i + 1), names[i] + QStringLiteral("："));
+        if (withCopies)
+            report->SetMemoText(QStringLiteral("Memo_f%1a").arg(i + 1), names[i] + QStringLiteral("："));
+    }
+    report->SetMemoText(QStringLiteral("Memo_ls"), WaterItemName);
+    report->SetMemoText(QStringLiteral("Memo_db"), PowerItemName);
+}
+
+} // namespace
+
+bool PreviewReport(TfrReport* report)
+{
+    if (FrmPreView)
+        report->setPreview(FrmPreView->frPreview1);
+    if (!report->PrepareReport())
+        return false;
+    report->ShowPreparedReport();
+    if (FrmPreView)
+        FrmPreView->ShowModal();
+    return true;
+}
+
+void SetBatchPrintMemos(TfrReport* report, bool receipts)
+{
+    setFeeMemos(report, receipts);
+}
+
+// --- construction ---------------------------------------------------------------------
+
+TfrmSf::TfrmSf(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSf"));
+    setWindowTitle(QStringLiteral("租户交钱"));
+    resize(1150, 720);
+    dsCb = new tv::widgets::DataSource(DM->cdsCb, this);
+    dsCb->setObjectName(QStringLiteral("dsCb"));
+    tv::widgets::DataSource* s = dsCb;
+
+    cdsTzd = new ClientDataSet(this);
+    cdsTzd->setObjectName(QStringLiteral("cdsTzd"));
+    cdsTzd->setProviderName(QStringLiteral("dsPublic"));
+    cdsTzd->setRemoteServer(DM->socket_data);
+    frReport1 = new TfrReport(this);
+    frReport1->setObjectName(QStringLiteral("frReport1"));
+    frDBDataSet1 = new TfrDBDataSet(this);
+    frDBDataSet1->setObjectName(QStringLiteral("frDBDataSet1"));
+    frDBDataSet1->setDataSet(cdsTzd);
+    frReport1->setDataSet(frDBDataSet1);
+
+    auto* root = new QVBoxLayout(this);
+    Panel_ld = new TBuildingLabels(this);
+    root->addWidget(Panel_ld);
+    connect(Panel_ld, &TBuildingLabels::labelClicked, this, [this](const QString& t) { BuildingFilter(t); });
+
+    // Quick search and the list buttons.
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("房号："), this));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    top->addWidget(Edit1);
+    BitBtn5 = button(this, "BitBtn5", QStringLiteral("查询显示"), kTag);
+    btnRefresh = button(this, "btnRefresh", QStringLiteral("全部数据"), kTag);
+    top->addWidget(BitBtn5);
+    top->addWidget(btnRefresh);
+    top->addStretch();
+    root->addLayout(top);
+
+    // The list.
+    auto* g = new tv::widgets::GridView(this);
+    cxGridDBTableView3 = g;
+    g->setObjectName(QStringLiteral("cxGridDBTableView3"));
+    SetTag(g, kTag);
+    g->setDataSource(s);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto col = [g](const QString& caption, const char* field, int width = 80, const QString& format = QString()) {
+        GridColumn c;
+        c.caption = caption;
+        c.fieldName = QString::fromLatin1(field);
+        c.width = width;
+        c.displayFormat = format;
+        return g->addColumn(c);
+    };
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    const int cRoom = col(QStringLiteral("房号"), "fw_code", 90);
+    const int cTenant = col(QStringLiteral("客户名称"), "lxr", 90);
+    const int cStart = col(QStringLiteral("收租开始日期"), "cb_update", 90, day);
+    const int cEnd = col(QStringLiteral("收租结束日期"), "zjyxq", 90, day);
+    g->setColumnStyle(cStart, DM->StyleYellow);
+    g->setColumnStyle(cEnd, DM->StyleYellow);
+    QList<int> amounts;
+    amounts << col(QStringLiteral("应收金额"), "ysje") << col(QStringLiteral("房屋租金"), "fwzj");
+    for (const char* f : kFeeFields)
+        amounts << col(QString(), f, 70);
+    lsfyCol_ = col(QString(), "lsfy", 70);
+    ydfyCol_ = col(QString(), "ydfy", 70);
+    amounts << lsfyCol_ << ydfyCol_;
+    g->addSummary({cRoom, SummaryKind::Count, QStringLiteral("房间数：")});
+    g->addSummary({cTenant, SummaryKind::Count, QString()});
+    for (int c : amounts)
+        g->addSummary({c, SummaryKind::Sum, QStringLiteral("0")});
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N1 = PopupMenu1->addAction(QStringLiteral("Excel数据导出"));
+    N1->setObjectName(QStringLiteral("N1"));
+    connect(N1, &QAction::triggered, this, [this] { GetAllClass()->FormPart->GridToExcel(*cxGridDBTableView3, true); });
+    N2 = tv::core::AddColumnChooserEntry(this, g, PopupMenu1);
+    connect(g, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(cxGridDBTableView3->viewport()->mapToGlobal(p)); });
+    root->addWidget(g, 1);
+
+    // 收费信息框.
+    GroupBox3 = new QGroupBox(QStringLiteral("收费信息框"), this);
+    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
+    SetTag(GroupBox3, kTag);
+    GroupBox3->setEnabled(false);
+    auto* box = new QGridLayout(GroupBox3);
+    auto put = [&](int r, int c, QLabel* l, QWidget* w) {
+        box->addWidget(l, r, c * 2);
+        box->addWidget(w, r, c * 2 + 1);
+    };
+    auto plain = [&](const QString& caption, const char* name = nullptr) {
+        auto* l = new QLabel(caption, GroupBox3);
+        if (name)
+            l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    lblFwCode = bound<tv::widgets::DBText>(GroupBox3, "lblFwCode", s, "fw_code");
+    lblLxr = bound<tv::widgets::DBText>(GroupBox3, "lblLxr", s, "lxr");
+    lblLxdh = bound<tv::widgets::DBText>(GroupBox3, "lblLxdh", s, "lxdh");
+    lblThismonth = bound<tv::widgets::DBText>(GroupBox3, "lblThismonth", s, "thismonth");
+    lblYsje = bound<tv::widgets::DBText>(GroupBox3, "lblYsje", s, "ysje");
+    put(0, 0, plain(QStringLiteral("房号")), lblFwCode);
+    put(0, 1, plain(QStringLiteral("客户名称")), lblLxr);
+    put(0, 2, plain(QStringLiteral("联系电话")), lblLxdh);
+    put(0, 3, plain(QStringLiteral("结算月份")), lblThismonth);
+    put(0, 4, plain(QStringLiteral("应收金额")), lblYsje);
+    Label_lsyl = plain(QString(), "Label_lsyl");
+    lblLsyl = bound<tv::widgets::DBText>(GroupBox3, "lblLsyl", s, "lsyl");
+    Label_ydl = plain(QString(), "Label_ydl");
+    lblYdl = bound<tv::widgets::DBText>(GroupBox3, "lblYdl", s, "ydl");
+    put(1, 0, Label_lsyl, lblLsyl);
+    put(1, 1, Label_ydl, lblYdl);
+    edtFwzj = feeEdit("edtFwzj", "fwzj");
+    put(1, 2, plain(QStringLiteral("房屋租金：")), edtFwzj);
+    for (int i = 0; i < 8; ++i) {
+        feeLabels[i] = plain(QString(), QStringLiteral("Label_fee%1").arg(i).toLatin1().constData());
+        feeEdits[i] = feeEdit(QStringLiteral("edtFee%1").arg(i).toLatin1().constData(), kFeeFields[i]);
+        put(2 + i / 4, i % 4, feeLabels[i], feeEdits[i]);
+    }
+    Label_lsfy = plain(QString(), "Label_lsfy");
+    edtLsfy = feeEdit("edtLsfy", "lsfy");
+    Label_ydfy = plain(QString(), "Label_ydfy");
+    edtYdfy = feeEdit("edtYdfy", "ydfy");
+    put(4, 0, Label_lsfy, edtLsfy);
+    put(4, 1, Label_ydfy, edtYdfy);
+    dtpStart = bound<tv::widgets::DBDateEdit>(GroupBox3, "dtpStart", s, "cb_update");
+    dtpEnd = bound<tv::widgets::DBDateEdit>(GroupBox3, "dtpEnd", s, "zjyxq");
+    watchExit(dtpStart, [this] { PeriodExit(); });
+    watchExit(dtpEnd, [this] { PeriodExit(); });
+    put(4, 2, plain(QStringLiteral("收租开始日期")), dtpStart);
+    put(4, 3, plain(QStringLiteral("收租结束日期")), dtpEnd);
+    root->addWidget(GroupBox3);
+
+    // Buttons: the edit cycle carries the form's tag, the notice buttons not.
+    auto* buttons = new QHBoxLayout;
+    BitBtn17 = button(this, "BitBtn17", QStringLiteral("编辑"), kTag);
+    BitBtn6 = button(this, "BitBtn6", QStringLiteral("保存"), kTag, false);
+    btnDel = button(this, "btnDel", QStringLiteral("删除"), kTag);
+    BitBtn7 = button(this, "BitBtn7", QStringLiteral("收费"), kTag);
+    btnPrint_tz = button(this, "btnPrint_tz", QStringLiteral("打印通知单"), 0);
+    btnPrint_tz1 = button(this, "btnPrint_tz1", QStringLiteral("单个通知单"), 0);
+    btnPrint_sf1 = button(this, "btnPrint_sf1", QStringLiteral("单个收费单"), kTag);
+    btnPrint_sf = button(this, "btnPrint_sf", QStringLiteral("批量收费单"), kTag);
+    buttons->addStretch();
+    for (QPushButton* b : {BitBtn17, BitBtn6, btnDel, BitBtn7, btnPrint_tz, btnPrint_tz1, btnPrint_sf1, btnPrint_sf})
+        buttons->addWidget(b);
+    root->addLayout(buttons);
+
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
+    connect(BitBtn17, &QPushButton::clicked, this, [this] { BitBtn17Click(); });
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
+    connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
+    connect(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
+    connect(btnPrint_tz, &QPushButton::clicked, this, [this] { btnPrint_tzClick(); });
+    connect(btnPrint_tz1, &QPushButton::clicked, this, [this] { btnPrint_tz1Click(); });
+    connect(btnPrint_sf1, &QPushButton::clicked, this, [this] { btnPrint_sf1Click(); });
+    connect(btnPrint_sf, &QPushButton::clicked, this, [this] { btnPrint_sfClick(); });
+    connect(Edit1, &QLineEdit::returnPressed, this, [this] { BitBtn5Click(); });
+
+    tv::core::KeepGridLayout(this, g, tv::core::GridKind::Table, {.applyOnShow = false});
+    FormCreate();
+}
+
+TfrmSf::~TfrmSf()
+{
+    abandonEdit();
+}
+
+DBEdit* TfrmSf::feeEdit(const char* name, const char* field)
+{
+    auto* e = bound<DBEdit>(GroupBox3, name, dsCb, field);
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    watchExit(e, [this, e] { FeeExit(e); });
+    return e;
+}
+
+void TfrmSf::watchExit(QWidget* w, std::function<void()> handler)
+{
+    exitHandlers_[w] = std::move(handler);
+    w->installEventFilter(this);
+}
+
+bool TfrmSf::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && !leaving_ && editing_) {
+        auto it = exitHandlers_.find(static_cast<QWidget*>(watched));
+        if (it != exitHandlers_.end() && it.value())
+            it.value()();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmSf::FormCreate()
+{
+    if (NoUtilityCharging != QLatin1String("1"))
+        return;
+    for (QWidget* w : std::initializer_list<QWidget*>{Label_lsyl, lblLsyl, Label_ydl, lblYdl, Label_lsfy, edtLsfy, Label_ydfy, edtYdfy})
+        w->hide();
+    for (int c : {lsfyCol_, ydfyCol_}) {
+        cxGridDBTableView3->column(c).visible = false;
+        cxGridDBTableView3->setColumnHidden(c, true);
+    }
+    GroupBox3->setMaximumHeight(GroupBox3->sizeHint().height());
+}
+
+void TfrmSf::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous() && !shown_) {
+        shown_ = true;
+        try {
+            FormShow();
+        } catch (const std::exception& ex) {
+            showError(ex);
+        }
+    }
+}
+
+void TfrmSf::closeEvent(QCloseEvent* e)
+{
+    // Closing while editing abandons the unsaved changes.
+    abandonEdit();
+    QDialog::closeEvent(e);
+}
+
+void TfrmSf::abandonEdit()
+{
+    if (!editing_ || !DM)
+        return;
+    editing_ = false;
+    try {
+        DM->cdsCb->Cancel();
+        if (DM->cdsCb->ChangeCount() > 0)
+            DM->cdsCb->CancelUpdates();
+    } catch (...) {
+    }
+}
+
+void TfrmSf::FormShow()
+{
+    OpenSql(BuildingLabelsSql(), DM->cdsPublic);
+    Panel_ld->Build(*DM->cdsPublic);
+
+    auto& g = *cxGridDBTableView3;
+    const QStringList names = feeNames();
+    for (int i = 0; i < 8; ++i) {
+        feeLabels[i]->setText(names[i] + QStringLiteral("："));
+        g.setColumnCaption(g.columnByField(QString::fromLatin1(kFeeFields[i])), names[i]);
+    }
+    g.setColumnCaption(lsfyCol_, WaterItemName + QStringLiteral("费用"));
+    g.setColumnCaption(ydfyCol_, PowerItemName + QStringLiteral("费用"));
+    Label_lsyl->setText(WaterItemName + QStringLiteral("用量："));
+    Label_ydl->setText(PowerItemName + QStringLiteral("用量："));
+    Label_lsfy->setText(WaterItemName + QStringLiteral("费用："));
+    Label_ydfy->setText(PowerItemName + QStringLiteral("费用："));
+    BitBtn5Click();
+    ApplyGridLayout(objectName(), cxGridDBTableView3);
+}
+
+// --- lists ------------------------------------------------------------------------------
+
+void TfrmSf::load(const QString& sql)
+{
+    try {
+        OpenSql(sql, DM->cdsCb);
+    } catch (const std::exception& e) {
+        showError(e);
+    }
+}
+
+void TfrmSf::BitBtn5Click() { load(UnpaidBillsLikeSql(Edit1->text())); }
+
+void TfrmSf::btnRefreshClick() { load(UnpaidBillsSql()); }
+
+void TfrmSf::BuildingFilter(const QString& label)
+{
+    if (label == QStringLiteral("全部楼栋"))
+        btnRefreshClick();
+    else
+        load(UnpaidBillsOfBuildingSql(label));
+}
+
+// --- correcting a bill --------------------------------------------------------------------
+
+void TfrmSf::BitBtn17Click()
+{
+    ClientDataSet& cb = *DM->cdsCb;
+    if (!cb.Active() || cb.IsEmpty()) {
+        tv::core::Info(QStringLiteral("没有可编辑的结算记录！"));
+        return;
+    }
+    if (BillLockedByOther(cb)) {
+        tv::core::Info(QStringLiteral("该数据已经加锁，你没有权力操作数据!"));
+        return;
+    }
+    cb.Edit();
+    PickedCode = text(cb, "fw_code");
+    editing_ = true;
+    ToggleEditControls(this, true);
+}
+
+void TfrmSf::FeeExit(DBEdit* e)
+{
+    if (!editing_)
+        return;
+    if (e->text().trimmed().isEmpty()) {
+        e->setText(QStringLiteral("0"));
+        e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
+    }
+    if (!IsNumeric(e->text()))
+        return;
+    RecomputeBillTotal(*DM->cdsCb);
+}
+
+void TfrmSf::PeriodExit()
+{
+    if (editing_)
+        ApplyBillPeriod(*DM->cdsCb);
+}
+
+void TfrmSf::BitBtn6Click()
+{
+    if (!editing_)
+        return;
+    // The edit being left is taken over first.
+    if (QWidget* fw = QApplication::focusWidget(); fw && exitHandlers_.contains(fw))
+        exitHandlers_.value(fw)();
+    leaving_ = true;
+    GroupBox3->setFocus();
+    leaving_ = false;
+    try {
+        SaveBillFees(*DM->cdsCb);
+    } catch (const std::exception& e) {
+        // Refused: the change stays pending and the bill stays in the box.
+        showError(e);
+        return;
+    }
+    editing_ = false;
+    ToggleEditControls(this, true);
+    DM->cdsCb->Locate(QStringLiteral("fw_code"), tv::data::Value(PickedCode));
+}
+
+void TfrmSf::btnDelClick()
+{
+    ClientDataSet& cb = *DM->cdsCb;
+    if (cb.Active() && !cb.IsEmpty() && BillLockedByOther(cb)) {
+        tv::core::Info(QStringLiteral("该数据已经加锁，你没有权力操作数据!"));
+        return;
+    }
+    try {
+        if (!DeleteWithLog(&cb, QStringLiteral("结算信息"), cb.Active() && !cb.IsEmpty() ? text(cb, "fw_code") : QString()))
+            return;
+    } catch (const std::exception& e) {
+        showError(e);
+        if (cb.ChangeCount() > 0)
+            cb.CancelUpdates();
+        return;
+    }
+    BitBtn5Click();
+}
+
+// --- collecting ------------------------------------------------------------------------------
+
+void TfrmSf::BitBtn7Click()
+{
+    ClientDataSet& cb = *DM->cdsCb;
+    if (!cb.Active() || cb.IsEmpty()) {
+        tv::core::Info(QStringLiteral("没有可收费的结算记录！"));
+        return;
+    }
+    if (!RequireValues({lblFwCode->text()}, {QStringLiteral("房号")}))
+        return;
+    PaymentConfirmed = false;
+    StartCollecting(cb);
+    GetAllClass()->FormBasePart->ShowFormModal([] { return static_cast<QWidget*>(new TfrmSf_sub); }, QString());
+    if (PaymentConfirmed) {
+        BitBtn5Click();
+        return;
+    }
+    // 返回: the bill stays unpaid and the payment values go.
+    try {
+        cb.Cancel();
+        if (cb.ChangeCount() > 0)
+            cb.CancelUpdates();
+    } catch (...) {
+    }
+}
+
+// --- prints -----------------------------------------------------------------------------------
+
+void TfrmSf::btnPrint_tzClick()
+{
+    GetAllClass()->FormBasePart->ShowFormModal([] { return static_cast<QWidget*>(new TfrmPl_dytzd); }, QString());
+}
+
+void TfrmSf::btnPrint_sfClick()
+{
+    GetAllClass()->FormBasePart->ShowFormModal([] { return static_cast<QWidget*>(new TfrmPl_dysfd); }, QString());
+}
+
+void TfrmSf::btnPrint_tz1Click()
+{
+    ClientDataSet& cb = *DM->cdsCb;
+    const QString house = cb.Active() && !cb.IsEmpty() ? text(cb, "fw_id") : QString();
+    if (house.isEmpty() || house == QLatin1String("0")) {
+        tv::core::Info(QStringLiteral("没有需要打印的数据！"));
+        return;
+    }
+    try {
+        OpenSql(NoticeSql(house, text(cb, "thismonth")), cdsTzd);
+        if (cdsTzd->IsEmpty())
+            return;
+        frReport1->LoadFromFile(ProgramDir + QStringLiteral("report\\bill2.frf"));
+        PreviewReport(frReport1);
+    } catch (const std::exception& e) {
+        showError(e);
+    }
+}
+
+void TfrmSf::btnPrint_sf1Click()
+{
+    ClientDataSet& cb = *DM->cdsCb;
+    const QString house = cb.Active() && !cb.IsEmpty() ? text(cb, "fw_id") : QString();
+    if (house.isEmpty() || house == QLatin1String("0")) {
+        tv::core::Info(QStringLiteral("没有需要打印的数据！"));
+        return;
+    }
+    try {
+        OpenSql(SingleReceiptSql(cb.FieldByName(QStringLiteral("id")).AsInteger()), cdsTzd);
+        if (cdsTzd->IsEmpty()) {
+            tv::core::Info(QStringLiteral("请选择要打印的数据！"));
+            return;
+        }
+        frReport1->LoadFromFile(ProgramDir + QStringLiteral("report\\bill.frf"));
+        setFeeMemos(frReport1, true);
+        PreviewReport(frReport1);
+    } catch (const std::exception& e) {
+        showError(e);
+    }
+}
+
+// --- the house list's settlement ----------------------------------------------------------------
+
+void SettleHouseFromList(TfrmFw& form)
+{
+    ClientDataSet& fw = *DM->cdsFw;
+    if (!fw.Active() || fw.IsEmpty())
+        return;
+    SettlementHouse house;
+    house.id = text(fw, "id");
+    house.code = text(fw, "code");
+    house.dxze = text(fw, "dxze");
+    house.expand30 = text(fw, "expand30");
+    house.rented = fw.FieldByName(QStringLiteral("expand10")).AsBoolean();
+    house.paidUntil = fw.FieldByName(QStringLiteral("zjyxq")).AsDateTime().date();
+    // The period of the house's current tenancy, from the list's tenant rows.
+    if (form.cdsStat1 && form.cdsStat1->Active() && IsSqlInteger(house.id)
+        && form.cdsStat1->Locate(QStringLiteral("fw_id"), tv::data::Value(house.id.toLongLong())))
+        house.period = text(*form.cdsStat1, "jzlx");
+    form.SettleRoomCode = house.code;
+
+    MonthlySettlement road;
+    QPointer<QLabel> wait = form.Panel_wait;
+    road.showWait = [wait](bool on) {
+        if (!wait)
+            return;
+        wait->setVisible(on);
+        if (on)
+            wait->raise();
+    };
+    road.askReadings = [] {
+        GetAllClass()->FormBasePart->ShowFormModal([] { return static_cast<QWidget*>(new Tfrm_kd); }, QString());
+        return ReadingsConfirmed;
+    };
+    road.openPayment = [](const QString& room) {
+        GetAllClass()->FormBasePart->ShowFormModal(
+            [room] {
+                auto* f = new TfrmSf;
+                f->Edit1->setText(room);
+                return static_cast<QWidget*>(f);
+            },
+            QString());
+    };
+    MonthlySettlement::Outcome outcome;
+    try {
+        outcome = road.Run(house);
+    } catch (const std::exception& e) {
+        showError(e);
+        // A bill the server refused is not left pending for the next save.
+        if (DM->cdsCb->ChangeCount() > 0)
+            DM->cdsCb->CancelUpdates();
+        return;
+    }
+    using O = MonthlySettlement::Outcome;
+    if (outcome == O::Saved || outcome == O::Refused || outcome == O::AlreadyPaid)
+        form.RefillAndReturn(house.id);
+}
+
+void RegisterPaymentForms()
+{
+    tv::core::RegisterFunctionForm(kTag, [] { return static_cast<QWidget*>(new TfrmSf); });
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmSf"), [] { return static_cast<QWidget*>(new TfrmSf); });
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmPl_dytzd"), [] { return static_cast<QWidget*>(new TfrmPl_dytzd); });
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmPl_dysfd"), [] { return static_cast<QWidget*>(new TfrmPl_dysfd); });
+    RegisterReadingsForm();
+    SetHouseSettlement([](TfrmFw& form) { SettleHouseFromList(form); });
+}

@@ -1,0 +1,51 @@
+#pragma once
+// 水电刻度输入窗体: the small dialog the monthly settlement asks the current
+// water and electricity readings with. Every edit is bound to the bill row of
+// the data module's cdsCb; "换表" (meter replaced) shows the usage edit so the
+// usage is typed directly. 确定 sets ReadingsConfirmed; closing any other way
+// leaves it false. The values are not checked here: the bill engine does.
+#include <QDialog>
+
+#include "platform/widgets/DataControls.h"
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+class Tfrm_kd : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrm_kd(QWidget* parent = nullptr);
+
+    tv::widgets::DataSource* dsCb = nullptr;
+    QGroupBox* GroupBox13 = nullptr;                  // 抄刻度
+    QLabel* Label18 = nullptr;                        // water name + 现刻度：
+    tv::widgets::DBEdit* RzDBEdit5 = nullptr;         // ls
+    QLabel* Label76 = nullptr;                        // 前刻度：
+    tv::widgets::DBEdit* RzDBEdit2 = nullptr;         // upls
+    tv::widgets::DBCheckBox* RzDBCheckBox16 = nullptr; // 换表 isls
+    QLabel* Label8 = nullptr;                         // water name + 用量：
+    tv::widgets::DBEdit* RzDBEdit15 = nullptr;        // lsyl
+    QLabel* Label21 = nullptr;                        // power name + 现刻度：
+    tv::widgets::DBEdit* RzDBEdit13 = nullptr;        // df
+    QLabel* Label78 = nullptr;                        // 前刻度：
+    tv::widgets::DBEdit* RzDBEdit4 = nullptr;         // upydl
+    tv::widgets::DBCheckBox* RzDBCheckBox18 = nullptr; // 换表 isdb
+    QLabel* Label1 = nullptr;                         // power name + 用量：
+    tv::widgets::DBEdit* RzDBEdit18 = nullptr;        // ydl
+    QPushButton* btnOk = nullptr;                     // 确定
+
+    void FormShow();
+    void btnOkClick();
+    void RzDBCheckBox16Click();
+    void RzDBCheckBox18Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool shown_ = false;
+};
+
+// The house list's settlement opens the dialog by this name too.
+void RegisterReadingsForm();
