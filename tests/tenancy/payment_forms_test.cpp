@@ -255,10 +255,19 @@ TEST_F(PaymentForms, CollectingThroughTheDialogPrintsTheReceiptInCapitals)
         ASSERT_TRUE(sf);
         EXPECT_EQ(listedRooms(sf->cxGridDBTableView3), (QStringList{QStringLiteral("A#102"), QStringLiteral("A#101")}));
         ASSERT_TRUE(DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(qint64(801))));
+        // The unpaid bill's own receipt and notice, before it is collected.
+        child<QPushButton>(d, "btnPrint_sf1")->click();
+        EXPECT_TRUE(sf->frReport1->FileName().endsWith(QStringLiteral("bill.frf")));
+        EXPECT_EQ(sf->cdsTzd->FieldByName(QStringLiteral("mj")).AsString(), QStringLiteral("东向"));   // expand1
+        EXPECT_TRUE(pagesText(sf->frReport1).contains(QStringLiteral("电视费："))) << pagesText(sf->frReport1).toStdString();
+        child<QPushButton>(d, "btnPrint_tz1")->click();
+        EXPECT_TRUE(sf->frReport1->FileName().endsWith(QStringLiteral("bill2.frf")));
+        EXPECT_EQ(sf->cdsTzd->RecordCount(), 1);
         child<QPushButton>(d, "BitBtn7")->click();   // 收费; the dialog is handled below
         EXPECT_EQ(listedRooms(sf->cxGridDBTableView3), QStringList{QStringLiteral("A#102")});
         d->reject();
     });
+    forms.rejectNext().rejectNext();   // the two previews
     forms.expect([&](QDialog* d) {
         auto* sub = qobject_cast<TfrmSf_sub*>(d);
         ASSERT_TRUE(sub);
@@ -280,7 +289,7 @@ TEST_F(PaymentForms, CollectingThroughTheDialogPrintsTheReceiptInCapitals)
     });
     PaymentConfirmed = false;
     tv::core::ShowFunctionForm(tv::core::FunctionForm(28), QString());
-    EXPECT_EQ(forms.shown().size(), 3);
+    EXPECT_EQ(forms.shown().size(), 5);
     EXPECT_TRUE(PaymentConfirmed);
 
     const QString text = pdfText(pdf);
@@ -305,13 +314,30 @@ TEST_F(PaymentForms, ReturnLeavesTheBillUnpaidAndEmptyListsRefuse)
     sf.Edit1->setText(QStringLiteral("A#1"));
     sf.show();
     ASSERT_EQ(DM->cdsCb->RecordCount(), 1);
-    forms.expect([&](QDialog* d) { child<QPushButton>(d, "btnCancel")->click(); });
+    // Someone changed the bill meanwhile: the server refuses the payment, the
+    // dialog stays open with its reason; 返回 then drops the payment values.
+    forms.expect([&](QDialog* d) {
+        auto* sub = qobject_cast<TfrmSf_sub*>(d);
+        ASSERT_TRUE(sub);
+        sub->cbxBank->setCurrentIndex(sub->cbxBank->findText(QStringLiteral("工行")));
+        server.sql(QStringLiteral("update cb set memo='改过' where id=801"));
+        const int boxes = dialogs.texts().size();
+        child<QPushButton>(d, "btnOk")->click();
+        EXPECT_EQ(dialogs.texts().size(), boxes + 1);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(PaymentConfirmed);
+        child<QPushButton>(d, "btnCancel")->click();
+    });
     PaymentConfirmed = false;
     sf.BitBtn7->click();
+    EXPECT_EQ(forms.shown().size(), 1);   // no receipt
     EXPECT_FALSE(PaymentConfirmed);
     EXPECT_EQ(DM->cdsCb->ChangeCount(), 0);
     EXPECT_FALSE(DM->cdsCb->FieldByName(QStringLiteral("isover")).AsBoolean());
-    EXPECT_EQ(value(QStringLiteral("select isover from cb where id=801")), QStringLiteral("0"));
+    EXPECT_EQ(server.rows(QStringLiteral("select isover,isnull(dj_h,'') from cb where id=801")),
+              (QList<QStringList>{{QStringLiteral("0"), QString()}}));
+    EXPECT_EQ(value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")), QStringLiteral("2024-05-15"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
 
     // A search typed with a quote and a percent sign finds nothing and breaks nothing.
     for (const char* typed : {"x'or'1'='1", "%", "A_1"}) {
