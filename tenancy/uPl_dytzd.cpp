@@ -96,6 +96,20 @@ TfrmPl_dy::TfrmPl_dy(bool receipts, QWidget* parent) : QDialog(parent), receipts
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
+TfrmPl_dy::~TfrmPl_dy()
+{
+    if (!DM)
+        return;
+    try {
+        ClientDataSet& cb = *DM->cdsCb;
+        if (cb.State() == DataSetState::Edit || cb.State() == DataSetState::Insert)
+            cb.Cancel();
+        if (cb.ChangeCount() > 0)
+            cb.CancelUpdates();
+    } catch (...) {
+    }
+}
+
 void TfrmPl_dy::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);

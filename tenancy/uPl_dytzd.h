@@ -23,6 +23,8 @@ class TfrmPl_dy : public QDialog {
 public:
     // receipts: the receipt form (bill.frf, the house's area as mj).
     explicit TfrmPl_dy(bool receipts, QWidget* parent = nullptr);
+    // Ticks never printed are not kept for the payment form's next save.
+    ~TfrmPl_dy() override;
 
     tv::widgets::DataSource* dsCb = nullptr;
     tv::data::ClientDataSet* cdsTzd = nullptr;   // print rows (provider dsPublic)

@@ -472,11 +472,14 @@ TEST_F(PaymentForms, BatchPrintsExactlyTheTickedBillsOfTheAccountInDisplayOrder)
         pl->cdsTzd->Next();
         EXPECT_EQ(pl->cdsTzd->FieldByName(QStringLiteral("myrq")).AsString(), QStringLiteral("2024-04-16至2024-06-15"));
         EXPECT_EQ(value(QStringLiteral("select count(*) from cb where isqdtf=1")), QStringLiteral("3"));
+        pl->Tick(1, true);   // ticked, then closed without printing
         d->reject();
     });
     forms.expect([&](QDialog* d) { EXPECT_EQ(d, preview); d->reject(); });
     sf.btnPrint_sf->click();
     ASSERT_EQ(forms.shown().size(), 2);
+    EXPECT_EQ(DM->cdsCb->ChangeCount(), 0);
+    EXPECT_EQ(value(QStringLiteral("select isqdtf from cb where id=802")), QStringLiteral("0"));
     // Display order (bm_id) puts A#103 first; the other account's marked bill is left out.
     const int first = printed.indexOf(QStringLiteral("A#103"));
     const int second = printed.indexOf(QStringLiteral("A#101"));
