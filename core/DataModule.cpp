@@ -1,4 +1,5 @@
 #include "DataModule.h"
+#include "FormDataSet.h"
 
 #include "CoreUi.h"
 #include "FormRegistry.h"
@@ -242,6 +243,16 @@ void OpenLayoutDatabase()
         return;
     db.setDatabaseName(path);
     db.open();
+}
+
+tv::data::ClientDataSet* FormDataSet(QObject* owner, const char* name, const char* provider)
+{
+    auto* ds = new tv::data::ClientDataSet(owner);
+    ds->setObjectName(QString::fromLatin1(name));
+    ds->setProviderName(QString::fromLatin1(provider));
+    if (DM)
+        ds->setRemoteServer(DM->socket_data);
+    return ds;
 }
 
 void ExecSql(const QString& sql)

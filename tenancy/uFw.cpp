@@ -5,6 +5,7 @@
 
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
+#include "core/FormDataSet.h"
 #include "core/DataModule_Checks.h"
 #include "core/DataModule_Layout.h"
 #include "core/DataModule_Records.h"
@@ -152,17 +153,9 @@ TfrmFw::TfrmFw(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1180, 720);
 
-    auto makeSet = [this](const char* name, const char* provider) {
-        auto* ds = new ClientDataSet(this);
-        ds->setObjectName(QString::fromLatin1(name));
-        ds->setProviderName(QString::fromLatin1(provider));
-        if (DM)
-            ds->setRemoteServer(DM->socket_data);
-        return ds;
-    };
-    cdsStat1 = makeSet("cdsStat1", "dsTemp");
-    cdsTree = makeSet("cdsTree", "dsPublic");
-    cdsPrint = makeSet("cdsPrint", "dsTemp");
+    cdsStat1 = FormDataSet(this, "cdsStat1", "dsTemp");
+    cdsTree = FormDataSet(this, "cdsTree", "dsPublic");
+    cdsPrint = FormDataSet(this, "cdsPrint", "dsTemp");
     dsFw = new tv::widgets::DataSource(DM ? DM->cdsFw : nullptr, this);
     dsFw->setObjectName(QStringLiteral("dsFw"));
     dsStat1 = new tv::widgets::DataSource(cdsStat1, this);

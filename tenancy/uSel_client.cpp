@@ -5,6 +5,7 @@
 
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
+#include "core/FormDataSet.h"
 #include "core/DataModule_Search.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
@@ -52,16 +53,8 @@ TfrmSel_client::TfrmSel_client(QWidget* parent)
     setWindowTitle(QStringLiteral("客户选择窗体"));
     resize(820, 560);
 
-    auto makeSet = [this](const char* name, const char* provider) {
-        auto* ds = new ClientDataSet(this);
-        ds->setObjectName(QString::fromLatin1(name));
-        ds->setProviderName(QString::fromLatin1(provider));
-        if (DM)
-            ds->setRemoteServer(DM->socket_data);
-        return ds;
-    };
-    cdsClient = makeSet("cdsClient", "dsHmd");
-    cdsStat1 = makeSet("cdsStat1", "dsTemp");
+    cdsClient = FormDataSet(this, "cdsClient", "dsHmd");
+    cdsStat1 = FormDataSet(this, "cdsStat1", "dsTemp");
     dsClient = new tv::widgets::DataSource(cdsClient, this);
     dsClient->setObjectName(QStringLiteral("dsClient"));
 

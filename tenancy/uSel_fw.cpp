@@ -4,6 +4,7 @@
 #include "HouseList.h"
 
 #include "core/DataModule.h"
+#include "core/FormDataSet.h"
 #include "core/DataModule_Search.h"
 #include "core/Session.h"
 
@@ -58,17 +59,9 @@ TfrmSel_fw::TfrmSel_fw(QWidget* parent)
     setWindowTitle(QStringLiteral("房号选择窗体"));
     resize(900, 560);
 
-    auto makeSet = [this](const char* name, const char* provider) {
-        auto* ds = new ClientDataSet(this);
-        ds->setObjectName(QString::fromLatin1(name));
-        ds->setProviderName(QString::fromLatin1(provider));
-        if (DM)
-            ds->setRemoteServer(DM->socket_data);
-        return ds;
-    };
-    cdsFw = makeSet("cdsFw", "dsPublic");
-    cdsStat1 = makeSet("cdsStat1", "dsPublic");
-    cdsTree = makeSet("cdsTree", "dsPublic");
+    cdsFw = FormDataSet(this, "cdsFw", "dsPublic");
+    cdsStat1 = FormDataSet(this, "cdsStat1", "dsPublic");
+    cdsTree = FormDataSet(this, "cdsTree", "dsPublic");
     dsFw = new tv::widgets::DataSource(cdsFw, this);
     dsFw->setObjectName(QStringLiteral("dsFw"));
 

@@ -1,0 +1,8 @@
+#pragma once
+// A dataset a form owns (deleted with it), reading and applying through the
+// data module's data-server connection.
+#include "platform/data/ClientDataSet.h"
+
+class QObject;
+
+tv::data::ClientDataSet* FormDataSet(QObject* owner, const char* name, const char* provider);
