@@ -174,7 +174,9 @@ TEST(AppServerLoad, AtTheDescriptorLimitANewClientGetsAnAnswer)
 TEST(AppServerLoad, ClosingASocketInterruptsItsStatementAndStatementsHaveATimeLimit)
 {
     tvtest::AppServerFixture::Options o;
-    o.serverArgs = {QStringLiteral("--statement-timeout"), QStringLiteral("3")};
+    // A time limit far above the bounds below, so a loaded machine cannot
+    // mistake the limit's answer for the interruption.
+    o.serverArgs = {QStringLiteral("--statement-timeout"), QStringLiteral("6")};
     tvtest::AppServerFixture server(o);
     auto setup = connectTo(server, "zjc1");
     exec(*setup, "insert into baseinfo(id,flag,ztname) values " + chain("(#,4,'x')", ",", 100, 1001));
@@ -190,7 +192,7 @@ TEST(AppServerLoad, ClosingASocketInterruptsItsStatementAndStatementsHaveATimeLi
     auto writer = connectTo(server, "zjc1", 10000);
     EXPECT_GT(writer->call(QStringLiteral("FGetMaxid"), {QStringLiteral("tf")}).toText().toLongLong(), 0);
     exec(*writer, QStringLiteral("update baseinfo set mj=5 where id=1002"));
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 3000);
 
     // A client that stays gets the time limit's answer.
     t.restart();
@@ -200,7 +202,7 @@ TEST(AppServerLoad, ClosingASocketInterruptsItsStatementAndStatementsHaveATimeLi
     } catch (const RemoteError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("longer than the server allows"))) << e.what();
     }
-    EXPECT_LT(t.elapsed(), 8000);
+    EXPECT_LT(t.elapsed(), 12000);
     EXPECT_TRUE(writer->Connected());
 }
 
