@@ -184,7 +184,8 @@ TEST(AppServerLoad, ClosingASocketInterruptsItsStatementAndStatementsHaveATimeLi
     const QString heavy = QStringLiteral("update baseinfo set mj=(select count(*) from baseinfo a, baseinfo b, baseinfo c, "
                                          "baseinfo d, baseinfo e) where id=1001");
     {
-        auto leaving = connectTo(server, "zjc1", 400);
+        auto leaving = connectTo(server, "zjc1");
+        leaving->setTimeoutMs(400);   // short only for the statement: opening may be slow on a loaded machine
         EXPECT_THROW(exec(*leaving, heavy), RemoteError);   // times out and closes its socket
     }
     QElapsedTimer t;
