@@ -15,6 +15,7 @@
 #include "records/uDx.h"
 #include "records/uYz_fk.h"
 #include "records/u_dx_pt.h"
+#include "records/StatisticsForms.h"
 #include "tenancy/uRz.h"
 #include "tenancy/uRz1.h"
 #include "tenancy/uSel_client.h"
@@ -43,6 +44,7 @@ void RegisterClientForms()
     tv::records::RegisterPaymentOutForms(); // payments to owners and fixed expenses
     RegisterJournalForm(); // 2 财务流水帐, also by class name for the house list and the bank journal
     RegisterPaymentForms(); // 28 payment, the house list's settlement, batch prints
+    tv::records::RegisterStatisticsForms(); // integrity index, receivable table, rent and profit statistics
 }
 } // namespace
 

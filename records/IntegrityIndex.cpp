@@ -1,0 +1,85 @@
+#include "records/IntegrityIndex.h"
+
+#include "core/Session.h"
+#include "core/SqlText.h"
+
+namespace tv::records {
+
+namespace {
+const QString kPaidBills = QStringLiteral(" from cb where istrue=1 and isover=1");
+const QString kGroup = QStringLiteral(" group by glc,fw_id,fw_code,lxr,ztname");
+const QString kLateDays = QStringLiteral("sum(isnull(qfday1,0))");
+} // namespace
+
+QString IntegrityScoreSql(const QString& lateDays)
+{
+    const QString raw = QStringLiteral("100-(") + lateDays + QStringLiteral(")");
+    return QStringLiteral("(case when ") + raw + QStringLiteral("<0 then 0 else ") + raw + QStringLiteral(" end)");
+}
+
+QString IntegrityGradeSql(const QString& score)
+{
+    return QStringLiteral("(case when ") + score + QStringLiteral(">=90 then '诚信' when ") + score
+           + QStringLiteral(">=60 then '正常' else '不诚信' end)");
+}
+
+QString IntegrityRuleText()
+{
+    return QStringLiteral("说明：诚信指数起始100分，从应收日期（收租开始日期的前一天）算起，迟交一天扣一分，"
+                          "提前交不加分，最低0分。90分及以上为诚信，60-89分为正常，60分以下为不诚信。");
+}
+
+QString CurrentTenanciesSql()
+{
+    return QStringLiteral("select id,fw_code,isnull(rzzf,0) as rzzf from client_into where istrue=1") + ZtAndClause
+           + QStringLiteral(" order by bm_id");
+}
+
+QString RefreshLateDaysSql(const QString& roomCode)
+{
+    return QStringLiteral("update cb set qfday1=isnull(DATEDIFF(d,cb_update-1,cldate),0) where istrue=1 and isover=1 "
+                          "and fw_code=")
+           + SqlText(roomCode) + ZtAndClause;
+}
+
+QStringList RebuildIntegrityTableSql()
+{
+    const QString score = IntegrityScoreSql(kLateDays);
+    return {
+        QStringLiteral("update cb set qfday1=0 where istrue=1 and isover=1 and qfday1<0") + ZtAndClause,
+        QStringLiteral("delete cx_zs") + ZtWhereClause,
+        QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,tqts,cxzs,cxdj,ztname) select glc,fw_id,fw_code,lxr,")
+            + kLateDays + QLatin1Char(',') + score + QLatin1Char(',') + IntegrityGradeSql(score)
+            + QStringLiteral(",ztname") + kPaidBills
+            + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1") + ZtAndClause
+            + QStringLiteral(")") + ZtAndClause + kGroup,
+    };
+}
+
+QString IntegrityTableSql()
+{
+    return QStringLiteral("select * from cx_zs") + ZtWhereClause + QStringLiteral(" order by fw_code");
+}
+
+QString IntegrityScoresSql(const QString& houseCondition)
+{
+    const QString score = IntegrityScoreSql(kLateDays);
+    // Only the house's current tenant: a former tenant's bills on the same
+    // house, or another account's house with the same code, never lend a score.
+    return QStringLiteral("select glc,fw_id,fw_code,lxr,ztname,") + score + QStringLiteral(" as cxzs,")
+           + IntegrityGradeSql(score) + QStringLiteral(" as cxdj") + kPaidBills + ZtAndClause + houseCondition
+           + QStringLiteral(" and lxr in (select c.zkhname from client_into c where c.istrue=1 "
+                            "and c.fw_code=cb.fw_code and c.ztname=cb.ztname)")
+           + kGroup;
+}
+
+QString IntegrityDetailSql(const QString& roomFilter, const QString& clientFilter)
+{
+    return QStringLiteral("select cb_update-1 as ysrq,cldate,dj_h,glc,fw_id,fw_code,lxr,qfday1 as qfday,"
+                          "('收'+convert(char(8), cb_update, 112)+'至'+convert(char(8), cb_thisdate, 112)+'租金') "
+                          "as memo1 from cb where istrue=1 and isover=1 and isnull(fw_code,'') like ")
+           + SqlLikeContains(roomFilter) + QStringLiteral(" and isnull(lxr,'') like ") + SqlLikeContains(clientFilter)
+           + ZtAndClause + QStringLiteral(" order by cldate");
+}
+
+} // namespace tv::records

@@ -1,0 +1,40 @@
+#pragma once
+// 租户诚信指数: how punctually each tenant paid rent. Every paid bill adds its
+// late days (cb.qfday1); the score is 100 less their sum and never below 0,
+// graded 诚信 (90 and up), 正常 (60 to 89) or 不诚信 (below 60). The rule is
+// written once, as the SQL below, and every window that scores tenants uses it.
+#include <QString>
+#include <QStringList>
+
+namespace tv::records {
+
+// The score for a sum of late days (an SQL expression), and the grade for a score.
+QString IntegrityScoreSql(const QString& lateDays);
+QString IntegrityGradeSql(const QString& score);
+
+// The text under the analysis grid: what the rule does.
+QString IntegrityRuleText();
+
+// --- the full analysis (开始分析)
+// The account's current tenancies, in house-list order: id, fw_code, rzzf.
+QString CurrentTenanciesSql();
+// Refreshes the late days of one house's paid bills.
+QString RefreshLateDaysSql(const QString& roomCode);
+// After the refresh: early payments count 0, and the account's cx_zs rows are
+// replaced by one row per building, house and client name of a current tenant.
+// One batch, so the table is never seen half rebuilt.
+QStringList RebuildIntegrityTableSql();
+// The account's cx_zs rows, as the analysis grid shows them.
+QString IntegrityTableSql();
+
+// --- scores for display (the receivable table's arrears and contract tabs)
+// Computed from the late days as the analysis last left them, for the current
+// tenant of each house in the set; cx_zs is left as the analysis made it.
+// houseCondition: " and fw_code in (...)", applied to the bills.
+// Columns: glc, fw_id, fw_code, lxr, ztname, cxzs, cxdj.
+QString IntegrityScoresSql(const QString& houseCondition);
+
+// --- the detail window: the paid bills behind a score, by room and client filter.
+QString IntegrityDetailSql(const QString& roomFilter, const QString& clientFilter);
+
+} // namespace tv::records
