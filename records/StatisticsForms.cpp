@@ -2,6 +2,7 @@
 
 #include "core/FormRegistry.h"
 #include "records/uCxzs.h"
+#include "records/uStat_mx3_21.h"
 
 namespace tv::records {
 
@@ -19,6 +20,7 @@ QWidget* owned()
 void RegisterStatisticsForms()
 {
     tv::core::RegisterNamedForm(QStringLiteral("TfrmCxzs"), &owned<TfrmCxzs>);
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmStat_mx3_21"), &owned<TfrmStat_mx3_21>);
 }
 
 } // namespace tv::records
