@@ -3,6 +3,7 @@
 #include "appserver/Dialect.h"
 #include "appserver/Query.h"
 #include "appserver/Schema.h"
+#include "appserver/Statistics.h"
 #include "appserver/WorkTables.h"
 #include "appserver/sql/Translator.h"
 
@@ -183,6 +184,10 @@ CallResult callMethod(Db& db, const QString& method, const Value::List& args)
         }
         if (method == QLatin1String("FGetMx_my")) {
             fillJournal(db, args);
+            return r;
+        }
+        if (method == QLatin1String("FGetMx1") || method == QLatin1String("FGetMx2")) {
+            (method == QLatin1String("FGetMx1") ? fillRentStatistics : fillProfitStatistics)(db, args);
             return r;
         }
     } else {

@@ -3,6 +3,8 @@
 #include "core/FormRegistry.h"
 #include "records/uCxzs.h"
 #include "records/uStat_mx3_21.h"
+#include "records/uStat_mx_tj.h"
+#include "records/uStat_mx_tj1.h"
 
 namespace tv::records {
 
@@ -21,6 +23,8 @@ void RegisterStatisticsForms()
 {
     tv::core::RegisterNamedForm(QStringLiteral("TfrmCxzs"), &owned<TfrmCxzs>);
     tv::core::RegisterNamedForm(QStringLiteral("TfrmStat_mx3_21"), &owned<TfrmStat_mx3_21>);
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmStat_mx_tj"), &owned<TfrmStat_mx_tj>);
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmStat_mx_tj1"), &owned<TfrmStat_mx_tj1>);
 }
 
 } // namespace tv::records
