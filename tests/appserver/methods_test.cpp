@@ -188,7 +188,7 @@ TEST_F(MethodsTest, LoginMethodsOfTheAccountServer)
     };
     for (const Case& c : {Case{account.get(), "FOnOpenData"}, Case{account.get(), "FGetMaxid"},
                           Case{data.get(), "Fuses"}, Case{data.get(), "FOnSQl"},
-                          Case{data.get(), "FGetMx1"}, Case{data.get(), "FNoSuch"}}) {
+                          Case{account.get(), "FGetMx1"}, Case{data.get(), "FNoSuch"}}) {
         try {
             call(*c.db, c.method, {QStringLiteral("x"), QStringLiteral("y")});
             ADD_FAILURE() << c.method;
