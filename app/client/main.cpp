@@ -21,6 +21,7 @@
 #include "tenancy/uSel_client.h"
 #include "records/uStat_mx.h"
 #include "tenancy/uSf.h"
+#include "tenancy/uSfTf.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -40,6 +41,7 @@ void RegisterClientForms()
     RegisterCheckInForm(); // 入住登记 of the house list
     RegisterPickerForms(); // the client and house pickers
     RegisterCheckInCorrectionForm(); // 26 check-in correction and history
+    RegisterCheckOutForms(); // 退房处理 of the house list
     tv::records::RegisterClientForms(); // 13 clients, 1 comprehensive query, ID cards, blacklist
     tv::records::RegisterPaymentOutForms(); // payments to owners and fixed expenses
     RegisterJournalForm(); // 2 财务流水帐, also by class name for the house list and the bank journal

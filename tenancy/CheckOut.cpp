@@ -1,0 +1,627 @@
+#include "CheckOut.h"
+
+#include "MoneyRound.h"
+#include "TenancyDataSets.h"
+#include "TenancyDates.h"
+#include "zdb.h"
+
+#include "classlib/csAllClass.h"
+#include "core/DataModule.h"
+#include "core/DataModule_DocNo.h"
+#include "core/DataModule_Records.h"
+#include "core/Session.h"
+#include "core/SqlText.h"
+#include "core/UnitOfWork.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/system/Clock.h"
+
+#include <QLocale>
+#include <cmath>
+
+using tv::data::ClientDataSet;
+
+QString CheckoutPrevWater;
+QString CheckoutPrevPower;
+QString CheckoutFinalWater;
+QString CheckoutFinalPower;
+double CheckoutWaterUsage = 0;
+double CheckoutPowerUsage = 0;
+double CheckoutWaterFee = 0;
+double CheckoutPowerFee = 0;
+double CheckoutWaterPrice = 0;
+double CheckoutPowerPrice = 0;
+
+const QString kNoBankChosen = QStringLiteral("请选择对应银行！");
+const QString kUnpaidBills = QStringLiteral("该房有结算未收费的记录,请先进行收费处理或者删除结算,再进行退房!");
+const QString kAlreadyCheckedOut = QStringLiteral("该房号已经退房，请核对！");
+
+namespace {
+
+const char* const kFeeItems[] = {"dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
+
+QString text(ClientDataSet& c, const char* name)
+{
+    auto* f = c.FindField(QLatin1String(name));
+    return f ? f->AsString() : QString();
+}
+
+double num(ClientDataSet& c, const char* name)
+{
+    auto* f = c.FindField(QLatin1String(name));
+    if (!f || f->IsNull())
+        return 0;
+    bool ok = false;
+    const double v = f->AsString().trimmed().toDouble(&ok);
+    return ok ? v : 0;
+}
+
+QDate date(ClientDataSet& c, const char* name)
+{
+    auto* f = c.FindField(QLatin1String(name));
+    return f ? f->AsDateTime().date() : QDate();
+}
+
+void put(ClientDataSet& c, const char* name, double v) { c.FieldByName(QLatin1String(name)).setAsFloat(v); }
+void put(ClientDataSet& c, const char* name, int v) { c.FieldByName(QLatin1String(name)).setAsInteger(v); }
+void put(ClientDataSet& c, const char* name, const QString& v) { c.FieldByName(QLatin1String(name)).setAsString(v); }
+void put(ClientDataSet& c, const char* name, const QDate& v)
+{
+    c.FieldByName(QLatin1String(name)).setAsDateTime(v.isValid() ? v.startOfDay() : QDateTime());
+}
+
+// A typed number, or nothing ("" counts 0).
+std::optional<double> number(const QString& t)
+{
+    const QString s = t.trimmed().isEmpty() ? QStringLiteral("0") : t.trimmed();
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = c.toDouble(s, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+void ensureEditing(ClientDataSet& c)
+{
+    if (c.State() == tv::data::DataSetState::Browse)
+        c.Edit();
+}
+
+// Columns the statements compare against: a stored value or a whole number.
+QString houseIdOf(ClientDataSet& c) { return SqlInteger(text(c, "fw_id").trimmed()); }
+
+QString money(double v) { return GetAllClass()->FormBasePart->MoneyToChinese(QString::number(v, 'f', 2)); }
+
+} // namespace
+
+void ClearCheckoutReadings()
+{
+    CheckoutPrevWater.clear();
+    CheckoutPrevPower.clear();
+    CheckoutFinalWater.clear();
+    CheckoutFinalPower.clear();
+    CheckoutWaterUsage = CheckoutPowerUsage = 0;
+    CheckoutWaterFee = CheckoutPowerFee = 0;
+    CheckoutWaterPrice = CheckoutPowerPrice = 0;
+}
+
+// --- rules ----------------------------------------------------------------------
+
+CheckoutUtility CheckoutUtilityFee(double previous, double final, const UtilityTariff& t)
+{
+    CheckoutUtility u;
+    u.usage = final - previous;
+    if (t.minimum > u.usage)
+        u.usage = t.minimum;
+    if (!(u.usage >= 0))
+        u.usage = 0;
+    u.usage *= t.multiplier;
+    if (t.tiered) {
+        u.fee = TieredFee(u.usage, t.bounds, t.prices, u.price);
+    } else {
+        u.fee = u.usage * t.flatPrice;
+        u.price = t.flatPrice;
+    }
+    return u;
+}
+
+double CheckoutRefund(const CheckoutAmounts& a)
+{
+    double r = a.yj1 + a.yj2 + a.yj3 + a.yj4;
+    r -= a.thfz;
+    r -= a.wyj;
+    r -= a.lsfy;
+    r -= a.ydfy;
+    r -= a.dsf;
+    r -= a.swf;
+    for (double f : a.field)
+        r -= f;
+    return RoundMoney(r);
+}
+
+CheckoutAmounts ReadCheckoutAmounts(ClientDataSet& c)
+{
+    CheckoutAmounts a;
+    a.yj1 = num(c, "yj1");
+    a.yj2 = num(c, "yj2");
+    a.yj3 = num(c, "yj3");
+    a.yj4 = num(c, "yj4");
+    a.thfz = num(c, "thfz");
+    a.wyj = num(c, "wyj");
+    a.lsfy = num(c, "lsfy");
+    a.ydfy = num(c, "ydfy");
+    a.dsf = num(c, "dsf");
+    a.swf = num(c, "swf");
+    for (int i = 0; i < 6; ++i)
+        a.field[i] = num(c, QStringLiteral("field%1").arg(i + 1).toLatin1().constData());
+    return a;
+}
+
+TenantScore CheckOutScore(const QString& houseId)
+{
+    ClientDataSet* c = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select count(fw_id) as cs,100-sum(qfday1) as cxzs from fw_data_xzl_my..cb where istrue=1 "
+                           "and isover=1 and fw_id=")
+                + SqlInteger(houseId) + ZtAndClause
+                + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1") + ZtAndClause
+                + QStringLiteral(") group by fw_id"),
+            c);
+    c->First();
+    TenantScore s;
+    if (c->IsEmpty())
+        return s;
+    s.bills = int(num(*c, "cs"));
+    s.score = int(std::lround(num(*c, "cxzs")));
+    return s;
+}
+
+std::optional<BlacklistVerdict> CheckOutVerdict(const TenantScore& score, const QString& idNo)
+{
+    if (idNo.size() <= 15 || score.bills <= 5)
+        return std::nullopt;
+    if (score.score <= 60)
+        return BlacklistVerdict{2, QStringLiteral("退房识别为不诚信"), QStringLiteral("退房时识别此人为不诚信")};
+    if (score.score < 90)
+        return BlacklistVerdict{1, QStringLiteral("退房识别为正常"), QStringLiteral("退房时识别此人为正常")};
+    return BlacklistVerdict{0, QStringLiteral("退房识别为诚信"), QStringLiteral("退房时识别此人为诚信")};
+}
+
+// --- the reading dialog -----------------------------------------------------------
+
+CheckoutReadingStart LoadCheckoutReadings(const QString& houseId)
+{
+    const QString id = SqlInteger(houseId);
+    CheckoutReadingStart s;
+    ClientDataSet* c = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select a.ls,a.df,a.zkhname,a.startdate,a.jzlx,b.expand18,b.expand12*a.jznum as hj,b.expand11 "
+                           "from fw_data_xzl_my..client_into a,fw_data_xzl_my..baseinfo b where a.istrue=1 and "
+                           "a.fw_id=b.id and a.fw_id=")
+                + id + ZtAliasClause + QStringLiteral(" and a.ztname=b.ztname"),
+            c);
+    c->First();
+    s.tenancyFound = !c->IsEmpty();
+    s.tenant = text(*c, "zkhname");
+    s.prevWater = text(*c, "ls");
+    s.prevPower = text(*c, "df");
+    s.lastReading = date(*c, "startdate");
+
+    OpenSql(QStringLiteral("select top 1 * from fw_data_xzl_my..cb where fw_id=") + id + QStringLiteral(" and lxr=")
+                + SqlText(s.tenant) + ZtAndClause + QStringLiteral(" order by id desc"),
+            c);
+    c->First();
+    if (!c->IsEmpty()) {
+        s.prevWater = text(*c, "ls");
+        s.prevPower = text(*c, "df");
+        s.lastReading = date(*c, "cbdatetime");
+    }
+    if (s.prevWater.isEmpty())
+        s.prevWater = QStringLiteral("0");
+    if (s.prevPower.isEmpty())
+        s.prevPower = QStringLiteral("0");
+    CheckoutPrevWater = CheckoutFinalWater = s.prevWater;
+    CheckoutPrevPower = CheckoutFinalPower = s.prevPower;
+    return s;
+}
+
+bool ConfirmCheckoutReadings(const QString& houseId, const QString& prevWater, const QString& prevPower,
+                             const QString& finalWater, const QString& finalPower, QString& error)
+{
+    const std::optional<double> pw = number(prevWater), pp = number(prevPower), fw = number(finalWater),
+                                fp = number(finalPower);
+    if (!pw || !pp || !fw || !fp) {
+        error = QStringLiteral("输入不正确，请输入数值型！");
+        return false;
+    }
+    ClientDataSet* c = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and id = ") + SqlInteger(houseId)
+                + ZtAndClause,
+            c);
+    c->First();
+    const TenancyHouse house = c->IsEmpty() ? TenancyHouse{} : ReadTenancyHouse(*c);
+    const CheckoutUtility water = CheckoutUtilityFee(*pw, *fw, house.water);
+    const CheckoutUtility power = CheckoutUtilityFee(*pp, *fp, house.power);
+    CheckoutFinalWater = finalWater.trimmed().isEmpty() ? QStringLiteral("0") : finalWater.trimmed();
+    CheckoutFinalPower = finalPower.trimmed().isEmpty() ? QStringLiteral("0") : finalPower.trimmed();
+    CheckoutWaterUsage = water.usage;
+    CheckoutPowerUsage = power.usage;
+    CheckoutWaterFee = water.fee;
+    CheckoutPowerFee = power.fee;
+    CheckoutWaterPrice = water.price;
+    CheckoutPowerPrice = power.price;
+    return true;
+}
+
+// --- the check-out row ------------------------------------------------------------
+
+void OpenCheckOutDataSet(ClientDataSet* cds)
+{
+    if (!cds->Active())
+        OpenSql(QStringLiteral("select * from fw_data_xzl_my..tf where id=0"), cds);
+}
+
+void StartCheckOutRow(ClientDataSet* cds)
+{
+    ClientDataSet& c = *cds;
+    if (c.State() != tv::data::DataSetState::Browse)
+        c.Cancel();
+    // A row posted by an earlier check-out whose save was refused goes too.
+    if (c.ChangeCount() > 0)
+        c.CancelUpdates();
+    const int id = GetMaxId(QStringLiteral("tf"));
+    QString docNo = QStringLiteral("Tfd");
+    NextDocumentNumber(5, docNo);
+    const QDate today = tv::system::Clock::today();
+
+    c.Insert();
+    put(c, "id", id);
+    put(c, "dj_h", docNo);
+    put(c, "cldate", today);
+    put(c, "tfdate", today);
+    put(c, "fw_id", SqlInteger(PickedHouseId.trimmed()).toInt());
+    put(c, "fw_code", PickedCode);
+    put(c, "glc", PickedInfo);
+    put(c, "thfz", 0.0);
+    put(c, "wyj", 0.0);
+    put(c, "lsyl1", CheckoutWaterUsage);
+    put(c, "ydl1", CheckoutPowerUsage);
+    put(c, "lsfy", CheckoutWaterFee);
+    put(c, "ydfy", CheckoutPowerFee);
+    put(c, "upls", number(CheckoutPrevWater).value_or(0));
+    put(c, "upydl", number(CheckoutPrevPower).value_or(0));
+    put(c, "kdr", OperatorCode);
+    put(c, "lskd", number(CheckoutFinalWater).value_or(0));
+    put(c, "dbkd", number(CheckoutFinalPower).value_or(0));
+    put(c, "sfprice", CheckoutWaterPrice);
+    put(c, "dfprice", CheckoutPowerPrice);
+}
+
+CheckoutTenant FillCheckOutFromTenancy(ClientDataSet* cds)
+{
+    ClientDataSet& c = *cds;
+    ensureEditing(c);
+    ClientDataSet* t = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select a.hth,a.kh_id,a.sfzh,a.zkhname,a.jzlx,a.sbyj,a.yj1,a.yj2,a.yj3,a.yj4,b.expand4,b.yj1,"
+                           "b.yj2,b.yj3,b.yj4,b.myzj,c.expand4 as lxdh,b.expand13,b.expand14,b.field1,b.field2,b.field3,"
+                           "b.field4,b.field5,b.field6,(b.expand4-b.expand13-b.expand14-b.field1-b.field2-b.field3-"
+                           "b.field4-b.field5-b.field6) as hj from fw_data_xzl_my..client_into a,fw_data_xzl_my..baseinfo "
+                           "b,fw_data_xzl_my..baseinfo c where a.kh_id=c.id and a.istrue=1 and a.fw_id=b.id and a.fw_id=")
+                + houseIdOf(c) + ZtAliasClause + QStringLiteral(" and a.ztname=b.ztname and a.ztname=c.ztname"),
+            t);
+    t->First();
+    CheckoutTenant tenant;
+    put(c, "ztname", ZtName);
+    for (const char* f : kFeeItems)
+        put(c, f, 0.0);
+    if (!t->IsEmpty()) {
+        // Duplicate names (a.yj1, b.yj1): the first, the tenancy's, is read.
+        tenant.clientId = text(*t, "kh_id");
+        tenant.name = text(*t, "zkhname");
+        tenant.phone = text(*t, "lxdh");
+        tenant.idNo = text(*t, "sfzh");
+        put(c, "lxr", tenant.name);
+        put(c, "lxdh", tenant.phone);
+        put(c, "jzlx", text(*t, "jzlx"));
+        put(c, "yj", num(*t, "sbyj"));
+        put(c, "fwzj", num(*t, "myzj"));
+        put(c, "hth", text(*t, "hth"));
+        for (const char* yj : {"yj1", "yj2", "yj3", "yj4"})
+            put(c, yj, num(*t, yj));
+        put(c, "ytje", num(*t, "hj"));
+    }
+    put(c, "sflx", QStringLiteral("现金"));
+    // At showing the refund is shown as the deposits less the fees, unrounded.
+    double refund = num(c, "yj");
+    for (const char* f : kFeeItems)
+        refund -= num(c, f);
+    refund -= num(c, "lsfy");
+    refund -= num(c, "ydfy");
+    put(c, "tfje", refund);
+    return tenant;
+}
+
+bool ApplyRefundRule(ClientDataSet* cds, const QString& editedText)
+{
+    if (!number(editedText))
+        return false;
+    ClientDataSet& c = *cds;
+    ensureEditing(c);
+    const CheckoutAmounts a = ReadCheckoutAmounts(c);
+    put(c, "yj", a.yj1 + a.yj2 + a.yj3 + a.yj4);
+    put(c, "tfje", CheckoutRefund(a));
+    return true;
+}
+
+QString CheckOutUnpaidBillsSql(const QString& houseId)
+{
+    return QStringLiteral("select * from fw_data_xzl_my..cb where istrue=1 and isover=0 and fw_id=") + SqlInteger(houseId)
+           + ZtAndClause;
+}
+
+bool HouseHasUnpaidBills(const QString& houseId)
+{
+    ClientDataSet* c = DM->cdsPublic1;
+    OpenSql(CheckOutUnpaidBillsSql(houseId), c);
+    return !c->IsEmpty();
+}
+
+void SaveCheckOut(ClientDataSet* cds, const CheckoutTenant& tenant, const TenantScore& score)
+{
+    ClientDataSet& c = *cds;
+    ensureEditing(c);
+    const QString houseId = houseIdOf(c);
+    const QString id = SqlInteger(text(c, "id").trimmed());
+    const QString out = SqlText(DateTextIso(date(c, "tfdate")));
+
+    // Empty amounts count 0; the refund saved is always the rule's rounded one.
+    for (const char* f : {"yj", "yj1", "yj2", "yj3", "yj4", "thfz", "lsfy", "ydfy", "dsf", "swf", "field1", "field2",
+                          "field3", "field4", "field5", "field6", "lsyl1", "ydl1", "wyj"}) {
+        if (text(c, f).trimmed().isEmpty())
+            put(c, f, 0.0);
+    }
+    const CheckoutAmounts a = ReadCheckoutAmounts(c);
+    put(c, "yj", a.yj1 + a.yj2 + a.yj3 + a.yj4);
+    const double refund = CheckoutRefund(a);
+    put(c, "tfje", refund);
+    put(c, "dxze", money(refund));
+    put(c, "ztname", ZtName);
+
+    // The client is let go only when it has no other current tenancy.
+    bool clientFree = false;
+    if (IsSqlInteger(tenant.clientId.trimmed())) {
+        ClientDataSet* other = DM->cdsPublic1;
+        OpenSql(QStringLiteral("select id from fw_data_xzl_my..client_into where istrue=1 and kh_id=")
+                    + SqlInteger(tenant.clientId.trimmed()) + QStringLiteral(" and fw_id<>") + houseId + ZtAndClause,
+                other);
+        clientFree = other->IsEmpty();
+    }
+
+    tv::core::UnitOfWork uow;
+    uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=0,tf_id=") + id + QStringLiteral(",tfdate=")
+                 + out + QStringLiteral(" where istrue=1 and fw_id=") + houseId + ZtAndClause,
+             1, kAlreadyCheckedOut);
+    uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=0,www_date=null,zjyxq=null,expand9=") + out
+             + QStringLiteral(",tp='' where flag=4 and id=") + houseId + ZtAndClause);
+    if (clientFree)
+        uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set cxzs=") + SqlInteger(qint64(score.score))
+                 + QStringLiteral(",istrue=0,js_date=") + out + QStringLiteral(" where flag=2 and expand8=") + houseId
+                 + QStringLiteral(" and id=") + SqlInteger(tenant.clientId.trimmed()) + ZtAndClause);
+    uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=0 where fw_id=") + houseId + ZtAndClause);
+    uow.exec(LogInsertSql(QStringLiteral("退房处理"), text(c, "fw_code"), text(c, "lxr")));
+    c.Post();
+    uow.apply(c);
+    try {
+        uow.commit();
+    } catch (...) {
+        c.Edit();
+        throw;
+    }
+}
+
+// --- the shared blacklist -----------------------------------------------------------
+
+QString CheckOutBlacklistLookupSql(const QString& idNo)
+{
+    return QStringLiteral("select id from up_data..hmd where sfzh=") + SqlText(idNo);
+}
+
+QString CheckOutBlacklistInsertSql(const CheckoutTenant& t, const BlacklistVerdict& v)
+{
+    const QString c = QStringLiteral(",");
+    return QStringLiteral("insert into up_data..hmd(name,sfzh,memo,ztname,flag) values(") + SqlText(t.name) + c
+           + SqlText(t.idNo) + c + SqlText(v.insertMemo) + c + SqlText(ZtName) + c + SqlInteger(qint64(v.flag))
+           + QStringLiteral(")");
+}
+
+QString CheckOutBlacklistUpdateSql(const QString& idNo, const BlacklistVerdict& v)
+{
+    return QStringLiteral("update up_data..hmd set flag=") + SqlInteger(qint64(v.flag)) + QStringLiteral(",memo=memo+")
+           + SqlText(QStringLiteral("、帐号：") + ZtName + v.updateMemo) + QStringLiteral(" where sfzh=") + SqlText(idNo);
+}
+
+bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& score)
+{
+    try {
+        if (!DM->Socket->Connected()) {
+            try {
+                ConnectAccountServer(ServerPortNumber());
+            } catch (...) {
+                return false;
+            }
+        }
+        if (!DM->Socket->Connected())
+            return false;
+        const std::optional<BlacklistVerdict> v = CheckOutVerdict(score, tenant.idNo);
+        if (!v)
+            return false;
+        tv::remote::Value packet;
+        QString sql = CheckOutBlacklistLookupSql(tenant.idNo);
+        DM->Socket->call(QStringLiteral("FOnSQl"), {tv::remote::textRef(sql), tv::remote::varRef(packet)});
+        DM->cdsHmd_lm->setData(packet);
+        QString statement = DM->cdsHmd_lm->IsEmpty() ? CheckOutBlacklistInsertSql(tenant, *v)
+                                                     : CheckOutBlacklistUpdateSql(tenant.idNo, *v);
+        DM->Socket->call(QStringLiteral("FOnExecData"), {tv::remote::textRef(statement)});
+        return true;
+    } catch (...) {
+        // The shared list never stops a check-out.
+        return false;
+    }
+}
+
+QString SwitchMeterOffAfterCheckOut(const QString& houseCode)
+{
+    try {
+        ClientDataSet* c = DM->cdsPublic1;
+        OpenSql(QStringLiteral("select id,zdb from baseinfo where flag=4 and code=") + SqlText(houseCode) + ZtAndClause, c);
+        c->First();
+        const QString meterNo = c->IsEmpty() ? QString() : text(*c, "zdb").trimmed();
+        if (meterNo.isEmpty())
+            return {};
+        QString error;
+        if (!MeterLine() && !MeterComPort.isEmpty() && !OpenMeterPort(MeterComPort, 1200, error))
+            return error;
+        if (!MeterPowerOff(meterNo, error))
+            return error;
+    } catch (...) {
+        // The check-out stands whatever the meter does.
+    }
+    return {};
+}
+
+// --- 退房处理 list and correction -------------------------------------------------------
+
+QString CheckOutListSql(bool docLookup, const QString& docNo, const QString& room)
+{
+    if (docLookup)
+        return QStringLiteral("select * from fw_data_xzl_my..tf where dj_h=") + SqlText(docNo) + ZtAndClause;
+    return QStringLiteral("select * from fw_data_xzl_my..tf where isnull(fw_code,'') like ") + SqlLikeContains(room)
+           + ZtAndClause + QStringLiteral(" order by tfdate desc");
+}
+
+QString CheckOutAllSql()
+{
+    return QStringLiteral("select * from fw_data_xzl_my..Tf ") + ZtWhereClause + QStringLiteral(" order by tfdate desc");
+}
+
+QString CheckOutCorrectionRefusal(const QString& room, const QString& tenant, const QString& period, const QString& bank)
+{
+    if (room.trimmed().isEmpty())
+        return QStringLiteral("请选择要退房的房号！");
+    if (tenant.trimmed().isEmpty())
+        return QStringLiteral("请输入联系人！");
+    if (period.trimmed().isEmpty())
+        return QStringLiteral("请选择收费类型！");
+    if (bank.trimmed().isEmpty())
+        return kNoBankChosen;
+    return {};
+}
+
+void StartHandCheckOutRow(ClientDataSet* cds)
+{
+    ClientDataSet& c = *cds;
+    const int id = GetMaxId(QStringLiteral("tf"));
+    QString docNo = QStringLiteral("Tfd");
+    NextDocumentNumber(5, docNo);
+    const QDate today = tv::system::Clock::today();
+    c.Insert();
+    put(c, "id", id);
+    put(c, "dj_h", docNo);
+    put(c, "cldate", today);
+    put(c, "tfdate", today);
+    for (const char* f : {"thfz", "bszj", "lsyl1", "ydl1", "lsfy", "ydfy", "wyj", "dsf", "swf", "field1", "field2",
+                          "field3", "field4", "field5", "field6", "tfje", "yj1", "yj2", "yj3", "yj4", "fwzj", "yj",
+                          "upls", "upydl", "lskd", "dbkd"})
+        put(c, f, 0.0);
+    put(c, "kdr", OperatorCode);
+    put(c, "memo", QStringLiteral("补退房数据"));
+    put(c, "ztname", ZtName);
+}
+
+void SaveCheckOutCorrection(ClientDataSet* cds)
+{
+    ClientDataSet& c = *cds;
+    const bool inserting = c.State() == tv::data::DataSetState::Insert;
+    ensureEditing(c);
+    const CheckoutAmounts a = ReadCheckoutAmounts(c);
+    put(c, "yj", a.yj1 + a.yj2 + a.yj3 + a.yj4);
+    const double refund = CheckoutRefund(a);
+    put(c, "tfje", refund);
+    put(c, "dxze", money(refund));
+
+    tv::core::UnitOfWork uow;
+    uow.exec(LogInsertSql(inserting ? QStringLiteral("新增退房数据") : QStringLiteral("修改退房数据"), text(c, "fw_code"),
+                          text(c, "lxr")));
+    uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set tfdate=") + SqlText(DateTextIso(date(c, "tfdate")))
+             + QStringLiteral(" where tf_id=") + SqlInteger(text(c, "id").trimmed()) + ZtAndClause);
+    c.Post();
+    uow.apply(c);
+    try {
+        uow.commit();
+    } catch (...) {
+        c.Edit();
+        throw;
+    }
+}
+
+namespace {
+QString roomWhere(ClientDataSet& c)
+{
+    return QStringLiteral(" where fw_code=") + SqlText(text(c, "fw_code")) + QStringLiteral(" and hth=")
+           + SqlText(text(c, "hth").trimmed()) + ZtAndClause;
+}
+QString rentedRefusal(const QString& code)
+{
+    return QStringLiteral("房号：") + code + QStringLiteral("--有人在住，不可以进行取消退房处理！");
+}
+} // namespace
+
+QString CancelCheckOutRefusal(ClientDataSet* cds)
+{
+    ClientDataSet& c = *cds;
+    const QString code = text(c, "fw_code");
+    if (text(c, "hth").trimmed().isEmpty())
+        return QStringLiteral("该退房记录没有对应的合同号，请联系供应商，手工调整！");
+    ClientDataSet* p = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and code=") + SqlText(code) + ZtAndClause, p);
+    p->First();
+    if (!p->IsEmpty() && p->FieldByName(QStringLiteral("expand10")).AsBoolean())
+        return rentedRefusal(code);
+    // Only the room's latest check-out: an older one would bring back a
+    // tenancy the later ones already followed.
+    OpenSql(QStringLiteral("select top 1 id from fw_data_xzl_my..tf where fw_code=") + SqlText(code) + ZtAndClause
+                + QStringLiteral(" order by tfdate desc,id desc"),
+            p);
+    p->First();
+    if (!p->IsEmpty() && text(*p, "id") != text(c, "id"))
+        return QStringLiteral("房号：") + code + QStringLiteral("--只能取消最近一次的退房！");
+    return {};
+}
+
+void CancelCheckOut(ClientDataSet* cds)
+{
+    ClientDataSet& c = *cds;
+    const QString code = text(c, "fw_code");
+    const QString where = roomWhere(c);
+    // Paid until the tenancy's latest bill, or without bills the tenancy's own date.
+    ClientDataSet* p = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select top 1 zjyxq from fw_data_xzl_my..cb") + where + QStringLiteral(" order by zjyxq desc"), p);
+    p->First();
+    QDate paidUntil = p->IsEmpty() ? QDate() : date(*p, "zjyxq");
+    if (!paidUntil.isValid()) {
+        OpenSql(QStringLiteral("select zjyxq from fw_data_xzl_my..client_into") + where, p);
+        p->First();
+        paidUntil = p->IsEmpty() ? QDate() : date(*p, "zjyxq");
+    }
+    const QString until = paidUntil.isValid() ? SqlText(DateTextIso(paidUntil)) : QStringLiteral("null");
+
+    tv::core::UnitOfWork uow;
+    uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=1,zjyxq=") + until
+                 + QStringLiteral(" where flag=4 and code=") + SqlText(code) + QStringLiteral(" and expand10=0")
+                 + ZtAndClause,
+             1, rentedRefusal(code));
+    uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=1") + where);
+    uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=1") + where);
+    uow.exec(QStringLiteral("delete fw_data_xzl_my..tf where id=") + SqlInteger(text(c, "id").trimmed()) + ZtAndClause);
+    uow.exec(LogInsertSql(QStringLiteral("取消退房"), code, text(c, "lxr")));
+    uow.commit();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// 退房水电刻度录入: the final water and electricity readings of a check-out.
+// Shows the previous readings (editable, blue) and proposes them as the final
+// ones; 确定 prices the usages with the house's tariff and hands them to the
+// check-out form (CheckOut.h). Closed any other way it hands nothing over.
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TfrmTf_sub : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmTf_sub(QWidget* parent = nullptr);
+
+    QLabel* lblFwCode = nullptr;     // room
+    QLabel* lblCbdate = nullptr;     // last reading date
+    QLabel* lblLs = nullptr;         // WaterItemName + "现刻度："
+    QLabel* lblDf = nullptr;         // PowerItemName + "现刻度："
+    QLineEdit* edtUpls = nullptr;    // previous water reading
+    QLineEdit* edtUpydl = nullptr;   // previous electricity reading
+    QLineEdit* edtLs = nullptr;      // final water reading
+    QLineEdit* edtDf = nullptr;      // final electricity reading
+    QPushButton* btnOk = nullptr;    // 确定
+
+    void FormShow();
+    void btnOkClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool shown_ = false;
+};
