@@ -22,6 +22,7 @@
 #include "records/uStat_mx.h"
 #include "tenancy/uSf.h"
 #include "tenancy/uSfTf.h"
+#include "tenancy/uSfTf1.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -42,6 +43,7 @@ void RegisterClientForms()
     RegisterPickerForms(); // the client and house pickers
     RegisterCheckInCorrectionForm(); // 26 check-in correction and history
     RegisterCheckOutForms(); // 退房处理 of the house list
+    RegisterCheckOutListForm(); // 87 check-out list and correction
     tv::records::RegisterClientForms(); // 13 clients, 1 comprehensive query, ID cards, blacklist
     tv::records::RegisterPaymentOutForms(); // payments to owners and fixed expenses
     RegisterJournalForm(); // 2 财务流水帐, also by class name for the house list and the bank journal

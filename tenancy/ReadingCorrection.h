@@ -1,0 +1,35 @@
+#pragma once
+// 修改水电刻度 without widgets: correcting the readings of a bill (cdsCb) or
+// of a check-out (cdsTf) after the fact. A bill's corrected readings or
+// usage are priced again by the bill engine's utility rule (multiplier,
+// minimum, tiers), its total follows; a paid bill keeps the amount received.
+// A check-out keeps its fees and refund: only readings and usages change.
+#include <QString>
+
+namespace tv::data {
+class ClientDataSet;
+}
+
+// Which value of a bill the operator left.
+enum class CorrectedBillValue {
+    WaterReading, // upls or ls: usage from the readings
+    WaterUsage,   // lsyl typed: taken as it stands
+    PowerReading, // upydl or df
+    PowerUsage,   // ydl typed
+};
+
+// Prices one utility of the current bill row again (the row is put into
+// edit): usage, unit price, fee, then zj, ysje and, on an unpaid bill, ssje
+// and dxze. false with the engine's message in `refusal` (a reading below
+// the previous one, a negative typed usage); the amounts then stay.
+bool RepriceCorrectedBill(tv::data::ClientDataSet* cb, CorrectedBillValue what, QString& refusal);
+
+// The opener's checks before a dialog opens, each refusal shown: an empty
+// dataset ("没有可编辑的数据!"); for a bill, a reading lock of another
+// operator; a row audited by another operator.
+bool CanCorrectBillReadings(tv::data::ClientDataSet* cb);
+bool CanCorrectCheckOutReadings(tv::data::ClientDataSet* tf);
+
+// Posts the corrected row and applies it as one unit. Throws
+// tv::core::UnitOfWorkError; the row is then back in edit.
+void SaveCorrectedReadings(tv::data::ClientDataSet* cds);

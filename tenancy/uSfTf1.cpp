@@ -1,0 +1,476 @@
+#include "tenancy/uSfTf1.h"
+
+#include "tenancy/CheckOut.h"
+#include "tenancy/ReadingCorrection.h"
+#include "tenancy/uEdit_sdkd.h"
+#include "tenancy/uSfTf.h"
+
+#include "classlib/csAllClass.h"
+#include "classlib/csForm.h"
+#include "core/CoreUi.h"
+#include "core/DataModule.h"
+#include "core/DataModule_Checks.h"
+#include "core/DataModule_Records.h"
+#include "core/FormRegistry.h"
+#include "core/Session.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/report/FrReport.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRunner.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+using tv::widgets::bound;
+using tv::widgets::DataSource;
+using tv::widgets::DBEdit;
+
+namespace {
+
+constexpr int kTag = 87;
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, bool enabled, bool tagged = true)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (tagged) {
+        SetTag(b, kTag);
+        SetVclClass(b, "TBitBtn");
+    }
+    b->setEnabled(enabled);
+    return b;
+}
+
+const char* const kPeriods[] = {"月交租", "双月交租", "季度交租", "四月交租", "五月交租", "半年交租", "七月交租",
+                                "八月交租", "九月交租", "十月交租", "十一月交租", "年交租", "2年交租", "3年交租",
+                                "5年交租", "10年交租", "20年交租", "30年交租", "40年交租", "50年交租", "按天交租"};
+
+QString field(tv::data::ClientDataSet* c, const char* name) { return c->FieldByName(QLatin1String(name)).AsString(); }
+
+} // namespace
+
+TfrmSfTf1::TfrmSfTf1(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSfTf1"));
+    setWindowTitle(QStringLiteral("退房处理"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(1100, 720);
+    dsTf = new DataSource(DM->cdsTf, this);
+    dsTf->setObjectName(QStringLiteral("dsTf"));
+    cdsTzd = new tv::data::ClientDataSet(this);
+    cdsTzd->setObjectName(QStringLiteral("cdsTzd"));
+    cdsTzd->setProviderName(QStringLiteral("dsPublic"));
+    cdsTzd->setRemoteServer(DM->socket_data);
+    frReport1 = new TfrReport(this);
+    frReport1->setObjectName(QStringLiteral("frReport1"));
+    frDBDataSet1 = new TfrDBDataSet(this);
+    frDBDataSet1->setDataSet(cdsTzd);
+    frReport1->setDataSet(frDBDataSet1);
+    DataSource* s = dsTf;
+    auto* root = new QVBoxLayout(this);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("快速定位"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* q = new QHBoxLayout(GroupBox1);
+    q->addWidget(new QLabel(QStringLiteral("房号"), GroupBox1));
+    Edit1 = new QLineEdit(GroupBox1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    q->addWidget(Edit1);
+    edt_dh = new QLineEdit(GroupBox1);
+    edt_dh->setObjectName(QStringLiteral("edt_dh"));
+    edt_dh->hide();
+    BitBtn5 = button(GroupBox1, "BitBtn5", QStringLiteral("查询显示"), true, false);
+    btnRefresh = button(GroupBox1, "btnRefresh", QStringLiteral("全部数据"), true, false);
+    q->addWidget(BitBtn5);
+    q->addWidget(btnRefresh);
+    root->addWidget(GroupBox1);
+
+    auto* g = cxGridDBTableView3 = new tv::widgets::GridView(this);
+    g->setObjectName(QStringLiteral("cxGridDBTableView3"));
+    SetTag(g, kTag);
+    g->setDataSource(s);
+    auto col = [&](const QString& caption, const char* f, int width = 80, const QString& format = QString()) {
+        return g->addColumn({.caption = caption, .fieldName = QString::fromLatin1(f), .width = width,
+                             .displayFormat = format});
+    };
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    const int cCode = col(QStringLiteral("房号"), "fw_code");
+    const int cName = col(QStringLiteral("客户名称"), "lxr", 100);
+    col(QStringLiteral("单号"), "dj_h", 90);
+    std::vector<int> sums;
+    sums.push_back(col(QStringLiteral("退还金额"), "tfje"));
+    sums.push_back(col(QStringLiteral("应退押金"), "yj"));
+    sums.push_back(col(QStringLiteral("应收租金"), "thfz"));
+    const int cLsfy = col(WaterItemName + QStringLiteral("费用"), "lsfy");
+    const int cYdfy = col(PowerItemName + QStringLiteral("费用"), "ydfy");
+    sums.push_back(cLsfy);
+    sums.push_back(cYdfy);
+    const QStringList names = {FeeName0, FeeName01, FeeName1, FeeName2, FeeName3, FeeName4, FeeName5, FeeName6};
+    const char* fees[8] = {"dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
+    for (int i = 0; i < 8; ++i)
+        sums.push_back(col(names[i], fees[i]));
+    const int cCldate = col(QStringLiteral("收费日期"), "cldate", 90, day);
+    g->column(cCldate).visible = false;
+    g->setColumnHidden(cCldate, true);
+    sums.push_back(col(QStringLiteral("违约金"), "wyj"));
+    const int readings[4] = {col(WaterItemName + QStringLiteral("前刻度"), "upls"),
+                             col(WaterItemName + QStringLiteral("现刻度"), "lskd"),
+                             col(PowerItemName + QStringLiteral("前刻度"), "upydl"),
+                             col(PowerItemName + QStringLiteral("现刻度"), "dbkd")};
+    col(QStringLiteral("合同号"), "hth");
+    col(QStringLiteral("退房人"), "kdr");
+    col(QStringLiteral("退房日期"), "tfdate", 90, day);
+    col(QStringLiteral("审核人"), "js_man");
+    col(QStringLiteral("审核时间"), "js_date", 90, day);
+    g->addSummary({cCode, tv::widgets::SummaryKind::Count, QStringLiteral("记录数：")});
+    g->addSummary({cName, tv::widgets::SummaryKind::Count, QString()});
+    for (int c : sums)
+        g->addSummary({c, tv::widgets::SummaryKind::Sum, QStringLiteral("0")});
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N1 = PopupMenu1->addAction(QStringLiteral("Excel数据导出"));
+    N1->setObjectName(QStringLiteral("N1"));
+    connect(g, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(cxGridDBTableView3->viewport()->mapToGlobal(p)); });
+    connect(N1, &QAction::triggered, this, [this] { GetAllClass()->FormPart->GridToExcel(*cxGridDBTableView3, true); });
+    root->addWidget(g, 1);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("退房信息框"), this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    SetTag(GroupBox2, kTag);
+    GroupBox2->setEnabled(false);
+    auto* d = new QGridLayout(GroupBox2);
+    auto pair = [&](int r, int c, QWidget* caption, QWidget* w) {
+        d->addWidget(caption, r, c * 2);
+        d->addWidget(w, r, c * 2 + 1);
+    };
+    auto text = [&](const QString& t) { return new QLabel(t, GroupBox2); };
+    lblFwCode = bound<tv::widgets::DBText>(GroupBox2, "lblFwCode", s, "fw_code");
+    pair(0, 0, text(QStringLiteral("房号：")), lblFwCode);
+    btnSel = button(GroupBox2, "btnSel", QStringLiteral("选"), true, false);
+    d->addWidget(btnSel, 0, 2);
+    edtLxr = bound<DBEdit>(GroupBox2, "edtLxr", s, "lxr");
+    pair(0, 2, text(QStringLiteral("客户名称：")), edtLxr);
+    edtHth = bound<DBEdit>(GroupBox2, "edtHth", s, "hth");
+    pair(1, 0, text(QStringLiteral("合同号：")), edtHth);
+    lblFwzj = bound<tv::widgets::DBText>(GroupBox2, "lblFwzj", s, "fwzj");
+    pair(1, 1, text(QStringLiteral("月租金：")), lblFwzj);
+    lblLsfy = text(WaterItemName + QStringLiteral("费用："));
+    lblYdfy = text(PowerItemName + QStringLiteral("费用："));
+    edtLsfy = amountEdit(GroupBox2, "edtLsfy", "lsfy");
+    edtYdfy = amountEdit(GroupBox2, "edtYdfy", "ydfy");
+    pair(2, 0, lblLsfy, edtLsfy);
+    pair(2, 1, lblYdfy, edtYdfy);
+    for (int i = 0; i < 8; ++i) {
+        lblFee[i] = text(names[i] + QStringLiteral("："));
+        edtFee[i] = amountEdit(GroupBox2, QStringLiteral("edtFee%1").arg(i).toLatin1().constData(), fees[i]);
+        pair(3 + i / 4, i % 4, lblFee[i], edtFee[i]);
+    }
+    edtThfz = amountEdit(GroupBox2, "edtThfz", "thfz");
+    edtWyj = amountEdit(GroupBox2, "edtWyj", "wyj");
+    pair(5, 0, text(QStringLiteral("应收房租：")), edtThfz);
+    pair(5, 1, text(QStringLiteral("违约金：")), edtWyj);
+    lblYj1 = text(DepositName1 + QStringLiteral("："));
+    lblYj2 = text(DepositName2 + QStringLiteral("："));
+    edtYj1 = amountEdit(GroupBox2, "edtYj1", "yj1");
+    edtYj2 = amountEdit(GroupBox2, "edtYj2", "yj2");
+    pair(5, 2, lblYj1, edtYj1);
+    pair(5, 3, lblYj2, edtYj2);
+    dtpTfdate = bound<tv::widgets::DBDateEdit>(GroupBox2, "dtpTfdate", s, "tfdate");
+    pair(6, 0, text(QStringLiteral("退房日期：")), dtpTfdate);
+    lblTfje = bound<tv::widgets::DBText>(GroupBox2, "lblTfje", s, "tfje");
+    pair(6, 1, text(QStringLiteral("退还金额（元）：")), lblTfje);
+    cbxBank = bound<tv::widgets::DBLookupComboBox>(GroupBox2, "cbxBank", s, "sflx_type");
+    cbxBank->setListSource(DM->cdsSflx, QStringLiteral("id"), QStringLiteral("code"));
+    pair(6, 2, text(QStringLiteral("对应银行：")), cbxBank);
+    cbxJzlx = bound<tv::widgets::DBComboBox>(GroupBox2, "cbxJzlx", s, "jzlx");
+    for (const char* p : kPeriods)
+        cbxJzlx->addItem(QString::fromUtf8(p));
+    cbxJzlx->setCurrentIndex(-1);
+    lblJzlx = text(QStringLiteral("收费类型："));
+    pair(6, 3, lblJzlx, cbxJzlx);
+    lblJzlx->hide();
+    cbxJzlx->hide();
+    RzDBMemo1 = bound<tv::widgets::DBMemo>(GroupBox2, "RzDBMemo1", s, "memo");
+    RzDBMemo1->setMaximumHeight(50);
+    d->addWidget(text(QStringLiteral("备注：")), 7, 0);
+    d->addWidget(RzDBMemo1, 7, 1, 1, 7);
+    root->addWidget(GroupBox2);
+
+    auto* buttons = new QHBoxLayout;
+    BitBtn18 = button(this, "BitBtn18", QStringLiteral("编辑"), true);
+    BitBtn2 = button(this, "BitBtn2", QStringLiteral("保存"), false);
+    BitBtn13 = button(this, "BitBtn13", QStringLiteral("取消"), false);
+    BitBtn3 = button(this, "BitBtn3", QStringLiteral("删除"), true);
+    btnAdd = button(this, "btnAdd", QStringLiteral("新增"), true);
+    BitBtn4 = button(this, "BitBtn4", QStringLiteral("修改水电刻度"), true, false);
+    btnPrint_tfd = button(this, "btnPrint_tfd", QStringLiteral("补打退房单"), true, false);
+    BitBtn6 = button(this, "BitBtn6", QStringLiteral("取消退房"), true, false);
+    buttons->addStretch();
+    for (QPushButton* b : {BitBtn18, BitBtn2, BitBtn13, BitBtn3, btnAdd, BitBtn4, btnPrint_tfd, BitBtn6})
+        buttons->addWidget(b);
+    root->addLayout(buttons);
+
+    if (NoUtilityCharging == QLatin1String("1")) {
+        for (QWidget* w : {static_cast<QWidget*>(lblLsfy), static_cast<QWidget*>(edtLsfy),
+                           static_cast<QWidget*>(lblYdfy), static_cast<QWidget*>(edtYdfy),
+                           static_cast<QWidget*>(BitBtn4)})
+            w->hide();
+        for (int c : {cLsfy, cYdfy, readings[0], readings[1], readings[2], readings[3]}) {
+            g->column(c).visible = false;
+            g->setColumnHidden(c, true);
+        }
+    }
+
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
+    connect(BitBtn18, &QPushButton::clicked, this, [this] { BitBtn18Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn13, &QPushButton::clicked, this, [this] { BitBtn13Click(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
+    connect(btnSel, &QPushButton::clicked, this, [this] { btnSelClick(); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connect(btnPrint_tfd, &QPushButton::clicked, this, [this] { btnPrint_tfdClick(); });
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
+}
+
+TfrmSfTf1::~TfrmSfTf1()
+{
+    if (editing_)
+        BitBtn13Click();
+    FunctionCode = PrevFunctionCode;
+}
+
+DBEdit* TfrmSfTf1::amountEdit(QWidget* parent, const char* name, const char* f)
+{
+    auto* e = bound<DBEdit>(parent, name, dsTf, f);
+    exitHandlers_[e] = [this, e] { AmountExit(e); };
+    e->installEventFilter(this);
+    return e;
+}
+
+bool TfrmSfTf1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && !leaving_ && editing_) {
+        auto it = exitHandlers_.find(static_cast<QWidget*>(watched));
+        if (it != exitHandlers_.end() && it.value())
+            it.value()();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmSfTf1::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous() && !shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TfrmSfTf1::FormShow() { BitBtn5Click(); }
+
+void TfrmSfTf1::load(const QString& sql)
+{
+    try {
+        OpenSql(sql, DM->cdsTf);
+    } catch (const std::exception& e) {
+        tv::core::Info(QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmSfTf1::BitBtn5Click() { load(CheckOutListSql(DocLookupMode, edt_dh->text(), Edit1->text())); }
+
+void TfrmSfTf1::btnRefreshClick() { load(CheckOutAllSql()); }
+
+void TfrmSfTf1::setEditing(bool on)
+{
+    editing_ = on;
+    ToggleEditControls(this, true);
+    const bool period = on && DM->cdsTf->State() == tv::data::DataSetState::Insert;
+    lblJzlx->setVisible(period);
+    cbxJzlx->setVisible(period);
+}
+
+void TfrmSfTf1::AmountExit(DBEdit* e)
+{
+    if (!editing_)
+        return;
+    if (e->text().trimmed().isEmpty()) {
+        e->setText(QStringLiteral("0"));
+        if (e->link().startEdit())
+            e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
+    }
+    if (!IsNumeric(e->text()))
+        return;
+    ApplyRefundRule(DM->cdsTf, e->text());
+}
+
+void TfrmSfTf1::BitBtn18Click()
+{
+    tv::data::ClientDataSet* c = DM->cdsTf;
+    if (!c->Active() || c->IsEmpty()) {
+        tv::core::Info(QStringLiteral("没有可编辑的数据！"));
+        return;
+    }
+    if (!CanEditAudited(c))
+        return;
+    c->Edit();
+    setEditing(true);
+}
+
+void TfrmSfTf1::BitBtn2Click()
+{
+    if (!editing_)
+        return;
+    if (QWidget* fw = QApplication::focusWidget(); fw && exitHandlers_.contains(fw))
+        exitHandlers_.value(fw)();
+    leaving_ = true;
+    RzDBMemo1->setFocus();
+    leaving_ = false;
+    tv::data::ClientDataSet* c = DM->cdsTf;
+    const QString why = CheckOutCorrectionRefusal(field(c, "fw_code"), field(c, "lxr"), field(c, "jzlx"),
+                                                  cbxBank->currentText());
+    if (!why.isEmpty()) {
+        tv::core::Info(why);
+        return;
+    }
+    try {
+        SaveCheckOutCorrection(c);
+    } catch (const std::exception& e) {
+        tv::core::Info(QString::fromUtf8(e.what()));
+        return;
+    }
+    setEditing(false);
+}
+
+void TfrmSfTf1::BitBtn13Click()
+{
+    if (!editing_)
+        return;
+    try {
+        DM->cdsTf->Cancel();
+        if (DM->cdsTf->ChangeCount() > 0)
+            DM->cdsTf->CancelUpdates();
+    } catch (...) {
+    }
+    setEditing(false);
+}
+
+void TfrmSfTf1::BitBtn3Click()
+{
+    tv::data::ClientDataSet* c = DM->cdsTf;
+    if (!c->Active() || c->IsEmpty()) {
+        tv::core::Info(QStringLiteral("没有可删除的数据！"));
+        return;
+    }
+    if (!CanEditAudited(c))
+        return;
+    try {
+        DeleteWithLog(c, QStringLiteral("退房信息"), field(c, "fw_code"));
+    } catch (const std::exception& e) {
+        tv::core::Info(QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmSfTf1::btnAddClick()
+{
+    tv::data::ClientDataSet* c = DM->cdsTf;
+    if (c->Active() && !c->IsEmpty() && !CanEditAudited(c))
+        return;
+    try {
+        if (!c->Active())
+            OpenCheckOutDataSet(c);
+        StartHandCheckOutRow(c);
+    } catch (const std::exception& e) {
+        tv::core::Info(QString::fromUtf8(e.what()));
+        return;
+    }
+    setEditing(true);
+}
+
+void TfrmSfTf1::btnSelClick()
+{
+    const tv::core::FormFactory factory = tv::core::NamedForm(QStringLiteral("TfrmSel_fw"));
+    if (!factory) {
+        tv::core::Info(QStringLiteral("没有该功能，请于供应商联系！"));
+        return;
+    }
+    PickedHouseId.clear();
+    PickedCode.clear();
+    PickedInfo.clear();
+    GetAllClass()->FormBasePart->ShowFormModal(factory, QString());
+    tv::data::ClientDataSet* c = DM->cdsTf;
+    if (PickedHouseId.trimmed().isEmpty() || !IsSqlInteger(PickedHouseId.trimmed()) || c->IsEmpty())
+        return;
+    if (c->State() == tv::data::DataSetState::Browse)
+        c->Edit();
+    c->FieldByName(QStringLiteral("fw_id")).setAsInteger(PickedHouseId.trimmed().toInt());
+    c->FieldByName(QStringLiteral("fw_code")).setAsString(PickedCode);
+    c->FieldByName(QStringLiteral("glc")).setAsString(PickedInfo);
+}
+
+void TfrmSfTf1::BitBtn4Click()
+{
+    if (!CanCorrectCheckOutReadings(DM->cdsTf))
+        return;
+    TfrmEdit_sdkd1 dialog;
+    tv::ui::FormRunner::exec(&dialog);
+}
+
+void TfrmSfTf1::btnPrint_tfdClick()
+{
+    tv::data::ClientDataSet* c = DM->cdsTf;
+    if (!c->Active() || c->IsEmpty() || field(c, "fw_id").trimmed().isEmpty()) {
+        tv::core::Info(QStringLiteral("没有需要打印的数据！"));
+        return;
+    }
+    try {
+        if (!PrintCheckOutSlip(frReport1, cdsTzd, field(c, "id")))
+            tv::core::Info(QStringLiteral("请选择要打印的数据！"));
+    } catch (const std::exception& e) {
+        tv::core::Info(QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmSfTf1::BitBtn6Click()
+{
+    tv::data::ClientDataSet* c = DM->cdsTf;
+    if (!c->Active() || c->IsEmpty())
+        return;
+    const QString code = field(c, "fw_code");
+    if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要取消房号：") + code + QStringLiteral("--的退房信息")))
+        return;
+    try {
+        const QString why = CancelCheckOutRefusal(c);
+        if (!why.isEmpty()) {
+            tv::core::Info(why);
+            return;
+        }
+        if (!CanEditAudited(c))
+            return;
+        CancelCheckOut(c);
+    } catch (const std::exception& e) {
+        tv::core::Info(QString::fromUtf8(e.what()));
+        return;
+    }
+    tv::core::Info(QStringLiteral("取消退房处理成功！"));
+    BitBtn5Click();
+}
+
+void RegisterCheckOutListForm()
+{
+    tv::core::RegisterFunctionForm(87, [] { return new TfrmSfTf1; });
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmSfTf1"), [] { return new TfrmSfTf1; });
+}
