@@ -161,8 +161,9 @@ CheckoutAmounts ReadCheckoutAmounts(ClientDataSet& c)
 TenantScore CheckOutScore(const QString& houseId)
 {
     ClientDataSet* c = DM->cdsPublic1;
-    OpenSql(QStringLiteral("select count(fw_id) as cs,100-sum(qfday1) as cxzs from fw_data_xzl_my..cb where istrue=1 "
-                           "and isover=1 and fw_id=")
+    // Days late not yet worked out (null) count as none, not as a null score.
+    OpenSql(QStringLiteral("select count(fw_id) as cs,100-sum(isnull(qfday1,0)) as cxzs from fw_data_xzl_my..cb where "
+                           "istrue=1 and isover=1 and fw_id=")
                 + SqlInteger(houseId) + ZtAndClause
                 + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1") + ZtAndClause
                 + QStringLiteral(") group by fw_id"),

@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -277,6 +278,16 @@ void TfrmSfTf1::showEvent(QShowEvent* e)
         shown_ = true;
         FormShow();
     }
+}
+
+void TfrmSfTf1::keyPressEvent(QKeyEvent* e)
+{
+    // Enter moves on to the next control (the memo keeps its own lines).
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && QApplication::focusWidget() != RzDBMemo1) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void TfrmSfTf1::FormShow() { BitBtn5Click(); }

@@ -231,6 +231,9 @@ TEST_F(CheckOutSave, AClientWithAnotherTenancyKeepsItsRowAndUnpaidBillsAreFound)
     const qint64 unpaid = make.bill({.houseId = house, .month = "201607", .clientName = kTenant, .total = 800});
     EXPECT_TRUE(HouseHasUnpaidBills(PickedHouseId));
     server.sql(QStringLiteral("delete from cb where id=%1").arg(unpaid));
+    // Days late not worked out yet count as none.
+    server.sql(QStringLiteral("update cb set qfday1=null where thismonth>'201604'"));
+    EXPECT_EQ(CheckOutScore(PickedHouseId).score, 70); // 100 - 10 - 10 - 5 - 5
     const CheckoutTenant t = prepare();
     SaveCheckOut(DM->cdsTf, t, CheckOutScore(PickedHouseId));
     EXPECT_EQ(server.rows(QStringLiteral("select isnull(cxzs,0),istrue from baseinfo where id=%1").arg(client)),
