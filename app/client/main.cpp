@@ -21,6 +21,8 @@
 #include "tenancy/uSel_client.h"
 #include "records/uStat_mx.h"
 #include "tenancy/uSf.h"
+#include "tenancy/uSf1.h"
+#include "tenancy/uBfy.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -45,6 +47,8 @@ void RegisterClientForms()
     RegisterJournalForm(); // 2 财务流水帐, also by class name for the house list and the bank journal
     RegisterPaymentForms(); // 28 payment, the house list's settlement, batch prints
     tv::records::RegisterStatisticsForms(); // integrity index, receivable table, rent and profit statistics
+    RegisterPaidBillCorrectionForm(); // 112 paid-bill correction, the journal's receipts
+    RegisterFeeSlipForms(); // 中途补交费用: the house list's new slip, the home page's list
 }
 } // namespace
 
