@@ -23,6 +23,9 @@
 #include "tenancy/uSf.h"
 #include "tenancy/uSfTf.h"
 #include "tenancy/uSfTf1.h"
+#include "tenancy/uSf1.h"
+#include "tenancy/uBfy.h"
+#include "records/uKzt.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -49,6 +52,9 @@ void RegisterClientForms()
     RegisterJournalForm(); // 2 财务流水帐, also by class name for the house list and the bank journal
     RegisterPaymentForms(); // 28 payment, the house list's settlement, batch prints
     tv::records::RegisterStatisticsForms(); // integrity index, receivable table, rent and profit statistics
+    RegisterPaidBillCorrectionForm(); // 112 paid-bill correction, the journal's receipts
+    RegisterFeeSlipForms(); // 中途补交费用: the house list's new slip, the home page's list
+    RegisterControlPanelForms(); // 109 control panel with the tidy-up, 111 correction panel, the home page's error check
 }
 } // namespace
 

@@ -1,0 +1,73 @@
+#pragma once
+// 中途补交费用, the list of slips: the slips collected between two days (or
+// the one the journal asks for, DocLookupMode with edt_dh), corrected,
+// deleted and printed again. New slips are made on the house list (TfrmBfy1).
+#include <QDialog>
+
+#include "tenancy/uBfy1.h"
+#include "platform/widgets/GridView.h"
+
+class QAction;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+class TfrmBfy : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmBfy(QWidget* parent = nullptr);
+
+    tv::widgets::DataSource* dsBfy = nullptr;
+    tv::data::ClientDataSet* cdsPrint = nullptr;
+    TfrReport* frReport1 = nullptr;
+    TfrDBDataSet* frDBDataSet1 = nullptr;
+
+    QGroupBox* GroupBox1 = nullptr;   // 查询条件
+    QDateEdit* dtStart = nullptr;
+    QDateEdit* dtEnd = nullptr;
+    QLineEdit* edtCheck = nullptr;    // 房号
+    QLineEdit* Edit1 = nullptr;       // 客户名称
+    QLineEdit* edt_dh = nullptr;      // document number, journal mode (hidden)
+    QPushButton* BitBtn22 = nullptr;  // 查询显示
+    tv::widgets::GridView* cxGrid = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* N1 = nullptr;            // Excel数据导出
+    QAction* N2 = nullptr;            // 自定义显示字段
+    FeeSlipInputBox input;
+    QPushButton* btnAdd = nullptr;    // 新增 (hidden)
+    QPushButton* btnEdit = nullptr;   // 编辑
+    QPushButton* btnDel = nullptr;    // 删除
+    QPushButton* btnSave = nullptr;   // 保存
+    QPushButton* btnCancel = nullptr; // 取消
+    QPushButton* BitBtn1 = nullptr;   // 普通收费单
+
+    void FormShow();
+    void BitBtn22Click();
+    void btnEditClick();
+    void btnDelClick();
+    void btnSaveClick();
+    void btnCancelClick();
+    void BitBtn1Click();
+    void SpeedButton4Click();
+    void RzDBEdit1Exit(tv::widgets::DBEdit* edit);
+
+    bool Editing() const { return editing_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int r) override;
+
+private:
+    void setEditing(bool on);
+    bool hasRows() const;
+
+    bool shown_ = false;
+    bool editing_ = false;
+    bool leaving_ = false;
+};
+
+// TfrmBfy1 for the house list, TfrmBfy for the home page, the correction panel and the journal.
+void RegisterFeeSlipForms();

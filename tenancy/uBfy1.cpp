@@ -1,0 +1,256 @@
+#include "tenancy/uBfy1.h"
+
+#include "tenancy/FeeSlips.h"
+
+#include "classlib/csAllClass.h"
+#include "core/CoreUi.h"
+#include "core/DataModule.h"
+#include "core/DataModule_Checks.h"
+#include "core/Session.h"
+#include "core/U_Preview.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/report/FrReport.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using tv::data::ClientDataSet;
+using tv::widgets::DBEdit;
+using tv::widgets::bound;
+
+FeeSlipInputBox BuildFeeSlipInputBox(QWidget* parent, tv::widgets::DataSource* s, bool listForm)
+{
+    FeeSlipInputBox in;
+    in.box = new QGroupBox(QStringLiteral("信息输入框"), parent);
+    in.box->setObjectName(QStringLiteral("GroupBox2"));
+    QWidget* b = in.box;
+    auto* g = new QGridLayout(b);
+    int cell = 0;
+    auto put = [&](const QString& caption, QWidget* w) {
+        auto* l = new QLabel(caption, b);
+        g->addWidget(l, cell / 4, (cell % 4) * 2);
+        g->addWidget(w, cell / 4, (cell % 4) * 2 + 1);
+        ++cell;
+        return l;
+    };
+    in.lblCode = bound<tv::widgets::DBText>(b, "lblCode", s, "code");
+    if (listForm) {
+        auto* row = new QWidget(b);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(in.lblCode, 1);
+        in.SpeedButton4 = new QToolButton(row);
+        in.SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
+        in.SpeedButton4->setText(QStringLiteral("选"));
+        h->addWidget(in.SpeedButton4);
+        put(QStringLiteral("房    号"), row);
+    } else {
+        put(QStringLiteral("房    号"), in.lblCode);
+    }
+    in.edtKhname = bound<DBEdit>(b, "edtKhname", s, "khname");
+    put(QStringLiteral("客户名称"), in.edtKhname);
+    if (listForm) {
+        in.edtHth = bound<DBEdit>(b, "edtHth", s, "hth");
+        put(QStringLiteral("合同号"), in.edtHth);
+    }
+    in.lblDjh = bound<tv::widgets::DBText>(b, "lblDjh", s, "dj_h");
+    put(QStringLiteral("单号"), in.lblDjh);
+    const QString names[11] = {DepositName1, DepositName2, QStringLiteral("房屋租金"), FeeName0, FeeName01, FeeName1,
+                               FeeName2,     FeeName3,     FeeName4,                  FeeName5, FeeName6};
+    const char* fields[11] = {"yj", "yj1", "fwzj", "dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
+    for (int i = 0; i < 11; ++i) {
+        auto* e = bound<DBEdit>(b, i == 0 ? "RzDBEdit1" : QStringLiteral("RzDBEdit1_%1").arg(i).toLatin1().constData(), s,
+                                fields[i]);
+        in.amounts.push_back(e);
+        in.amountLabels.push_back(put(names[i] + QStringLiteral("："), e));
+    }
+    in.RzDBEdit1 = in.amounts.front();
+    in.lblHj = bound<tv::widgets::DBText>(b, "lblHj", s, "hj");
+    put(QStringLiteral("应收金额"), in.lblHj);
+    in.dtpExpand9 = bound<tv::widgets::DBDateEdit>(b, "dtpExpand9", s, "expand9");
+    put(QStringLiteral("收费日期"), in.dtpExpand9);
+    in.lblSfr = bound<tv::widgets::DBText>(b, "lblSfr", s, "sfr");
+    put(QStringLiteral("收费人"), in.lblSfr);
+    in.cbxBank = bound<tv::widgets::DBLookupComboBox>(b, "cbxBank", s, "sflx_type");
+    in.cbxBank->setListSource(DM->cdsSflx, QStringLiteral("id"), QStringLiteral("code"));
+    put(QStringLiteral("对应银行"), in.cbxBank);
+    in.RzDBMemo1 = bound<tv::widgets::DBMemo>(b, "RzDBMemo1", s, "expand20");
+    in.RzDBMemo1->setMaximumHeight(60);
+    const int memoRow = cell / 4 + 1;
+    g->addWidget(new QLabel(QStringLiteral("详细说明"), b), memoRow, 0);
+    g->addWidget(in.RzDBMemo1, memoRow, 1, 1, 7);
+    return in;
+}
+
+bool PrintFeeSlip(TfrReport* report, ClientDataSet* cdsPrint)
+{
+    if (cdsPrint->IsEmpty()) {
+        tv::core::Info(QStringLiteral("没有数据打印"));
+        return false;
+    }
+    report->LoadFromFile(ProgramDir + QStringLiteral("report\\bfy.frf"));
+    const QString names[8] = {FeeName0, FeeName01, FeeName1, FeeName2, FeeName3, FeeName4, FeeName5, FeeName6};
+    for (int i = 0; i < 8; ++i)
+        report->SetMemoText(QStringLiteral("Memo_f%1").arg(i + 1), names[i] + QStringLiteral("："));
+    if (FrmPreView)
+        report->setPreview(FrmPreView->frPreview1);
+    if (!report->PrepareReport())
+        return false;
+    report->ShowPreparedReport();
+    if (FrmPreView)
+        FrmPreView->ShowModal();
+    return true;
+}
+
+TfrmBfy1::TfrmBfy1(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmBfy1"));
+    setWindowTitle(QStringLiteral("中途补交费用"));
+    dsBfy = new tv::widgets::DataSource(DM->cdsBfy, this);
+    dsBfy->setObjectName(QStringLiteral("dsBfy"));
+    cdsPrint = new ClientDataSet(this);
+    cdsPrint->setObjectName(QStringLiteral("cdsPrint"));
+    cdsPrint->setProviderName(QStringLiteral("dsTemp"));
+    cdsPrint->setRemoteServer(DM->socket_data);
+    frReport1 = new TfrReport(this);
+    frReport1->setObjectName(QStringLiteral("frReport1"));
+    frDBDataSet1 = new TfrDBDataSet(this);
+    frDBDataSet1->setDataSet(cdsPrint);
+    frReport1->setDataSet(frDBDataSet1);
+
+    auto* root = new QVBoxLayout(this);
+    input = BuildFeeSlipInputBox(this, dsBfy, false);
+    root->addWidget(input.box);
+    for (DBEdit* e : input.amounts) {
+        e->installEventFilter(this);
+    }
+    auto* buttons = new QHBoxLayout;
+    btnAdd = new QPushButton(QStringLiteral("新增"), this);
+    btnAdd->setObjectName(QStringLiteral("btnAdd"));
+    btnAdd->hide();
+    btnSave = new QPushButton(QStringLiteral("保存"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    BitBtn1 = new QPushButton(QStringLiteral("普通收费单"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->hide();
+    buttons->addStretch();
+    buttons->addWidget(btnAdd);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(BitBtn1);
+    root->addLayout(buttons);
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+}
+
+void TfrmBfy1::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous() && !shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+bool TfrmBfy1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && !leaving_)
+        for (DBEdit* e : input.amounts)
+            if (e == watched)
+                RzDBEdit1Exit(e);
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmBfy1::FormShow()
+{
+    btnAddClick();
+}
+
+void TfrmBfy1::btnAddClick()
+{
+    try {
+        slipId_ = StartNewFeeSlip(*DM->cdsBfy, PickedHouseId, PickedCode, PickedInfo);
+    } catch (const std::exception& e) {
+        tv::core::Info(QString::fromUtf8(e.what()));
+        return;
+    }
+    input.RzDBEdit1->setFocus();
+}
+
+void TfrmBfy1::RzDBEdit1Exit(DBEdit* e)
+{
+    ClientDataSet* cds = DM->cdsBfy;
+    if (saved_ || !cds->Active() || cds->State() == tv::data::DataSetState::Browse)
+        return;
+    if (e->text().trimmed().isEmpty()) {
+        e->setText(QStringLiteral("0"));
+        if (e->link().startEdit())
+            e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
+    }
+    if (!IsNumeric(e->text()))
+        return;
+    RecomputeFeeSlipTotal(*cds);
+}
+
+void TfrmBfy1::btnSaveClick()
+{
+    ClientDataSet* cds = DM->cdsBfy;
+    if (saved_ || !cds->Active() || cds->State() == tv::data::DataSetState::Browse)
+        return;
+    if (QWidget* fw = QApplication::focusWidget())
+        for (DBEdit* e : input.amounts)
+            if (e == fw)
+                RzDBEdit1Exit(e);
+    leaving_ = true;
+    input.RzDBMemo1->setFocus();
+    leaving_ = false;
+    const QString why = FeeSlipSaveRefusal(*cds);
+    if (!why.isEmpty()) {
+        tv::core::Info(why);
+        return;
+    }
+    try {
+        SaveFeeSlip(*cds);
+    } catch (const std::exception& e) {
+        // Back to the row being inserted, so that 保存 can be pressed again.
+        if (cds->ChangeCount() > 0 && cds->State() == tv::data::DataSetState::Browse)
+            cds->Edit();
+        tv::core::Info(QString::fromUtf8(e.what()));
+        return;
+    }
+    saved_ = true;
+    BitBtn1Click();
+    accept();
+}
+
+void TfrmBfy1::BitBtn1Click()
+{
+    try {
+        OpenSql(FeeSlipPrintSql(slipId_), cdsPrint);
+    } catch (const std::exception& e) {
+        tv::core::Info(QString::fromUtf8(e.what()));
+        return;
+    }
+    PrintFeeSlip(frReport1, cdsPrint);
+}
+
+void TfrmBfy1::done(int r)
+{
+    // Closed without saving: the new slip goes.
+    if (!saved_) {
+        try {
+            ClientDataSet* cds = DM->cdsBfy;
+            if (cds->Active() && cds->State() != tv::data::DataSetState::Browse)
+                cds->Cancel();
+            if (cds->Active() && cds->ChangeCount() > 0)
+                cds->CancelUpdates();
+        } catch (...) {
+        }
+    }
+    QDialog::done(r);
+}

@@ -1,0 +1,562 @@
+#include "tenancy/uSf1.h"
+
+#include "tenancy/PaidBills.h"
+
+#include "classlib/csAllClass.h"
+#include "classlib/csForm.h"
+#include "core/CoreUi.h"
+#include "core/DataModule.h"
+#include "core/DataModule_Checks.h"
+#include "core/DataModule_Layout.h"
+#include "core/DataModule_Records.h"
+#include "core/FormRegistry.h"
+#include "core/GridColumnChooser.h"
+#include "core/Session.h"
+#include "core/U_Preview.h"
+#include "platform/report/FrReport.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using tv::data::ClientDataSet;
+using tv::widgets::DBEdit;
+using tv::widgets::bound;
+
+namespace {
+
+constexpr int kCode = 112;
+constexpr int kOtherTag = 0;
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, bool enabled, int tag = kCode)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    SetTag(b, tag);
+    SetVclClass(b, "TBitBtn");
+    b->setEnabled(enabled);
+    return b;
+}
+
+// An emptied edit becomes "0"; false when its text is no number (message shown).
+bool takeNumber(DBEdit* e)
+{
+    if (e->text().trimmed().isEmpty()) {
+        e->setText(QStringLiteral("0"));
+        if (e->link().startEdit())
+            e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
+    }
+    return IsNumeric(e->text());
+}
+
+void showError(const std::exception& e)
+{
+    tv::core::Info(QString::fromUtf8(e.what()));
+}
+
+} // namespace
+
+TfrmSf1::TfrmSf1(QWidget* parent) : QDialog(parent)
+{
+    previousCode_ = FunctionCode;
+    FunctionCode = kCode;
+    setObjectName(QStringLiteral("frmSf1"));
+    setWindowTitle(QStringLiteral("收费数据纠正"));
+    resize(1150, 720);
+    dsCb = new tv::widgets::DataSource(DM->cdsCb, this);
+    dsCb->setObjectName(QStringLiteral("dsCb"));
+    cdsTzd = new ClientDataSet(this);
+    cdsTzd->setObjectName(QStringLiteral("cdsTzd"));
+    cdsTzd->setProviderName(QStringLiteral("dsbill"));
+    cdsTzd->setRemoteServer(DM->socket_data);
+    frReport1 = new TfrReport(this);
+    frReport1->setObjectName(QStringLiteral("frReport1"));
+    frDBDataSet1 = new TfrDBDataSet(this);
+    frDBDataSet1->setDataSet(cdsTzd);
+    frReport1->setDataSet(frDBDataSet1);
+    auto* s = dsCb;
+    auto* root = new QVBoxLayout(this);
+
+    // Quick search; its buttons go with the box when the box is switched.
+    GroupBox1 = new QGroupBox(QStringLiteral("快速定位"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    SetTag(GroupBox1, kCode);
+    auto* q = new QHBoxLayout(GroupBox1);
+    q->addWidget(new QLabel(QStringLiteral("房号"), GroupBox1));
+    Edit1 = new QLineEdit(GroupBox1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    q->addWidget(Edit1);
+    q->addWidget(new QLabel(QStringLiteral("抄表月份"), GroupBox1));
+    // 0 until the form is shown: an opener that puts a year or month in keeps it.
+    RzSpinEdit1 = new QSpinBox(GroupBox1);
+    RzSpinEdit1->setObjectName(QStringLiteral("RzSpinEdit1"));
+    RzSpinEdit1->setRange(0, 9999);
+    RzSpinEdit1->setValue(0);
+    RzSpinEdit2 = new QSpinBox(GroupBox1);
+    RzSpinEdit2->setObjectName(QStringLiteral("RzSpinEdit2"));
+    RzSpinEdit2->setRange(0, 12);
+    RzSpinEdit2->setValue(0);
+    q->addWidget(RzSpinEdit1);
+    q->addWidget(new QLabel(QStringLiteral("年"), GroupBox1));
+    q->addWidget(RzSpinEdit2);
+    q->addWidget(new QLabel(QStringLiteral("月"), GroupBox1));
+    edt_dh = new QLineEdit(GroupBox1);
+    edt_dh->setObjectName(QStringLiteral("edt_dh"));
+    edt_dh->hide();
+    BitBtn5 = button(GroupBox1, "BitBtn5", QStringLiteral("查询显示"), true, kOtherTag);
+    btnRefresh = button(GroupBox1, "btnRefresh", QStringLiteral("全部数据"), true, kOtherTag);
+    q->addWidget(BitBtn5);
+    q->addWidget(btnRefresh);
+    q->addStretch();
+    root->addWidget(GroupBox1);
+
+    // The grid.
+    auto* g = cxGridDBTableView3 = new tv::widgets::GridView(this);
+    g->setObjectName(QStringLiteral("cxGridDBTableView3"));
+    SetTag(g, kCode);
+    g->setDataSource(s);
+    auto col = [&](const QString& caption, const char* field, int width = 80, const QString& format = QString()) {
+        return g->addColumn({.caption = caption, .fieldName = QString::fromLatin1(field), .width = width,
+                             .displayFormat = format});
+    };
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    const int cRoom = col(QStringLiteral("房号"), "fw_code");
+    const int cTenant = col(QStringLiteral("客户名称"), "lxr", 100);
+    const int cStart = col(QStringLiteral("收租开始日期"), "cb_update", 90, day);
+    const int cEnd = col(QStringLiteral("收租结束日期"), "zjyxq", 90, day);
+    g->setColumnStyle(cStart, DM->StyleYellow);
+    g->setColumnStyle(cEnd, DM->StyleYellow);
+    const int cDue = col(QStringLiteral("应收金额"), "ysje");
+    col(QStringLiteral("单号"), "dj_h", 90);
+    std::vector<int> readingCols;
+    readingCols.push_back(col(QStringLiteral("前刻度"), "upls"));
+    readingCols.push_back(col(QStringLiteral("后刻度"), "ls"));
+    readingCols.push_back(col(QStringLiteral("用量"), "lsyl"));
+    readingCols.push_back(col(QStringLiteral("单价"), "sfprice"));
+    const int cWaterFee = col(WaterItemName + QStringLiteral("费用"), "lsfy");
+    readingCols.push_back(cWaterFee);
+    readingCols.push_back(col(QStringLiteral("前刻度"), "upydl"));
+    readingCols.push_back(col(QStringLiteral("后刻度"), "df"));
+    readingCols.push_back(col(QStringLiteral("用量"), "ydl"));
+    readingCols.push_back(col(QStringLiteral("单价"), "dfprice"));
+    const int cPowerFee = col(PowerItemName + QStringLiteral("费用"), "ydfy");
+    readingCols.push_back(cPowerFee);
+    col(QStringLiteral("收费人"), "oprman_sf");
+    col(QStringLiteral("收费日期"), "cldate", 90, day);
+    g->addColumn({.caption = QStringLiteral("有效记录"), .fieldName = QStringLiteral("istrue"), .width = 60,
+                  .editor = tv::widgets::ColumnEditor::CheckBox});
+    col(QStringLiteral("审核人"), "js_man");
+    col(QStringLiteral("审核时间"), "js_date", 90, day);
+    g->addSummary({cRoom, tv::widgets::SummaryKind::Count, QStringLiteral("记录数：")});
+    g->addSummary({cTenant, tv::widgets::SummaryKind::Count, QString()});
+    for (int c : {cDue, cWaterFee, cPowerFee})
+        g->addSummary({c, tv::widgets::SummaryKind::Sum, QStringLiteral("0")});
+    g->setFooterVisible(true);
+    g->setOnGetContentStyle([](tv::widgets::GridView& v, int row, int) -> const tv::widgets::CellStyle* {
+        const tv::data::Value on = v.rowValue(row, QStringLiteral("istrue"));
+        return !on.isNull() && !on.toBool() ? DM->StyleMoneyGreen : nullptr;
+    });
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N1 = PopupMenu1->addAction(QStringLiteral("Excel数据导出"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = PopupMenu1->addAction(QStringLiteral("自定义显示字段"));
+    N2->setObjectName(QStringLiteral("N2"));
+    connect(g, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(cxGridDBTableView3->viewport()->mapToGlobal(p)); });
+    connect(N1, &QAction::triggered, this, [this] { GetAllClass()->FormPart->GridToExcel(*cxGridDBTableView3, true); });
+    connect(N2, &QAction::triggered, this, [this] { tv::core::RunColumnChooser(this, cxGridDBTableView3); });
+    root->addWidget(g, 1);
+
+    // Detail box, disabled until editing.
+    GroupBox3 = new QGroupBox(QStringLiteral("收费信息框"), this);
+    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
+    SetTag(GroupBox3, kCode);
+    GroupBox3->setEnabled(false);
+    auto* d = new QGridLayout(GroupBox3);
+    int cell = 0;
+    auto put = [&](const QString& caption, QWidget* w, QLabel** label = nullptr) {
+        auto* l = new QLabel(caption, GroupBox3);
+        if (label)
+            *label = l;
+        d->addWidget(l, cell / 5, (cell % 5) * 2);
+        d->addWidget(w, cell / 5, (cell % 5) * 2 + 1);
+        ++cell;
+    };
+    put(QStringLiteral("房号："), bound<tv::widgets::DBText>(GroupBox3, "lblFwCode", s, "fw_code"));
+    put(QStringLiteral("电话："), bound<tv::widgets::DBText>(GroupBox3, "lblLxdh", s, "lxdh"));
+    put(QStringLiteral("月份："), bound<tv::widgets::DBText>(GroupBox3, "lblThismonth", s, "thismonth"));
+    put(QStringLiteral("租户："), bound<tv::widgets::DBText>(GroupBox3, "lblLxr", s, "lxr"));
+    put(QStringLiteral("应收金额："), bound<tv::widgets::DBText>(GroupBox3, "lblYsje", s, "ysje"));
+    edtFwzj = bound<DBEdit>(GroupBox3, "edtFwzj", s, "fwzj");
+    watchExit(edtFwzj, [this] { FeeExit(edtFwzj); });
+    put(QStringLiteral("房屋租金："), edtFwzj);
+    const QString feeNames[8] = {FeeName0, FeeName01, FeeName1, FeeName2, FeeName3, FeeName4, FeeName5, FeeName6};
+    const char* feeFields[8] = {"dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
+    for (int i = 0; i < 8; ++i) {
+        edtFee[i] = bound<DBEdit>(GroupBox3, QStringLiteral("edtFee%1").arg(i).toLatin1().constData(), s, feeFields[i]);
+        DBEdit* e = edtFee[i];
+        watchExit(e, [this, e] { FeeExit(e); });
+        put(feeNames[i] + QStringLiteral("："), e, &lblFee[i]);
+    }
+    edtLsyl = bound<DBEdit>(GroupBox3, "edtLsyl", s, "lsyl");
+    edtYdl = bound<DBEdit>(GroupBox3, "edtYdl", s, "ydl");
+    edtLsfy = bound<DBEdit>(GroupBox3, "edtLsfy", s, "lsfy");
+    edtYdfy = bound<DBEdit>(GroupBox3, "edtYdfy", s, "ydfy");
+    put(WaterItemName + QStringLiteral("用量："), edtLsyl, &lblUtility[0]);
+    put(PowerItemName + QStringLiteral("用量："), edtYdl, &lblUtility[1]);
+    put(WaterItemName + QStringLiteral("费用："), edtLsfy, &lblUtility[2]);
+    put(PowerItemName + QStringLiteral("费用："), edtYdfy, &lblUtility[3]);
+    dtpCldate = bound<tv::widgets::DBDateEdit>(GroupBox3, "dtpCldate", s, "cldate");
+    put(QStringLiteral("收费日期："), dtpCldate);
+    cbxBank = bound<tv::widgets::DBLookupComboBox>(GroupBox3, "cbxBank", s, "sflx_type");
+    cbxBank->setListSource(DM->cdsSflx, QStringLiteral("id"), QStringLiteral("code"));
+    put(QStringLiteral("对应银行："), cbxBank);
+    edtHth = bound<DBEdit>(GroupBox3, "edtHth", s, "hth");
+    put(QStringLiteral("合同号："), edtHth);
+    dtpStart = bound<tv::widgets::DBDateEdit>(GroupBox3, "dtpStart", s, "cb_update");
+    dtpEnd = bound<tv::widgets::DBDateEdit>(GroupBox3, "dtpEnd", s, "zjyxq");
+    watchExit(dtpStart, [this] { PeriodExit(); });
+    watchExit(dtpEnd, [this] { PeriodExit(); });
+    put(QStringLiteral("收租开始日期："), dtpStart);
+    put(QStringLiteral("收租结束日期："), dtpEnd);
+    RzDBMemo1 = bound<tv::widgets::DBMemo>(GroupBox3, "RzDBMemo1", s, "memo");
+    RzDBMemo1->setMaximumHeight(48);
+    const int memoRow = cell / 5 + 1;
+    d->addWidget(new QLabel(QStringLiteral("备注："), GroupBox3), memoRow, 0);
+    d->addWidget(RzDBMemo1, memoRow, 1, 1, 9);
+    root->addWidget(GroupBox3);
+
+    auto* buttons = new QHBoxLayout;
+    BitBtn17 = button(this, "BitBtn17", QStringLiteral("编辑"), true);
+    BitBtn6 = button(this, "BitBtn6", QStringLiteral("保存"), false);
+    BitBtn13 = button(this, "BitBtn13", QStringLiteral("取消"), false);
+    BitBtn26 = button(this, "BitBtn26", QStringLiteral("删除"), true);
+    BitBtn2 = button(this, "BitBtn2", QStringLiteral("取消收费"), true, kOtherTag);
+    BitBtn4 = button(this, "BitBtn4", QStringLiteral("修改水电刻度"), true);
+    btnPrint_sf1 = button(this, "btnPrint_sf1", QStringLiteral("补打收费单"), true, kOtherTag);
+    buttons->addStretch();
+    for (QPushButton* b : {BitBtn17, BitBtn6, BitBtn13, BitBtn26, BitBtn2, BitBtn4, btnPrint_sf1})
+        buttons->addWidget(b);
+    root->addLayout(buttons);
+
+    // Creation: the right to change collected rent, and utilities not charged.
+    if (!CanEditPaidBills)
+        for (QPushButton* b : {BitBtn2, BitBtn17, BitBtn26, BitBtn6, BitBtn13, BitBtn4})
+            b->hide();
+    if (NoUtilityCharging == QLatin1String("1")) {
+        for (QWidget* w : std::initializer_list<QWidget*>{edtLsyl, edtYdl, edtLsfy, edtYdfy, lblUtility[0], lblUtility[1],
+                                                           lblUtility[2], lblUtility[3], BitBtn4})
+            w->hide();
+        for (int c : readingCols) {
+            g->column(c).visible = false;
+            g->setColumnHidden(c, true);
+        }
+    }
+
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
+    connect(BitBtn17, &QPushButton::clicked, this, [this] { BitBtn17Click(); });
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
+    connect(BitBtn13, &QPushButton::clicked, this, [this] { BitBtn13Click(); });
+    connect(BitBtn26, &QPushButton::clicked, this, [this] { BitBtn26Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connect(btnPrint_sf1, &QPushButton::clicked, this, [this] { btnPrint_sf1Click(); });
+}
+
+TfrmSf1::~TfrmSf1()
+{
+    FunctionCode = previousCode_;
+}
+
+void TfrmSf1::watchExit(QWidget* w, std::function<void()> handler)
+{
+    exitHandlers_[w] = std::move(handler);
+    w->installEventFilter(this);
+}
+
+bool TfrmSf1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && !leaving_ && editing_) {
+        auto it = exitHandlers_.find(static_cast<QWidget*>(watched));
+        if (it != exitHandlers_.end() && it.value())
+            it.value()();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmSf1::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous() && !shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TfrmSf1::done(int r)
+{
+    try {
+        SaveGridLayout(objectName(), cxGridDBTableView3);
+    } catch (...) {
+    }
+    QDialog::done(r);
+}
+
+void TfrmSf1::FormShow()
+{
+    ApplyGridLayout(objectName(), cxGridDBTableView3);
+    const QDate today = tv::system::Clock::today();
+    if (RzSpinEdit1->value() == 0)
+        RzSpinEdit1->setValue(today.year());
+    if (RzSpinEdit2->value() == 0)
+        RzSpinEdit2->setValue(today.month());
+    BitBtn5Click();
+}
+
+bool TfrmSf1::hasRows() const
+{
+    return DM->cdsCb->Active() && !DM->cdsCb->IsEmpty();
+}
+
+void TfrmSf1::load(const QString& sql, bool all)
+{
+    lastAll_ = all;
+    try {
+        OpenSql(sql, DM->cdsCb);
+    } catch (const std::exception& e) {
+        showError(e);
+    }
+}
+
+void TfrmSf1::reload()
+{
+    if (lastAll_)
+        btnRefreshClick();
+    else
+        BitBtn5Click();
+}
+
+void TfrmSf1::BitBtn5Click()
+{
+    if (DocLookupMode) {
+        load(PaidBillByNumberSql(edt_dh->text()), false);
+        return;
+    }
+    load(PaidBillsOfMonthSql(Edit1->text(), PaidBillMonthText(RzSpinEdit1->value(), RzSpinEdit2->value())), false);
+}
+
+void TfrmSf1::btnRefreshClick()
+{
+    load(PaidBillsAllSql(Edit1->text()), true);
+}
+
+void TfrmSf1::FeeExit(DBEdit* e)
+{
+    if (!editing_)
+        return;
+    if (takeNumber(e))
+        RecomputePaidBillTotal(*DM->cdsCb);
+}
+
+void TfrmSf1::PeriodExit()
+{
+    if (editing_)
+        RecomputePaidBillMonth(*DM->cdsCb);
+}
+
+void TfrmSf1::BitBtn17Click()
+{
+    ClientDataSet* cds = DM->cdsCb;
+    if (!hasRows()) {
+        tv::core::Info(QStringLiteral("没有可编辑的数据！"));
+        return;
+    }
+    if (!CanEditPaidBills) {
+        tv::core::Info(kPaidBillsNoRight);
+        return;
+    }
+    if (!CanEditAudited(cds))
+        return;
+    cds->Edit();
+    PickedCode = cds->FieldByName(QStringLiteral("fw_code")).AsString();
+    editing_ = true;
+    ToggleEditControls(this, true);
+}
+
+void TfrmSf1::BitBtn6Click()
+{
+    if (!editing_)
+        return;
+    if (QWidget* fw = QApplication::focusWidget(); fw && exitHandlers_.contains(fw))
+        exitHandlers_.value(fw)();
+    leaving_ = true;
+    RzDBMemo1->setFocus();
+    leaving_ = false;
+    if (cbxBank->currentText().trimmed().isEmpty()) {
+        tv::core::Info(QStringLiteral("请选择对应银行！"));
+        return;
+    }
+    try {
+        SavePaidBillCorrection(*DM->cdsCb);
+    } catch (const std::exception& e) {
+        showError(e);
+        return;
+    }
+    editing_ = false;
+    ToggleEditControls(this, true);
+    DM->cdsCb->Locate(QStringLiteral("fw_code"), tv::data::Value(PickedCode));
+}
+
+void TfrmSf1::BitBtn13Click()
+{
+    if (!editing_)
+        return;
+    try {
+        DM->cdsCb->Cancel();
+        // A save the server refused left its change posted: it goes too.
+        if (DM->cdsCb->ChangeCount() > 0)
+            DM->cdsCb->CancelUpdates();
+    } catch (...) {
+    }
+    editing_ = false;
+    ToggleEditControls(this, true);
+}
+
+void TfrmSf1::BitBtn26Click()
+{
+    ClientDataSet* cds = DM->cdsCb;
+    if (!CanEditPaidBills) {
+        tv::core::Info(kPaidBillsNoRight);
+        return;
+    }
+    if (!hasRows()) {
+        tv::core::Info(QStringLiteral("没有可删除的数据！"));
+        return;
+    }
+    if (!CanEditAudited(cds))
+        return;
+    try {
+        if (DeletionUndoesPayment(*cds)) {
+            const QString why = PaymentUndoRefusal(*cds, QStringLiteral("删除"));
+            if (!why.isEmpty()) {
+                tv::core::Info(why);
+                return;
+            }
+        }
+        if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该收费信息")))
+            return;
+        DeletePaidBill(*cds);
+    } catch (const std::exception& e) {
+        showError(e);
+    }
+}
+
+void TfrmSf1::BitBtn2Click()
+{
+    ClientDataSet* cds = DM->cdsCb;
+    if (!hasRows()) {
+        tv::core::Info(QStringLiteral("没有可编辑的数据！"));
+        return;
+    }
+    if (!CanEditPaidBills) {
+        tv::core::Info(kPaidBillsNoRight);
+        return;
+    }
+    if (!CanEditAudited(cds))
+        return;
+    try {
+        const QString why = PaymentUndoRefusal(*cds, QStringLiteral("取消收费"));
+        if (!why.isEmpty()) {
+            tv::core::Info(why);
+            return;
+        }
+        if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要取消该收费信息")))
+            return;
+        CancelPaidBill(*cds);
+    } catch (const std::exception& e) {
+        showError(e);
+        return;
+    }
+    tv::core::Info(QStringLiteral("取消收费成功!"));
+    reload();
+}
+
+void TfrmSf1::BitBtn4Click()
+{
+    ClientDataSet* cds = DM->cdsCb;
+    if (!hasRows()) {
+        tv::core::Info(QStringLiteral("没有可编辑的数据!"));
+        return;
+    }
+    // Changing the readings reprices a bill whose money was taken: the same right as editing it.
+    if (!CanEditPaidBills) {
+        tv::core::Info(kPaidBillsNoRight);
+        return;
+    }
+    const QString lockedBy = cds->FieldByName(QStringLiteral("cb_jsr")).AsString().trimmed();
+    if (!lockedBy.isEmpty() && lockedBy != OperatorCode) {
+        tv::core::Info(QStringLiteral("该数据已经加锁，加锁人才可以修改刻度!"));
+        return;
+    }
+    if (!CanEditAudited(cds))
+        return;
+    const tv::core::FormFactory factory = tv::core::NamedForm(QStringLiteral("TfrmEdit_sdkd"));
+    if (!factory) {
+        tv::core::Info(QStringLiteral("没有该功能，请于供应商联系！"));
+        return;
+    }
+    GetAllClass()->FormBasePart->ShowFormModal(factory, QStringLiteral("修改水电刻度"));
+}
+
+void TfrmSf1::btnPrint_sf1Click()
+{
+    if (!hasRows()) {
+        tv::core::Info(QStringLiteral("请选择要打印的数据！"));
+        return;
+    }
+    try {
+        OpenSql(PaidBillReprintSql(DM->cdsCb->FieldByName(QStringLiteral("id")).AsInteger()), cdsTzd);
+    } catch (const std::exception& e) {
+        showError(e);
+        return;
+    }
+    if (cdsTzd->IsEmpty()) {
+        tv::core::Info(QStringLiteral("请选择要打印的数据！"));
+        return;
+    }
+    frReport1->LoadFromFile(ProgramDir + QStringLiteral("report\\bill3.frf"));
+    const QString names[8] = {FeeName0, FeeName01, FeeName1, FeeName2, FeeName3, FeeName4, FeeName5, FeeName6};
+    for (int i = 0; i < 8; ++i) {
+        frReport1->SetMemoText(QStringLiteral("Memo_f%1").arg(i + 1), names[i] + QStringLiteral("："));
+        frReport1->SetMemoText(QStringLiteral("Memo_f%1a").arg(i + 1), names[i] + QStringLiteral("："));
+    }
+    frReport1->SetMemoText(QStringLiteral("Memo_ls"), WaterItemName);
+    frReport1->SetMemoText(QStringLiteral("Memo_db"), PowerItemName);
+    if (FrmPreView)
+        frReport1->setPreview(FrmPreView->frPreview1);
+    if (!frReport1->PrepareReport())
+        return;
+    frReport1->ShowPreparedReport();
+    if (FrmPreView)
+        FrmPreView->ShowModal();
+}
+
+void RegisterPaidBillCorrectionForm()
+{
+    tv::core::RegisterFunctionForm(112, [] { return new TfrmSf1; });
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmSf1"), [] { return new TfrmSf1; });
+}

@@ -1,0 +1,133 @@
+// 系统错误智能识别 against the stand-in: the scan repairs rented flags and
+// settlement days after asking, finds each fixture fault, and deleting a bill
+// behind the paid-until date leaves its log row.
+#include "records/uCwfx.h"
+
+#include "core/DataModule.h"
+#include "core/FormRegistry.h"
+#include "core/Session.h"
+#include "platform/data/ClientDataSet.h"
+#include "tests/support/ConnectedClient.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+using tv::data::ClientDataSet;
+
+class ConsistencyChecks : public ConnectedClient {
+protected:
+    void SetUp() override
+    {
+        ConnectedClient::SetUp();
+        if (HasFatalFailure())
+            return;
+        z = server.phone();
+        clock = std::make_unique<tvtest::FixedClock>(QDateTime(QDate(2016, 3, 20), QTime(9, 0)));
+        // 501 paid until the 31st, settlement day 15 -> 0; its last paid bill says 2016-02-29.
+        // 502 paid until the 10th, day 5 -> 10; flagged vacant although let; bill agrees.
+        // 503 paid until 2000-01-01; building Q is no building of this account (only of "other").
+        // 504 flagged let without a tenancy.
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand4,expand7,expand10,zjyxq,bm_id,ztname) values"
+                                  "(401,16,'A区','A',null,null,null,0,'%1'),(402,16,'Q区','Q',null,null,null,0,'other'),"
+                                  "(501,4,'A#101',null,'A',1,'2016-03-31',1,'%1'),(502,4,'A#102',null,'A',0,'2016-03-10',2,'%1'),"
+                                  "(503,4,'Q#1',null,'Q',1,'2000-01-01',3,'%1'),(504,4,'A#104',null,'A',1,'2016-03-10',4,'%1')")
+                       .arg(z));
+        server.sql(QStringLiteral("insert into client_into(id,istrue,fw_id,fw_code,zkhname,jfdate,ztname) values"
+                                  "(11,1,501,'A#101','张三',15,'%1'),(12,1,502,'A#102','李四',5,'%1'),(13,1,503,'Q#1','王五',1,'%1')")
+                       .arg(z));
+        server.sql(QStringLiteral("insert into cb(id,fw_id,fw_code,lxr,thismonth,zjyxq,fwzj,ysje,isover,istrue,bm_id,ztname) values"
+                                  "(801,501,'A#101','张三','201602','2016-02-29',1000,1000,1,1,1,'%1'),"
+                                  "(802,502,'A#102','李四','201602','2016-03-10',900,900,1,1,2,'%1'),"
+                                  "(803,502,'A#102','李四','201601',null,900,900,0,1,2,'%1'),"
+                                  "(804,502,'A#102','李四','201603',null,900,900,0,1,2,'%1'),"
+                                  "(809,502,'A#102','外人','201501',null,900,900,0,1,2,'other')")
+                       .arg(z));
+    }
+    void TearDown() override
+    {
+        clock.reset();
+        ConnectedClient::TearDown();
+    }
+    QStringList ids(ClientDataSet* d)
+    {
+        QStringList r;
+        for (d->First(); !d->Eof(); d->Next())
+            r << d->FieldByName(QStringLiteral("id")).AsString();
+        return r;
+    }
+    std::unique_ptr<tvtest::FixedClock> clock;
+    QString z;
+};
+
+TEST_F(ConsistencyChecks, TheScanRepairsAfterAskingAndListsEachFault)
+{
+    TfrmCwfx f;
+    dialogs.yes();   // rented flags
+    dialogs.yes();   // settlement days
+    f.btnScan->click();
+    const QStringList texts = dialogs.texts();
+    ASSERT_EQ(texts.size(), 3) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[0], QStringLiteral("房屋出租标志：将修改2条记录\nA#102：已出租\nA#104：空置\n是否继续？"));
+    EXPECT_EQ(texts[1], QStringLiteral("结算日：将修改2条记录\nA#101：结算日0\nA#102：结算日10\n是否继续？"));
+    EXPECT_EQ(texts[2], QStringLiteral("扫描完毕！\n房屋出租标志：修改2条\n结算日：修改2条"));
+    EXPECT_EQ(server.rows(QStringLiteral("select id,expand10 from baseinfo where flag=4 order by id")),
+              (QList<QStringList>{{"501", "1"}, {"502", "1"}, {"503", "1"}, {"504", "0"}}));
+    EXPECT_EQ(server.rows(QStringLiteral("select id,jfdate from client_into order by id")),
+              (QList<QStringList>{{"11", "0"}, {"12", "10"}, {"13", "1"}}));
+
+    EXPECT_EQ(ids(f.ADOQuery1), (QStringList{"501", "503"}));   // 502 agrees with its bill
+    EXPECT_EQ(server.value(QStringLiteral("select convert(char(10),www_date,120) from baseinfo where id=501")),
+              QStringLiteral("2016-02-29"));
+    EXPECT_EQ(ids(f.ADOQuery2), QStringList{"503"});            // Q is another account's building
+    EXPECT_EQ(ids(f.ADOQuery4), QStringList{"803"});            // 201601 lies before March; 201603 does not
+
+    // Correcting the paid-until date in place.
+    ASSERT_TRUE(f.ADOQuery1->Locate(QStringLiteral("id"), tv::data::Value(qint64(501))));
+    f.btnEdit1->click();
+    EXPECT_FALSE(f.cxGrid1->isEnabled());
+    f.ADOQuery1->FieldByName(QStringLiteral("zjyxq")).setAsDateTime(QDate(2016, 2, 29).startOfDay());
+    f.btnSave1->click();
+    EXPECT_TRUE(f.cxGrid1->isEnabled());
+    EXPECT_EQ(server.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")),
+              QStringLiteral("2016-02-29"));
+
+    // Deleting the bill behind the paid-until date.
+    dialogs.clear();
+    dialogs.yes();
+    f.btnDel4->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("是否要删除?")});
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from cb where id=803")), QStringLiteral("0"));
+    EXPECT_EQ(server.rows(QStringLiteral("select gn,dz,fw_code,zkhname,ztname from log1")),
+              (QList<QStringList>{{"系统错位智能识别", "删除结算", "A#102", "", z}}));
+    EXPECT_EQ(ids(f.ADOQuery4), QStringList());
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from cb where id=809")), QStringLiteral("1"));
+}
+
+TEST_F(ConsistencyChecks, RefusedRepairsChangeNothingAndEmptyListsSaySo)
+{
+    TfrmCwfx f;
+    f.btnEdit1->click();
+    f.btnView->click();
+    f.btnEdit2->click();
+    f.btnDel4->click();
+    EXPECT_EQ(dialogs.texts(), (QStringList{"没有数据可以编辑！", "没有数据可以查看！", "没有数据可以编辑！", "没有数据可以删除！"}));
+    dialogs.clear();
+    dialogs.no();
+    dialogs.no();
+    f.btnScan->click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("扫描完毕！"));
+    EXPECT_EQ(server.value(QStringLiteral("select expand10 from baseinfo where id=502")), QStringLiteral("0"));
+    EXPECT_EQ(server.value(QStringLiteral("select jfdate from client_into where id=11")), QStringLiteral("15"));
+    CanViewJournal = false;
+    dialogs.clear();
+    f.btnView->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("你没有查看流水帐权力，不能进行操作！")});
+}
+
+} // namespace
