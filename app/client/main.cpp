@@ -21,6 +21,7 @@
 #include "tenancy/uSel_client.h"
 #include "records/uStat_mx.h"
 #include "tenancy/uSf.h"
+#include "tenancy/HouseChangeRegistry.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -45,6 +46,7 @@ void RegisterClientForms()
     RegisterJournalForm(); // 2 财务流水帐, also by class name for the house list and the bank journal
     RegisterPaymentForms(); // 28 payment, the house list's settlement, batch prints
     tv::records::RegisterStatisticsForms(); // integrity index, receivable table, rent and profit statistics
+    RegisterHouseChangeForms(); // increase steps, rent-free months, house-data changes, document photos
 }
 } // namespace
 
