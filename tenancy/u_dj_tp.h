@@ -8,6 +8,8 @@ class QLabel;
 
 class Tfrm_dj_tp : public QDialog {
     Q_OBJECT
+    // Openers that know the form by class name only set it as a property.
+    Q_PROPERTY(QString ImageFile MEMBER ImageFile)
 public:
     explicit Tfrm_dj_tp(QWidget* parent = nullptr);
 

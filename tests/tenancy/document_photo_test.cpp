@@ -4,7 +4,9 @@
 #include "tenancy/u_dj_tp.h"
 #include "tenancy/u_mx_tp.h"
 
+#include "core/FormRegistry.h"
 #include "core/Session.h"
+#include "platform/ui/FormRunner.h"
 #include "platform/camera/Jpeg.h"
 
 #include "tests/sim/FakeCamera.h"
@@ -91,9 +93,14 @@ TEST_F(DocumentPhotoForm, SnapshotSavedAndItsAbsolutePathHandedOver)
         EXPECT_FALSE(child<QLabel>(d, "Image1")->pixmap().isNull());
         child<QPushButton>(d, "btnSave")->click();
     });
-    const QString path = TakeDocumentPhoto("Sfd0000012");
+    // Opened by class name with the number as a property, as the journal does.
+    RegisterDocumentPhotoForms();
+    std::unique_ptr<QWidget> w(tv::core::NamedForm("Tfrm_mx_tp")());
+    w->setProperty("DocNo", QStringLiteral("Sfd0000012"));
+    tv::ui::FormRunner::exec(qobject_cast<QDialog*>(w.get()));
+    tv::core::ClearFormRegistry();
+    const QString path = PhotoPath;
     EXPECT_EQ(path, QDir::cleanPath(prog.path() + "image_dj/Sfd0000012_20240506100507.jpg"));
-    EXPECT_EQ(PhotoPath, path);
     EXPECT_EQ(camera.opened, 1);
     const QImage saved(path);
     ASSERT_FALSE(saved.isNull());
@@ -177,11 +184,14 @@ TEST_F(DocumentPhotoForm, ViewerShowsAStoredPhotoAndReportsAMissingOne)
     QDir().mkpath(prog.path() + "image_dj");
     ASSERT_TRUE(tv::camera::WriteJpeg(tvsim::FakeFrame({320, 240}, 3), prog.path() + "image_dj/Sfd1_1.jpg", 75));
     {
-        Tfrm_dj_tp viewer;
-        viewer.ImageFile = QStringLiteral("image_dj\\Sfd1_1.jpg");   // as older rows hold it
-        viewer.show();
-        EXPECT_EQ(viewer.Image1->pixmap().size(), QSize(320, 240));
+        // Opened by class name, as the journal does.
+        RegisterDocumentPhotoForms();
+        std::unique_ptr<QWidget> w(tv::core::NamedForm("Tfrm_dj_tp")());
+        w->setProperty("ImageFile", QStringLiteral("image_dj\\Sfd1_1.jpg"));   // as older rows hold it
+        w->show();
+        EXPECT_EQ(child<QLabel>(w.get(), "Image1")->pixmap().size(), QSize(320, 240));
         EXPECT_TRUE(dialogs.texts().isEmpty());
+        tv::core::ClearFormRegistry();
     }
     Tfrm_dj_tp missing;
     missing.ImageFile = prog.path() + "image_dj/none.jpg";
