@@ -26,6 +26,7 @@
 #include "tenancy/uSf1.h"
 #include "tenancy/uBfy.h"
 #include "records/uKzt.h"
+#include "tenancy/HouseChangeRegistry.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -55,6 +56,7 @@ void RegisterClientForms()
     RegisterPaidBillCorrectionForm(); // 112 paid-bill correction, the journal's receipts
     RegisterFeeSlipForms(); // 中途补交费用: the house list's new slip, the home page's list
     RegisterControlPanelForms(); // 109 control panel with the tidy-up, 111 correction panel, the home page's error check
+    RegisterHouseChangeForms(); // increase steps, rent-free months, house-data changes, document photos
 }
 } // namespace
 
