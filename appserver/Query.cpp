@@ -103,32 +103,60 @@ char fitting(char kind, sqlite3_stmt* st, int c, int type)
     }
 }
 
-void writeCell(DataPacketWriter& w, char kind, sqlite3_stmt* st, int c, int type)
+// Writes the value when it fits its column's kind (what `fitting` would keep),
+// reading it from the statement once; false (nothing written) when it does not.
+bool writeFitting(DataPacketWriter& w, char kind, sqlite3_stmt* st, int c, int type)
 {
     switch (kind) {
-    case 'I': w.addInt(sqlite3_column_int64(st, c)); return;
-    case 'F': w.addReal(sqlite3_column_double(st, c)); return;
-    case 'B': w.addBool(sqlite3_column_int64(st, c) != 0); return;
+    case 'I':
+        if (type != SQLITE_INTEGER)
+            return false;
+        w.addInt(sqlite3_column_int64(st, c));
+        return true;
+    case 'F':
+        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+            return false;
+        w.addReal(sqlite3_column_double(st, c));
+        return true;
+    case 'B': {
+        if (type != SQLITE_INTEGER)
+            return false;
+        const auto v = sqlite3_column_int64(st, c);
+        if (v != 0 && v != 1)
+            return false;
+        w.addBool(v != 0);
+        return true;
+    }
     case 'D': {
+        if (type != SQLITE_TEXT)
+            return false;
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
         const int n = sqlite3_column_bytes(st, c);
         if (looksCanonical(p, n)) {
             w.addUtf8(QByteArrayView(p, n));
-        } else {
-            const auto canon = sql::canonicalDateTime(std::string_view(p, size_t(n)));
-            w.addUtf8(QByteArrayView(canon->data(), qsizetype(canon->size())));
+            return true;
         }
-        return;
+        const auto canon = sql::canonicalDateTime(std::string_view(p, size_t(n)));
+        if (!canon)
+            return false;
+        w.addUtf8(QByteArrayView(canon->data(), qsizetype(canon->size())));
+        return true;
     }
+    case 'X':
+        if (type != SQLITE_BLOB && type != SQLITE_TEXT)
+            return false;
+        break;
     default:
-        if (type == SQLITE_BLOB) {
-            const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
-            w.addUtf8(QByteArrayView(p, sqlite3_column_bytes(st, c)));
-        } else {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            w.addUtf8(QByteArrayView(p, sqlite3_column_bytes(st, c)));
-        }
+        break;
     }
+    if (type == SQLITE_BLOB) {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+        w.addUtf8(QByteArrayView(p, sqlite3_column_bytes(st, c)));
+    } else {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        w.addUtf8(QByteArrayView(p, sqlite3_column_bytes(st, c)));
+    }
+    return true;
 }
 
 [[noreturn]] void stepFailed(sqlite3_stmt* st)
@@ -187,13 +215,13 @@ std::shared_ptr<const remote::DataPacket> packetFromStatement(sqlite3_stmt* st, 
                     continue;
                 }
                 char& k = kinds[size_t(c)];
+                if (!widened && writeFitting(w, k, st, c, type))
+                    continue;
                 const char f = fitting(k, st, c, type);
                 if (f != k) {
                     k = (k == 'I' && f == 'F') ? 'F' : 'S';
                     widened = true;
                 }
-                if (!widened)
-                    writeCell(w, k, st, c, type);
             }
             if (!widened)
                 w.endRow();

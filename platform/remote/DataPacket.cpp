@@ -1,6 +1,7 @@
 #include "platform/remote/DataPacket.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 
 namespace tv::remote {
@@ -248,6 +249,24 @@ bool DataPacket::operator==(const DataPacket& o) const
 }
 
 // --- writer ----------------------------------------------------------------
+//
+// While rows are written, the packet's len_ is the write position and buf_ is
+// grown ahead of it (doubling, bytes left uninitialised until written), so a
+// cell costs a bounds check and a few stores; finish() cuts buf_ to len_.
+
+namespace {
+
+// `n` bytes of room at `len` (advanced past them).
+inline char* room(QByteArray& buf, qsizetype& len, qsizetype n)
+{
+    if (buf.size() - len < n)
+        buf.resize(std::max<qsizetype>(len + n, std::max<qsizetype>(buf.size() * 2, 256)));
+    char* p = buf.data() + len;
+    len += n;
+    return p;
+}
+
+} // namespace
 
 DataPacketWriter::DataPacketWriter() : p_(std::make_shared<DataPacket>()) {}
 
@@ -269,7 +288,7 @@ void DataPacketWriter::startRows()
 {
     if (rowCountPos_ >= 0)
         return;
-    QByteArray& o = p_->buf_;
+    QByteArray o;
     o.append("TVDP", 4);
     putU16(o, 1);
     putU32(o, quint32(p_->columns_.size()));
@@ -280,6 +299,8 @@ void DataPacketWriter::startRows()
     }
     rowCountPos_ = o.size();
     putU32(o, 0);
+    p_->buf_ = std::move(o);
+    p_->len_ = p_->buf_.size();
 }
 
 void DataPacketWriter::beginRow()
@@ -289,9 +310,9 @@ void DataPacketWriter::beginRow()
     if (p_->columns_.empty())
         throw WireError(QStringLiteral("a packet row needs columns"));
     startRows();
-    QByteArray& o = p_->buf_;
-    p_->rowOffsets_.push_back(quint32(o.size()));
-    o.append(qsizetype((p_->columns_.size() + 7) / 8), '\0');
+    const qsizetype n = qsizetype((p_->columns_.size() + 7) / 8);
+    p_->rowOffsets_.push_back(quint32(p_->len_));
+    std::memset(room(p_->buf_, p_->len_, n), 0, size_t(n));
     col_ = 0;
 }
 
@@ -304,13 +325,13 @@ void DataPacketWriter::next(ColumnKind expected, bool textLike)
         throw WireError(QStringLiteral("value does not fit column %1 of kind %2")
                             .arg(p_->columns_[size_t(col_)].name)
                             .arg(QLatin1Char(char(k))));
-    p_->offs_.push_back(quint32(p_->buf_.size()));
+    p_->offs_.push_back(quint32(p_->len_));
     ++col_;
 }
 
 void DataPacketWriter::checkSize()
 {
-    if (quint64(p_->buf_.size()) > kMaxFrame)
+    if (quint64(p_->len_) > kMaxFrame)
         throw WireError(packetTooLargeText());
 }
 
@@ -318,8 +339,7 @@ void DataPacketWriter::addNull()
 {
     if (col_ < 0 || col_ >= columnCount())
         throw WireError(QStringLiteral("packet row has too many cells"));
-    QByteArray& o = p_->buf_;
-    o.data()[p_->rowOffsets_.back() + (col_ >> 3)] |= char(1 << (col_ & 7));
+    p_->buf_.data()[p_->rowOffsets_.back() + (col_ >> 3)] |= char(1 << (col_ & 7));
     p_->offs_.push_back(0);
     ++col_;
 }
@@ -329,27 +349,32 @@ void DataPacketWriter::addInt(qint64 v)
     if (col_ >= 0 && col_ < columnCount() && kindAt(col_) == ColumnKind::Real)
         return addReal(double(v));
     next(ColumnKind::Integer, false);
-    putI64(p_->buf_, v);
+    qToLittleEndian(v, room(p_->buf_, p_->len_, 8));
 }
 
 void DataPacketWriter::addReal(double v)
 {
     next(ColumnKind::Real, false);
-    putF64(p_->buf_, v);
+    quint64 bits;
+    std::memcpy(&bits, &v, 8);
+    qToLittleEndian(bits, room(p_->buf_, p_->len_, 8));
 }
 
 void DataPacketWriter::addBool(bool v)
 {
     next(ColumnKind::Boolean, false);
-    putU8(p_->buf_, v ? 1 : 0);
+    *room(p_->buf_, p_->len_, 1) = v ? 1 : 0;
 }
 
 void DataPacketWriter::addUtf8(QByteArrayView utf8)
 {
     next(ColumnKind::Text, true);
-    QByteArray& o = p_->buf_;
-    putU32(o, quint32(utf8.size()));
-    o.append(utf8.data(), utf8.size());
+    if (quint64(utf8.size()) > kMaxFrame)
+        throw WireError(packetTooLargeText());
+    char* p = room(p_->buf_, p_->len_, 4 + utf8.size());
+    qToLittleEndian(quint32(utf8.size()), p);
+    if (!utf8.isEmpty())
+        std::memcpy(p + 4, utf8.data(), size_t(utf8.size()));
     checkSize();
 }
 
@@ -408,11 +433,11 @@ std::shared_ptr<const DataPacket> DataPacketWriter::finish()
     if (finished_ || col_ >= 0)
         throw WireError(QStringLiteral("finish out of order"));
     startRows();
+    checkSize();
+    p_->buf_.resize(p_->len_);
     qToLittleEndian(quint32(p_->rows_), p_->buf_.data() + rowCountPos_);
-    p_->len_ = p_->buf_.size();
     p_->base_ = 0;
     finished_ = true;
-    checkSize();
     return p_;
 }
 

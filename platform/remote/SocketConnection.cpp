@@ -118,10 +118,11 @@ Value SocketConnection::request(Value req)
             fail(deadline.hasExpired() ? text::timedOut() : text::connectionClosed());
     }
 
+    // Read straight into the reply's buffer (no chunk copies).
     auto readExactly = [&](qint64 n) {
-        QByteArray out;
-        out.reserve(n);
-        while (out.size() < n) {
+        QByteArray out(n, Qt::Uninitialized);
+        qint64 got = 0;
+        while (got < n) {
             if (socket_->bytesAvailable() == 0) {
                 if (deadline.hasExpired())
                     fail(text::timedOut());
@@ -134,7 +135,10 @@ Value SocketConnection::request(Value req)
                     continue;
                 }
             }
-            out.append(socket_->read(n - out.size()));
+            const qint64 r = socket_->read(out.data() + got, n - got);
+            if (r < 0)
+                fail(text::connectionClosed());
+            got += r;
         }
         return out;
     };

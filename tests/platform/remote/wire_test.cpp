@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QtEndian>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 using namespace tv::remote;
@@ -191,6 +192,63 @@ TEST(DataPacket, EveryKindAndNullsRoundTrip)
     EXPECT_EQ(q->text(2, 8), "last");
     EXPECT_EQ(*q, *p);
     EXPECT_EQ(q->value(0, 0), p->value(0, 0));
+}
+
+// Thousands of rows grow the writer's buffer many times over; every cell,
+// NULL or not, reads back the same from the writer's packet and from its
+// decoded bytes (11 columns: a two-byte NULL bitmap).
+TEST(DataPacket, ManyRowsKeepEveryCellAndNull)
+{
+    const ColumnKind kinds[] = {ColumnKind::Integer, ColumnKind::Real, ColumnKind::Boolean, ColumnKind::Text,
+                                ColumnKind::Memo, ColumnKind::DateTime, ColumnKind::Bytes, ColumnKind::Integer,
+                                ColumnKind::Text, ColumnKind::Real, ColumnKind::Text};
+    const int cols = int(std::size(kinds));
+    const int rows = 5000;
+    auto isNullCell = [](int r, int c) { return (r * 7 + c * 3) % 5 == 0; };
+    auto textOf = [](int r, int c) { return QStringLiteral("行%1-%2").arg(r).arg(QString(r % 13, QLatin1Char('x'))) + QString::number(c); };
+    DataPacketWriter w;
+    for (int c = 0; c < cols; ++c)
+        w.addColumn(QStringLiteral("c%1").arg(c), kinds[c]);
+    for (int r = 0; r < rows; ++r) {
+        w.beginRow();
+        for (int c = 0; c < cols; ++c) {
+            if (isNullCell(r, c)) {
+                w.addNull();
+                continue;
+            }
+            switch (kinds[c]) {
+            case ColumnKind::Integer: w.addInt(qint64(r) * 1000003 - c); break;
+            case ColumnKind::Real: w.addReal(r + c / 4.0); break;
+            case ColumnKind::Boolean: w.addBool(r % 2 == 1); break;
+            case ColumnKind::DateTime: w.addText(QStringLiteral("2016-03-%1 00:00:00.000").arg(r % 28 + 1, 2, 10, QLatin1Char('0'))); break;
+            case ColumnKind::Bytes: w.addBytes(QByteArray(r % 5, char(r))); break;
+            default: w.addText(r % 17 == 0 ? QString() : textOf(r, c)); break;
+            }
+        }
+        w.endRow();
+    }
+    const auto p = w.finish();
+    EXPECT_EQ(p->encodedSize(), p->encoded().size());
+    const auto q = DataPacket::decode(p->encoded());
+    EXPECT_EQ(*q, *p);
+    ASSERT_EQ(q->rowCount(), rows);
+    for (const auto& packet : {p, q}) {
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                ASSERT_EQ(packet->isNull(r, c), isNullCell(r, c)) << r << "," << c;
+                if (isNullCell(r, c))
+                    continue;
+                switch (kinds[c]) {
+                case ColumnKind::Integer: ASSERT_EQ(packet->integer(r, c), qint64(r) * 1000003 - c); break;
+                case ColumnKind::Real: ASSERT_EQ(packet->real(r, c), r + c / 4.0); break;
+                case ColumnKind::Boolean: ASSERT_EQ(packet->boolean(r, c), r % 2 == 1); break;
+                case ColumnKind::DateTime: ASSERT_EQ(packet->text(r, c).left(8), "2016-03-"); break;
+                case ColumnKind::Bytes: ASSERT_EQ(packet->bytes(r, c), QByteArray(r % 5, char(r))); break;
+                default: ASSERT_EQ(packet->text(r, c), r % 17 == 0 ? QString() : textOf(r, c)) << r << "," << c; break;
+                }
+            }
+        }
+    }
 }
 
 TEST(DataPacket, NoRowsStillCarriesColumnsAndDuplicates)
