@@ -110,7 +110,7 @@ std::vector<TableDef> buildTables()
         "dz_month2:I dz_day2:I dz_oldzj:A dz_newzj:A dz_sjd:D zjyxq:D zjyxq_zx:D zjyxq_sd:D yxq1:D yxq2:D "
         "cs_cb_date:D ls:A df:A rs:A tq_ts:I=0 jsrq:D bszj:A xzts:I kdrq:D sflx:T sflx_type:I kdr:T oprname:T "
         "isdsf:F isswf:F isls:F isdf:F tf_id:I tfdate:D memo:T is_field1:F is_sc:F") + kAudit + "ztname:T zjdzrq:D",
-        {{"ztname", "istrue"}, {"fw_id"}, {"fw_code"}, {"kh_id"}, {"startdate"}}));
+        {{"ztname", "istrue"}, {"fw_id"}, {"fw_code"}, {"kh_id"}, {"startdate"}, {"ztname", "kdrq"}}));
     v.push_back(table(kDataDb, "cb", "id",
         std::string("id:I dj_h:T thismonth:T cb_year:T cb_month:T upthismonth:T cbdatetime:D up_cbdatetime:D "
         "cb_update:D cb_thisdate:D zjyxq:D zjyxq_sd:D fw_id:I fw_code:T fwcode:T glc:T zdb:T zsb:T bm_id:I kh_id:I "
@@ -120,22 +120,22 @@ std::vector<TableDef> buildTables()
         "ysje:A ssje:A dxze:T dz_month1:I dz_day1:I dz_month2:I dz_day2:I dz_oldzj:A dz_newzj:A dz_sjd:D "
         "iscb:F istrue:F isover:F cldate:D oprman_sf:T sflx:T memo:T sflx_type:I oprman_cb:T cb_jsr:T='' "
         "qfday:I qfday1:I isqdtf:F otherfy_dq:I") + kAudit + "ztname:T",
-        {{"ztname", "thismonth"}, {"thismonth"}, {"fw_id"}, {"fw_code"}, {"kh_id"}, {"hth"}}));
+        {{"ztname", "thismonth"}, {"thismonth"}, {"fw_id"}, {"fw_code"}, {"kh_id"}, {"hth"}, {"ztname", "cldate"}}));
     v.push_back(table(kDataDb, "tf", "id",
         std::string("id:I dj_h:T cldate:D tfdate:D fw_id:I fw_code:T glc:T lxr:T lxdh:T jzlx:T hth:T fwzj:A "
         "upls:A lskd:A lsyl1:A sfprice:A lsfy:A upydl:A dbkd:A ydl1:A dfprice:A ydfy:A rsyl1:A mqyl1:A thfz:A wyj:A "
         "dsf:A swf:A field1..6:A yj:A yj1..4:A ytje:A tfje:A dxze:T bszj:A sflx:T kdr:T memo:T sflx_type:I")
         + kAudit + "ztname:T",
-        {{"ztname"}, {"fw_id"}, {"tfdate"}}));
+        {{"ztname"}, {"fw_id"}, {"tfdate"}, {"ztname", "cldate"}}));
     v.push_back(table(kDataDb, "bfy", "id",
         std::string("id:I dj_h:T fw_id:I code:T glc:T khname:T hth:T yj:A yj1..3:A lsfy:A ydfy:A fwzj:A dsf:A swf:A "
         "field1..6:A znj:A hj:A dxze:T expand9:D sfr:T expand20:T sflx_type:I") + kAudit + "ztname:T",
-        {{"ztname"}, {"fw_id"}}));
+        {{"ztname"}, {"fw_id"}, {"ztname", "expand9"}}));
     v.push_back(table(kDataDb, "bfy_yz", "id",
         std::string("id:I dj_h:T fw_id:T code:T khname:T hth:T glc:T yj:A yj1..3:A lsfy:A ydfy:A dsf:A swf:A "
         "field1..6:A fwzj:A rsfy:A mqfy:A znj:A hj:A dxze:T expand9:D sfr:T expand20:T sflx_type:I")
         + kAudit + "ztname:T",
-        {{"ztname"}, {"fw_id"}}));
+        {{"ztname"}, {"fw_id"}, {"ztname", "expand9"}}));
     v.push_back(table(kDataDb, "plcb", "",
         "ts:T fw_id:I kh_id:I fw_code:T glc:T db_no:T zkhname:T jfdate:I startdate:D zjyxq:D lsyl:A ydl:A ls:A df:A "
         "jzlx:T='' ztname:T",

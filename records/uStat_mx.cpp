@@ -89,6 +89,10 @@ TfrmStat_mx::TfrmStat_mx(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmStat_mx"));
+    // The function to go back to: the dispatcher (function 2) kept the one
+    // before it; a form that opened the journal itself (the house list, the
+    // bank journal) gets its own back, so its tagged controls keep working.
+    openerCode_ = FunctionCode == 2 ? PrevFunctionCode : FunctionCode;
     setWindowTitle(QStringLiteral("财务流水帐"));
     resize(1150, 700);
     cdsBill = new DataSet(this);
@@ -254,7 +258,7 @@ TfrmStat_mx::TfrmStat_mx(QWidget* parent)
 
 TfrmStat_mx::~TfrmStat_mx()
 {
-    FunctionCode = PrevFunctionCode;
+    FunctionCode = openerCode_;
 }
 
 void TfrmStat_mx::showEvent(QShowEvent* e)

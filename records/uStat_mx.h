@@ -84,6 +84,7 @@ private:
     void showDeposit(const QString& dh, const QString& account);
     tv::records::NameSearchList* names_ = nullptr;
     bool shown_ = false;
+    int openerCode_ = 0;
 };
 
 void RegisterJournalForm();

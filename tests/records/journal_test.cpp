@@ -10,6 +10,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/GridView.h"
 #include "tenancy/BuildingLabels.h"
+#include "records/uBaseinfo.h"
 #include "tenancy/uFw.h"
 #include "tests/support/ConnectedClient.h"
 
@@ -385,6 +386,7 @@ TEST_F(Journal, OpenedFromTheHouseListOnOneHouseAndByTheDispatcher)
     EXPECT_TRUE(tv::core::FunctionForm(2));
     CanViewJournal = true;
     FunctionCode = 14;
+    PrevFunctionCode = 0;   // what the dispatcher kept when it opened the house list
     TfrmFw list;
     list.show();
     ASSERT_TRUE(DM->cdsFw->Locate(QStringLiteral("code"), tv::remote::Value(QStringLiteral("A#101"))));
@@ -398,7 +400,23 @@ TEST_F(Journal, OpenedFromTheHouseListOnOneHouseAndByTheDispatcher)
     });
     list.N9->trigger();
     EXPECT_EQ(seen, (QStringList{"2015-03-21", "A#101", z, "5"}));
-    EXPECT_EQ(FunctionCode, 14);
+    EXPECT_EQ(FunctionCode, 14);   // the house list's tagged controls keep working
+
+    // The bank journal of the base-data editor: a year back, on its bank.
+    FunctionCode = 305;
+    TfrmBaseinfo banks(nullptr);
+    banks.show();
+    ASSERT_TRUE(DM->cdsSflx->Locate(QStringLiteral("code"), tv::remote::Value(QStringLiteral("工行"))));
+    seen.clear();
+    forms.expect([&](QDialog* d) {
+        auto* f = qobject_cast<TfrmStat_mx*>(d);
+        ASSERT_NE(f, nullptr);
+        seen << f->ComboBox1->currentText() << QString::number(f->cdsBill->RecordCount()) << QString::number(f->ComboBox1->count());
+        d->accept();
+    });
+    banks.N_yhls->trigger();
+    EXPECT_EQ(seen, (QStringList{"工行", "10", "1"}));
+    EXPECT_EQ(FunctionCode, 305);
 }
 
 } // namespace
