@@ -290,8 +290,10 @@ void CompleteReadingBill(ClientDataSet* cb, const QString& billMonth, const Read
     putBool(c, "iscb", true);
     putBool(c, "istrue", true);
 
+    // Through the tenancy queries, as the bill engine reads.
+    const TenancyQueries& q = CurrentTenancyQueries();
     ClientDataSet& t = *DM->cdsPublic;
-    OpenSql(BuildSql(7, houseId), &t);
+    q.run(BuildSql(7, houseId), &t);
     t.First();
     const QDate houseUntil = date(t, "yxq");
     const int settleDay = whole(t, "jfdate");
@@ -327,8 +329,8 @@ void CompleteReadingBill(ClientDataSet* cb, const QString& billMonth, const Read
 
     // Rent-free months of the house within this bill's period.
     ClientDataSet& mz = *DM->cdsPublic;
-    OpenSql(QStringLiteral("select mz1,mz2,mz3,mz4,mz5 from baseinfo where flag=4 and id=") + SqlInteger(houseId) + ZtAndClause,
-            &mz);
+    q.run(QStringLiteral("select mz1,mz2,mz3,mz4,mz5 from baseinfo where flag=4 and id=") + SqlInteger(houseId) + ZtAndClause,
+          &mz);
     mz.First();
     std::array<QString, 5> values;
     if (!mz.IsEmpty())

@@ -21,6 +21,8 @@
 #include "tenancy/uSel_client.h"
 #include "records/uStat_mx.h"
 #include "tenancy/uSf.h"
+#include "tenancy/uOperation.h"
+#include "tenancy/uOperation2.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -45,6 +47,8 @@ void RegisterClientForms()
     RegisterJournalForm(); // 2 财务流水帐, also by class name for the house list and the bank journal
     RegisterPaymentForms(); // 28 payment, the house list's settlement, batch prints
     tv::records::RegisterStatisticsForms(); // integrity index, receivable table, rent and profit statistics
+    RegisterMeterReadingForms(); // 27 meter-reading entry
+    RegisterBatchSettlementForm(); // 21 batch settlement
 }
 } // namespace
 
