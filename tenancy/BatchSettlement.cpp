@@ -261,12 +261,13 @@ void BatchRun::makeBill(ClientDataSet& list, const QString& room, const QString&
     open(QStringLiteral("select * from fw_data_xzl_my..client_into where istrue=1 and fw_id=") + SqlInteger(houseId) + ZtAndClause,
          &t);
     const QString period = text(t, "jzlx");
-    const QString day = t.IsEmpty() ? QString() : QString::number(t.FieldByName(QStringLiteral("jfdate")).AsInteger());
+    const int settleDay = t.IsEmpty() ? 0 : int(t.FieldByName(QStringLiteral("jfdate")).AsInteger());
+    const QString day = t.IsEmpty() ? QString() : QString::number(settleDay);
     putText(cb, "jzlx", period);
     putText(cb, "kh_id", text(t, "kh_id"));
     putText(cb, "jfdate", day);
     putDate(cb, "zfdate", date(t, "startdate"));
-    PreparePeriod(&cb, month, houseId, text(t, "zkhname"), period, day);
+    PreparePeriod(&cb, month, houseId, text(t, "zkhname"), period, t.IsEmpty() ? QString() : PeriodDayText(settleDay, month));
 
     // The list's readings replace the prepared ones.
     putNum(cb, "upls", num(list, "lsyl"));
@@ -577,6 +578,8 @@ void RemoteMeterReading::askCurrent()
     // A loop, not recursion: rows without a meter, or whose request could not
     // be sent, are passed in one go.
     while (running_) {
+        if (progress)
+            progress(list_->Eof() ? list_->RecordCount() : list_->RecNo() - 1, list_->RecordCount());
         if (list_->Eof() || list_->IsEmpty()) {
             Stop();
             if (finished)

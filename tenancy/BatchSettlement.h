@@ -111,6 +111,7 @@ public:
 
     std::function<void(const QString&)> memo; // status texts and the rows' lines
     std::function<void()> finished;           // past the last row ("读取完成！")
+    std::function<void(int row, int rows)> progress; // the row being read
 
     // Opens the port (messages for a missing setting or a failed open; the
     // reading goes on regardless) and asks the first row's meter.

@@ -2,7 +2,6 @@
 
 #include "tenancy/MoneyRound.h"
 #include "tenancy/RentPeriods.h"
-#include "tenancy/Settlement.h"
 #include "tenancy/TenancyDataSets.h"
 #include "tenancy/TenancyDates.h"
 
@@ -103,6 +102,13 @@ QString ReadingMonthLiteral(const QString& billMonth)
     if (!isMonth(billMonth))
         throw SqlNumberError(billMonth);
     return SqlText(billMonth);
+}
+
+QString PeriodDayText(int settleDay, const QString& billMonth)
+{
+    if (settleDay <= 0)
+        return QStringLiteral("0");
+    return QString::number(std::min(settleDay, DaysOfMonth(billMonth.left(4).toInt(), billMonth.mid(4, 2).toInt())));
 }
 
 QString NextPaidUntilDate(const QString& period, const QString& settleDay, const QDate& readingDate)
@@ -249,7 +255,20 @@ bool RefreshReadingPeriod(ClientDataSet* cb)
         putText(*cb, "fw_id", QString()); // the house has to be picked again
         return false;
     }
-    return MonthlySettlement().PrepareTenancyBill(houseId, m, period);
+    ClientDataSet& t = *DM->cdsPublic1;
+    OpenSql(BuildSql(7, houseId), &t);
+    t.First();
+    if (t.IsEmpty()) {
+        tv::core::Info(QStringLiteral("该房屋还未出租，不能进行抄表处理！"));
+        return false;
+    }
+    const int day = whole(t, "jfdate");
+    cb->FieldByName(QStringLiteral("kh_id")).setAsInteger(whole(t, "kh_id"));
+    cb->FieldByName(QStringLiteral("jfdate")).setAsInteger(day);
+    putDate(*cb, "zfdate", date(t, "startdate"));
+    putText(*cb, "jzlx", period);
+    PreparePeriod(cb, m, houseId, text(t, "zkhname"), period, PeriodDayText(day, m));
+    return true;
 }
 
 bool ReloadPreviousReadings(ClientDataSet* cb)
@@ -260,11 +279,10 @@ bool ReloadPreviousReadings(ClientDataSet* cb)
         return prepared;
     const QString m = ReadingMonth(text(*cb, "cb_year"), text(*cb, "cb_month"));
     const QString period = chargeTypeOf(houseId);
-    const QString day = text(*cb, "jfdate");
-    if (m.isEmpty() || period.isEmpty() || day.isEmpty())
+    if (m.isEmpty() || period.isEmpty() || text(*cb, "jfdate").isEmpty())
         return prepared;
     // The bill's tenant is its lxr.
-    PreparePeriod(cb, m, houseId, text(*cb, "lxr"), period, day);
+    PreparePeriod(cb, m, houseId, text(*cb, "lxr"), period, PeriodDayText(whole(*cb, "jfdate"), m));
     return true;
 }
 

@@ -30,6 +30,10 @@ QString ReadingMonth(const QString& year, const QString& month);
 // The bill month as an SQL literal: six digits with a real month, else SqlNumberError.
 QString ReadingMonthLiteral(const QString& billMonth);
 
+// The settlement day a period is prepared with: "0" for the month end, a
+// day beyond the bill month's length as its last day.
+QString PeriodDayText(int settleDay, const QString& billMonth);
+
 // The paid-until date a bill gives when the house is not paid beyond it:
 // NextDueDate with a settlement day "0" passed as "00" (the last day of the
 // month a whole period on). Empty for a period text outside the table.

@@ -140,6 +140,10 @@ TfrmOperation2::TfrmOperation2(QWidget* parent) : QDialog(parent)
     };
     reading_ = new RemoteMeterReading(cdsStat, this);
     reading_->memo = [this](const QString& l) { addLine(l); };
+    reading_->progress = [this](int row, int rows) {
+        ProgressBar1->setMaximum(std::max(rows, 1));
+        ProgressBar1->setValue(row);
+    };
     reading_->finished = [this] {
         setBusy(false);
         tv::ui::Dialogs::plain(QStringLiteral("读取完成！"));

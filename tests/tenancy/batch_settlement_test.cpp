@@ -418,6 +418,30 @@ TEST_F(RemoteReadingTest, ThreeMetersOneSilentOneLate)
     EXPECT_EQ(sim.requests().size(), 3);
 }
 
+TEST_F(RemoteReadingTest, ClosingWhileAMeterIsAwaitedDetachesTheReading)
+{
+    const QString a = QStringLiteral("000000000601");
+    house(601, QStringLiteral("B#601"), "2024-05-20", a);
+    sim.addMeter(a, 100);
+    tvsim::MeterSim::Behaviour silent;
+    silent.silent = true;
+    sim.setBehaviour(a, silent);
+    RebuildWorkList(list, month(), {}, nullptr);
+    int lines = 0;
+    bool done = false;
+    auto* reading = new RemoteMeterReading(&list);
+    reading->memo = [&](const QString&) { ++lines; };
+    reading->finished = [&] { done = true; };
+    reading->Start(sim.device());
+    ASSERT_TRUE(sim.waitForRequests(1));
+    ASSERT_TRUE(reading->running());
+    delete reading; // the form closes
+    const int before = lines;
+    QTest::qWait(1800); // the time-out comes and finds nobody
+    EXPECT_EQ(lines, before);
+    EXPECT_FALSE(done);
+}
+
 TEST_F(RemoteReadingTest, WithoutAPortEveryRowFailsAndTheReadingEnds)
 {
     house(601, QStringLiteral("B#601"), "2024-05-20", QStringLiteral("000000000601"));

@@ -283,6 +283,12 @@ TEST_F(ReadingSaveTest, SavesTheBillForEachSettlementDay)
     quarter.mz[1] = QStringLiteral("202406");
     quarter.mz[2] = QStringLiteral("2024-7");
     quarter.mz[3] = QStringLiteral("202408");
+    House day30;
+    day30.id = 505;
+    day30.code = QStringLiteral("A#105");
+    day30.paidUntil = "2024-02-29";
+    day30.day = 30;
+    day30.start = "2023-12-30";
 
     const Case cases[] = {
         {"day 15", mid, nullptr,
@@ -298,6 +304,10 @@ TEST_F(ReadingSaveTest, SavesTheBillForEachSettlementDay)
         {"day 28, quarterly, split increase and a free month", quarter, nullptr,
          {"2024-05-29", "2024-08-28", "28", "2024-05-28", "2024-08-28", "2024-06-28", "2386.67", "20", "100", "120", "2507",
           "2507", "2507", "05", "202405"}},
+        // The 30th in February: read on the 29th, the period prepared from it, the next dates on the 30th.
+        {"day 30 in February", day30, nullptr,
+         {"2024-03-01", "2024-03-29", "29", "2024-02-29", "2024-03-30", "2024-03-30", "1000", "20", "100", "120", "1120",
+          "1120", "1120", "02", "202402"}},
     };
     for (const Case& c : cases) {
         house(c.h);
@@ -317,7 +327,7 @@ TEST_F(ReadingSaveTest, SavesTheBillForEachSettlementDay)
     EXPECT_TRUE(dialogs.texts().contains(QStringLiteral("A#104的免租月份不是年月（yyyymm）格式，未计算：2024-7")));
     EXPECT_EQ(server.value(QStringLiteral("select dxze from cb where fw_id=501")), QStringLiteral("壹仟壹佰贰拾元整"));
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1 where gn='每月抄表' and dz='新增' and zkhname='张三'")),
-              QStringLiteral("4"));
+              QStringLiteral("5"));
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from cb where isnull(dj_h,'')<>''")), QStringLiteral("0"));
 }
 
