@@ -27,6 +27,8 @@
 #include "tenancy/uBfy.h"
 #include "records/uKzt.h"
 #include "tenancy/HouseChangeRegistry.h"
+#include "tenancy/uOperation.h"
+#include "tenancy/uOperation2.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -57,6 +59,8 @@ void RegisterClientForms()
     RegisterFeeSlipForms(); // 中途补交费用: the house list's new slip, the home page's list
     RegisterControlPanelForms(); // 109 control panel with the tidy-up, 111 correction panel, the home page's error check
     RegisterHouseChangeForms(); // increase steps, rent-free months, house-data changes, document photos
+    RegisterMeterReadingForms(); // 27 meter-reading entry
+    RegisterBatchSettlementForm(); // 21 batch settlement
 }
 } // namespace
 

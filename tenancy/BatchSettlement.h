@@ -1,0 +1,133 @@
+#pragma once
+// 批量抄表 (批量结算处理) without widgets: the month's work list in the work
+// table plcb with each house's previous readings, the processing run that
+// makes one bill per list row (each bill its own unit of work: a failed house
+// is listed and the rest go on), the reading sheet, and the remote reading of
+// the electricity meters.
+//
+//   RebuildWorkList(*cdsStat, {.month = "202405", .advanceDays = 0, .today = today}, progress, &panels);
+//   BatchRun run;  run.progress = ...;  BatchRunResult r = run.Run(*cdsStat);
+//   SaveBatchMessages(ProgramDir + "cb_error.txt", r.messages);
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tv::data {
+class ClientDataSet;
+}
+
+// Where the batch sends its statements, ids and units (the data module by
+// default; the reads go through the tenancy queries).
+struct BatchIo {
+    std::function<void(const QString& sql)> exec;
+    std::function<qint64(const QString& table)> maxId;
+    // Saves the dataset's pending change as one unit; raises with the server's text.
+    std::function<void(tv::data::ClientDataSet& dataSet)> saveUnit;
+};
+BatchIo DataModuleBatchIo();
+
+// --- the work list -----------------------------------------------------------------
+struct RebuildOptions {
+    QString month;        // "yyyymm"
+    bool forced = false;  // 强行: no test against today
+    int advanceDays = 0;  // SettleAdvanceDays
+    QDate today;
+};
+// The work rows of this account only (also for the head office).
+QString ClearWorkRowsSql();
+QString RebuildWorkRowsSql(const RebuildOptions& o);
+// The six counting queries of the status bar (panels 0 to 5).
+QStringList StatusCountSqls(const RebuildOptions& o);
+// The seven panel texts from the six counts.
+QStringList StatusPanelTexts(const QList<qint64>& counts);
+// The list: work rows with the house's special mark, in the houses' order.
+QString WorkListSql();
+// The same columns without rows (the shape a sheet import fills).
+QString EmptyWorkListSql();
+// The numeric value of SettleAdvanceDays ("" and junk count 0).
+int AdvanceDaysValue(const QString& text);
+
+using BatchProgress = std::function<void(int position, int maximum)>;
+// 查询结算数据: empties and refills the account's work rows, sets each row's
+// previous readings, loads the list. Panels are filled unless forced.
+void RebuildWorkList(tv::data::ClientDataSet& list, const RebuildOptions& o, const BatchProgress& progress,
+                     QStringList* panels, const BatchIo& io = DataModuleBatchIo());
+
+// --- the processing run ---------------------------------------------------------------
+struct BatchRunResult {
+    int done = 0;
+    int failed = 0;
+    QStringList messages; // the memo's lines
+};
+
+class BatchRun {
+public:
+    BatchProgress progress;                 // after each row (the form lets the UI repaint)
+    std::function<void(const QString&)> memo; // each message as it happens
+    BatchIo io = DataModuleBatchIo();
+
+    // 审核并计算费用 over every list row; the log row of the run is written at the end.
+    BatchRunResult Run(tv::data::ClientDataSet& list);
+
+private:
+    void note(BatchRunResult& r, const QString& line);
+    void makeBill(tv::data::ClientDataSet& list, const QString& room, const QString& month);
+};
+
+// cb_error.txt: the last run's lines (UTF-8); reading a missing file gives none.
+void SaveBatchMessages(const QString& path, const QStringList& lines);
+QStringList LoadBatchMessages(const QString& path);
+
+// --- the reading sheet ---------------------------------------------------------------
+struct SheetRow {
+    QString ts, fw_code, zkhname;
+    double lsyl = 0, ls = 0, ydl = 0, df = 0;
+    QString tp, zjyxq;
+};
+// A cell's text as a number: trimmed, not empty, a number; else false.
+bool IsNumberText(const QString& text);
+// Rows 2 to 3000 of the first sheet that have a customer name. False with
+// the operator's message for a file that is no .xlsx workbook (an Excel
+// 97-2003 .xls file is named as such).
+bool ReadReadingSheet(const QString& path, QList<SheetRow>& rows, QString& error);
+// 导入抄表单 once the sheet was read: the account's work rows go, the list
+// holds exactly the sheet's rows.
+void ReplaceWorkListWithSheet(tv::data::ClientDataSet& list, const QList<SheetRow>& rows,
+                              const BatchIo& io = DataModuleBatchIo());
+
+// --- remote reading of the electricity meters -------------------------------------
+// One request at a time: each answer, error or time-out of the meter asked
+// moves on to the next row with a meter number. A row whose meter did not
+// answer keeps its reading and gets a memo line; the callbacks are detached
+// when this object goes (the form owns it).
+class RemoteMeterReading : public QObject {
+    Q_OBJECT
+public:
+    explicit RemoteMeterReading(tv::data::ClientDataSet* list, QObject* parent = nullptr);
+    ~RemoteMeterReading() override;
+
+    std::function<void(const QString&)> memo; // status texts and the rows' lines
+    std::function<void()> finished;           // past the last row ("读取完成！")
+    std::function<void(int row, int rows)> progress; // the row being read
+
+    // Opens the port (messages for a missing setting or a failed open; the
+    // reading goes on regardless) and asks the first row's meter.
+    void Start(const QString& portName);
+    void OnMeterStatus(const QString& text);
+    void OnMeterValue(const QString& value);
+    // Moves to the next list row with a meter number and asks it, or ends.
+    void ReadNextMeter();
+    void Stop();
+    bool running() const { return running_; }
+
+private:
+    void askCurrent();
+    void requestFinished(const QString& meterNo, int outcome, const QString& text);
+
+    tv::data::ClientDataSet* list_;
+    bool running_ = false;
+    QString asked_; // the meter of the outstanding request
+};
