@@ -1,6 +1,7 @@
 #include "tenancy/uSfTf.h"
 
 #include "tenancy/uTf_sub.h"
+#include "tenancy/uEdit_sdkd.h"
 
 #include "classlib/csAllClass.h"
 #include "core/CoreUi.h"
@@ -329,4 +330,6 @@ void RegisterCheckOutForms()
             return nullptr;
         return new TfrmSfTf;
     });
+    // 修改水电刻度 of the current bill in DM->cdsCb (paid-bill correction, meter-reading entry).
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmEdit_sdkd"), [] { return static_cast<QWidget*>(new TfrmEdit_sdkd); });
 }
