@@ -77,6 +77,7 @@ struct World {
         LoadSessionLookups();
         FunctionCode = 21;
         local = std::make_unique<Db>(localDir->path().toStdString(), Module::Data);
+        local->dialect(); // reads the schema before any client SQL runs, as the server does
     }
 
     // --- the same statements in-process
