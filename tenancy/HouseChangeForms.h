@@ -1,7 +1,8 @@
 #pragma once
-// Small pieces the house-data change forms share: named buttons, a form-local
-// dataset on the data server, and a numbered field name.
+// Small pieces the house-data change forms share: named buttons, a numbered
+// field name, the editing test. Form-local datasets come from FormDataSet.
 #include "core/DataModule.h"
+#include "core/FormDataSet.h"
 
 #include "platform/data/ClientDataSet.h"
 
@@ -17,16 +18,6 @@ inline QPushButton* Button(QWidget* parent, const char* name, const QString& cap
     b->setEnabled(enabled);
     b->setAutoDefault(false);
     return b;
-}
-
-inline tv::data::ClientDataSet* LocalDataSet(QObject* parent, const char* name, const char* provider)
-{
-    auto* ds = new tv::data::ClientDataSet(parent);
-    ds->setObjectName(QString::fromLatin1(name));
-    ds->setProviderName(QString::fromLatin1(provider));
-    if (DM)
-        ds->setRemoteServer(DM->socket_data);
-    return ds;
 }
 
 // "is_dz" + 3 -> "is_dz3"

@@ -22,8 +22,8 @@ TfrmFwsx::TfrmFwsx(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmFwsx"));
     setWindowTitle(QStringLiteral("房屋信息显示的顺序调整窗体"));
     resize(700, 640);
-    cdsFw = tv::tenancy::forms::LocalDataSet(this, "cdsFw", "dsFw");
-    cdsTree = tv::tenancy::forms::LocalDataSet(this, "cdsTree", "dsPublic");
+    cdsFw = FormDataSet(this, "cdsFw", "dsFw");
+    cdsTree = FormDataSet(this, "cdsTree", "dsPublic");
     dsFw = new tv::widgets::DataSource(cdsFw, this);
     dsFw->setObjectName(QStringLiteral("dsFw"));
     auto* root = new QVBoxLayout(this);

@@ -29,9 +29,9 @@ TfrmYskbg::TfrmYskbg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmYskbg"));
     setWindowTitle(QStringLiteral("房屋信息强行变更"));
     resize(900, 640);
-    cdsFw = tv::tenancy::forms::LocalDataSet(this, "cdsFw", "dsFw");
-    cdsStat1 = tv::tenancy::forms::LocalDataSet(this, "cdsStat1", "dsTemp");
-    cdsPeriod = tv::tenancy::forms::LocalDataSet(this, "cdsPeriod", "dsPublic");
+    cdsFw = FormDataSet(this, "cdsFw", "dsFw");
+    cdsStat1 = FormDataSet(this, "cdsStat1", "dsTemp");
+    cdsPeriod = FormDataSet(this, "cdsPeriod", "dsPublic");
     dsFw = new tv::widgets::DataSource(cdsFw, this);
     dsFw->setObjectName(QStringLiteral("dsFw"));
     auto* root = new QVBoxLayout(this);

@@ -28,8 +28,8 @@ Tfrm_fw_mz::Tfrm_fw_mz(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frm_fw_mz"));
     setWindowTitle(QStringLiteral("房屋免租设置"));
     resize(900, 640);
-    cdsStat1 = tv::tenancy::forms::LocalDataSet(this, "cdsStat1", "dsTemp");
-    cdsTree = tv::tenancy::forms::LocalDataSet(this, "cdsTree", "dsPublic");
+    cdsStat1 = FormDataSet(this, "cdsStat1", "dsTemp");
+    cdsTree = FormDataSet(this, "cdsTree", "dsPublic");
     dsFw = new tv::widgets::DataSource(DM->cdsFw, this);
     dsFw->setObjectName(QStringLiteral("dsFw"));
     auto* root = new QVBoxLayout(this);

@@ -28,7 +28,7 @@ Tfrmzjdz_edit::Tfrmzjdz_edit(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmzjdz_edit"));
     setWindowTitle(QStringLiteral("设置并查询房屋信息的房租递增情况"));
     resize(1100, 680);
-    cdsFw = tv::tenancy::forms::LocalDataSet(this, "cdsFw", "dsFw");
+    cdsFw = FormDataSet(this, "cdsFw", "dsFw");
     dsFw = new tv::widgets::DataSource(cdsFw, this);
     dsFw->setObjectName(QStringLiteral("dsFw"));
     auto* root = new QVBoxLayout(this);
