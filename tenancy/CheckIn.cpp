@@ -2,6 +2,7 @@
 
 #include "MoneyRound.h"
 #include "RentPeriods.h"
+#include "RowValues.h"
 #include "TenancyDataSets.h"
 #include "TenancyDates.h"
 #include "zdb.h"
@@ -17,65 +18,17 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 
-#include <QLocale>
 #include <cmath>
 
 using tv::data::ClientDataSet;
+using namespace tv::tenancy::row;
 
 const QString kSettleDayRange = QStringLiteral("每月结算时间只能是-1、0或1至28，请核对！");
 
 namespace {
 
-const char* const kFees[] = {"rzds", "rzqt", "field1", "field2", "field3", "field4", "field5", "field6"};
-
-QString text(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsString() : QString();
-}
-
-double num(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    if (!f || f->IsNull())
-        return 0;
-    bool ok = false;
-    const double v = f->AsString().trimmed().toDouble(&ok);
-    return ok ? v : 0;
-}
-
-QDate date(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsDateTime().date() : QDate();
-}
-
-void put(ClientDataSet& c, const char* name, double v) { c.FieldByName(QLatin1String(name)).setAsFloat(v); }
-void put(ClientDataSet& c, const char* name, int v) { c.FieldByName(QLatin1String(name)).setAsInteger(v); }
-void put(ClientDataSet& c, const char* name, const QString& v) { c.FieldByName(QLatin1String(name)).setAsString(v); }
-void put(ClientDataSet& c, const char* name, const QDate& v)
-{
-    c.FieldByName(QLatin1String(name)).setAsDateTime(v.isValid() ? v.startOfDay() : QDateTime());
-}
-
 // A number as the statements write it bare.
 QString bare(double v) { return SqlDecimal(QString::number(v, 'f', 2)); }
-
-bool isNumber(const QString& t)
-{
-    const QString s = t.trimmed().isEmpty() ? QStringLiteral("0") : t.trimmed();
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = c.toDouble(s, &ok);
-    return ok && std::isfinite(v);
-}
-
-void ensureEditing(ClientDataSet& c)
-{
-    if (c.State() == tv::data::DataSetState::Browse)
-        c.Edit();
-}
 
 // The dates that follow the start date and the settlement day.
 void putDueDates(ClientDataSet& c, bool paidUntilIntoWorkingCopies)
@@ -286,7 +239,7 @@ bool ApplyDepositRule(ClientDataSet* cds, const QString& editedText)
 {
     ClientDataSet& c = *cds;
     ensureEditing(c);
-    const bool ok = isNumber(editedText);
+    const bool ok = typedNumber(editedText).has_value();
     if (ok)
         put(c, "sbyj", num(c, "yj1") + num(c, "yj2") + num(c, "yj3") + num(c, "yj4"));
     put(c, "ysje", CheckInTotal(cds));
@@ -298,7 +251,7 @@ bool ApplyTotalRule(ClientDataSet* cds, const QString& editedText)
 {
     ClientDataSet& c = *cds;
     ensureEditing(c);
-    const bool ok = isNumber(editedText);
+    const bool ok = typedNumber(editedText).has_value();
     if (ok)
         put(c, "ysje", CheckInTotal(cds));
     put(c, "hj", num(c, "ysje"));
@@ -392,18 +345,10 @@ void SaveCheckIn(ClientDataSet* cds)
     uow.exec(s.client);
     uow.exec(s.houseDates);
     uow.exec(s.log);
-    c.Post();
-    uow.apply(c);
-    try {
-        uow.commit();
-    } catch (...) {
-        // The row stays as typed, ready to be corrected and saved again.
-        c.Edit();
-        throw;
-    }
+    postAndCommit(uow, c);
 }
 
-QString SwitchMeterOnAfterCheckIn(const QString& houseCode)
+QString SwitchHouseMeter(const QString& houseCode, bool on)
 {
     try {
         ClientDataSet* c = DM->cdsPublic1;
@@ -415,13 +360,15 @@ QString SwitchMeterOnAfterCheckIn(const QString& houseCode)
         QString error;
         if (!MeterLine() && !MeterComPort.isEmpty() && !OpenMeterPort(MeterComPort, 1200, error))
             return error;
-        if (!MeterPowerOn(meterNo, error))
+        if (!(on ? MeterPowerOn(meterNo, error) : MeterPowerOff(meterNo, error)))
             return error;
     } catch (...) {
-        // The check-in stands whatever the meter does.
+        // The check-in or check-out stands whatever the meter does.
     }
     return {};
 }
+
+QString SwitchMeterOnAfterCheckIn(const QString& houseCode) { return SwitchHouseMeter(houseCode, true); }
 
 // --- 客户入住纠正 ---------------------------------------------------------------------
 
@@ -458,7 +405,7 @@ bool ApplyCorrectionAmountRule(ClientDataSet* cds, const QString& editedText)
 {
     ClientDataSet& c = *cds;
     ensureEditing(c);
-    const bool ok = isNumber(editedText);
+    const bool ok = typedNumber(editedText).has_value();
     if (ok)
         put(c, "sbyj", num(c, "yj1") + num(c, "yj2") + num(c, "yj3") + num(c, "yj4"));
     put(c, "ysje", CheckInTotal(cds));
@@ -494,14 +441,7 @@ void SaveCorrection(ClientDataSet* cds, bool wasCurrent)
     uow.exec(LogInsertSql(QStringLiteral("修改"), code, text(c, "zkhname")));
     if (tv::data::Field* f = c.FindField(QStringLiteral("expand30")); f && f->AsString().isEmpty())
         f->setAsString(ZtName);
-    c.Post();
-    uow.apply(c);
-    try {
-        uow.commit();
-    } catch (...) {
-        c.Edit();
-        throw;
-    }
+    postAndCommit(uow, c);
 }
 
 QString DeleteCheckInRefusal(ClientDataSet* cds)

@@ -110,6 +110,8 @@ void SaveCheckIn(tv::data::ClientDataSet* cds);
 // configured port when none is open). Empty when sent or when there is no
 // meter; else the text to show. The meter's answer is not awaited.
 QString SwitchMeterOnAfterCheckIn(const QString& houseCode);
+// The same, on or off, for the check-in and the check-out.
+QString SwitchHouseMeter(const QString& houseCode, bool on);
 
 // --- 客户入住纠正: correcting and deleting a check-in ------------------------------
 

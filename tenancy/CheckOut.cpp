@@ -1,9 +1,10 @@
 #include "CheckOut.h"
 
+#include "CheckIn.h"
 #include "MoneyRound.h"
+#include "RowValues.h"
 #include "TenancyDataSets.h"
 #include "TenancyDates.h"
-#include "zdb.h"
 
 #include "classlib/csAllClass.h"
 #include "core/DataModule.h"
@@ -15,10 +16,10 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 
-#include <QLocale>
 #include <cmath>
 
 using tv::data::ClientDataSet;
+using namespace tv::tenancy::row;
 
 QString CheckoutPrevWater;
 QString CheckoutPrevPower;
@@ -38,55 +39,6 @@ const QString kAlreadyCheckedOut = QStringLiteral("该房号已经退房，请�
 namespace {
 
 const char* const kFeeItems[] = {"dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
-
-QString text(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsString() : QString();
-}
-
-double num(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    if (!f || f->IsNull())
-        return 0;
-    bool ok = false;
-    const double v = f->AsString().trimmed().toDouble(&ok);
-    return ok ? v : 0;
-}
-
-QDate date(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsDateTime().date() : QDate();
-}
-
-void put(ClientDataSet& c, const char* name, double v) { c.FieldByName(QLatin1String(name)).setAsFloat(v); }
-void put(ClientDataSet& c, const char* name, int v) { c.FieldByName(QLatin1String(name)).setAsInteger(v); }
-void put(ClientDataSet& c, const char* name, const QString& v) { c.FieldByName(QLatin1String(name)).setAsString(v); }
-void put(ClientDataSet& c, const char* name, const QDate& v)
-{
-    c.FieldByName(QLatin1String(name)).setAsDateTime(v.isValid() ? v.startOfDay() : QDateTime());
-}
-
-// A typed number, or nothing ("" counts 0).
-std::optional<double> number(const QString& t)
-{
-    const QString s = t.trimmed().isEmpty() ? QStringLiteral("0") : t.trimmed();
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = c.toDouble(s, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-void ensureEditing(ClientDataSet& c)
-{
-    if (c.State() == tv::data::DataSetState::Browse)
-        c.Edit();
-}
 
 // Columns the statements compare against: a stored value or a whole number.
 QString houseIdOf(ClientDataSet& c) { return SqlInteger(text(c, "fw_id").trimmed()); }
@@ -228,8 +180,8 @@ CheckoutReadingStart LoadCheckoutReadings(const QString& houseId)
 bool ConfirmCheckoutReadings(const QString& houseId, const QString& prevWater, const QString& prevPower,
                              const QString& finalWater, const QString& finalPower, QString& error)
 {
-    const std::optional<double> pw = number(prevWater), pp = number(prevPower), fw = number(finalWater),
-                                fp = number(finalPower);
+    const std::optional<double> pw = typedNumber(prevWater), pp = typedNumber(prevPower),
+                                fw = typedNumber(finalWater), fp = typedNumber(finalPower);
     if (!pw || !pp || !fw || !fp) {
         error = QStringLiteral("输入不正确，请输入数值型！");
         return false;
@@ -288,11 +240,11 @@ void StartCheckOutRow(ClientDataSet* cds)
     put(c, "ydl1", CheckoutPowerUsage);
     put(c, "lsfy", CheckoutWaterFee);
     put(c, "ydfy", CheckoutPowerFee);
-    put(c, "upls", number(CheckoutPrevWater).value_or(0));
-    put(c, "upydl", number(CheckoutPrevPower).value_or(0));
+    put(c, "upls", typedNumber(CheckoutPrevWater).value_or(0));
+    put(c, "upydl", typedNumber(CheckoutPrevPower).value_or(0));
     put(c, "kdr", OperatorCode);
-    put(c, "lskd", number(CheckoutFinalWater).value_or(0));
-    put(c, "dbkd", number(CheckoutFinalPower).value_or(0));
+    put(c, "lskd", typedNumber(CheckoutFinalWater).value_or(0));
+    put(c, "dbkd", typedNumber(CheckoutFinalPower).value_or(0));
     put(c, "sfprice", CheckoutWaterPrice);
     put(c, "dfprice", CheckoutPowerPrice);
 }
@@ -343,7 +295,7 @@ CheckoutTenant FillCheckOutFromTenancy(ClientDataSet* cds)
 
 bool ApplyRefundRule(ClientDataSet* cds, const QString& editedText)
 {
-    if (!number(editedText))
+    if (!typedNumber(editedText))
         return false;
     ClientDataSet& c = *cds;
     ensureEditing(c);
@@ -409,14 +361,7 @@ void SaveCheckOut(ClientDataSet* cds, const CheckoutTenant& tenant, const Tenant
                  + QStringLiteral(" and id=") + SqlInteger(tenant.clientId.trimmed()) + ZtAndClause);
     uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=0 where fw_id=") + houseId + ZtAndClause);
     uow.exec(LogInsertSql(QStringLiteral("退房处理"), text(c, "fw_code"), text(c, "lxr")));
-    c.Post();
-    uow.apply(c);
-    try {
-        uow.commit();
-    } catch (...) {
-        c.Edit();
-        throw;
-    }
+    postAndCommit(uow, c);
 }
 
 // --- the shared blacklist -----------------------------------------------------------
@@ -469,25 +414,7 @@ bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& sco
     }
 }
 
-QString SwitchMeterOffAfterCheckOut(const QString& houseCode)
-{
-    try {
-        ClientDataSet* c = DM->cdsPublic1;
-        OpenSql(QStringLiteral("select id,zdb from baseinfo where flag=4 and code=") + SqlText(houseCode) + ZtAndClause, c);
-        c->First();
-        const QString meterNo = c->IsEmpty() ? QString() : text(*c, "zdb").trimmed();
-        if (meterNo.isEmpty())
-            return {};
-        QString error;
-        if (!MeterLine() && !MeterComPort.isEmpty() && !OpenMeterPort(MeterComPort, 1200, error))
-            return error;
-        if (!MeterPowerOff(meterNo, error))
-            return error;
-    } catch (...) {
-        // The check-out stands whatever the meter does.
-    }
-    return {};
-}
+QString SwitchMeterOffAfterCheckOut(const QString& houseCode) { return SwitchHouseMeter(houseCode, false); }
 
 // --- 退房处理 list and correction -------------------------------------------------------
 
@@ -554,14 +481,7 @@ void SaveCheckOutCorrection(ClientDataSet* cds)
                           text(c, "lxr")));
     uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set tfdate=") + SqlText(DateTextIso(date(c, "tfdate")))
              + QStringLiteral(" where tf_id=") + SqlInteger(text(c, "id").trimmed()) + ZtAndClause);
-    c.Post();
-    uow.apply(c);
-    try {
-        uow.commit();
-    } catch (...) {
-        c.Edit();
-        throw;
-    }
+    postAndCommit(uow, c);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "TenancyDataSets.h"
 
+#include "RowValues.h"
 #include "TenancyDates.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Sql.h"
@@ -11,6 +12,7 @@
 #include <memory>
 
 using tv::data::ClientDataSet;
+using namespace tv::tenancy::row;
 
 namespace {
 
@@ -19,49 +21,6 @@ TenancyQueries& queries()
     static TenancyQueries q;
     return q;
 }
-
-double num(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsFloat() : 0.0;
-}
-
-int whole(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? int(f->AsInteger()) : 0;
-}
-
-bool flag(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f && f->AsBoolean();
-}
-
-QString text(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsString() : QString();
-}
-
-QDate date(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsDateTime().date() : QDate();
-}
-
-void put(ClientDataSet& c, const QString& name, double v) { c.FieldByName(name).setAsFloat(v); }
-void put(ClientDataSet& c, const QString& name, int v) { c.FieldByName(name).setAsInteger(v); }
-void put(ClientDataSet& c, const QString& name, bool v) { c.FieldByName(name).setAsBoolean(v); }
-void put(ClientDataSet& c, const QString& name, const QString& v) { c.FieldByName(name).setAsString(v); }
-void put(ClientDataSet& c, const QString& name, const QDate& v)
-{
-    c.FieldByName(name).setAsDateTime(v.isValid() ? v.startOfDay() : QDateTime());
-}
-void put(ClientDataSet& c, const char* name, double v) { put(c, QLatin1String(name), v); }
-void put(ClientDataSet& c, const char* name, int v) { put(c, QLatin1String(name), v); }
-void put(ClientDataSet& c, const char* name, const QString& v) { put(c, QLatin1String(name), v); }
-void put(ClientDataSet& c, const char* name, const QDate& v) { put(c, QLatin1String(name), v); }
 
 // Written only when the value differs from the stored one.
 void putChanged(ClientDataSet& c, const char* name, double v)
@@ -74,14 +33,14 @@ void putChanged(ClientDataSet& c, const char* name, double v)
 void readTariff(ClientDataSet& c, UtilityTariff& t, const char* mult, const char* min, const char* flat,
                 const char* tiers, const char* bound, const char* price)
 {
-    t.multiplier = num(c, mult);
-    t.minimum = num(c, min);
-    t.flatPrice = num(c, flat);
+    t.multiplier = real(c, mult);
+    t.minimum = real(c, min);
+    t.flatPrice = real(c, flat);
     t.tiered = flag(c, tiers);
     for (int i = 0; i < 3; ++i)
-        t.bounds[i] = num(c, QStringLiteral("%1%2").arg(QLatin1String(bound)).arg(i + 1).toLatin1().constData());
+        t.bounds[i] = real(c, QStringLiteral("%1%2").arg(QLatin1String(bound)).arg(i + 1).toLatin1().constData());
     for (int i = 0; i < 4; ++i)
-        t.prices[i] = num(c, QStringLiteral("%1%2").arg(QLatin1String(price)).arg(i + 1).toLatin1().constData());
+        t.prices[i] = real(c, QStringLiteral("%1%2").arg(QLatin1String(price)).arg(i + 1).toLatin1().constData());
 }
 
 QString fieldName(int i) { return QStringLiteral("field%1").arg(i + 1); }
@@ -99,8 +58,8 @@ void writeSplit(ClientDataSet& c, const RentSplit& s)
 
 RentSplit readSplit(ClientDataSet& c)
 {
-    return {whole(c, "dz_month1"), whole(c, "dz_day1"), num(c, "dz_oldzj"), whole(c, "dz_month2"),
-            whole(c, "dz_day2"),   date(c, "dz_sjd"),   num(c, "dz_newzj")};
+    return {whole(c, "dz_month1"), whole(c, "dz_day1"), real(c, "dz_oldzj"), whole(c, "dz_month2"),
+            whole(c, "dz_day2"),   date(c, "dz_sjd"),   real(c, "dz_newzj")};
 }
 
 // Binds the engine to the current queries and the session's options.
@@ -199,14 +158,14 @@ TenancyHouse ReadTenancyHouse(ClientDataSet& c)
     t.jznum = whole(c, "jznum");
     t.isls = flag(c, "isls");
     t.isdf = flag(c, "isdf");
-    t.ls = num(c, "ls");
-    t.df = num(c, "df");
+    t.ls = real(c, "ls");
+    t.df = real(c, "df");
     t.cs_cb_date = date(c, "cs_cb_date");
-    t.myzj = num(c, "myzj");
-    t.expand13 = num(c, "expand13");
-    t.expand14 = num(c, "expand14");
+    t.myzj = real(c, "myzj");
+    t.expand13 = real(c, "expand13");
+    t.expand14 = real(c, "expand14");
     for (int i = 0; i < 6; ++i)
-        t.field[i] = num(c, fieldName(i).toLatin1().constData());
+        t.field[i] = real(c, fieldName(i).toLatin1().constData());
     t.yxq = date(c, "yxq");
     t.bm = whole(c, "bm");
     readTariff(c, t.water, "bl2", "zd2", "z2", "lsjt", "lsxydy", "lsdj");
@@ -221,9 +180,9 @@ RentSteps ReadRentSteps(ClientDataSet& c)
         RentStep& step = s.steps[k - 1];
         step.enabled = flag(c, QStringLiteral("is_dz%1").arg(k).toLatin1().constData());
         step.date = date(c, QStringLiteral("dzrq%1").arg(k).toLatin1().constData());
-        step.rent = num(c, QStringLiteral("dzzj%1").arg(k).toLatin1().constData());
+        step.rent = real(c, QStringLiteral("dzzj%1").arg(k).toLatin1().constData());
     }
-    s.myzj = num(c, "myzj");
+    s.myzj = real(c, "myzj");
     return s;
 }
 
@@ -251,7 +210,7 @@ std::optional<PaidBillReadings> DataSetCbData::LatestPaidBill(const QString& hou
     ClientDataSet& c = *load(PaidBillsSql(houseId, clientName), q_.cdsPublic);
     if (c.IsEmpty())
         return std::nullopt;
-    return PaidBillReadings{num(c, "ls"), num(c, "df"), num(c, "lsyl"), num(c, "ydl"), date(c, "cbdatetime")};
+    return PaidBillReadings{real(c, "ls"), real(c, "df"), real(c, "lsyl"), real(c, "ydl"), date(c, "cbdatetime")};
 }
 
 std::optional<TenancyHouse> DataSetCbData::TenancyWithHouse(const QString& houseId)
@@ -307,45 +266,45 @@ CbRow ReadCbRow(ClientDataSet& c)
     r.fw_id = text(c, "fw_id");
     r.jzlx = text(c, "jzlx");
     r.upthismonth = text(c, "upthismonth");
-    r.upls = num(c, "upls");
-    r.upydl = num(c, "upydl");
-    r.ls = num(c, "ls");
-    r.df = num(c, "df");
-    r.up_ls1 = num(c, "up_ls1");
-    r.up_db1 = num(c, "up_db1");
+    r.upls = real(c, "upls");
+    r.upydl = real(c, "upydl");
+    r.ls = real(c, "ls");
+    r.df = real(c, "df");
+    r.up_ls1 = real(c, "up_ls1");
+    r.up_db1 = real(c, "up_db1");
     r.up_cbdatetime = date(c, "up_cbdatetime");
     r.cb_update = date(c, "cb_update");
     r.cb_thisdate = date(c, "cb_thisdate");
     r.enddate = date(c, "enddate");
     r.bm_id = whole(c, "bm_id");
     r.hth = text(c, "hth");
-    r.fwzj = num(c, "fwzj");
-    r.fwzj_new = num(c, "fwzj_new");
+    r.fwzj = real(c, "fwzj");
+    r.fwzj_new = real(c, "fwzj_new");
     r.kh_id = whole(c, "kh_id");
     r.jfdate = whole(c, "jfdate");
     r.jfdate1 = text(c, "jfdate1");
     r.mans = whole(c, "mans");
-    r.dsf = num(c, "dsf");
-    r.swf = num(c, "swf");
-    r.dsf1 = num(c, "dsf1");
-    r.swf1 = num(c, "swf1");
+    r.dsf = real(c, "dsf");
+    r.swf = real(c, "swf");
+    r.dsf1 = real(c, "dsf1");
+    r.swf1 = real(c, "swf1");
     for (int i = 0; i < 6; ++i)
-        r.field[i] = num(c, fieldName(i).toLatin1().constData());
+        r.field[i] = real(c, fieldName(i).toLatin1().constData());
     r.lxr = text(c, "lxr");
     r.lxdh = text(c, "lxdh");
     r.sfzh = text(c, "sfzh");
     r.yhzh = text(c, "yhzh");
     r.isls = flag(c, "isls");
     r.isdb = flag(c, "isdb");
-    r.lsyl = num(c, "lsyl");
-    r.ydl = num(c, "ydl");
-    r.sfprice = num(c, "sfprice");
-    r.dfprice = num(c, "dfprice");
-    r.lsfy = num(c, "lsfy");
-    r.ydfy = num(c, "ydfy");
-    r.zj = num(c, "zj");
-    r.ysje = num(c, "ysje");
-    r.ssje = num(c, "ssje");
+    r.lsyl = real(c, "lsyl");
+    r.ydl = real(c, "ydl");
+    r.sfprice = real(c, "sfprice");
+    r.dfprice = real(c, "dfprice");
+    r.lsfy = real(c, "lsfy");
+    r.ydfy = real(c, "ydfy");
+    r.zj = real(c, "zj");
+    r.ysje = real(c, "ysje");
+    r.ssje = real(c, "ssje");
     r.zjyxq = date(c, "zjyxq");
     r.dz = readSplit(c);
     return r;
@@ -478,9 +437,9 @@ void CalcFirstRent(const QString& period, ClientDataSet* cds, double monthlyRent
     in.startdate = date(*cds, "startdate");
     in.jfdate = text(*cds, "jfdate");
     in.zjyxq_zx = date(*cds, "zjyxq_zx");
-    in.sbyj = num(*cds, "sbyj");
+    in.sbyj = real(*cds, "sbyj");
     in.monthlyRent = monthlyRent;
-    in.yjfy = num(*cds, "yjfy");
+    in.yjfy = real(*cds, "yjfy");
     const QString houseId = text(*cds, "fw_id");
 
     q.run(FirstRentHouseSql(houseId), q.cdsPublic);
