@@ -1,6 +1,7 @@
 #include "tenancy/uOperation.h"
 
 #include "tenancy/BuildingLabels.h"
+#include "tenancy/ListFormSupport.h"
 #include "tenancy/MeterReadings.h"
 #include "tenancy/ctr_Operation.h"
 #include "tenancy/uSel_fw.h"
@@ -40,20 +41,9 @@ namespace {
 
 constexpr int kTag = 27;
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, int tag, bool enabled)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    SetTag(b, tag);
-    SetVclClass(b, "TBitBtn");
-    b->setEnabled(enabled);
-    return b;
-}
-
 QString fieldText(const char* name)
 {
-    auto* f = DM->cdsCb->FindField(QLatin1String(name));
-    return f ? f->AsString().trimmed() : QString();
+    return FieldText(*DM->cdsCb, name);
 }
 
 } // namespace
@@ -72,13 +62,13 @@ TfrmOperation::TfrmOperation(QWidget* parent) : QDialog(parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     top->addWidget(Edit1);
-    BitBtn2 = button(this, "BitBtn2", QStringLiteral("查询显示"), kTag, true);
-    btnRefresh = button(this, "btnRefresh", QStringLiteral("全部数据"), kTag, true);
-    BitBtn7 = button(this, "BitBtn7", QStringLiteral("批量抄表"), kTag, true);
-    BitBtn4 = button(this, "BitBtn4", QStringLiteral("新增抄表"), kTag, true);
-    BitBtn17 = button(this, "BitBtn17", QStringLiteral("编辑"), kTag, true);
-    BitBtn22 = button(this, "BitBtn22", QStringLiteral("删除"), kTag, true);
-    BitBtn1 = button(this, "BitBtn1", QStringLiteral("修改水电刻度"), 112, true);
+    BitBtn2 = TaggedButton(this, "BitBtn2", QStringLiteral("查询显示"), kTag, true);
+    btnRefresh = TaggedButton(this, "btnRefresh", QStringLiteral("全部数据"), kTag, true);
+    BitBtn7 = TaggedButton(this, "BitBtn7", QStringLiteral("批量抄表"), kTag, true);
+    BitBtn4 = TaggedButton(this, "BitBtn4", QStringLiteral("新增抄表"), kTag, true);
+    BitBtn17 = TaggedButton(this, "BitBtn17", QStringLiteral("编辑"), kTag, true);
+    BitBtn22 = TaggedButton(this, "BitBtn22", QStringLiteral("删除"), kTag, true);
+    BitBtn1 = TaggedButton(this, "BitBtn1", QStringLiteral("修改水电刻度"), 112, true);
     for (QPushButton* b : {BitBtn2, btnRefresh, BitBtn7, BitBtn4, BitBtn17, BitBtn22, BitBtn1})
         top->addWidget(b);
     top->addStretch();
@@ -113,15 +103,10 @@ TfrmOperation::TfrmOperation(QWidget* parent) : QDialog(parent)
     for (int c : {water[4], power[4], power[2], water[2], cTotal})
         cxGridDBTableView1->addSummary({c, SummaryKind::Sum, QStringLiteral("0")});
     cxGridDBTableView1->setFooterVisible(true);
-    cxGridDBTableView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N1 = PopupMenu1->addAction(QStringLiteral("导出抄表单"));
-    N1->setObjectName(QStringLiteral("N1"));
+    const GridMenu menu = AddGridMenu(this, cxGridDBTableView1, QStringLiteral("导出抄表单"));
+    PopupMenu1 = menu.menu;
+    N1 = menu.exportEntry;
     N2 = tv::core::AddColumnChooserEntry(this, cxGridDBTableView1, PopupMenu1);
-    connect(cxGridDBTableView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(cxGridDBTableView1->viewport()->mapToGlobal(p)); });
-    connect(N1, &QAction::triggered, this, [this] { GetAllClass()->FormPart->GridToExcel(*cxGridDBTableView1, true); });
     root->addWidget(cxGridDBTableView1, 1);
 
     // 结算输入框, enabled while a reading is entered.
@@ -192,8 +177,8 @@ TfrmOperation::TfrmOperation(QWidget* parent) : QDialog(parent)
     root->addWidget(GroupBox2);
 
     auto* buttons = new QHBoxLayout;
-    BitBtn5 = button(this, "BitBtn5", QStringLiteral("保存"), kTag, false);
-    BitBtn14 = button(this, "BitBtn14", QStringLiteral("取消"), kTag, false);
+    BitBtn5 = TaggedButton(this, "BitBtn5", QStringLiteral("保存"), kTag, false);
+    BitBtn14 = TaggedButton(this, "BitBtn14", QStringLiteral("取消"), kTag, false);
     buttons->addStretch();
     buttons->addWidget(BitBtn5);
     buttons->addWidget(BitBtn14);
@@ -279,11 +264,7 @@ void TfrmOperation::showUsage()
 
 void TfrmOperation::load(const QString& sql)
 {
-    try {
-        OpenSql(sql, DM->cdsCb);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-    }
+    LoadList(sql, DM->cdsCb);
 }
 
 void TfrmOperation::FormShow()
@@ -374,12 +355,7 @@ void TfrmOperation::SpeedButton1Click()
 
 void TfrmOperation::ReadingExit(DBEdit* e)
 {
-    if (e->text().trimmed().isEmpty()) {
-        e->setText(QStringLiteral("0"));
-        if (e->link().startEdit())
-            e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
-    }
-    IsNumeric(e->text());
+    TakeNumber(e);
 }
 
 void TfrmOperation::BitBtn5Click()
@@ -462,24 +438,8 @@ void TfrmOperation::BitBtn22Click()
 
 void TfrmOperation::BitBtn1Click()
 {
-    tv::data::ClientDataSet* cds = DM->cdsCb;
-    if (!cds->Active() || cds->IsEmpty()) {
-        tv::core::Info(QStringLiteral("没有可编辑的数据!"));
-        return;
-    }
-    const QString holder = fieldText("cb_jsr");
-    if (!holder.isEmpty() && holder != OperatorCode) {
-        tv::core::Info(QStringLiteral("该数据已经加锁，加锁人才可以修改刻度!"));
-        return;
-    }
-    if (!CanEditAudited(cds))
-        return;
-    const tv::core::FormFactory factory = tv::core::NamedForm(QStringLiteral("TfrmEdit_sdkd"));
-    if (!factory) {
-        tv::core::Info(QStringLiteral("没有该功能，请于供应商联系！"));
-        return;
-    }
-    GetAllClass()->FormBasePart->ShowFormModal(factory);
+    if (RequireRows(DM->cdsCb, QStringLiteral("没有可编辑的数据!")))
+        OpenBillReadingCorrection(DM->cdsCb);
 }
 
 void TfrmOperation::BitBtn7Click()

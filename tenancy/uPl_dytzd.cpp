@@ -2,7 +2,6 @@
 
 #include "tenancy/BuildingLabels.h"
 #include "tenancy/Payment.h"
-#include "tenancy/uSf.h"
 
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
@@ -19,29 +18,17 @@ using tv::data::ClientDataSet;
 using tv::data::DataSetState;
 using tv::widgets::GridColumn;
 
-namespace {
-
-void showError(const std::exception& e) { tv::core::Info(QString::fromUtf8(e.what())); }
-
-} // namespace
-
-TfrmPl_dy::TfrmPl_dy(bool receipts, QWidget* parent) : QDialog(parent), receipts_(receipts)
+TfrmPl_dy::TfrmPl_dy(bool receipts, QWidget* parent) : EditCycleForm(parent), receipts_(receipts)
 {
     setObjectName(QStringLiteral("frmPl_dytzd"));
     setWindowTitle(QStringLiteral("批量选择要打印通知单"));
     resize(760, 600);
     dsCb = new tv::widgets::DataSource(DM->cdsCb, this);
     dsCb->setObjectName(QStringLiteral("dsCb"));
-    cdsTzd = new ClientDataSet(this);
-    cdsTzd->setObjectName(QStringLiteral("cdsTzd"));
-    cdsTzd->setProviderName(QStringLiteral("dsPublic"));
-    cdsTzd->setRemoteServer(DM->socket_data);
-    frReport1 = new TfrReport(this);
-    frReport1->setObjectName(QStringLiteral("frReport1"));
-    frDBDataSet1 = new TfrDBDataSet(this);
-    frDBDataSet1->setObjectName(QStringLiteral("frDBDataSet1"));
-    frDBDataSet1->setDataSet(cdsTzd);
-    frReport1->setDataSet(frDBDataSet1);
+    const PrintSet print = MakePrintSet(this, "cdsTzd", "dsPublic");
+    cdsTzd = print.rows;
+    frReport1 = print.report;
+    frDBDataSet1 = print.band;
 
     auto* root = new QVBoxLayout(this);
     Panel_ld = new TBuildingLabels(this);
@@ -55,12 +42,7 @@ TfrmPl_dy::TfrmPl_dy(bool receipts, QWidget* parent) : QDialog(parent), receipts
     g->setSelectionMode(QAbstractItemView::ExtendedSelection);
     g->setEditable(true);   // only 选择打印 is not read-only
     auto col = [g](const QString& caption, const char* field, int width = 90, const QString& format = QString()) {
-        GridColumn c;
-        c.caption = caption;
-        c.fieldName = QString::fromLatin1(field);
-        c.width = width;
-        c.displayFormat = format;
-        return g->addColumn(c);
+        return AddGridColumn(g, caption, field, width, format);
     };
     const QString day = QStringLiteral("yyyy-MM-dd");
     if (receipts_) {
@@ -98,29 +80,8 @@ TfrmPl_dy::TfrmPl_dy(bool receipts, QWidget* parent) : QDialog(parent), receipts
 
 TfrmPl_dy::~TfrmPl_dy()
 {
-    if (!DM)
-        return;
-    try {
-        ClientDataSet& cb = *DM->cdsCb;
-        if (cb.State() == DataSetState::Edit || cb.State() == DataSetState::Insert)
-            cb.Cancel();
-        if (cb.ChangeCount() > 0)
-            cb.CancelUpdates();
-    } catch (...) {
-    }
-}
-
-void TfrmPl_dy::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        try {
-            FormShow();
-        } catch (const std::exception& ex) {
-            showError(ex);
-        }
-    }
+    if (DM)
+        DropPendingChanges(*DM->cdsCb);
 }
 
 void TfrmPl_dy::FormShow()
@@ -133,13 +94,8 @@ void TfrmPl_dy::FormShow()
 
 void TfrmPl_dy::load(const QString& sql)
 {
-    try {
-        OpenSql(sql, DM->cdsCb);
-    } catch (const std::exception& e) {
-        showError(e);
-        return;
-    }
-    editCurrent();
+    if (LoadList(sql, DM->cdsCb))
+        editCurrent();
 }
 
 void TfrmPl_dy::editCurrent()
@@ -174,7 +130,7 @@ void TfrmPl_dy::BitBtn2Click()
             cb.ApplyUpdates(-1);
         OpenSql(BatchPrintSql(receipts_), cdsTzd);
     } catch (const std::exception& e) {
-        showError(e);
+        ShowStepError(e);
         return;
     }
     if (cdsTzd->IsEmpty()) {
@@ -183,7 +139,7 @@ void TfrmPl_dy::BitBtn2Click()
         return;
     }
     frReport1->LoadFromFile(ProgramDir + (receipts_ ? QStringLiteral("report\\bill.frf") : QStringLiteral("report\\bill2.frf")));
-    SetBatchPrintMemos(frReport1, receipts_);
+    SetFeeMemos(frReport1, receipts_);
     PreviewReport(frReport1);
     editCurrent();
 }

@@ -6,7 +6,7 @@
 // ticks are applied and one report holds all marked bills in the houses'
 // display order. 收租结束日期 is shown only: it becomes the house's paid-until
 // date when the bill is paid, and is corrected in the payment form.
-#include <QDialog>
+#include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/GridView.h"
 
@@ -18,7 +18,7 @@ namespace tv::data {
 class ClientDataSet;
 }
 
-class TfrmPl_dy : public QDialog {
+class TfrmPl_dy : public EditCycleForm {
     Q_OBJECT
 public:
     // receipts: the receipt form (bill.frf, the house's area as mj).
@@ -34,22 +34,18 @@ public:
     tv::widgets::GridView* cxGridDBTableView3 = nullptr;
     QPushButton* BitBtn2 = nullptr;              // 确定打印
 
-    void FormShow();
+    void FormShow() override;
     void BuildingFilter(const QString& label);
     void BitBtn2Click();
 
     // Ticks or clears 选择打印 of a listed row as the operator's click does.
     bool Tick(int row, bool on);
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void load(const QString& sql);
     void editCurrent();
 
     bool receipts_;
-    bool shown_ = false;
     int markColumn_ = -1;
 };
 

@@ -1,6 +1,7 @@
 #include "tenancy/uSf.h"
 
 #include "tenancy/BuildingLabels.h"
+#include "tenancy/ListFormSupport.h"
 #include "tenancy/Payment.h"
 #include "tenancy/Settlement.h"
 #include "tenancy/uFw.h"
@@ -44,79 +45,34 @@ using tv::data::ClientDataSet;
 using tv::data::DataSetState;
 using tv::widgets::bound;
 using tv::widgets::DBEdit;
-using tv::widgets::GridColumn;
 using tv::widgets::SummaryKind;
 
 namespace {
 
 constexpr int kTag = 28;
-const char* const kFeeFields[8] = {"dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
 
-QStringList feeNames()
-{
-    return {FeeName0, FeeName01, FeeName1, FeeName2, FeeName3, FeeName4, FeeName5, FeeName6};
-}
-
+// Enter in the room box searches: no button of the form is a default one.
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, int tag, bool enabled = true)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    SetTag(b, tag);
-    SetVclClass(b, "TBitBtn");
+    QPushButton* b = TaggedButton(parent, name, caption, tag, enabled);
     b->setAutoDefault(false);
-    b->setEnabled(enabled);
     return b;
 }
 
-QString text(ClientDataSet& c, const char* name)
+// The current bill's house for a single print; "" (message shown) when there is none.
+QString printableHouse(ClientDataSet& cb)
 {
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsString().trimmed() : QString();
-}
-
-void showError(const std::exception& e)
-{
-    if (auto* u = dynamic_cast<const tv::core::UnitOfWorkError*>(&e))
-        tv::core::Info(u->text());
-    else
-        tv::core::Info(QString::fromUtf8(e.what()));
-}
-
-// The fee and utility memos of the receipt and notice templates.
-void setFeeMemos(TfrReport* report, bool withCopies)
-{
-    const QStringList names = feeNames();
-    for (int i = 0; i < 8; ++i) {
-        report->SetMemoText(QStringLiteral("Memo_f%1").arg(i + 1), names[i] + QStringLiteral("："));
-        if (withCopies)
-            report->SetMemoText(QStringLiteral("Memo_f%1a").arg(i + 1), names[i] + QStringLiteral("："));
-    }
-    report->SetMemoText(QStringLiteral("Memo_ls"), WaterItemName);
-    report->SetMemoText(QStringLiteral("Memo_db"), PowerItemName);
+    const QString house = RequireRows(&cb) ? FieldText(cb, "fw_id") : QString();
+    if (house.isEmpty() || house == QLatin1String("0"))
+        tv::core::Info(QStringLiteral("没有需要打印的数据！"));
+    return house == QLatin1String("0") ? QString() : house;
 }
 
 } // namespace
 
-bool PreviewReport(TfrReport* report)
-{
-    if (FrmPreView)
-        report->setPreview(FrmPreView->frPreview1);
-    if (!report->PrepareReport())
-        return false;
-    report->ShowPreparedReport();
-    if (FrmPreView)
-        FrmPreView->ShowModal();
-    return true;
-}
-
-void SetBatchPrintMemos(TfrReport* report, bool receipts)
-{
-    setFeeMemos(report, receipts);
-}
-
 // --- construction ---------------------------------------------------------------------
 
-TfrmSf::TfrmSf(QWidget* parent) : QDialog(parent)
+TfrmSf::TfrmSf(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmSf"));
     setWindowTitle(QStringLiteral("租户交钱"));
@@ -125,16 +81,10 @@ TfrmSf::TfrmSf(QWidget* parent) : QDialog(parent)
     dsCb->setObjectName(QStringLiteral("dsCb"));
     tv::widgets::DataSource* s = dsCb;
 
-    cdsTzd = new ClientDataSet(this);
-    cdsTzd->setObjectName(QStringLiteral("cdsTzd"));
-    cdsTzd->setProviderName(QStringLiteral("dsPublic"));
-    cdsTzd->setRemoteServer(DM->socket_data);
-    frReport1 = new TfrReport(this);
-    frReport1->setObjectName(QStringLiteral("frReport1"));
-    frDBDataSet1 = new TfrDBDataSet(this);
-    frDBDataSet1->setObjectName(QStringLiteral("frDBDataSet1"));
-    frDBDataSet1->setDataSet(cdsTzd);
-    frReport1->setDataSet(frDBDataSet1);
+    const PrintSet print = MakePrintSet(this, "cdsTzd", "dsPublic");
+    cdsTzd = print.rows;
+    frReport1 = print.report;
+    frDBDataSet1 = print.band;
 
     auto* root = new QVBoxLayout(this);
     Panel_ld = new TBuildingLabels(this);
@@ -163,12 +113,7 @@ TfrmSf::TfrmSf(QWidget* parent) : QDialog(parent)
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     auto col = [g](const QString& caption, const char* field, int width = 80, const QString& format = QString()) {
-        GridColumn c;
-        c.caption = caption;
-        c.fieldName = QString::fromLatin1(field);
-        c.width = width;
-        c.displayFormat = format;
-        return g->addColumn(c);
+        return AddGridColumn(g, caption, field, width, format);
     };
     const QString day = QStringLiteral("yyyy-MM-dd");
     const int cRoom = col(QStringLiteral("房号"), "fw_code", 90);
@@ -179,7 +124,7 @@ TfrmSf::TfrmSf(QWidget* parent) : QDialog(parent)
     g->setColumnStyle(cEnd, DM->StyleYellow);
     QList<int> amounts;
     amounts << col(QStringLiteral("应收金额"), "ysje") << col(QStringLiteral("房屋租金"), "fwzj");
-    for (const char* f : kFeeFields)
+    for (const char* f : kBillFeeFields)
         amounts << col(QString(), f, 70);
     lsfyCol_ = col(QString(), "lsfy", 70);
     ydfyCol_ = col(QString(), "ydfy", 70);
@@ -188,15 +133,10 @@ TfrmSf::TfrmSf(QWidget* parent) : QDialog(parent)
     g->addSummary({cTenant, SummaryKind::Count, QString()});
     for (int c : amounts)
         g->addSummary({c, SummaryKind::Sum, QStringLiteral("0")});
-    g->setContextMenuPolicy(Qt::CustomContextMenu);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N1 = PopupMenu1->addAction(QStringLiteral("Excel数据导出"));
-    N1->setObjectName(QStringLiteral("N1"));
-    connect(N1, &QAction::triggered, this, [this] { GetAllClass()->FormPart->GridToExcel(*cxGridDBTableView3, true); });
+    const GridMenu menu = AddGridMenu(this, g);
+    PopupMenu1 = menu.menu;
+    N1 = menu.exportEntry;
     N2 = tv::core::AddColumnChooserEntry(this, g, PopupMenu1);
-    connect(g, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(cxGridDBTableView3->viewport()->mapToGlobal(p)); });
     root->addWidget(g, 1);
 
     // 收费信息框.
@@ -235,7 +175,7 @@ TfrmSf::TfrmSf(QWidget* parent) : QDialog(parent)
     put(1, 2, plain(QStringLiteral("房屋租金：")), edtFwzj);
     for (int i = 0; i < 8; ++i) {
         feeLabels[i] = plain(QString(), QStringLiteral("Label_fee%1").arg(i).toLatin1().constData());
-        feeEdits[i] = feeEdit(QStringLiteral("edtFee%1").arg(i).toLatin1().constData(), kFeeFields[i]);
+        feeEdits[i] = feeEdit(QStringLiteral("edtFee%1").arg(i).toLatin1().constData(), kBillFeeFields[i]);
         put(2 + i / 4, i % 4, feeLabels[i], feeEdits[i]);
     }
     Label_lsfy = plain(QString(), "Label_lsfy");
@@ -296,53 +236,21 @@ DBEdit* TfrmSf::feeEdit(const char* name, const char* field)
     return e;
 }
 
-void TfrmSf::watchExit(QWidget* w, std::function<void()> handler)
-{
-    exitHandlers_[w] = std::move(handler);
-    w->installEventFilter(this);
-}
-
-bool TfrmSf::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && !leaving_ && editing_) {
-        auto it = exitHandlers_.find(static_cast<QWidget*>(watched));
-        if (it != exitHandlers_.end() && it.value())
-            it.value()();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void TfrmSf::FormCreate()
 {
     if (NoUtilityCharging != QLatin1String("1"))
         return;
     for (QWidget* w : std::initializer_list<QWidget*>{Label_lsyl, lblLsyl, Label_ydl, lblYdl, Label_lsfy, edtLsfy, Label_ydfy, edtYdfy})
         w->hide();
-    for (int c : {lsfyCol_, ydfyCol_}) {
-        cxGridDBTableView3->column(c).visible = false;
-        cxGridDBTableView3->setColumnHidden(c, true);
-    }
+    HideGridColumns(cxGridDBTableView3, {lsfyCol_, ydfyCol_});
     GroupBox3->setMaximumHeight(GroupBox3->sizeHint().height());
-}
-
-void TfrmSf::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        try {
-            FormShow();
-        } catch (const std::exception& ex) {
-            showError(ex);
-        }
-    }
 }
 
 void TfrmSf::closeEvent(QCloseEvent* e)
 {
     // Closing while editing abandons the unsaved changes.
     abandonEdit();
-    QDialog::closeEvent(e);
+    EditCycleForm::closeEvent(e);
 }
 
 void TfrmSf::abandonEdit()
@@ -350,12 +258,7 @@ void TfrmSf::abandonEdit()
     if (!editing_ || !DM)
         return;
     editing_ = false;
-    try {
-        DM->cdsCb->Cancel();
-        if (DM->cdsCb->ChangeCount() > 0)
-            DM->cdsCb->CancelUpdates();
-    } catch (...) {
-    }
+    DropPendingChanges(*DM->cdsCb);
 }
 
 void TfrmSf::FormShow()
@@ -364,10 +267,10 @@ void TfrmSf::FormShow()
     Panel_ld->Build(*DM->cdsPublic);
 
     auto& g = *cxGridDBTableView3;
-    const QStringList names = feeNames();
+    const QStringList names = FeeNames();
     for (int i = 0; i < 8; ++i) {
         feeLabels[i]->setText(names[i] + QStringLiteral("："));
-        g.setColumnCaption(g.columnByField(QString::fromLatin1(kFeeFields[i])), names[i]);
+        g.setColumnCaption(g.columnByField(QString::fromLatin1(kBillFeeFields[i])), names[i]);
     }
     g.setColumnCaption(lsfyCol_, WaterItemName + QStringLiteral("费用"));
     g.setColumnCaption(ydfyCol_, PowerItemName + QStringLiteral("费用"));
@@ -383,11 +286,7 @@ void TfrmSf::FormShow()
 
 void TfrmSf::load(const QString& sql)
 {
-    try {
-        OpenSql(sql, DM->cdsCb);
-    } catch (const std::exception& e) {
-        showError(e);
-    }
+    LoadList(sql, DM->cdsCb);
 }
 
 void TfrmSf::BitBtn5Click() { load(UnpaidBillsLikeSql(Edit1->text())); }
@@ -407,31 +306,23 @@ void TfrmSf::BuildingFilter(const QString& label)
 void TfrmSf::BitBtn17Click()
 {
     ClientDataSet& cb = *DM->cdsCb;
-    if (!cb.Active() || cb.IsEmpty()) {
-        tv::core::Info(QStringLiteral("没有可编辑的结算记录！"));
+    if (!RequireRows(&cb, QStringLiteral("没有可编辑的结算记录！")))
         return;
-    }
     if (BillLockedByOther(cb)) {
         tv::core::Info(QStringLiteral("该数据已经加锁，你没有权力操作数据!"));
         return;
     }
     cb.Edit();
-    PickedCode = text(cb, "fw_code");
-    editing_ = true;
-    ToggleEditControls(this, true);
+    PickedCode = FieldText(cb, "fw_code");
+    setEditing(true);
 }
 
 void TfrmSf::FeeExit(DBEdit* e)
 {
     if (!editing_)
         return;
-    if (e->text().trimmed().isEmpty()) {
-        e->setText(QStringLiteral("0"));
-        e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
-    }
-    if (!IsNumeric(e->text()))
-        return;
-    RecomputeBillTotal(*DM->cdsCb);
+    if (TakeNumber(e))
+        RecomputeBillTotal(*DM->cdsCb);
 }
 
 void TfrmSf::PeriodExit()
@@ -444,21 +335,15 @@ void TfrmSf::BitBtn6Click()
 {
     if (!editing_)
         return;
-    // The edit being left is taken over first.
-    if (QWidget* fw = QApplication::focusWidget(); fw && exitHandlers_.contains(fw))
-        exitHandlers_.value(fw)();
-    leaving_ = true;
-    GroupBox3->setFocus();
-    leaving_ = false;
+    takeOverFocusedEdit(GroupBox3);
     try {
         SaveBillFees(*DM->cdsCb);
     } catch (const std::exception& e) {
         // Refused: the change stays pending and the bill stays in the box.
-        showError(e);
+        ShowStepError(e);
         return;
     }
-    editing_ = false;
-    ToggleEditControls(this, true);
+    setEditing(false);
     DM->cdsCb->Locate(QStringLiteral("fw_code"), tv::data::Value(PickedCode));
 }
 
@@ -470,10 +355,10 @@ void TfrmSf::btnDelClick()
         return;
     }
     try {
-        if (!DeleteWithLog(&cb, QStringLiteral("结算信息"), cb.Active() && !cb.IsEmpty() ? text(cb, "fw_code") : QString()))
+        if (!DeleteWithLog(&cb, QStringLiteral("结算信息"), RequireRows(&cb) ? FieldText(cb, "fw_code") : QString()))
             return;
     } catch (const std::exception& e) {
-        showError(e);
+        ShowStepError(e);
         if (cb.ChangeCount() > 0)
             cb.CancelUpdates();
         return;
@@ -486,10 +371,8 @@ void TfrmSf::btnDelClick()
 void TfrmSf::BitBtn7Click()
 {
     ClientDataSet& cb = *DM->cdsCb;
-    if (!cb.Active() || cb.IsEmpty()) {
-        tv::core::Info(QStringLiteral("没有可收费的结算记录！"));
+    if (!RequireRows(&cb, QStringLiteral("没有可收费的结算记录！")))
         return;
-    }
     if (!RequireValues({lblFwCode->text()}, {QStringLiteral("房号")}))
         return;
     PaymentConfirmed = false;
@@ -500,12 +383,7 @@ void TfrmSf::BitBtn7Click()
         return;
     }
     // 返回: the bill stays unpaid and the payment values go.
-    try {
-        cb.Cancel();
-        if (cb.ChangeCount() > 0)
-            cb.CancelUpdates();
-    } catch (...) {
-    }
+    DropPendingChanges(cb);
 }
 
 // --- prints -----------------------------------------------------------------------------------
@@ -523,30 +401,25 @@ void TfrmSf::btnPrint_sfClick()
 void TfrmSf::btnPrint_tz1Click()
 {
     ClientDataSet& cb = *DM->cdsCb;
-    const QString house = cb.Active() && !cb.IsEmpty() ? text(cb, "fw_id") : QString();
-    if (house.isEmpty() || house == QLatin1String("0")) {
-        tv::core::Info(QStringLiteral("没有需要打印的数据！"));
+    const QString house = printableHouse(cb);
+    if (house.isEmpty())
         return;
-    }
     try {
-        OpenSql(NoticeSql(house, text(cb, "thismonth")), cdsTzd);
+        OpenSql(NoticeSql(house, FieldText(cb, "thismonth")), cdsTzd);
         if (cdsTzd->IsEmpty())
             return;
         frReport1->LoadFromFile(ProgramDir + QStringLiteral("report\\bill2.frf"));
         PreviewReport(frReport1);
     } catch (const std::exception& e) {
-        showError(e);
+        ShowStepError(e);
     }
 }
 
 void TfrmSf::btnPrint_sf1Click()
 {
     ClientDataSet& cb = *DM->cdsCb;
-    const QString house = cb.Active() && !cb.IsEmpty() ? text(cb, "fw_id") : QString();
-    if (house.isEmpty() || house == QLatin1String("0")) {
-        tv::core::Info(QStringLiteral("没有需要打印的数据！"));
+    if (printableHouse(cb).isEmpty())
         return;
-    }
     try {
         OpenSql(SingleReceiptSql(cb.FieldByName(QStringLiteral("id")).AsInteger()), cdsTzd);
         if (cdsTzd->IsEmpty()) {
@@ -554,10 +427,10 @@ void TfrmSf::btnPrint_sf1Click()
             return;
         }
         frReport1->LoadFromFile(ProgramDir + QStringLiteral("report\\bill.frf"));
-        setFeeMemos(frReport1, true);
+        SetFeeMemos(frReport1, true);
         PreviewReport(frReport1);
     } catch (const std::exception& e) {
-        showError(e);
+        ShowStepError(e);
     }
 }
 
@@ -569,16 +442,16 @@ void SettleHouseFromList(TfrmFw& form)
     if (!fw.Active() || fw.IsEmpty())
         return;
     SettlementHouse house;
-    house.id = text(fw, "id");
-    house.code = text(fw, "code");
-    house.dxze = text(fw, "dxze");
-    house.expand30 = text(fw, "expand30");
+    house.id = FieldText(fw, "id");
+    house.code = FieldText(fw, "code");
+    house.dxze = FieldText(fw, "dxze");
+    house.expand30 = FieldText(fw, "expand30");
     house.rented = fw.FieldByName(QStringLiteral("expand10")).AsBoolean();
     house.paidUntil = fw.FieldByName(QStringLiteral("zjyxq")).AsDateTime().date();
     // The period of the house's current tenancy, from the list's tenant rows.
     if (form.cdsStat1 && form.cdsStat1->Active() && IsSqlInteger(house.id)
         && form.cdsStat1->Locate(QStringLiteral("fw_id"), tv::data::Value(house.id.toLongLong())))
-        house.period = text(*form.cdsStat1, "jzlx");
+        house.period = FieldText(*form.cdsStat1, "jzlx");
     form.SettleRoomCode = house.code;
 
     MonthlySettlement road;
@@ -607,7 +480,7 @@ void SettleHouseFromList(TfrmFw& form)
     try {
         outcome = road.Run(house);
     } catch (const std::exception& e) {
-        showError(e);
+        ShowStepError(e);
         // A bill the server refused is not left pending for the next save.
         if (DM->cdsCb->ChangeCount() > 0)
             DM->cdsCb->CancelUpdates();

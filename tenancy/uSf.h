@@ -8,9 +8,7 @@
 // Openers set FunctionCode to 28 and may put a room code into Edit1 before
 // showing it (the monthly settlement, the check-out). The buttons, the grid,
 // and the detail box carry Tag 28; the two notice buttons and Edit1 do not.
-#include <QDialog>
-#include <QHash>
-#include <functional>
+#include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
@@ -30,7 +28,7 @@ namespace tv::data {
 class ClientDataSet;
 }
 
-class TfrmSf : public QDialog {
+class TfrmSf : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmSf(QWidget* parent = nullptr);
@@ -81,7 +79,7 @@ public:
     QPushButton* btnPrint_sf = nullptr;          // 批量收费单
 
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void BitBtn5Click();                         // 查询显示
     void btnRefreshClick();                      // 全部数据
     void BuildingFilter(const QString& label);
@@ -97,32 +95,16 @@ public:
     void FeeExit(tv::widgets::DBEdit* edit);
     void PeriodExit();
 
-    bool Editing() const { return editing_; }
-
 protected:
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void load(const QString& sql);
-    void watchExit(QWidget* w, std::function<void()> handler);
     tv::widgets::DBEdit* feeEdit(const char* name, const char* field);
     void abandonEdit();
 
-    QHash<QWidget*, std::function<void()>> exitHandlers_;
-    bool leaving_ = false;
-    bool shown_ = false;
-    bool editing_ = false;
     int lsfyCol_ = -1, ydfyCol_ = -1;
 };
-
-// Prepares the report and shows it in the program's preview window, modally;
-// false when preparing failed (its message has been shown).
-bool PreviewReport(TfrReport* report);
-// Memo_f1..Memo_f8 (and with receipts Memo_f1a..Memo_f8a) take the fee names
-// followed by "：", Memo_ls and Memo_db the water and power names.
-void SetBatchPrintMemos(TfrReport* report, bool receipts);
 
 // The house list's 结算租金及水电 on its current house: the bill from the
 // typed readings (Tfrm_kd), then the payment form for the room.

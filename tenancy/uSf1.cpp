@@ -1,5 +1,6 @@
 #include "tenancy/uSf1.h"
 
+#include "tenancy/ListFormSupport.h"
 #include "tenancy/PaidBills.h"
 
 #include "classlib/csAllClass.h"
@@ -41,33 +42,12 @@ constexpr int kOtherTag = 0;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, bool enabled, int tag = kCode)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    SetTag(b, tag);
-    SetVclClass(b, "TBitBtn");
-    b->setEnabled(enabled);
-    return b;
-}
-
-// An emptied edit becomes "0"; false when its text is no number (message shown).
-bool takeNumber(DBEdit* e)
-{
-    if (e->text().trimmed().isEmpty()) {
-        e->setText(QStringLiteral("0"));
-        if (e->link().startEdit())
-            e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
-    }
-    return IsNumeric(e->text());
-}
-
-void showError(const std::exception& e)
-{
-    tv::core::Info(QString::fromUtf8(e.what()));
+    return TaggedButton(parent, name, caption, tag, enabled);
 }
 
 } // namespace
 
-TfrmSf1::TfrmSf1(QWidget* parent) : QDialog(parent)
+TfrmSf1::TfrmSf1(QWidget* parent) : EditCycleForm(parent)
 {
     previousCode_ = FunctionCode;
     FunctionCode = kCode;
@@ -76,15 +56,10 @@ TfrmSf1::TfrmSf1(QWidget* parent) : QDialog(parent)
     resize(1150, 720);
     dsCb = new tv::widgets::DataSource(DM->cdsCb, this);
     dsCb->setObjectName(QStringLiteral("dsCb"));
-    cdsTzd = new ClientDataSet(this);
-    cdsTzd->setObjectName(QStringLiteral("cdsTzd"));
-    cdsTzd->setProviderName(QStringLiteral("dsbill"));
-    cdsTzd->setRemoteServer(DM->socket_data);
-    frReport1 = new TfrReport(this);
-    frReport1->setObjectName(QStringLiteral("frReport1"));
-    frDBDataSet1 = new TfrDBDataSet(this);
-    frDBDataSet1->setDataSet(cdsTzd);
-    frReport1->setDataSet(frDBDataSet1);
+    const PrintSet print = MakePrintSet(this, "cdsTzd", "dsbill");
+    cdsTzd = print.rows;
+    frReport1 = print.report;
+    frDBDataSet1 = print.band;
     auto* s = dsCb;
     auto* root = new QVBoxLayout(this);
 
@@ -111,9 +86,7 @@ TfrmSf1::TfrmSf1(QWidget* parent) : QDialog(parent)
     q->addWidget(new QLabel(QStringLiteral("年"), GroupBox1));
     q->addWidget(RzSpinEdit2);
     q->addWidget(new QLabel(QStringLiteral("月"), GroupBox1));
-    edt_dh = new QLineEdit(GroupBox1);
-    edt_dh->setObjectName(QStringLiteral("edt_dh"));
-    edt_dh->hide();
+    edt_dh = DocNumberEdit(GroupBox1);
     BitBtn5 = button(GroupBox1, "BitBtn5", QStringLiteral("查询显示"), true, kOtherTag);
     btnRefresh = button(GroupBox1, "btnRefresh", QStringLiteral("全部数据"), true, kOtherTag);
     q->addWidget(BitBtn5);
@@ -127,8 +100,7 @@ TfrmSf1::TfrmSf1(QWidget* parent) : QDialog(parent)
     SetTag(g, kCode);
     g->setDataSource(s);
     auto col = [&](const QString& caption, const char* field, int width = 80, const QString& format = QString()) {
-        return g->addColumn({.caption = caption, .fieldName = QString::fromLatin1(field), .width = width,
-                             .displayFormat = format});
+        return AddGridColumn(g, caption, field, width, format);
     };
     const QString day = QStringLiteral("yyyy-MM-dd");
     const int cRoom = col(QStringLiteral("房号"), "fw_code");
@@ -167,17 +139,10 @@ TfrmSf1::TfrmSf1(QWidget* parent) : QDialog(parent)
         const tv::data::Value on = v.rowValue(row, QStringLiteral("istrue"));
         return !on.isNull() && !on.toBool() ? DM->StyleMoneyGreen : nullptr;
     });
-    g->setContextMenuPolicy(Qt::CustomContextMenu);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N1 = PopupMenu1->addAction(QStringLiteral("Excel数据导出"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N2 = PopupMenu1->addAction(QStringLiteral("自定义显示字段"));
-    N2->setObjectName(QStringLiteral("N2"));
-    connect(g, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(cxGridDBTableView3->viewport()->mapToGlobal(p)); });
-    connect(N1, &QAction::triggered, this, [this] { GetAllClass()->FormPart->GridToExcel(*cxGridDBTableView3, true); });
-    connect(N2, &QAction::triggered, this, [this] { tv::core::RunColumnChooser(this, cxGridDBTableView3); });
+    const GridMenu menu = AddGridMenu(this, g);
+    PopupMenu1 = menu.menu;
+    N1 = menu.exportEntry;
+    N2 = AddColumnChooserItem(this, g, PopupMenu1);
     root->addWidget(g, 1);
 
     // Detail box, disabled until editing.
@@ -203,10 +168,9 @@ TfrmSf1::TfrmSf1(QWidget* parent) : QDialog(parent)
     edtFwzj = bound<DBEdit>(GroupBox3, "edtFwzj", s, "fwzj");
     watchExit(edtFwzj, [this] { FeeExit(edtFwzj); });
     put(QStringLiteral("房屋租金："), edtFwzj);
-    const QString feeNames[8] = {FeeName0, FeeName01, FeeName1, FeeName2, FeeName3, FeeName4, FeeName5, FeeName6};
-    const char* feeFields[8] = {"dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
+    const QStringList feeNames = FeeNames();
     for (int i = 0; i < 8; ++i) {
-        edtFee[i] = bound<DBEdit>(GroupBox3, QStringLiteral("edtFee%1").arg(i).toLatin1().constData(), s, feeFields[i]);
+        edtFee[i] = bound<DBEdit>(GroupBox3, QStringLiteral("edtFee%1").arg(i).toLatin1().constData(), s, kBillFeeFields[i]);
         DBEdit* e = edtFee[i];
         watchExit(e, [this, e] { FeeExit(e); });
         put(feeNames[i] + QStringLiteral("："), e, &lblFee[i]);
@@ -260,10 +224,7 @@ TfrmSf1::TfrmSf1(QWidget* parent) : QDialog(parent)
         for (QWidget* w : std::initializer_list<QWidget*>{edtLsyl, edtYdl, edtLsfy, edtYdfy, lblUtility[0], lblUtility[1],
                                                            lblUtility[2], lblUtility[3], BitBtn4})
             w->hide();
-        for (int c : readingCols) {
-            g->column(c).visible = false;
-            g->setColumnHidden(c, true);
-        }
+        HideGridColumns(g, readingCols);
     }
 
     connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
@@ -282,38 +243,13 @@ TfrmSf1::~TfrmSf1()
     FunctionCode = previousCode_;
 }
 
-void TfrmSf1::watchExit(QWidget* w, std::function<void()> handler)
-{
-    exitHandlers_[w] = std::move(handler);
-    w->installEventFilter(this);
-}
-
-bool TfrmSf1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && !leaving_ && editing_) {
-        auto it = exitHandlers_.find(static_cast<QWidget*>(watched));
-        if (it != exitHandlers_.end() && it.value())
-            it.value()();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmSf1::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
 void TfrmSf1::done(int r)
 {
     try {
         SaveGridLayout(objectName(), cxGridDBTableView3);
     } catch (...) {
     }
-    QDialog::done(r);
+    EditCycleForm::done(r);
 }
 
 void TfrmSf1::FormShow()
@@ -327,19 +263,10 @@ void TfrmSf1::FormShow()
     BitBtn5Click();
 }
 
-bool TfrmSf1::hasRows() const
-{
-    return DM->cdsCb->Active() && !DM->cdsCb->IsEmpty();
-}
-
 void TfrmSf1::load(const QString& sql, bool all)
 {
     lastAll_ = all;
-    try {
-        OpenSql(sql, DM->cdsCb);
-    } catch (const std::exception& e) {
-        showError(e);
-    }
+    LoadList(sql, DM->cdsCb);
 }
 
 void TfrmSf1::reload()
@@ -368,7 +295,7 @@ void TfrmSf1::FeeExit(DBEdit* e)
 {
     if (!editing_)
         return;
-    if (takeNumber(e))
+    if (TakeNumber(e))
         RecomputePaidBillTotal(*DM->cdsCb);
 }
 
@@ -381,10 +308,8 @@ void TfrmSf1::PeriodExit()
 void TfrmSf1::BitBtn17Click()
 {
     ClientDataSet* cds = DM->cdsCb;
-    if (!hasRows()) {
-        tv::core::Info(QStringLiteral("没有可编辑的数据！"));
+    if (!RequireRows(cds, QStringLiteral("没有可编辑的数据！")))
         return;
-    }
     if (!CanEditPaidBills) {
         tv::core::Info(kPaidBillsNoRight);
         return;
@@ -393,47 +318,29 @@ void TfrmSf1::BitBtn17Click()
         return;
     cds->Edit();
     PickedCode = cds->FieldByName(QStringLiteral("fw_code")).AsString();
-    editing_ = true;
-    ToggleEditControls(this, true);
+    setEditing(true);
 }
 
 void TfrmSf1::BitBtn6Click()
 {
     if (!editing_)
         return;
-    if (QWidget* fw = QApplication::focusWidget(); fw && exitHandlers_.contains(fw))
-        exitHandlers_.value(fw)();
-    leaving_ = true;
-    RzDBMemo1->setFocus();
-    leaving_ = false;
-    if (cbxBank->currentText().trimmed().isEmpty()) {
-        tv::core::Info(QStringLiteral("请选择对应银行！"));
+    takeOverFocusedEdit(RzDBMemo1);
+    if (!RequireBank(cbxBank))
         return;
-    }
     try {
         SavePaidBillCorrection(*DM->cdsCb);
     } catch (const std::exception& e) {
-        showError(e);
+        ShowStepError(e);
         return;
     }
-    editing_ = false;
-    ToggleEditControls(this, true);
+    setEditing(false);
     DM->cdsCb->Locate(QStringLiteral("fw_code"), tv::data::Value(PickedCode));
 }
 
 void TfrmSf1::BitBtn13Click()
 {
-    if (!editing_)
-        return;
-    try {
-        DM->cdsCb->Cancel();
-        // A save the server refused left its change posted: it goes too.
-        if (DM->cdsCb->ChangeCount() > 0)
-            DM->cdsCb->CancelUpdates();
-    } catch (...) {
-    }
-    editing_ = false;
-    ToggleEditControls(this, true);
+    cancelEditing(*DM->cdsCb);
 }
 
 void TfrmSf1::BitBtn26Click()
@@ -443,10 +350,8 @@ void TfrmSf1::BitBtn26Click()
         tv::core::Info(kPaidBillsNoRight);
         return;
     }
-    if (!hasRows()) {
-        tv::core::Info(QStringLiteral("没有可删除的数据！"));
+    if (!RequireRows(cds, QStringLiteral("没有可删除的数据！")))
         return;
-    }
     if (!CanEditAudited(cds))
         return;
     try {
@@ -461,17 +366,15 @@ void TfrmSf1::BitBtn26Click()
             return;
         DeletePaidBill(*cds);
     } catch (const std::exception& e) {
-        showError(e);
+        ShowStepError(e);
     }
 }
 
 void TfrmSf1::BitBtn2Click()
 {
     ClientDataSet* cds = DM->cdsCb;
-    if (!hasRows()) {
-        tv::core::Info(QStringLiteral("没有可编辑的数据！"));
+    if (!RequireRows(cds, QStringLiteral("没有可编辑的数据！")))
         return;
-    }
     if (!CanEditPaidBills) {
         tv::core::Info(kPaidBillsNoRight);
         return;
@@ -488,7 +391,7 @@ void TfrmSf1::BitBtn2Click()
             return;
         CancelPaidBill(*cds);
     } catch (const std::exception& e) {
-        showError(e);
+        ShowStepError(e);
         return;
     }
     tv::core::Info(QStringLiteral("取消收费成功!"));
@@ -498,40 +401,24 @@ void TfrmSf1::BitBtn2Click()
 void TfrmSf1::BitBtn4Click()
 {
     ClientDataSet* cds = DM->cdsCb;
-    if (!hasRows()) {
-        tv::core::Info(QStringLiteral("没有可编辑的数据!"));
+    if (!RequireRows(cds, QStringLiteral("没有可编辑的数据!")))
         return;
-    }
     // Changing the readings reprices a bill whose money was taken: the same right as editing it.
     if (!CanEditPaidBills) {
         tv::core::Info(kPaidBillsNoRight);
         return;
     }
-    const QString lockedBy = cds->FieldByName(QStringLiteral("cb_jsr")).AsString().trimmed();
-    if (!lockedBy.isEmpty() && lockedBy != OperatorCode) {
-        tv::core::Info(QStringLiteral("该数据已经加锁，加锁人才可以修改刻度!"));
-        return;
-    }
-    if (!CanEditAudited(cds))
-        return;
-    const tv::core::FormFactory factory = tv::core::NamedForm(QStringLiteral("TfrmEdit_sdkd"));
-    if (!factory) {
-        tv::core::Info(QStringLiteral("没有该功能，请于供应商联系！"));
-        return;
-    }
-    GetAllClass()->FormBasePart->ShowFormModal(factory, QStringLiteral("修改水电刻度"));
+    OpenBillReadingCorrection(cds, QStringLiteral("修改水电刻度"));
 }
 
 void TfrmSf1::btnPrint_sf1Click()
 {
-    if (!hasRows()) {
-        tv::core::Info(QStringLiteral("请选择要打印的数据！"));
+    if (!RequireRows(DM->cdsCb, QStringLiteral("请选择要打印的数据！")))
         return;
-    }
     try {
         OpenSql(PaidBillReprintSql(DM->cdsCb->FieldByName(QStringLiteral("id")).AsInteger()), cdsTzd);
     } catch (const std::exception& e) {
-        showError(e);
+        ShowStepError(e);
         return;
     }
     if (cdsTzd->IsEmpty()) {
@@ -539,20 +426,8 @@ void TfrmSf1::btnPrint_sf1Click()
         return;
     }
     frReport1->LoadFromFile(ProgramDir + QStringLiteral("report\\bill3.frf"));
-    const QString names[8] = {FeeName0, FeeName01, FeeName1, FeeName2, FeeName3, FeeName4, FeeName5, FeeName6};
-    for (int i = 0; i < 8; ++i) {
-        frReport1->SetMemoText(QStringLiteral("Memo_f%1").arg(i + 1), names[i] + QStringLiteral("："));
-        frReport1->SetMemoText(QStringLiteral("Memo_f%1a").arg(i + 1), names[i] + QStringLiteral("："));
-    }
-    frReport1->SetMemoText(QStringLiteral("Memo_ls"), WaterItemName);
-    frReport1->SetMemoText(QStringLiteral("Memo_db"), PowerItemName);
-    if (FrmPreView)
-        frReport1->setPreview(FrmPreView->frPreview1);
-    if (!frReport1->PrepareReport())
-        return;
-    frReport1->ShowPreparedReport();
-    if (FrmPreView)
-        FrmPreView->ShowModal();
+    SetFeeMemos(frReport1, true);
+    PreviewReport(frReport1);
 }
 
 void RegisterPaidBillCorrectionForm()

@@ -5,9 +5,7 @@
 // corrected, the bill deleted or its payment cancelled (PaidBills.h); its
 // readings are corrected in TfrmEdit_sdkd and its receipt printed again.
 // Controls of the edit cycle carry Tag 112.
-#include <QDialog>
-#include <QHash>
-#include <functional>
+#include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
@@ -25,7 +23,7 @@ namespace tv::data {
 class ClientDataSet;
 }
 
-class TfrmSf1 : public QDialog {
+class TfrmSf1 : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmSf1(QWidget* parent = nullptr);
@@ -72,7 +70,7 @@ public:
     QPushButton* BitBtn4 = nullptr;   // 修改水电刻度
     QPushButton* btnPrint_sf1 = nullptr; // 补打收费单
 
-    void FormShow();
+    void FormShow() override;
     void BitBtn5Click();      // 查询显示
     void btnRefreshClick();   // 全部数据
     void BitBtn17Click();     // 编辑
@@ -85,23 +83,13 @@ public:
     void FeeExit(tv::widgets::DBEdit* edit);   // fwzj, dsf, swf, field1..6
     void PeriodExit();                          // cb_update, zjyxq
 
-    bool Editing() const { return editing_; }
-
 protected:
-    void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int r) override;
 
 private:
     void load(const QString& sql, bool all);
     void reload();
-    void watchExit(QWidget* w, std::function<void()> handler);
-    bool hasRows() const;
 
-    QHash<QWidget*, std::function<void()>> exitHandlers_;
-    bool leaving_ = false;
-    bool shown_ = false;
-    bool editing_ = false;
     bool lastAll_ = false;   // the list was last loaded by 全部数据
     int previousCode_ = 0;
 };

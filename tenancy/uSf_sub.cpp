@@ -1,12 +1,11 @@
 #include "tenancy/uSf_sub.h"
 
+#include "tenancy/ListFormSupport.h"
 #include "tenancy/Payment.h"
-#include "tenancy/uSf.h"
 
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/Session.h"
-#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/FrReport.h"
 
@@ -25,16 +24,10 @@ TfrmSf_sub::TfrmSf_sub(QWidget* parent) : QDialog(parent)
     dsCb = new tv::widgets::DataSource(DM->cdsCb, this);
     dsCb->setObjectName(QStringLiteral("dsCb"));
 
-    cdsTzd = new tv::data::ClientDataSet(this);
-    cdsTzd->setObjectName(QStringLiteral("cdsTzd"));
-    cdsTzd->setProviderName(QStringLiteral("dsPublic"));
-    cdsTzd->setRemoteServer(DM->socket_data);
-    frReport1 = new TfrReport(this);
-    frReport1->setObjectName(QStringLiteral("frReport1"));
-    frDBDataSet1 = new TfrDBDataSet(this);
-    frDBDataSet1->setObjectName(QStringLiteral("frDBDataSet1"));
-    frDBDataSet1->setDataSet(cdsTzd);
-    frReport1->setDataSet(frDBDataSet1);
+    const PrintSet print = MakePrintSet(this, "cdsTzd", "dsPublic");
+    cdsTzd = print.rows;
+    frReport1 = print.report;
+    frDBDataSet1 = print.band;
 
     auto* root = new QVBoxLayout(this);
     auto* g = new QGridLayout;
@@ -79,20 +72,15 @@ TfrmSf_sub::TfrmSf_sub(QWidget* parent) : QDialog(parent)
 
 void TfrmSf_sub::btnOkClick()
 {
-    if (cbxBank->currentText().trimmed().isEmpty()) {
-        tv::core::Info(QStringLiteral("请选择对应银行！"));
+    if (!RequireBank(cbxBank))
         return;
-    }
     tv::data::ClientDataSet& cb = *DM->cdsCb;
-    if (!cb.Active() || cb.IsEmpty())
+    if (!RequireRows(&cb))
         return;
     try {
         paidId_ = CollectPayment(cb);
-    } catch (const tv::core::UnitOfWorkError& e) {
-        tv::core::Info(e.text());
-        return;
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
     PaymentConfirmed = true;
@@ -102,7 +90,7 @@ void TfrmSf_sub::btnOkClick()
         frReport1->LoadFromFile(ProgramDir + QStringLiteral("report\\bill3.frf"));
         PreviewReport(frReport1);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
     accept();
 }

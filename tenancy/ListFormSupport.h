@@ -1,0 +1,160 @@
+#pragma once
+// What the list and payment forms have in common, so that each form keeps
+// only what is its own (its controls, its checks, its saves):
+//
+//   class TfrmXxx : public EditCycleForm { ... };       // first showing, exit rules, editing flag
+//   BitBtn17 = TaggedButton(this, "BitBtn17", QStringLiteral("编辑"), kTag);
+//   const int c = AddGridColumn(grid, QStringLiteral("房号"), "fw_code");
+//   auto menu = AddGridMenu(this, grid);                 // PopupMenu1 with N1 "Excel数据导出"
+//   PrintSet p = MakePrintSet(this, "cdsTzd", "dsPublic");
+//   ...
+//   if (!RequireRows(cds, QStringLiteral("没有可编辑的数据！")) || !CanEditAudited(cds)) return;
+//   SetFeeMemos(p.report, true); PreviewReport(p.report);
+//
+// Nothing here knows a particular form; records forms may use it as well.
+#include <QDialog>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QShowEvent;
+class TfrDBDataSet;
+class TfrReport;
+
+namespace tv::data {
+class ClientDataSet;
+}
+namespace tv::widgets {
+class DBEdit;
+class GridView;
+}
+
+// --- the form ---------------------------------------------------------------------------
+
+// A dialog with the edit cycle of a list form: FormShow runs once, at the
+// first showing the program makes (a failure is shown, not thrown into the
+// event loop); the exit rules of its edits run when an edit loses focus while
+// the form edits; setEditing switches the edit cycle's controls.
+class EditCycleForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit EditCycleForm(QWidget* parent = nullptr);
+
+    virtual void FormShow() {}
+    // True from the start of an edit (编辑, 新增) until it is saved or cancelled.
+    bool Editing() const { return editing_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // `rule` runs when `control` loses focus while exitRulesLive().
+    void watchExit(QWidget* control, std::function<void()> rule);
+    // What 保存 does before it reads the row: the rule of the control being
+    // left runs, then focus goes to `park` without any rule running again.
+    void takeOverFocusedEdit(QWidget* park);
+    // By default the rules run while the form edits.
+    virtual bool exitRulesLive() const { return editing_; }
+
+    // Sets the flag and inverts the edit cycle's controls (ToggleEditControls
+    // with the form's function-code Tag).
+    virtual void setEditing(bool on);
+    // 取消: the row's edit and the changes not applied go (DropPendingChanges),
+    // then browsing again. Does nothing while not editing.
+    void cancelEditing(tv::data::ClientDataSet& dataSet);
+
+    bool editing_ = false;
+
+private:
+    QHash<QWidget*, std::function<void()>> exitRules_;
+    bool leaving_ = false;
+    bool shown_ = false;
+};
+
+// --- controls ---------------------------------------------------------------------------
+
+// A push button under its designer name.
+QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption, bool enabled = true);
+// A push button of the edit cycle: designer name, function-code Tag, marked as
+// a bit button so that ToggleEditControls switches it.
+QPushButton* TaggedButton(QWidget* parent, const char* name, const QString& caption, int tag, bool enabled = true);
+// edt_dh, hidden: the document number the journal hands over (DocLookupMode).
+QLineEdit* DocNumberEdit(QWidget* parent);
+
+// Adds a column over `field`; gives its index.
+int AddGridColumn(tv::widgets::GridView* grid, const QString& caption, const char* field, int width = 80,
+                  const QString& displayFormat = QString());
+// Hides columns for good (the column chooser does not offer them back as visible).
+void HideGridColumns(tv::widgets::GridView* grid, std::initializer_list<int> columns);
+template <typename Columns>
+void HideGridColumns(tv::widgets::GridView* grid, const Columns& columns)
+{
+    for (int c : columns)
+        HideGridColumns(grid, {c});
+}
+
+// The grid's context menu "PopupMenu1" with "N1", the grid's export to Excel.
+struct GridMenu {
+    QMenu* menu = nullptr;
+    QAction* exportEntry = nullptr;
+};
+GridMenu AddGridMenu(QWidget* form, tv::widgets::GridView* grid,
+                     const QString& exportCaption = QStringLiteral("Excel数据导出"));
+// "N2" 自定义显示字段 in that menu: the column chooser of a table view.
+QAction* AddColumnChooserItem(QWidget* form, tv::widgets::GridView* grid, QMenu* menu);
+
+// --- printing ---------------------------------------------------------------------------
+
+// The rows a form prints (its own dataset over `provider` on the data server),
+// the report "frReport1" and its band "frDBDataSet1" over those rows.
+struct PrintSet {
+    tv::data::ClientDataSet* rows = nullptr;
+    TfrReport* report = nullptr;
+    TfrDBDataSet* band = nullptr;
+};
+PrintSet MakePrintSet(QObject* owner, const char* rowsName, const char* provider);
+
+// The eight fee names of the settings (FeeName0, FeeName01, FeeName1..6), in
+// the order of the bill's fee columns kBillFeeFields.
+QStringList FeeNames();
+inline constexpr const char* kBillFeeFields[8] = {"dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
+
+// Memo_f1..Memo_f8 take the fee names followed by "：" (withCopies: also
+// Memo_f1a..Memo_f8a); withUtilities: Memo_ls and Memo_db the water and power names.
+void SetFeeMemos(TfrReport* report, bool withCopies, bool withUtilities = true);
+// Prepares the report and shows it in the program's preview window, modally;
+// false when preparing failed (its message has been shown).
+bool PreviewReport(TfrReport* report);
+
+// --- steps ------------------------------------------------------------------------------
+
+// The text of a failed step in the "提示信息" box.
+void ShowStepError(const std::exception& e);
+// Opens `sql` into a list's dataset; a failure is shown and gives false.
+bool LoadList(const QString& sql, tv::data::ClientDataSet* dataSet);
+// True when the dataset is open and has rows; else `message` (if any) is shown.
+bool RequireRows(tv::data::ClientDataSet* dataSet, const QString& message = QString());
+// A field's text, trimmed; "" when the row has no such field.
+QString FieldText(tv::data::ClientDataSet& dataSet, const char* field);
+// "请选择对应银行！" while no bank is chosen.
+bool RequireBank(const QComboBox* bank);
+
+// The exit rule of an amount or reading edit: an emptied edit becomes "0",
+// in the row too; false when its text is no number (the message was shown).
+bool TakeNumber(tv::widgets::DBEdit* edit);
+// The current row's edit and every change not applied go (a save the server
+// refused leaves its change posted); used by 取消 and on closing, errors swallowed.
+void DropPendingChanges(tv::data::ClientDataSet& dataSet);
+
+// 修改水电刻度 of the current bill: only its lock holder may change a locked
+// bill's readings, an audited one asks first; then TfrmEdit_sdkd by name,
+// modally under `title`. The caller has checked rows and rights.
+void OpenBillReadingCorrection(tv::data::ClientDataSet* bills, const QString& title = QString());
