@@ -8,6 +8,7 @@
 #include "core/DataModule_Layout.h"
 #include "core/DataModule_Password.h"
 #include "core/DataModule_Records.h"
+#include "core/FormDataSet.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
@@ -132,16 +133,9 @@ TfrmBaseinfo::TfrmBaseinfo(QWidget* parent)
             sources_[code] = src;
         }
     }
-    auto ownSet = [this](const char* name) {
-        auto* ds = new DataSet(this);
-        ds->setObjectName(QString::fromLatin1(name));
-        if (DM)
-            ds->setRemoteServer(DM->socket_data);
-        return ds;
-    };
-    cdsTzd = ownSet("cdsTzd");
-    cdsLouc = ownSet("cdsLouc");
-    cdsTemp = ownSet("cdsTemp");
+    cdsTzd = FormDataSet(this, "cdsTzd", "dsPublic");
+    cdsLouc = FormDataSet(this, "cdsLouc", "dsPublic");
+    cdsTemp = FormDataSet(this, "cdsTemp", "dsTemp");
     frReport1 = new TfrReport(this);
     frReport1->setObjectName(QStringLiteral("frReport1"));
     frDBDataSet1 = new TfrDBDataSet(this);

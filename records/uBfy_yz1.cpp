@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/FormDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
 #include "records/uBfy_yzSlip.h"
@@ -23,10 +24,8 @@ TfrmBfy_yz1::TfrmBfy_yz1(QWidget* parent)
     : TfrmSlipForm(parent)
 {
     setObjectName(QStringLiteral("frmBfy_yz1"));
-    banks_ = new ClientDataSet(this);
-    banks_->setObjectName(QStringLiteral("cdsSflx"));
-    cdsPublic = new ClientDataSet(this);
-    cdsPublic->setObjectName(QStringLiteral("cdsPublic"));
+    banks_ = FormDataSet(this, "cdsSflx", "dsPublic");
+    cdsPublic = FormDataSet(this, "cdsPublic", "dsPublic");
     RzDBLookup_yh = tv::widgets::bound<tv::widgets::DBLookupComboBox>(GroupBox2, "RzDBLookup_yh", src_, "sflx_type");
     RzDBLookup_yh->setListSource(banks_, QStringLiteral("id"), QStringLiteral("code"));
     const int row = input_->rowCount();

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/GridColumnChooser.h"
 #include "core/Session.h"
+#include "core/FormDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
@@ -30,8 +31,7 @@ QString colon(const QString& s)
 
 TfrmClient1::DataSet* TfrmClient1::makeSet(const char* name)
 {
-    auto* ds = new DataSet(this);
-    ds->setObjectName(QString::fromLatin1(name));
+    auto* ds = FormDataSet(this, name, "dsPublic");
     auto* src = new tv::widgets::DataSource(ds, this);
     src->setObjectName(QStringLiteral("ds") + QString::fromLatin1(name).mid(3));
     return ds;

@@ -8,6 +8,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Records.h"
+#include "core/FormDataSet.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
@@ -40,15 +41,6 @@ QString ymd(ClientDataSet& d, const char* name)
 {
     auto* f = d.FindField(QLatin1String(name));
     return f ? f->AsDateTime().date().toString(QStringLiteral("yyyyMMdd")) : QString();
-}
-
-ClientDataSet* makeSet(QObject* owner, const char* name, const char* provider)
-{
-    auto* ds = new ClientDataSet(owner);
-    ds->setObjectName(QString::fromLatin1(name));
-    ds->setProviderName(QString::fromLatin1(provider));
-    ds->setRemoteServer(DM->socket_data);
-    return ds;
 }
 
 bool hasRows(ClientDataSet* d)
@@ -155,11 +147,11 @@ TfrmCwfx::TfrmCwfx(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmCwfx"));
     setWindowTitle(QStringLiteral("系统错误智能识别窗口"));
     resize(1000, 720);
-    cdsStat1 = makeSet(this, "cdsStat1", "dsTemp");
-    cdsStat2 = makeSet(this, "cdsStat2", "dsTyj");
-    ADOQuery1 = makeSet(this, "ADOQuery1", "dsSq_gg");
-    ADOQuery2 = makeSet(this, "ADOQuery2", "dsTyj");
-    ADOQuery4 = makeSet(this, "ADOQuery4", "dsTyj");
+    cdsStat1 = FormDataSet(this, "cdsStat1", "dsTemp");
+    cdsStat2 = FormDataSet(this, "cdsStat2", "dsTyj");
+    ADOQuery1 = FormDataSet(this, "ADOQuery1", "dsSq_gg");
+    ADOQuery2 = FormDataSet(this, "ADOQuery2", "dsTyj");
+    ADOQuery4 = FormDataSet(this, "ADOQuery4", "dsTyj");
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     btnScan = new QPushButton(QStringLiteral("开始全面扫描"), this);

@@ -2,6 +2,7 @@
 
 #include "classlib/csAllClass.h"
 #include "core/DataModule.h"
+#include "core/FormDataSet.h"
 #include "core/GridColumnChooser.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/widgets/GridView.h"
@@ -39,10 +40,7 @@ TfrmCxzs::TfrmCxzs(QWidget* parent)
     setObjectName(QStringLiteral("frmCxzs"));
     setWindowTitle(QStringLiteral("租户诚信指数分析"));
     resize(900, 560);
-    cdsBill = new tv::data::ClientDataSet(this);
-    cdsBill->setObjectName(QStringLiteral("cdsBill"));
-    cdsBill->setRemoteServer(DM->socket_data);
-    cdsBill->setProviderName(QStringLiteral("dsbill"));
+    cdsBill = FormDataSet(this, "cdsBill", "dsbill");
     dsBill = new tv::widgets::DataSource(cdsBill, this);
 
     auto* top = new QVBoxLayout(this);

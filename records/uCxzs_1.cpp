@@ -3,6 +3,7 @@
 #include "classlib/csAllClass.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
+#include "core/FormDataSet.h"
 #include "core/FormRegistry.h"
 #include "core/GridColumnChooser.h"
 #include "platform/widgets/GridView.h"
@@ -69,10 +70,7 @@ TfrmCxzs_1::TfrmCxzs_1(QWidget* parent)
     setObjectName(QStringLiteral("frmCxzs_1"));
     setWindowTitle(QStringLiteral("租户诚信指数详细情况"));
     resize(900, 520);
-    cdsBill = new tv::data::ClientDataSet(this);
-    cdsBill->setObjectName(QStringLiteral("cdsBill"));
-    cdsBill->setRemoteServer(DM->socket_data);
-    cdsBill->setProviderName(QStringLiteral("dsbill"));
+    cdsBill = FormDataSet(this, "cdsBill", "dsbill");
     dsBill = new tv::widgets::DataSource(cdsBill, this);
 
     auto* top = new QVBoxLayout(this);

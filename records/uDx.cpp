@@ -2,6 +2,7 @@
 
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
+#include "core/FormDataSet.h"
 #include "core/Session.h"
 #include "core/UnitOfWork.h"
 
@@ -83,11 +84,7 @@ TfrmDx::TfrmDx(QWidget* parent) : SmsBatchForm(parent)
     g->addColumn({.caption = QStringLiteral("通知次数"), .fieldName = QStringLiteral("otherfy_dq"), .width = 60});
     g->addColumn({.caption = QStringLiteral("选择群发"), .fieldName = QStringLiteral("isqdtf"), .width = 60, .readOnly = false, .editor = ColumnEditor::CheckBox});
 
-    cdsDx = new ClientDataSet(this);
-    cdsDx->setObjectName(QStringLiteral("cdsDx"));
-    if (DM)
-        cdsDx->setRemoteServer(DM->socket_data);
-    cdsDx->setProviderName(QStringLiteral("dsDx"));
+    cdsDx = FormDataSet(this, "cdsDx", "dsDx");
     dsDx = new tv::widgets::DataSource(cdsDx, this);
     dsDx->setObjectName(QStringLiteral("dsDx"));
     cxGridDBTableView2 = new tv::widgets::GridView(this);

@@ -3,6 +3,7 @@
 #include "records/uDxnr.h"
 
 #include "core/DataModule.h"
+#include "core/FormDataSet.h"
 #include "core/Session.h"
 
 #include "platform/ui/FormRunner.h"
@@ -25,11 +26,7 @@ TfrmDx1::TfrmDx1(QWidget* parent) : SmsBatchForm(parent)
 {
     setObjectName(QStringLiteral("frmDx1"));
     setWindowTitle(QStringLiteral("短信群发祝福"));
-    cdsBill = new ClientDataSet(this);
-    cdsBill->setObjectName(QStringLiteral("cdsBill"));
-    if (DM)
-        cdsBill->setRemoteServer(DM->socket_data);
-    cdsBill->setProviderName(QStringLiteral("dsbill"));
+    cdsBill = FormDataSet(this, "cdsBill", "dsbill");
     dsBill->setDataSet(cdsBill);
 
     auto* g = cxGridDBTableView1;

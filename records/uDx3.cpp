@@ -4,6 +4,7 @@
 #include "records/uDxnr.h"
 
 #include "core/DataModule.h"
+#include "core/FormDataSet.h"
 #include "core/DataModule_Sql.h"
 #include "core/Session.h"
 
@@ -17,11 +18,7 @@ TfrmDx3::TfrmDx3(QWidget* parent) : SmsBatchForm(parent)
 {
     setObjectName(QStringLiteral("frmDx3"));
     setWindowTitle(QStringLiteral("合同到期短信提醒"));
-    cdsBill = new ClientDataSet(this);
-    cdsBill->setObjectName(QStringLiteral("cdsBill"));
-    if (DM)
-        cdsBill->setRemoteServer(DM->socket_data);
-    cdsBill->setProviderName(QStringLiteral("dsbill"));
+    cdsBill = FormDataSet(this, "cdsBill", "dsbill");
     dsBill->setDataSet(cdsBill);
 
     auto* g = cxGridDBTableView1;

@@ -3,6 +3,7 @@
 #include "classlib/csAllClass.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
+#include "core/FormDataSet.h"
 #include "core/DataModule_Records.h"
 #include "core/GridColumnChooser.h"
 #include "core/UnitOfWork.h"
@@ -40,10 +41,7 @@ TfrmGa::TfrmGa(QWidget* parent)
     setObjectName(QStringLiteral("frmGa"));
     setWindowTitle(QStringLiteral("出租历史查询模块"));
     resize(1000, 600);
-    cdsBill = new tv::data::ClientDataSet(this);
-    cdsBill->setObjectName(QStringLiteral("cdsBill"));
-    cdsBill->setRemoteServer(DM->socket_data);
-    cdsBill->setProviderName(QStringLiteral("dsClient"));
+    cdsBill = FormDataSet(this, "cdsBill", "dsClient");
     dsBill = new tv::widgets::DataSource(cdsBill, this);
     dsBill->setObjectName(QStringLiteral("dsBill"));
 

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/Session.h"
+#include "core/FormDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
 #include "records/OwnerPayments.h"
@@ -15,8 +16,7 @@ TfrmGdzc_fk::TfrmGdzc_fk(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmGdzc_fk"));
     setWindowTitle(QStringLiteral("固定支出费用支出处理"));
-    types_ = new tv::data::ClientDataSet(this);
-    types_->setObjectName(QStringLiteral("cdsWhtype"));
+    types_ = FormDataSet(this, "cdsWhtype", "dsPublic");
     RzDBLookup_lx = new tv::widgets::DBLookupComboBox(this);
     RzDBLookup_lx->setObjectName(QStringLiteral("RzDBLookup_lx"));
     RzDBLookup_lx->setDataSource(src_);

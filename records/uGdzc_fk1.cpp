@@ -3,6 +3,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/Session.h"
+#include "core/FormDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
@@ -20,8 +21,7 @@ TfrmGdzc_fk1::TfrmGdzc_fk1(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmGdzc_fk1"));
     setWindowTitle(QStringLiteral("固定支出费用支出数据纠正"));
-    types_ = new tv::data::ClientDataSet(this);
-    types_->setObjectName(QStringLiteral("cdsWhtype"));
+    types_ = FormDataSet(this, "cdsWhtype", "dsPublic");
     RzDBLookup_lx = tv::widgets::bound<tv::widgets::DBLookupComboBox>(GroupBox2, "RzDBLookup_lx", src_, "main_tree");
     RzDBLookup_lx->setListSource(types_, QStringLiteral("id"), QStringLiteral("code"));
     input_->addWidget(new QLabel(QStringLiteral("支出类型"), GroupBox2), 0, 2);

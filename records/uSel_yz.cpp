@@ -5,6 +5,7 @@
 #include "core/DataModule_Search.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/FormDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataSource.h"
 #include "platform/widgets/GridView.h"
@@ -34,8 +35,7 @@ TfrmSel_yz::TfrmSel_yz(QWidget* parent)
     setObjectName(QStringLiteral("frmSel_yz"));
     setWindowTitle(QStringLiteral("业主选择窗体"));
     resize(620, 480);
-    cdsYz = new ClientDataSet(this);
-    cdsYz->setObjectName(QStringLiteral("cdsYz"));
+    cdsYz = FormDataSet(this, "cdsYz", "dsPublic");
     auto* src = new tv::widgets::DataSource(cdsYz, this);
     auto* root = new QVBoxLayout(this);
 

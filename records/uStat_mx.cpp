@@ -9,6 +9,7 @@
 #include "core/GridColumnChooser.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/FormDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
 #include "platform/system/Clock.h"
@@ -95,10 +96,8 @@ TfrmStat_mx::TfrmStat_mx(QWidget* parent)
     openerCode_ = FunctionCode == 2 ? PrevFunctionCode : FunctionCode;
     setWindowTitle(QStringLiteral("财务流水帐"));
     resize(1150, 700);
-    cdsBill = new DataSet(this);
-    cdsBill->setObjectName(QStringLiteral("cdsBill"));
-    cdsTree = new DataSet(this);
-    cdsTree->setObjectName(QStringLiteral("cdsTree"));
+    cdsBill = FormDataSet(this, "cdsBill", "dsPublic");
+    cdsTree = FormDataSet(this, "cdsTree", "dsPublic");
     auto* bills = sourceOf(this, cdsBill);
     sourceOf(this, cdsTree);
 

@@ -2,6 +2,7 @@
 
 #include "classlib/csAllClass.h"
 #include "core/DataModule.h"
+#include "core/FormDataSet.h"
 #include "core/GridColumnChooser.h"
 #include "platform/widgets/GridView.h"
 #include "records/IntegrityIndex.h"
@@ -68,13 +69,7 @@ TfrmStat_mx3_21::TfrmStat_mx3_21(QWidget* parent)
     setObjectName(QStringLiteral("frmStat_mx3_21"));
     setWindowTitle(QStringLiteral("房租应收已收表"));
     resize(1000, 600);
-    auto makeSet = [this](const char* name) {
-        auto* ds = new DataSet(this);
-        ds->setObjectName(QString::fromLatin1(name));
-        ds->setRemoteServer(DM->socket_data);
-        ds->setProviderName(QStringLiteral("dsbill"));
-        return ds;
-    };
+    auto makeSet = [this](const char* name) { return FormDataSet(this, name, "dsbill"); };
     cdsZjdq = makeSet("cdsZjdq");
     cdsZjdq1 = makeSet("cdsZjdq1");
     cdsQzbj = makeSet("cdsQzbj");

@@ -3,6 +3,7 @@
 #include "classlib/csAllClass.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
+#include "core/FormDataSet.h"
 #include "core/GridColumnChooser.h"
 #include "core/U_Preview.h"
 #include "platform/report/FrReport.h"
@@ -38,13 +39,8 @@ TStatisticsWindow::TStatisticsWindow(const char* objectName, const char* caption
     setObjectName(QString::fromLatin1(objectName));
     setWindowTitle(QString::fromUtf8(caption));
     resize(1100, 600);
-    cdsBill = new tv::data::ClientDataSet(this);
-    cdsBill->setObjectName(QStringLiteral("cdsBill"));
-    cdsBill->setRemoteServer(DM->socket_data);
-    cdsBill->setProviderName(QStringLiteral("dsbill"));
-    cdsTree = new tv::data::ClientDataSet(this);
-    cdsTree->setObjectName(QStringLiteral("cdsTree"));
-    cdsTree->setRemoteServer(DM->socket_data);
+    cdsBill = FormDataSet(this, "cdsBill", "dsbill");
+    cdsTree = FormDataSet(this, "cdsTree", "dsPublic");
     dsBill = new tv::widgets::DataSource(cdsBill, this);
 
     auto* top = new QVBoxLayout(this);

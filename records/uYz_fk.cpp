@@ -3,6 +3,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_DocNo.h"
+#include "core/FormDataSet.h"
 #include "core/Session.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
@@ -35,8 +36,7 @@ TfrmPaymentOut::TfrmPaymentOut(int flag, QWidget* parent)
 {
     const bool owner = flag == kOwnerPaymentFlag;
     payments_ = owner ? DM->cdsYz_fk : DM->cdsGdzc_fk;
-    banks_ = new ClientDataSet(this);
-    banks_->setObjectName(QStringLiteral("cdsSflx"));
+    banks_ = FormDataSet(this, "cdsSflx", "dsPublic");
     src_ = new tv::widgets::DataSource(payments_, this);
 
     auto* top = new QVBoxLayout(this);
