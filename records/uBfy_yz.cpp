@@ -10,6 +10,7 @@
 #include "core/GridColumnChooser.h"
 #include "core/Session.h"
 #include "core/U_Preview.h"
+#include "core/FormDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/FrReport.h"
 #include "platform/system/Clock.h"
@@ -17,6 +18,8 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataSource.h"
 #include "platform/widgets/GridView.h"
+#include "records/CorrectionList.h"
+#include "records/FormParts.h"
 #include "records/OwnerPayments.h"
 #include "records/uBfy_yzSlip.h"
 #include "records/uSel_yz.h"
@@ -69,10 +72,7 @@ bool utilitiesHidden()
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption)
 {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
+    return NamedButton(parent, name, caption, false);
 }
 
 } // namespace
@@ -85,8 +85,7 @@ TfrmSlipForm::TfrmSlipForm(QWidget* parent)
     setWindowTitle(QStringLiteral("业主房源费用支出"));
     slips_ = DM->cdsBfy_yz;
     src_ = new tv::widgets::DataSource(slips_, this);
-    cdsPrint = new ClientDataSet(this);
-    cdsPrint->setObjectName(QStringLiteral("cdsPrint"));
+    cdsPrint = FormDataSet(this, "cdsPrint", "dsPublic");
     frReport1 = new TfrReport(this);
     frReport1->setObjectName(QStringLiteral("frReport1"));
     frDBDataSet1 = new TfrDBDataSet(this);
@@ -170,23 +169,13 @@ bool TfrmSlipForm::saveSlip()
         tv::core::Info(QString::fromUtf8(kSlipRoomMissing));
         return false;
     }
-    try {
-        SaveSlip(slips_);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-        return false;
-    }
-    return true;
+    return ShowingFailure([this] { SaveSlip(slips_); });
 }
 
 bool TfrmSlipForm::printSlip(qint64 id)
 {
-    try {
-        OpenSql(SlipPrintSql(id, ZtAndClause), cdsPrint);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+    if (!ShowingFailure([&] { OpenSql(SlipPrintSql(id, ZtAndClause), cdsPrint); }))
         return false;
-    }
     if (cdsPrint->IsEmpty()) {
         tv::core::Info(QString::fromUtf8(kNothingToPrint));
         return false;
@@ -219,10 +208,7 @@ TfrmBfy_yz::TfrmBfy_yz(QWidget* parent)
     const QDate today = tv::system::Clock::now().date();
     auto date = [this, q](const char* name, const char* caption, const QDate& d) {
         q->addWidget(new QLabel(QString::fromUtf8(caption), GroupBox1));
-        auto* e = new QDateEdit(d, GroupBox1);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        e->setCalendarPopup(true);
+        QDateEdit* e = PeriodDateEdit(GroupBox1, name, d);
         q->addWidget(e);
         return e;
     };
@@ -273,7 +259,6 @@ TfrmBfy_yz::TfrmBfy_yz(QWidget* parent)
         }
     root->addWidget(cxGrid1, 1);
 
-    cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     N1 = PopupMenu1->addAction(QStringLiteral("数据审核"));
@@ -284,8 +269,7 @@ TfrmBfy_yz::TfrmBfy_yz(QWidget* parent)
     N3->setObjectName(QStringLiteral("N3"));
     tv::core::AddColumnChooserEntry(this, cxGrid1, PopupMenu1);
     tv::core::KeepGridLayout(this, cxGrid1);
-    connect(cxGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(cxGrid1->viewport()->mapToGlobal(p)); });
+    PopupMenuOn(cxGrid1, PopupMenu1);
     connect(N1, &QAction::triggered, this, [this] { LockRecord(slips_); });
     connect(N2, &QAction::triggered, this, [this] { UnlockRecord(slips_); });
     connect(N3, &QAction::triggered, this, [this] { GetAllClass()->FormPart->GridToExcel(*cxGrid1, true); });
@@ -331,52 +315,40 @@ void TfrmBfy_yz::showEvent(QShowEvent* e)
 void TfrmBfy_yz::setEditing(bool on)
 {
     editing_ = on;
-    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, cxGrid1, btnAdd, btnEdit, btnDel})
-        w->setEnabled(!on);
-    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox2, btnSave, btnCancel})
-        w->setEnabled(on);
+    SwitchSides(on, {GroupBox1, cxGrid1, btnAdd, btnEdit, btnDel}, {GroupBox2, btnSave, btnCancel});
 }
 
 void TfrmBfy_yz::BitBtn22Click()
 {
     const QDate start = DateTimePicker1->date();
     const QDate end = DateTimePicker2->date();
-    if (start > end) {
-        tv::core::Info(QString::fromUtf8(kStartAfterEnd));
+    if (!PeriodInOrder(start, end))
         return;
-    }
-    try {
+    ShowingFailure([&] {
         OpenSql(DocLookupMode ? SlipByNumberSql(edt_dh->text(), ZtAndClause)
                               : SlipsSql(start, end, edtCheck->text(), Edit1->text(), ZtAndClause),
                 slips_);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-    }
+    });
 }
 
 void TfrmBfy_yz::btnAddClick()
 {
     if (editing_)
         return;
-    try {
+    const bool appended = ShowingFailure([this] {
         if (!slips_->Active())
             OpenSql(QStringLiteral("select * from fw_data_xzl_my..bfy_yz where id=0"), slips_);
         AppendSlip(slips_);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+    });
+    if (!appended)
         return;
-    }
     setEditing(true);
     RzDBEdit[0]->setFocus();
 }
 
 void TfrmBfy_yz::btnEditClick()
 {
-    if (!slips_->Active() || slips_->IsEmpty()) {
-        tv::core::Info(QString::fromUtf8(kNothingToEdit));
-        return;
-    }
-    if (!CanEditAudited(slips_))
+    if (!RowToCorrect(slips_))
         return;
     slips_->Edit();
     setEditing(true);
@@ -385,19 +357,9 @@ void TfrmBfy_yz::btnEditClick()
 
 void TfrmBfy_yz::btnDelClick()
 {
-    if (!slips_->Active() || slips_->IsEmpty()) {
-        tv::core::Info(QString::fromUtf8(kNothingToDelete));
+    if (!RowToDelete(slips_))
         return;
-    }
-    if (!CanEditAudited(slips_))
-        return;
-    if (!tv::ui::Dialogs::yesNo(QString::fromUtf8(kAskDelete)))
-        return;
-    try {
-        DeleteSlip(slips_);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-    }
+    ShowingFailure([this] { DeleteSlip(slips_); });
 }
 
 void TfrmBfy_yz::btnSaveClick()
@@ -412,11 +374,7 @@ void TfrmBfy_yz::btnCancelClick()
 {
     if (!editing_)
         return;
-    if (slips_->State() != tv::data::DataSetState::Browse)
-        slips_->Cancel();
-    // A save the server refused left its change posted: it goes too.
-    if (slips_->ChangeCount() > 0)
-        slips_->CancelUpdates();
+    DropCorrection(slips_);
     setEditing(false);
 }
 

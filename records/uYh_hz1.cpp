@@ -8,12 +8,15 @@
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
+#include "core/FormDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataSource.h"
 #include "platform/widgets/GridView.h"
+#include "records/CorrectionList.h"
+#include "records/FormParts.h"
 #include "records/OwnerPayments.h"
 
 #include <QDateEdit>
@@ -52,10 +55,7 @@ QString tv::records::BankByNameSql(const QString& name, const QString& ztAndClau
 namespace {
 QPushButton* button(QWidget* parent, const char* name, const char* caption)
 {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
+    return NamedButton(parent, name, caption, false);
 }
 } // namespace
 
@@ -66,10 +66,8 @@ TfrmYh_hz1::TfrmYh_hz1(QWidget* parent)
     setWindowTitle(QStringLiteral("银行资金互转"));
     resize(1000, 620);
     transfers_ = DM->cdsYhhz;
-    banks_ = new ClientDataSet(this);
-    banks_->setObjectName(QStringLiteral("cdsSflx"));
-    cdsPublic = new ClientDataSet(this);
-    cdsPublic->setObjectName(QStringLiteral("cdsPublic"));
+    banks_ = FormDataSet(this, "cdsSflx", "dsPublic");
+    cdsPublic = FormDataSet(this, "cdsPublic", "dsPublic");
     src_ = new tv::widgets::DataSource(transfers_, this);
     auto* root = new QVBoxLayout(this);
 
@@ -79,10 +77,7 @@ TfrmYh_hz1::TfrmYh_hz1(QWidget* parent)
     const QDate today = tv::system::Clock::now().date();
     auto date = [this, q](const char* name, const char* caption, const QDate& d) {
         q->addWidget(new QLabel(QString::fromUtf8(caption), GroupBox1));
-        auto* e = new QDateEdit(d, GroupBox1);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        e->setCalendarPopup(true);
+        QDateEdit* e = PeriodDateEdit(GroupBox1, name, d);
         q->addWidget(e);
         return e;
     };
@@ -190,27 +185,20 @@ bool TfrmYh_hz1::eventFilter(QObject* watched, QEvent* e)
 void TfrmYh_hz1::setEditing(bool on)
 {
     editing_ = on;
-    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, cxGrid1, btnExcel, btnEdit, btnDel})
-        w->setEnabled(!on);
-    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox2, btnSave, btnCancel})
-        w->setEnabled(on);
+    SwitchSides(on, {GroupBox1, cxGrid1, btnExcel, btnEdit, btnDel}, {GroupBox2, btnSave, btnCancel});
 }
 
 void TfrmYh_hz1::BitBtn22Click()
 {
     const QDate start = DateTimePicker1->date();
     const QDate end = DateTimePicker2->date();
-    if (start > end) {
-        tv::core::Info(QString::fromUtf8(kStartAfterEnd));
+    if (!PeriodInOrder(start, end))
         return;
-    }
-    try {
+    ShowingFailure([&] {
         OpenSql(DocLookupMode ? BankTransferByNumberSql(edt_dh->text(), ZtAndClause)
                               : BankTransfersSql(start, end, ZtAndClause),
                 transfers_);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-    }
+    });
 }
 
 void TfrmYh_hz1::RzDBComboBox1Exit()
@@ -235,11 +223,7 @@ void TfrmYh_hz1::RzDBComboBox1Exit()
 
 void TfrmYh_hz1::btnEditClick()
 {
-    if (!transfers_->Active() || transfers_->IsEmpty()) {
-        tv::core::Info(QString::fromUtf8(kNothingToEdit));
-        return;
-    }
-    if (!CanEditAudited(transfers_))
+    if (!RowToCorrect(transfers_))
         return;
     transfers_->Edit();
     setEditing(true);
@@ -253,14 +237,13 @@ void TfrmYh_hz1::btnSaveClick()
     RzDBMemo1->setFocus();
     if (transfers_->State() != tv::data::DataSetState::Browse)
         transfers_->Post();
-    try {
+    const bool saved = ShowingFailure([this] {
         tv::core::UnitOfWork uow;
         uow.apply(*transfers_);
         uow.commit();
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+    });
+    if (!saved)
         return;
-    }
     setEditing(false);
 }
 
@@ -268,23 +251,13 @@ void TfrmYh_hz1::btnCancelClick()
 {
     if (!editing_)
         return;
-    if (transfers_->State() != tv::data::DataSetState::Browse)
-        transfers_->Cancel();
-    // A save the server refused left its change posted: it goes too.
-    if (transfers_->ChangeCount() > 0)
-        transfers_->CancelUpdates();
+    DropCorrection(transfers_);
     setEditing(false);
 }
 
 void TfrmYh_hz1::btnDelClick()
 {
-    if (!transfers_->Active() || transfers_->IsEmpty()) {
-        tv::core::Info(QString::fromUtf8(kNothingToDelete));
-        return;
-    }
-    if (!CanEditAudited(transfers_))
-        return;
-    if (!tv::ui::Dialogs::yesNo(QString::fromUtf8(kAskDelete)))
+    if (!RowToDelete(transfers_))
         return;
     transfers_->Delete();
     try {

@@ -7,12 +7,15 @@
 #include "core/DataModule_Records.h"
 #include "core/Session.h"
 #include "core/UnitOfWork.h"
+#include "core/FormDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataSource.h"
 #include "platform/widgets/GridView.h"
+#include "records/CorrectionList.h"
+#include "records/FormParts.h"
 #include "records/OwnerPayments.h"
 
 #include <QDateEdit>
@@ -30,28 +33,10 @@ using tv::data::ClientDataSet;
 using tv::widgets::bound;
 
 namespace {
-
 QPushButton* button(QWidget* parent, const char* name, const char* caption)
 {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
+    return NamedButton(parent, name, caption);
 }
-
-QDateEdit* dateEdit(QWidget* parent, const char* name, const QDate& date)
-{
-    auto* d = new QDateEdit(date, parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
-bool isEditing(ClientDataSet* ds)
-{
-    return ds->State() == tv::data::DataSetState::Edit || ds->State() == tv::data::DataSetState::Insert;
-}
-
 } // namespace
 
 TfrmPaymentList::TfrmPaymentList(int flag, QWidget* parent)
@@ -60,8 +45,7 @@ TfrmPaymentList::TfrmPaymentList(int flag, QWidget* parent)
     const bool owner = flag == kOwnerPaymentFlag;
     resize(1000, 640);
     payments_ = owner ? DM->cdsYz_fk : DM->cdsGdzc_fk;
-    banks_ = new ClientDataSet(this);
-    banks_->setObjectName(QStringLiteral("cdsSflx"));
+    banks_ = FormDataSet(this, "cdsSflx", "dsPublic");
     src_ = new tv::widgets::DataSource(payments_, this);
     auto* root = new QVBoxLayout(this);
 
@@ -69,8 +53,8 @@ TfrmPaymentList::TfrmPaymentList(int flag, QWidget* parent)
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     query_ = new QGridLayout(GroupBox1);
     const QDate today = tv::system::Clock::now().date();
-    DateTimePicker1 = dateEdit(GroupBox1, "DateTimePicker1", QDate(today.year(), today.month(), 1));
-    DateTimePicker2 = dateEdit(GroupBox1, "DateTimePicker2", today);
+    DateTimePicker1 = PeriodDateEdit(GroupBox1, "DateTimePicker1", QDate(today.year(), today.month(), 1));
+    DateTimePicker2 = PeriodDateEdit(GroupBox1, "DateTimePicker2", today);
     query_->addWidget(new QLabel(QStringLiteral("开始日期"), GroupBox1), 0, 0);
     query_->addWidget(DateTimePicker1, 0, 1);
     query_->addWidget(new QLabel(QStringLiteral("结束日期"), GroupBox1), 0, 2);
@@ -157,41 +141,28 @@ void TfrmPaymentList::showEvent(QShowEvent* e)
 void TfrmPaymentList::setEditing(bool on)
 {
     editing_ = on;
-    for (QWidget* w : {static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(cxGrid1),
-                       static_cast<QWidget*>(btnExcel), static_cast<QWidget*>(btnEdit), static_cast<QWidget*>(btnDel)})
-        w->setEnabled(!on);
-    for (QWidget* w : {static_cast<QWidget*>(GroupBox2), static_cast<QWidget*>(btnSave),
-                       static_cast<QWidget*>(btnCancel)})
-        w->setEnabled(on);
+    SwitchSides(on, {GroupBox1, cxGrid1, btnExcel, btnEdit, btnDel}, {GroupBox2, btnSave, btnCancel});
 }
 
 void TfrmPaymentList::BitBtn22Click()
 {
     const QDate start = DateTimePicker1->date();
     const QDate end = DateTimePicker2->date();
-    if (start > end) {
-        tv::core::Info(QString::fromUtf8(kStartAfterEnd));
+    if (!PeriodInOrder(start, end))
         return;
-    }
-    try {
+    ShowingFailure([&] {
         if (!banks_->Active()) {
             OpenSql(QStringLiteral("select id,code from baseinfo where flag=305") + ZtAndClause, banks_);
             RzDBLookup_yh->reloadList();
         }
         OpenSql(DocLookupMode ? PaymentByNumberSql(flag_, edt_dh->text(), ZtAndClause) : searchSql(start, end),
                 payments_);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-    }
+    });
 }
 
 void TfrmPaymentList::btnEditClick()
 {
-    if (!payments_->Active() || payments_->IsEmpty()) {
-        tv::core::Info(QString::fromUtf8(kNothingToEdit));
-        return;
-    }
-    if (!CanEditAudited(payments_))
+    if (!RowToCorrect(payments_))
         return;
     payments_->Edit();
     setEditing(true);
@@ -200,20 +171,12 @@ void TfrmPaymentList::btnEditClick()
 
 void TfrmPaymentList::btnDelClick()
 {
-    if (!payments_->Active() || payments_->IsEmpty()) {
-        tv::core::Info(QString::fromUtf8(kNothingToDelete));
+    if (!RowToDelete(payments_))
         return;
-    }
-    if (!CanEditAudited(payments_))
-        return;
-    if (!tv::ui::Dialogs::yesNo(QString::fromUtf8(kAskDelete)))
-        return;
-    try {
+    ShowingFailure([this] {
         const DeletedPayment deleted = DeletePayment(payments_, flag_);
         tv::core::Info(DeletedPaymentNote(flag_, deleted));
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-    }
+    });
 }
 
 void TfrmPaymentList::btnSaveClick()
@@ -225,12 +188,8 @@ void TfrmPaymentList::btnSaveClick()
         return;
     }
     RzDBMemo1->setFocus();
-    try {
-        SavePaymentCorrection(payments_);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+    if (!ShowingFailure([this] { SavePaymentCorrection(payments_); }))
         return;
-    }
     setEditing(false);
 }
 
@@ -238,11 +197,7 @@ void TfrmPaymentList::btnCancelClick()
 {
     if (!editing_)
         return;
-    if (isEditing(payments_))
-        payments_->Cancel();
-    // A save the server refused left its change posted: it goes too.
-    if (payments_->ChangeCount() > 0)
-        payments_->CancelUpdates();
+    DropCorrection(payments_);
     setEditing(false);
 }
 
