@@ -3,10 +3,20 @@
 #include "core/CoreUi.h"
 #include "core/DataModule_Records.h"
 #include "platform/data/ClientDataSet.h"
+#include "classlib/csAllClass.h"
+#include "classlib/csForm.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/widgets/DataSource.h"
+#include "platform/widgets/GridView.h"
+#include "records/FormParts.h"
 #include "records/OwnerPayments.h"
 
 #include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace tv::records {
 
@@ -76,3 +86,80 @@ void SwitchSides(bool editing, std::initializer_list<QWidget*> listSide, std::in
 }
 
 } // namespace tv::records
+
+using namespace tv::records;
+
+TfrmCorrectionList::TfrmCorrectionList(tv::data::ClientDataSet* list, QWidget* parent)
+    : QDialog(parent), list_(list)
+{
+    src_ = new tv::widgets::DataSource(list_, this);
+}
+
+void TfrmCorrectionList::addButtonRow(QVBoxLayout* root, bool enterPresses)
+{
+    auto* buttons = new QHBoxLayout;
+    btnExcel = NamedButton(this, "btnExcel", "导出", enterPresses);
+    btnEdit = NamedButton(this, "btnEdit", "编辑", enterPresses);
+    btnDel = NamedButton(this, "btnDel", "删除", enterPresses);
+    btnSave = NamedButton(this, "btnSave", "保存", enterPresses);
+    btnCancel = NamedButton(this, "btnCancel", "取消", enterPresses);
+    buttons->addStretch();
+    for (QPushButton* b : {btnExcel, btnEdit, btnDel, btnSave, btnCancel})
+        buttons->addWidget(b);
+    root->addLayout(buttons);
+    setEditing(false);
+
+    connect(BitBtn22, &QPushButton::clicked, this, [this] { BitBtn22Click(); });
+    connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
+    connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    connect(btnExcel, &QPushButton::clicked, this, [this] { btnExcelClick(); });
+}
+
+void TfrmCorrectionList::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous() && !shown_) {
+        shown_ = true;
+        firstShow();
+        BitBtn22Click();
+    }
+}
+
+void TfrmCorrectionList::setEditing(bool on)
+{
+    editing_ = on;
+    SwitchSides(on, {GroupBox1, cxGrid1, btnExcel, btnEdit, btnDel}, {GroupBox2, btnSave, btnCancel});
+}
+
+void TfrmCorrectionList::BitBtn22Click()
+{
+    const QDate start = DateTimePicker1->date();
+    const QDate end = DateTimePicker2->date();
+    if (!PeriodInOrder(start, end))
+        return;
+    ShowingFailure([&] { openList(start, end); });
+}
+
+void TfrmCorrectionList::btnEditClick()
+{
+    if (!RowToCorrect(list_))
+        return;
+    list_->Edit();
+    setEditing(true);
+    firstEdit()->setFocus();
+}
+
+void TfrmCorrectionList::btnCancelClick()
+{
+    if (!editing_)
+        return;
+    DropCorrection(list_);
+    setEditing(false);
+}
+
+void TfrmCorrectionList::btnExcelClick()
+{
+    GetAllClass()->FormPart->GridToExcel(*cxGrid1, true);
+}

@@ -4,13 +4,23 @@
 // checks before a row is corrected or deleted, dropping a correction, and
 // which side of the window is open while one is typed.
 #include <QDate>
+#include <QDialog>
 #include <functional>
 #include <initializer_list>
 
 class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+class QVBoxLayout;
 class QWidget;
 namespace tv::data {
 class ClientDataSet;
+}
+namespace tv::widgets {
+class DataSource;
+class GridView;
 }
 
 namespace tv::records {
@@ -31,3 +41,53 @@ void DropCorrection(tv::data::ClientDataSet* list);
 void SwitchSides(bool editing, std::initializer_list<QWidget*> listSide, std::initializer_list<QWidget*> inputSide);
 
 } // namespace tv::records
+
+// A correction list of a period whose rows are corrected in an input box
+// below it and saved or deleted one at a time (银行资金互转, the payment
+// corrections): the window lays out its query box, grid and input box, then
+// addButtonRow puts 导出, 编辑, 删除, 保存 and 取消 under them.
+class TfrmCorrectionList : public QDialog {
+    Q_OBJECT
+public:
+    QGroupBox* GroupBox1 = nullptr;       // the query box
+    QDateEdit* DateTimePicker1 = nullptr; // 开始日期
+    QDateEdit* DateTimePicker2 = nullptr; // 结束日期
+    QLineEdit* edt_dh = nullptr;          // document number from the journal (hidden)
+    QPushButton* BitBtn22 = nullptr;      // 查询显示
+    tv::widgets::GridView* cxGrid1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;       // the input box
+    QPushButton* btnEdit = nullptr;
+    QPushButton* btnDel = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnExcel = nullptr;
+
+    bool Editing() const { return editing_; }
+
+    void BitBtn22Click();
+    void btnEditClick();
+    virtual void btnDelClick() = 0;
+    virtual void btnSaveClick() = 0;
+    void btnCancelClick();
+    void btnExcelClick();
+
+protected:
+    TfrmCorrectionList(tv::data::ClientDataSet* list, QWidget* parent);
+    void showEvent(QShowEvent* e) override;
+    // What the first showing loads before the list.
+    virtual void firstShow() {}
+    // Opens the list: the period's rows, or the journal's document by edt_dh.
+    virtual void openList(const QDate& start, const QDate& end) = 0;
+    // The control that takes the focus when a correction starts.
+    virtual QWidget* firstEdit() const = 0;
+    // The buttons under the rest; enterPresses false keeps Enter off them.
+    void addButtonRow(QVBoxLayout* root, bool enterPresses);
+    void setEditing(bool on);
+
+    tv::data::ClientDataSet* list_ = nullptr;
+    tv::widgets::DataSource* src_ = nullptr;
+
+private:
+    bool shown_ = false;
+    bool editing_ = false;
+};

@@ -52,23 +52,14 @@ QString tv::records::BankByNameSql(const QString& name, const QString& ztAndClau
     return QStringLiteral("select id,code,expand12 from baseinfo where flag=305 and code=") + SqlText(name) + ztAndClause;
 }
 
-namespace {
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    return NamedButton(parent, name, caption, false);
-}
-} // namespace
-
 TfrmYh_hz1::TfrmYh_hz1(QWidget* parent)
-    : QDialog(parent)
+    : TfrmCorrectionList(DM->cdsYhhz, parent)
 {
     setObjectName(QStringLiteral("frmYh_hz1"));
     setWindowTitle(QStringLiteral("银行资金互转"));
     resize(1000, 620);
-    transfers_ = DM->cdsYhhz;
     banks_ = FormDataSet(this, "cdsSflx", "dsPublic");
     cdsPublic = FormDataSet(this, "cdsPublic", "dsPublic");
-    src_ = new tv::widgets::DataSource(transfers_, this);
     auto* root = new QVBoxLayout(this);
 
     GroupBox1 = new QGroupBox(QStringLiteral("互转日期查询条件"), this);
@@ -86,7 +77,7 @@ TfrmYh_hz1::TfrmYh_hz1(QWidget* parent)
     edt_dh = new QLineEdit(GroupBox1);
     edt_dh->setObjectName(QStringLiteral("edt_dh"));
     edt_dh->hide();
-    BitBtn22 = button(GroupBox1, "BitBtn22", "查询显示");
+    BitBtn22 = NamedButton(GroupBox1, "BitBtn22", "查询显示", false);
     q->addWidget(BitBtn22);
     q->addStretch();
     root->addWidget(GroupBox1);
@@ -136,43 +127,23 @@ TfrmYh_hz1::TfrmYh_hz1(QWidget* parent)
     g->addWidget(new QLabel(QStringLiteral("详细说明"), GroupBox2), 3, 0);
     g->addWidget(RzDBMemo1, 3, 1, 1, 3);
     root->addWidget(GroupBox2);
-
-    auto* buttons = new QHBoxLayout;
-    btnExcel = button(this, "btnExcel", "导出");
-    btnEdit = button(this, "btnEdit", "编辑");
-    btnDel = button(this, "btnDel", "删除");
-    btnSave = button(this, "btnSave", "保存");
-    btnCancel = button(this, "btnCancel", "取消");
-    buttons->addStretch();
-    for (QPushButton* b : {btnExcel, btnEdit, btnDel, btnSave, btnCancel})
-        buttons->addWidget(b);
-    root->addLayout(buttons);
-    setEditing(false);
-
-    connect(BitBtn22, &QPushButton::clicked, this, [this] { BitBtn22Click(); });
-    connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
-    connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
-    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-    connect(btnExcel, &QPushButton::clicked, this, [this] { btnExcelClick(); });
+    addButtonRow(root, false);
 }
 
-void TfrmYh_hz1::showEvent(QShowEvent* e)
+void TfrmYh_hz1::firstShow()
 {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        try {
-            OpenSql(QStringLiteral("select id,code from baseinfo where flag=305") + ZtAndClause, banks_);
-            const bool loading = RzDBComboBox1->blockSignals(true);
-            for (banks_->First(); !banks_->Eof(); banks_->Next())
-                RzDBComboBox1->addItem(banks_->FieldByName(QStringLiteral("code")).AsString());
-            RzDBComboBox1->blockSignals(loading);
-        } catch (const std::exception& ex) {
-            tv::core::Info(QString::fromUtf8(ex.what()));
-        }
-        BitBtn22Click();
-    }
+    ShowingFailure([this] {
+        OpenSql(QStringLiteral("select id,code from baseinfo where flag=305") + ZtAndClause, banks_);
+        const bool loading = RzDBComboBox1->blockSignals(true);
+        for (banks_->First(); !banks_->Eof(); banks_->Next())
+            RzDBComboBox1->addItem(banks_->FieldByName(QStringLiteral("code")).AsString());
+        RzDBComboBox1->blockSignals(loading);
+    });
+}
+
+QWidget* TfrmYh_hz1::firstEdit() const
+{
+    return RzDBEdit1;
 }
 
 bool TfrmYh_hz1::eventFilter(QObject* watched, QEvent* e)
@@ -182,33 +153,21 @@ bool TfrmYh_hz1::eventFilter(QObject* watched, QEvent* e)
     return QDialog::eventFilter(watched, e);
 }
 
-void TfrmYh_hz1::setEditing(bool on)
+void TfrmYh_hz1::openList(const QDate& start, const QDate& end)
 {
-    editing_ = on;
-    SwitchSides(on, {GroupBox1, cxGrid1, btnExcel, btnEdit, btnDel}, {GroupBox2, btnSave, btnCancel});
-}
-
-void TfrmYh_hz1::BitBtn22Click()
-{
-    const QDate start = DateTimePicker1->date();
-    const QDate end = DateTimePicker2->date();
-    if (!PeriodInOrder(start, end))
-        return;
-    ShowingFailure([&] {
-        OpenSql(DocLookupMode ? BankTransferByNumberSql(edt_dh->text(), ZtAndClause)
-                              : BankTransfersSql(start, end, ZtAndClause),
-                transfers_);
-    });
+    OpenSql(DocLookupMode ? BankTransferByNumberSql(edt_dh->text(), ZtAndClause)
+                          : BankTransfersSql(start, end, ZtAndClause),
+            list_);
 }
 
 void TfrmYh_hz1::RzDBComboBox1Exit()
 {
-    if (!editing_ || transfers_->State() == tv::data::DataSetState::Browse)
+    if (!Editing() || list_->State() == tv::data::DataSetState::Browse)
         return;
     try {
         const bool found = OpenSqlHasRows(BankByNameSql(RzDBComboBox1->currentText(), ZtAndClause), cdsPublic);
-        tv::data::Field& id = transfers_->FieldByName(QStringLiteral("main_tree"));
-        tv::data::Field& deposit = transfers_->FieldByName(QStringLiteral("expand14"));
+        tv::data::Field& id = list_->FieldByName(QStringLiteral("main_tree"));
+        tv::data::Field& deposit = list_->FieldByName(QStringLiteral("expand14"));
         if (found) {
             id.setAsString(cdsPublic->FieldByName(QStringLiteral("id")).AsString());
             deposit.setAsFloat(cdsPublic->FieldByName(QStringLiteral("expand12")).AsFloat());
@@ -221,25 +180,16 @@ void TfrmYh_hz1::RzDBComboBox1Exit()
     }
 }
 
-void TfrmYh_hz1::btnEditClick()
-{
-    if (!RowToCorrect(transfers_))
-        return;
-    transfers_->Edit();
-    setEditing(true);
-    RzDBEdit1->setFocus();
-}
-
 void TfrmYh_hz1::btnSaveClick()
 {
-    if (!editing_)
+    if (!Editing())
         return;
     RzDBMemo1->setFocus();
-    if (transfers_->State() != tv::data::DataSetState::Browse)
-        transfers_->Post();
+    if (list_->State() != tv::data::DataSetState::Browse)
+        list_->Post();
     const bool saved = ShowingFailure([this] {
         tv::core::UnitOfWork uow;
-        uow.apply(*transfers_);
+        uow.apply(*list_);
         uow.commit();
     });
     if (!saved)
@@ -247,30 +197,17 @@ void TfrmYh_hz1::btnSaveClick()
     setEditing(false);
 }
 
-void TfrmYh_hz1::btnCancelClick()
-{
-    if (!editing_)
-        return;
-    DropCorrection(transfers_);
-    setEditing(false);
-}
-
 void TfrmYh_hz1::btnDelClick()
 {
-    if (!RowToDelete(transfers_))
+    if (!RowToDelete(list_))
         return;
-    transfers_->Delete();
+    list_->Delete();
     try {
         tv::core::UnitOfWork uow;
-        uow.apply(*transfers_);
+        uow.apply(*list_);
         uow.commit();
     } catch (const std::exception& e) {
-        transfers_->CancelUpdates();
+        list_->CancelUpdates();
         tv::core::Info(QString::fromUtf8(e.what()));
     }
-}
-
-void TfrmYh_hz1::btnExcelClick()
-{
-    GetAllClass()->FormPart->GridToExcel(*cxGrid1, true);
 }

@@ -32,21 +32,12 @@ using namespace tv::records;
 using tv::data::ClientDataSet;
 using tv::widgets::bound;
 
-namespace {
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    return NamedButton(parent, name, caption);
-}
-} // namespace
-
 TfrmPaymentList::TfrmPaymentList(int flag, QWidget* parent)
-    : QDialog(parent), flag_(flag)
+    : TfrmCorrectionList(flag == kOwnerPaymentFlag ? DM->cdsYz_fk : DM->cdsGdzc_fk, parent), flag_(flag)
 {
     const bool owner = flag == kOwnerPaymentFlag;
     resize(1000, 640);
-    payments_ = owner ? DM->cdsYz_fk : DM->cdsGdzc_fk;
     banks_ = FormDataSet(this, "cdsSflx", "dsPublic");
-    src_ = new tv::widgets::DataSource(payments_, this);
     auto* root = new QVBoxLayout(this);
 
     GroupBox1 = new QGroupBox(QStringLiteral("查询条件"), this);
@@ -66,7 +57,7 @@ TfrmPaymentList::TfrmPaymentList(int flag, QWidget* parent)
     edt_dh = new QLineEdit(GroupBox1);
     edt_dh->setObjectName(QStringLiteral("edt_dh"));
     edt_dh->hide();
-    BitBtn22 = button(GroupBox1, "BitBtn22", "查询显示");
+    BitBtn22 = NamedButton(GroupBox1, "BitBtn22", "查询显示");
     query_->addWidget(BitBtn22, 1, 4);
     root->addWidget(GroupBox1);
 
@@ -102,25 +93,7 @@ TfrmPaymentList::TfrmPaymentList(int flag, QWidget* parent)
     input_->addWidget(new QLabel(QStringLiteral("详细说明"), GroupBox2), 4, 0);
     input_->addWidget(RzDBMemo1, 4, 1, 1, 3);
     root->addWidget(GroupBox2);
-
-    auto* buttons = new QHBoxLayout;
-    btnExcel = button(this, "btnExcel", "导出");
-    btnEdit = button(this, "btnEdit", "编辑");
-    btnDel = button(this, "btnDel", "删除");
-    btnSave = button(this, "btnSave", "保存");
-    btnCancel = button(this, "btnCancel", "取消");
-    buttons->addStretch();
-    for (QPushButton* b : {btnExcel, btnEdit, btnDel, btnSave, btnCancel})
-        buttons->addWidget(b);
-    root->addLayout(buttons);
-    setEditing(false);
-
-    connect(BitBtn22, &QPushButton::clicked, this, [this] { BitBtn22Click(); });
-    connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
-    connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
-    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-    connect(btnExcel, &QPushButton::clicked, this, [this] { btnExcelClick(); });
+    addButtonRow(root, true);
 }
 
 void TfrmPaymentList::addColumn(const char* caption, const char* field, int width, const char* format)
@@ -129,81 +102,37 @@ void TfrmPaymentList::addColumn(const char* caption, const char* field, int widt
                         .displayFormat = QString::fromLatin1(format)});
 }
 
-void TfrmPaymentList::showEvent(QShowEvent* e)
+void TfrmPaymentList::openList(const QDate& start, const QDate& end)
 {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        BitBtn22Click();
+    if (!banks_->Active()) {
+        OpenSql(QStringLiteral("select id,code from baseinfo where flag=305") + ZtAndClause, banks_);
+        RzDBLookup_yh->reloadList();
     }
-}
-
-void TfrmPaymentList::setEditing(bool on)
-{
-    editing_ = on;
-    SwitchSides(on, {GroupBox1, cxGrid1, btnExcel, btnEdit, btnDel}, {GroupBox2, btnSave, btnCancel});
-}
-
-void TfrmPaymentList::BitBtn22Click()
-{
-    const QDate start = DateTimePicker1->date();
-    const QDate end = DateTimePicker2->date();
-    if (!PeriodInOrder(start, end))
-        return;
-    ShowingFailure([&] {
-        if (!banks_->Active()) {
-            OpenSql(QStringLiteral("select id,code from baseinfo where flag=305") + ZtAndClause, banks_);
-            RzDBLookup_yh->reloadList();
-        }
-        OpenSql(DocLookupMode ? PaymentByNumberSql(flag_, edt_dh->text(), ZtAndClause) : searchSql(start, end),
-                payments_);
-    });
-}
-
-void TfrmPaymentList::btnEditClick()
-{
-    if (!RowToCorrect(payments_))
-        return;
-    payments_->Edit();
-    setEditing(true);
-    firstEdit()->setFocus();
+    OpenSql(DocLookupMode ? PaymentByNumberSql(flag_, edt_dh->text(), ZtAndClause) : searchSql(start, end), list_);
 }
 
 void TfrmPaymentList::btnDelClick()
 {
-    if (!RowToDelete(payments_))
+    if (!RowToDelete(list_))
         return;
     ShowingFailure([this] {
-        const DeletedPayment deleted = DeletePayment(payments_, flag_);
+        const DeletedPayment deleted = DeletePayment(list_, flag_);
         tv::core::Info(DeletedPaymentNote(flag_, deleted));
     });
 }
 
 void TfrmPaymentList::btnSaveClick()
 {
-    if (!editing_)
+    if (!Editing())
         return;
-    if (payments_->FieldByName(QStringLiteral("cw_id")).AsString().trimmed().isEmpty()) {
+    if (list_->FieldByName(QStringLiteral("cw_id")).AsString().trimmed().isEmpty()) {
         tv::core::Info(QString::fromUtf8(kBankMissing));
         return;
     }
     RzDBMemo1->setFocus();
-    if (!ShowingFailure([this] { SavePaymentCorrection(payments_); }))
+    if (!ShowingFailure([this] { SavePaymentCorrection(list_); }))
         return;
     setEditing(false);
-}
-
-void TfrmPaymentList::btnCancelClick()
-{
-    if (!editing_)
-        return;
-    DropCorrection(payments_);
-    setEditing(false);
-}
-
-void TfrmPaymentList::btnExcelClick()
-{
-    GetAllClass()->FormPart->GridToExcel(*cxGrid1, true);
 }
 
 // --- 付款给业主数据纠正
