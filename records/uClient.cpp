@@ -12,7 +12,9 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
 #include "records/ClientRecords.h"
+#include "records/ClientWindows.h"
 #include "records/FormKeys.h"
+#include "records/FormParts.h"
 #include "records/NameSearch.h"
 #include "records/uGa.h"
 #include "records/u_sfz.h"
@@ -29,17 +31,11 @@
 #include <QVBoxLayout>
 
 using tv::data::DataSetState;
-using tv::widgets::GridColumn;
+
+using tv::records::NamedButton;
 
 namespace {
 constexpr int kTag = 13;
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 } // namespace
 
 TfrmClient::TfrmClient(QWidget* parent)
@@ -53,27 +49,18 @@ TfrmClient::TfrmClient(QWidget* parent)
     dsClient->setObjectName(QStringLiteral("dsClient"));
 
     auto* top = new QVBoxLayout(this);
-    RzGroupBox1 = new QGroupBox(QStringLiteral("快速定位"), this);
-    RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
-    auto* query = new QHBoxLayout(RzGroupBox1);
-    query->addWidget(new QLabel(QStringLiteral("客户名称"), RzGroupBox1));
-    Edit3 = new QLineEdit(RzGroupBox1);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    query->addWidget(Edit3);
-    query->addWidget(new QLabel(QStringLiteral("身份证号"), RzGroupBox1));
-    Edit2 = new QLineEdit(RzGroupBox1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    query->addWidget(Edit2);
-    BitBtn22 = button(RzGroupBox1, "BitBtn22", "查询显示");
-    BitBtn2 = button(RzGroupBox1, "BitBtn2", "全部数据");
-    query->addWidget(BitBtn22);
-    query->addWidget(BitBtn2);
-    btn_sfz = button(RzGroupBox1, "btn_sfz", "读身份证扫描卡");
+    const tv::records::ClientQueryBox q = tv::records::MakeClientQueryBox(this);
+    RzGroupBox1 = q.box;
+    Edit3 = q.name;
+    Edit2 = q.idNo;
+    BitBtn22 = q.query;
+    BitBtn2 = q.all;
+    btn_sfz = NamedButton(RzGroupBox1, "btn_sfz", "读身份证扫描卡");
     btn_sfz->setVisible(false);
-    query->addWidget(btn_sfz);
-    BitBtn7 = button(RzGroupBox1, "BitBtn7", "出租历史");
-    query->addWidget(BitBtn7);
-    query->addStretch(1);
+    q.row->addWidget(btn_sfz);
+    BitBtn7 = NamedButton(RzGroupBox1, "BitBtn7", "出租历史");
+    q.row->addWidget(BitBtn7);
+    q.row->addStretch(1);
     top->addWidget(RzGroupBox1);
     ResultList = new QListWidget(this);
     ResultList->setObjectName(QStringLiteral("ResultList"));
@@ -85,29 +72,14 @@ TfrmClient::TfrmClient(QWidget* parent)
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setDataSource(dsClient);
     cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    const struct {
-        const char* caption;
-        const char* field;
-        int width;
-        bool visible;
-    } columns[] = {
-        {"客户编号", "code", 60, false}, {"客户名称", "name", 80, true},   {"房号", "zdb", 70, true},
-        {"身份证号", "expand2", 150, true}, {"性别", "expand1", 40, true}, {"籍贯", "expand5", 100, true},
-        {"出生日期", "expand9", 85, true},  {"联系电话", "expand4", 100, true}, {"籍贯地址", "expand3", 160, true},
-        {"银行账号", "expand19", 130, true}, {"登记时间", "expand15", 85, true}, {"租户类型", "dxze", 70, false},
-        {"客户名称1", "list", 80, true},    {"身份证号1", "qy", 150, true},   {"客户名称2", "lc", 80, true},
-        {"身份证号2", "snss", 150, true},   {"详细说明", "expand20", 160, true},
-    };
-    for (const auto& c : columns) {
-        GridColumn col;
-        col.caption = QString::fromUtf8(c.caption);
-        col.fieldName = QString::fromLatin1(c.field);
-        col.width = c.width;
-        col.visible = c.visible;
-        if (col.fieldName == QLatin1String("expand9") || col.fieldName == QLatin1String("expand15"))
-            col.displayFormat = QStringLiteral("yyyy-MM-dd");
-        cxGrid1DBTableView1->addColumn(col);
-    }
+    tv::records::AddClientColumns(
+        cxGrid1DBTableView1,
+        {{"客户编号", "code", 60, false}, {"客户名称", "name", 80},  {"房号", "zdb", 70},
+         {"身份证号", "expand2", 150},    {"性别", "expand1", 40},  {"籍贯", "expand5", 100},
+         {"出生日期", "expand9", 85, true, true}, {"联系电话", "expand4", 100}, {"籍贯地址", "expand3", 160},
+         {"银行账号", "expand19", 130},   {"登记时间", "expand15", 85, true, true}, {"租户类型", "dxze", 70, false},
+         {"客户名称1", "list", 80},       {"身份证号1", "qy", 150}, {"客户名称2", "lc", 80},
+         {"身份证号2", "snss", 150},      {"详细说明", "expand20", 160}});
     cxGrid1DBTableView1->addSummary({1, tv::widgets::SummaryKind::Count, QStringLiteral("客户数：")});
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -115,9 +87,7 @@ TfrmClient::TfrmClient(QWidget* parent)
     excel->setObjectName(QStringLiteral("N1"));
     connect(excel, &QAction::triggered, this, &TfrmClient::ExcelClick);
     tv::core::AddColumnChooserEntry(this, cxGrid1DBTableView1, PopupMenu1);
-    cxGrid1DBTableView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cxGrid1DBTableView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(cxGrid1DBTableView1->viewport()->mapToGlobal(p)); });
+    tv::records::PopupMenuOn(cxGrid1DBTableView1, PopupMenu1);
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(cxGrid1DBTableView1, 3);
@@ -131,10 +101,7 @@ TfrmClient::TfrmClient(QWidget* parent)
         ++row;
     };
     auto edit = [&](tv::widgets::DBEdit*& e, const char* name, const char* field, const char* caption) {
-        e = new tv::widgets::DBEdit(RzGroupBox2);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(dsClient);
-        e->setDataField(QString::fromLatin1(field));
+        e = tv::widgets::bound<tv::widgets::DBEdit>(RzGroupBox2, name, dsClient, field);
         place(e, caption);
     };
     auto combo = [&](tv::widgets::DBComboBox*& c, const char* name, const char* field, const char* caption,
@@ -165,21 +132,18 @@ TfrmClient::TfrmClient(QWidget* parent)
     edit(edt_name2, "edt_name2", "lc", "客户名称2");
     edit(edt_sfzh2, "edt_sfzh2", "snss", "身份证号2");
     edit(edt_tp, "edt_tp", "tp", "图片路径");
-    Memo1 = new tv::widgets::DBMemo(RzGroupBox2);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setDataSource(dsClient);
-    Memo1->setDataField(QStringLiteral("expand20"));
+    Memo1 = tv::widgets::bound<tv::widgets::DBMemo>(RzGroupBox2, "Memo1", dsClient, "expand20");
     Memo1->setMaximumHeight(70);
     place(Memo1, "详细说明");
     middle->addWidget(RzGroupBox2, 2);
     top->addLayout(middle, 1);
 
     auto* buttons = new QHBoxLayout;
-    btnAdd = button(this, "btnAdd", "新增");
-    btnEdit = button(this, "btnEdit", "编辑");
-    btnSave = button(this, "btnSave", "保存");
-    btnCancel = button(this, "btnCancel", "取消");
-    btnDel = button(this, "btnDel", "删除");
+    btnAdd = NamedButton(this, "btnAdd", "新增");
+    btnEdit = NamedButton(this, "btnEdit", "编辑");
+    btnSave = NamedButton(this, "btnSave", "保存");
+    btnCancel = NamedButton(this, "btnCancel", "取消");
+    btnDel = NamedButton(this, "btnDel", "删除");
     for (QPushButton* b : {btnAdd, btnEdit, btnSave, btnCancel, btnDel})
         buttons->addWidget(b);
     buttons->addStretch(1);
@@ -216,12 +180,7 @@ TfrmClient::TfrmClient(QWidget* parent)
 
 TfrmClient::~TfrmClient()
 {
-    if (editing()) {
-        try {
-            cdsClient->Cancel();
-        } catch (...) {
-        }
-    }
+    tv::records::DropTyping(cdsClient);
     FunctionCode = PrevFunctionCode;
 }
 
@@ -281,18 +240,7 @@ void TfrmClient::IdNumberExit()
     if (!editing())
         return;
     const QString number = cdsClient->FieldByName(QStringLiteral("expand2")).AsString().trimmed();
-    tv::records::IdNumberFacts facts;
-    if (!tv::records::ReadIdNumber(number, facts))
-        return;
-    try {
-        if (!facts.region.isEmpty())
-            cdsClient->FieldByName(QStringLiteral("expand5")).setAsString(facts.region);
-        cdsClient->FieldByName(QStringLiteral("expand9")).setAsString(facts.birth);
-        if (!facts.sex.isEmpty())
-            cdsClient->FieldByName(QStringLiteral("expand1")).setAsString(facts.sex);
-    } catch (const std::exception&) {
-        // The operator fills them in.
-    }
+    tv::records::FillFromIdNumber(cdsClient, number, "expand5", "expand9", "expand1");
 }
 
 void TfrmClient::btnSaveClick()
@@ -338,12 +286,7 @@ void TfrmClient::btnDelClick()
     }
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该客户资料")))
         return;
-    try {
-        cdsClient->Delete();
-        cdsClient->ApplyUpdates(-1);
-    } catch (const std::exception& e) {
-        tv::core::Info(QStringLiteral("删除失败：") + QString::fromUtf8(e.what()));
-    }
+    tv::records::DeleteClientRow(cdsClient);
     BitBtn2Click();
 }
 

@@ -12,7 +12,9 @@
 #include "platform/widgets/GridView.h"
 #include "records/Blacklist.h"
 #include "records/ClientRecords.h"
+#include "records/ClientWindows.h"
 #include "records/FormKeys.h"
+#include "records/FormParts.h"
 #include "records/NameSearch.h"
 
 #include <QFormLayout>
@@ -25,16 +27,7 @@
 #include <QVBoxLayout>
 
 using tv::data::DataSetState;
-using tv::widgets::GridColumn;
-
-namespace {
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-} // namespace
+using tv::records::NamedButton;
 
 TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
     : QDialog(parent)
@@ -47,25 +40,14 @@ TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
     dsHmd_my->setObjectName(QStringLiteral("dsHmd_my"));
 
     auto* top = new QVBoxLayout(this);
-    RzGroupBox1 = new QGroupBox(QStringLiteral("快速定位"), this);
-    RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
-    auto* query = new QHBoxLayout(RzGroupBox1);
-    query->addWidget(new QLabel(QStringLiteral("客户名称"), RzGroupBox1));
-    auto* nameBox = new QVBoxLayout;
-    Edit3 = new QLineEdit(RzGroupBox1);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
+    const tv::records::ClientQueryBox q = tv::records::MakeClientQueryBox(this);
+    RzGroupBox1 = q.box;
+    Edit3 = q.name;
+    Edit2 = q.idNo;
+    BitBtn22 = q.query;
+    BitBtn2 = q.all;
     ResultList = new QListWidget(this);
     ResultList->setObjectName(QStringLiteral("ResultList"));
-    nameBox->addWidget(Edit3);
-    query->addLayout(nameBox);
-    query->addWidget(new QLabel(QStringLiteral("身份证号"), RzGroupBox1));
-    Edit2 = new QLineEdit(RzGroupBox1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    query->addWidget(Edit2);
-    BitBtn22 = button(RzGroupBox1, "BitBtn22", "查询显示");
-    BitBtn2 = button(RzGroupBox1, "BitBtn2", "全部数据");
-    query->addWidget(BitBtn22);
-    query->addWidget(BitBtn2);
     top->addWidget(RzGroupBox1);
     top->addWidget(ResultList);
     search_ = new tv::records::NameSearchList(Edit3, ResultList);
@@ -75,31 +57,18 @@ TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setDataSource(dsHmd_my);
     cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    const struct {
-        const char* caption;
-        const char* field;
-        int width;
-    } columns[] = {{"姓名", "name", 90}, {"身份证号", "sfzh", 160}, {"性别", "xb", 50}, {"籍贯", "jg", 120},
-                   {"登记时间", "expand15", 100}};
-    for (const auto& c : columns) {
-        GridColumn col;
-        col.caption = QString::fromUtf8(c.caption);
-        col.fieldName = QString::fromLatin1(c.field);
-        col.width = c.width;
-        if (col.fieldName == QLatin1String("expand15"))
-            col.displayFormat = QStringLiteral("yyyy-MM-dd");
-        cxGrid1DBTableView1->addColumn(col);
-    }
+    tv::records::AddClientColumns(cxGrid1DBTableView1, {{"姓名", "name", 90},
+                                                         {"身份证号", "sfzh", 160},
+                                                         {"性别", "xb", 50},
+                                                         {"籍贯", "jg", 120},
+                                                         {"登记时间", "expand15", 100, true, true}});
     middle->addWidget(cxGrid1DBTableView1, 3);
 
     RzGroupBox2 = new QGroupBox(QStringLiteral("黑名单资料输入框"), this);
     RzGroupBox2->setObjectName(QStringLiteral("RzGroupBox2"));
     auto* form = new QFormLayout(RzGroupBox2);
     auto edit = [&](tv::widgets::DBEdit*& e, const char* name, const char* field, const char* caption) {
-        e = new tv::widgets::DBEdit(RzGroupBox2);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(dsHmd_my);
-        e->setDataField(QString::fromLatin1(field));
+        e = tv::widgets::bound<tv::widgets::DBEdit>(RzGroupBox2, name, dsHmd_my, field);
         form->addRow(QString::fromUtf8(caption), e);
     };
     edit(edt_name, "edt_name", "name", "姓名");
@@ -107,21 +76,18 @@ TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
     edit(edt_sfzh, "edt_sfzh", "sfzh", "身份证号");
     edit(edt_jg, "edt_jg", "jg", "籍贯");
     edit(edt_csrq, "edt_csrq", "csrq", "出生日期");
-    Memo1 = new tv::widgets::DBMemo(RzGroupBox2);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setDataSource(dsHmd_my);
-    Memo1->setDataField(QStringLiteral("memo"));
+    Memo1 = tv::widgets::bound<tv::widgets::DBMemo>(RzGroupBox2, "Memo1", dsHmd_my, "memo");
     form->addRow(QStringLiteral("详细说明"), Memo1);
     RzGroupBox2->setEnabled(false);
     middle->addWidget(RzGroupBox2, 2);
     top->addLayout(middle, 1);
 
     auto* buttons = new QHBoxLayout;
-    btnAdd = button(this, "btnAdd", "新增");
-    btnDel = button(this, "btnDel", "删除");
-    btnSave = button(this, "btnSave", "保存");
-    btnCancel = button(this, "btnCancel", "取消");
-    btnExcel = button(this, "btnExcel", "导出");
+    btnAdd = NamedButton(this, "btnAdd", "新增");
+    btnDel = NamedButton(this, "btnDel", "删除");
+    btnSave = NamedButton(this, "btnSave", "保存");
+    btnCancel = NamedButton(this, "btnCancel", "取消");
+    btnExcel = NamedButton(this, "btnExcel", "导出");
     for (QPushButton* b : {btnAdd, btnDel, btnSave, btnCancel, btnExcel})
         buttons->addWidget(b);
     buttons->addStretch(1);
@@ -143,13 +109,7 @@ TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
 
 TfrmClient_hmd::~TfrmClient_hmd()
 {
-    // A row left half-typed in the shared set is dropped with the window.
-    if (cdsHmd_my && (cdsHmd_my->State() == DataSetState::Edit || cdsHmd_my->State() == DataSetState::Insert)) {
-        try {
-            cdsHmd_my->Cancel();
-        } catch (...) {
-        }
-    }
+    tv::records::DropTyping(cdsHmd_my);
 }
 
 void TfrmClient_hmd::showEvent(QShowEvent* e)
@@ -178,9 +138,7 @@ void TfrmClient_hmd::BitBtn22Click()
 
 void TfrmClient_hmd::flipControls()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{RzGroupBox1, cxGrid1DBTableView1, RzGroupBox2, btnAdd, btnDel,
-                                                       btnSave, btnCancel})
-        w->setEnabled(!w->isEnabled());
+    tv::records::FlipEnabled({RzGroupBox1, cxGrid1DBTableView1, RzGroupBox2, btnAdd, btnDel, btnSave, btnCancel});
 }
 
 void TfrmClient_hmd::btnAddClick()
@@ -203,18 +161,7 @@ void TfrmClient_hmd::edt_sfzhExit()
     const QString number = edt_sfzh->text().trimmed();
     if (number.isEmpty() || cdsHmd_my->State() == DataSetState::Browse)
         return;
-    tv::records::IdNumberFacts facts;
-    if (!tv::records::ReadIdNumber(number, facts))
-        return;
-    try {
-        if (!facts.region.isEmpty())
-            cdsHmd_my->FieldByName(QStringLiteral("jg")).setAsString(facts.region);
-        cdsHmd_my->FieldByName(QStringLiteral("csrq")).setAsString(facts.birth);
-        if (!facts.sex.isEmpty())
-            cdsHmd_my->FieldByName(QStringLiteral("xb")).setAsString(facts.sex);
-    } catch (const std::exception&) {
-        // The operator fills them in.
-    }
+    tv::records::FillFromIdNumber(cdsHmd_my, number, "jg", "csrq", "xb");
 }
 
 void TfrmClient_hmd::btnSaveClick()
@@ -265,12 +212,7 @@ void TfrmClient_hmd::btnDelClick()
         return;
     if (!cdsHmd_my->Active() || cdsHmd_my->IsEmpty())
         return;
-    try {
-        cdsHmd_my->Delete();
-        cdsHmd_my->ApplyUpdates(-1);
-    } catch (const std::exception& e) {
-        tv::core::Info(QStringLiteral("删除失败：") + QString::fromUtf8(e.what()));
-    }
+    tv::records::DeleteClientRow(cdsHmd_my);
     BitBtn2Click();
 }
 

@@ -11,7 +11,9 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
 #include "records/ClientRecords.h"
+#include "records/ClientWindows.h"
 #include "records/FormKeys.h"
+#include "records/FormParts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,16 +26,7 @@
 #include <QVBoxLayout>
 
 using tv::data::DataSetState;
-using tv::widgets::GridColumn;
-
-namespace {
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-} // namespace
+using tv::records::NamedButton;
 
 TfrmGa::TfrmGa(QWidget* parent)
     : QDialog(parent)
@@ -62,8 +55,8 @@ TfrmGa::TfrmGa(QWidget* parent)
     filter(Edit3, "Edit3", "客户名称");
     filter(Edit1, "Edit1", "联系电话");
     filter(Edit2, "Edit2", "身份证号");
-    BitBtn22 = button(this, "BitBtn22", "查询显示");
-    BitBtn2 = button(this, "BitBtn2", "全部数据");
+    BitBtn22 = NamedButton(this, "BitBtn22", "查询显示");
+    BitBtn2 = NamedButton(this, "BitBtn2", "全部数据");
     query->addWidget(BitBtn22);
     query->addWidget(BitBtn2);
     query->addStretch(1);
@@ -74,29 +67,13 @@ TfrmGa::TfrmGa(QWidget* parent)
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setDataSource(dsBill);
     cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    const struct {
-        const char* caption;
-        const char* field;
-        int width;
-    } columns[] = {
-        {"客户名称", "name", 80},   {"房号", "js_man", 70},     {"身份证号", "expand2", 150}, {"性别", "expand1", 40},
-        {"籍贯", "expand5", 100},   {"联系电话", "expand4", 100}, {"出生日期", "expand9", 85}, {"入住日期", "zjyxq", 85},
-        {"工作单位", "expand3", 150}, {"银行帐号", "expand19", 130}, {"退房日期", "js_date", 85},
-        {"还在", "istrue", 40},     {"客户1", "list", 80},        {"身份证1", "qy", 150},      {"客户2", "lc", 80},
-        {"身份证2", "snss", 150},
-    };
-    for (const auto& c : columns) {
-        GridColumn col;
-        col.caption = QString::fromUtf8(c.caption);
-        col.fieldName = QString::fromLatin1(c.field);
-        col.width = c.width;
-        if (col.fieldName == QLatin1String("expand9") || col.fieldName == QLatin1String("zjyxq")
-            || col.fieldName == QLatin1String("js_date"))
-            col.displayFormat = QStringLiteral("yyyy-MM-dd");
-        if (col.fieldName == QLatin1String("istrue"))
-            col.editor = tv::widgets::ColumnEditor::CheckBox;
-        cxGrid1DBTableView1->addColumn(col);
-    }
+    tv::records::AddClientColumns(
+        cxGrid1DBTableView1,
+        {{"客户名称", "name", 80},   {"房号", "js_man", 70},     {"身份证号", "expand2", 150}, {"性别", "expand1", 40},
+         {"籍贯", "expand5", 100},   {"联系电话", "expand4", 100}, {"出生日期", "expand9", 85, true, true},
+         {"入住日期", "zjyxq", 85, true, true}, {"工作单位", "expand3", 150}, {"银行帐号", "expand19", 130},
+         {"退房日期", "js_date", 85, true, true}, {"还在", "istrue", 40, true, false, true}, {"客户1", "list", 80},
+         {"身份证1", "qy", 150},     {"客户2", "lc", 80},          {"身份证2", "snss", 150}});
     cxGrid1DBTableView1->addSummary({0, tv::widgets::SummaryKind::Count, QStringLiteral("客户数：")});
     tv::core::AddColumnChooserEntry(this, cxGrid1DBTableView1);
     middle->addWidget(cxGrid1DBTableView1, 3);
@@ -104,16 +81,10 @@ TfrmGa::TfrmGa(QWidget* parent)
     RzGroupBox2 = new QGroupBox(QStringLiteral("特殊信息"), this);
     RzGroupBox2->setObjectName(QStringLiteral("RzGroupBox2"));
     auto* box = new QGridLayout(RzGroupBox2);
-    Memo1 = new tv::widgets::DBMemo(RzGroupBox2);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setDataSource(dsBill);
-    Memo1->setDataField(QStringLiteral("expand20"));
+    Memo1 = tv::widgets::bound<tv::widgets::DBMemo>(RzGroupBox2, "Memo1", dsBill, "expand20");
     Memo1->setReadOnly(true);
     Memo1->link().setReadOnly(true);
-    edt_tp = new tv::widgets::DBEdit(RzGroupBox2);
-    edt_tp->setObjectName(QStringLiteral("edt_tp"));
-    edt_tp->setDataSource(dsBill);
-    edt_tp->setDataField(QStringLiteral("tp"));
+    edt_tp = tv::widgets::bound<tv::widgets::DBEdit>(RzGroupBox2, "edt_tp", dsBill, "tp");
     edt_tp->setReadOnlyField(true);
     chk_istrue = new tv::widgets::DBCheckBox(RzGroupBox2);
     chk_istrue->setObjectName(QStringLiteral("chk_istrue"));
@@ -122,14 +93,8 @@ TfrmGa::TfrmGa(QWidget* parent)
     chk_istrue->setValueUnchecked(QStringLiteral("0"));
     chk_istrue->setDataSource(dsBill);
     chk_istrue->setDataField(QStringLiteral("istrue"));
-    auto date = [&](tv::widgets::DBDateEdit*& d, const char* name, const char* field) {
-        d = new tv::widgets::DBDateEdit(RzGroupBox2);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setDataSource(dsBill);
-        d->setDataField(QString::fromLatin1(field));
-    };
-    date(edt_rzrq, "edt_rzrq", "zjyxq");
-    date(edt_tfrq, "edt_tfrq", "js_date");
+    edt_rzrq = tv::widgets::bound<tv::widgets::DBDateEdit>(RzGroupBox2, "edt_rzrq", dsBill, "zjyxq");
+    edt_tfrq = tv::widgets::bound<tv::widgets::DBDateEdit>(RzGroupBox2, "edt_tfrq", dsBill, "js_date");
     Image1 = new QLabel(RzGroupBox2);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(102, 126);
@@ -148,11 +113,11 @@ TfrmGa::TfrmGa(QWidget* parent)
     top->addLayout(middle, 1);
 
     auto* buttons = new QHBoxLayout;
-    btnEdit = button(this, "btnEdit", "编辑");
-    btnSave = button(this, "btnSave", "保存");
-    btnCancel = button(this, "btnCancel", "取消");
-    btnDel = button(this, "btnDel", "删除");
-    btnExcel = button(this, "btnExcel", "导出");
+    btnEdit = NamedButton(this, "btnEdit", "编辑");
+    btnSave = NamedButton(this, "btnSave", "保存");
+    btnCancel = NamedButton(this, "btnCancel", "取消");
+    btnDel = NamedButton(this, "btnDel", "删除");
+    btnExcel = NamedButton(this, "btnExcel", "导出");
     for (QPushButton* b : {btnEdit, btnSave, btnCancel, btnDel, btnExcel})
         buttons->addWidget(b);
     buttons->addStretch(1);
@@ -215,9 +180,8 @@ void TfrmGa::ShowPicture()
 
 void TfrmGa::flipControls()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{btnEdit, btnDel, btnSave, btnCancel, edt_rzrq, edt_tfrq,
-                                                       chk_istrue, cxGrid1DBTableView1})
-        w->setEnabled(!w->isEnabled());
+    tv::records::FlipEnabled(
+        {btnEdit, btnDel, btnSave, btnCancel, edt_rzrq, edt_tfrq, chk_istrue, cxGrid1DBTableView1});
 }
 
 void TfrmGa::btnEditClick()

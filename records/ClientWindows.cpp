@@ -1,0 +1,97 @@
+#include "records/ClientWindows.h"
+
+#include "core/CoreUi.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/widgets/GridView.h"
+#include "records/ClientRecords.h"
+#include "records/FormParts.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tv::records {
+
+ClientQueryBox MakeClientQueryBox(QWidget* form)
+{
+    ClientQueryBox q;
+    q.box = new QGroupBox(QStringLiteral("快速定位"), form);
+    q.box->setObjectName(QStringLiteral("RzGroupBox1"));
+    q.row = new QHBoxLayout(q.box);
+    q.row->addWidget(new QLabel(QStringLiteral("客户名称"), q.box));
+    q.name = new QLineEdit(q.box);
+    q.name->setObjectName(QStringLiteral("Edit3"));
+    q.row->addWidget(q.name);
+    q.row->addWidget(new QLabel(QStringLiteral("身份证号"), q.box));
+    q.idNo = new QLineEdit(q.box);
+    q.idNo->setObjectName(QStringLiteral("Edit2"));
+    q.row->addWidget(q.idNo);
+    q.query = NamedButton(q.box, "BitBtn22", "查询显示");
+    q.all = NamedButton(q.box, "BitBtn2", "全部数据");
+    q.row->addWidget(q.query);
+    q.row->addWidget(q.all);
+    return q;
+}
+
+void AddClientColumns(tv::widgets::GridView* grid, std::initializer_list<ClientColumn> columns)
+{
+    for (const ClientColumn& c : columns) {
+        tv::widgets::GridColumn col;
+        col.caption = QString::fromUtf8(c.caption);
+        col.fieldName = QString::fromLatin1(c.field);
+        col.width = c.width;
+        col.visible = c.visible;
+        if (c.date)
+            col.displayFormat = QStringLiteral("yyyy-MM-dd");
+        if (c.check)
+            col.editor = tv::widgets::ColumnEditor::CheckBox;
+        grid->addColumn(col);
+    }
+}
+
+void FillFromIdNumber(tv::data::ClientDataSet* row, const QString& number, const char* regionField,
+                      const char* birthField, const char* sexField)
+{
+    IdNumberFacts facts;
+    if (!ReadIdNumber(number, facts))
+        return;
+    try {
+        if (!facts.region.isEmpty())
+            row->FieldByName(QString::fromLatin1(regionField)).setAsString(facts.region);
+        row->FieldByName(QString::fromLatin1(birthField)).setAsString(facts.birth);
+        if (!facts.sex.isEmpty())
+            row->FieldByName(QString::fromLatin1(sexField)).setAsString(facts.sex);
+    } catch (const std::exception&) {
+        // The operator fills them in.
+    }
+}
+
+void DeleteClientRow(tv::data::ClientDataSet* list)
+{
+    try {
+        list->Delete();
+        list->ApplyUpdates(-1);
+    } catch (const std::exception& e) {
+        tv::core::Info(QStringLiteral("删除失败：") + QString::fromUtf8(e.what()));
+    }
+}
+
+void DropTyping(tv::data::ClientDataSet* list)
+{
+    if (!list || (list->State() != tv::data::DataSetState::Edit && list->State() != tv::data::DataSetState::Insert))
+        return;
+    try {
+        list->Cancel();
+    } catch (...) {
+    }
+}
+
+void FlipEnabled(std::initializer_list<QWidget*> controls)
+{
+    for (QWidget* w : controls)
+        w->setEnabled(!w->isEnabled());
+}
+
+} // namespace tv::records
