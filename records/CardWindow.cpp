@@ -6,8 +6,12 @@
 
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace tv::records {
 
@@ -68,3 +72,86 @@ void CloseCardPort(tv::idcard::CardReader& reader)
 }
 
 } // namespace tv::records
+
+TCardWindow::TCardWindow(QWidget* parent, const char* name, const char* caption)
+    : QDialog(parent)
+    , reader_(tv::records::IdCardLibrary())
+{
+    setObjectName(QString::fromLatin1(name));
+    setWindowTitle(QString::fromUtf8(caption));
+}
+
+TCardWindow::~TCardWindow()
+{
+    if (!closed_)
+        reader_.close();
+}
+
+QGridLayout* TCardWindow::addCardRow(QVBoxLayout* top)
+{
+    top->addWidget(tv::records::CardNote(this));
+    auto* cardRow = new QHBoxLayout;
+    auto* grid = new QGridLayout;
+    cardRow->addLayout(grid, 1);
+    Image1 = tv::records::CardPhotoArea(this);
+    cardRow->addWidget(Image1, 0, Qt::AlignTop);
+    top->addLayout(cardRow);
+    return grid;
+}
+
+QHBoxLayout* TCardWindow::addButtonRow(QVBoxLayout* top)
+{
+    auto* buttons = new QHBoxLayout;
+    RzBitBtn5 = new QPushButton(QStringLiteral("读身份证"), this);
+    RzBitBtn5->setObjectName(QStringLiteral("RzBitBtn5"));
+    buttons->addStretch(1);
+    buttons->addWidget(RzBitBtn5);
+    top->addLayout(buttons);
+    connect(RzBitBtn5, &QPushButton::clicked, this, [this] { RzBitBtn5Click(); });
+    return buttons;
+}
+
+void TCardWindow::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TCardWindow::clearCard()
+{
+    for (QLabel* l : {lab_esName, lab_esSex, lab_esFolk, lab_esID})
+        l->clear();
+    tv::records::ClearPhoto(Image1);
+}
+
+void TCardWindow::FormShow()
+{
+    clearCard();
+    closed_ = false;
+    reader_.open();
+}
+
+bool TCardWindow::readCard(tv::idcard::CardMessage& card)
+{
+    clearCard();
+    tv::records::RemoveOldCardPhoto();
+    if (!reader_.read(card))
+        return false;
+    lab_esName->setText(card.name);
+    lab_esSex->setText(card.sex);
+    lab_esFolk->setText(card.nation);
+    lab_esID->setText(card.idNumber);
+    tv::records::ShowCardPhoto(Image1);
+    return true;
+}
+
+void TCardWindow::done(int r)
+{
+    if (!closed_) {
+        closed_ = true;
+        tv::records::CloseCardPort(reader_);
+        clearCard();
+    }
+    QDialog::done(r);
+}

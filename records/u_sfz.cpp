@@ -15,22 +15,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 using tv::records::CardField;
 
 Tfrm_sfz::Tfrm_sfz(QWidget* parent)
-    : QDialog(parent)
-    , reader_(tv::records::IdCardLibrary())
+    : TCardWindow(parent, "frm_sfz", "身份证自动读卡")
 {
-    setObjectName(QStringLiteral("frm_sfz"));
-    setWindowTitle(QStringLiteral("身份证自动读卡"));
     auto* top = new QVBoxLayout(this);
-    top->addWidget(tv::records::CardNote(this));
-
-    auto* cardRow = new QHBoxLayout;
-    auto* grid = new QGridLayout;
+    QGridLayout* grid = addCardRow(top);
     lab_esName = CardField(this, grid, 0, "姓名", "lab_esName");
     lab_esSex = CardField(this, grid, 1, "性别", "lab_esSex");
     lab_esFolk = CardField(this, grid, 2, "民族", "lab_esFolk");
@@ -39,10 +32,6 @@ Tfrm_sfz::Tfrm_sfz(QWidget* parent)
     lab_esID = CardField(this, grid, 5, "身份号码", "lab_esID");
     lab_esIssue = CardField(this, grid, 6, "发证机关", "lab_esIssue");
     Lab_jg = CardField(this, grid, 7, "籍贯", "Lab_jg");
-    cardRow->addLayout(grid, 1);
-    Image1 = tv::records::CardPhotoArea(this);
-    cardRow->addWidget(Image1, 0, Qt::AlignTop);
-    top->addLayout(cardRow);
 
     auto* edits = new QGridLayout;
     auto edit = [&](QLineEdit*& e, const char* name, const char* caption, int row, int column) {
@@ -59,39 +48,20 @@ Tfrm_sfz::Tfrm_sfz(QWidget* parent)
     edit(Edit6, "Edit6", "身份证号", 2, 1);
     top->addLayout(edits);
 
-    auto* buttons = new QHBoxLayout;
-    RzBitBtn5 = new QPushButton(QStringLiteral("读身份证"), this);
-    RzBitBtn5->setObjectName(QStringLiteral("RzBitBtn5"));
+    QHBoxLayout* buttons = addButtonRow(top);
     RzBitBtn1 = new QPushButton(QStringLiteral("保存信息"), this);
     RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    buttons->addStretch(1);
-    buttons->addWidget(RzBitBtn5);
     buttons->addWidget(RzBitBtn1);
-    top->addLayout(buttons);
-    connect(RzBitBtn5, &QPushButton::clicked, this, &Tfrm_sfz::RzBitBtn5Click);
     connect(RzBitBtn1, &QPushButton::clicked, this, &Tfrm_sfz::RzBitBtn1Click);
     tv::records::EnterMovesToNextControl(this);
-}
-
-Tfrm_sfz::~Tfrm_sfz()
-{
-    if (!closed_)
-        reader_.close();
-}
-
-void Tfrm_sfz::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
 }
 
 void Tfrm_sfz::clearCard()
 {
     card_ = tv::idcard::CardMessage();
-    for (QLabel* l : {lab_esName, lab_esSex, lab_esFolk, lab_esBirth, lab_esAddr, lab_esID, lab_esIssue, Lab_jg})
+    for (QLabel* l : {lab_esBirth, lab_esAddr, lab_esIssue, Lab_jg})
         l->clear();
-    tv::records::ClearPhoto(Image1);
+    TCardWindow::clearCard();
 }
 
 void Tfrm_sfz::FormShow()
@@ -101,29 +71,20 @@ void Tfrm_sfz::FormShow()
     PickedName.clear();
     PickedPhone.clear();
     PickedIdNo.clear();
-    clearCard();
     Edit1->clear();
-    closed_ = false;
-    reader_.open();
+    TCardWindow::FormShow();
 }
 
 void Tfrm_sfz::RzBitBtn5Click()
 {
     // Nothing of the previous person stays: fields, photo, the photo file.
-    clearCard();
-    tv::records::RemoveOldCardPhoto();
     tv::idcard::CardMessage card;
-    if (reader_.read(card)) {
+    if (readCard(card)) {
         card_ = card;
-        lab_esName->setText(card.name);
-        lab_esSex->setText(card.sex);
-        lab_esFolk->setText(card.nation);
         lab_esBirth->setText(card.birthText());
         lab_esAddr->setText(card.address);
-        lab_esID->setText(card.idNumber);
         lab_esIssue->setText(card.issuer);
         Lab_jg->setText(card.nativePlace());
-        tv::records::ShowCardPhoto(Image1);
     }
     Edit1->setFocus();
 }
@@ -173,14 +134,4 @@ void Tfrm_sfz::RzBitBtn1Click()
     PickedPhone = Edit1->text().trimmed();
     PickedIdNo = card_.idNumber;
     accept();
-}
-
-void Tfrm_sfz::done(int r)
-{
-    if (!closed_) {
-        closed_ = true;
-        tv::records::CloseCardPort(reader_);
-        clearCard();
-    }
-    QDialog::done(r);
 }
