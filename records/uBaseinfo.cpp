@@ -20,6 +20,7 @@
 #include "platform/ui/Dialogs.h"
 #include "records/BaseinfoKinds.h"
 #include "records/ClientEvents.h"
+#include "records/FormParts.h"
 #include "records/OwnerContracts.h"
 
 #include <QAction>
@@ -274,6 +275,76 @@ void countUnder(tv::widgets::GridView* g, int column)
 
 using tv::widgets::bound;
 
+// A date of a page's filter row: "yyyy-MM-dd" with a calendar.
+QDateEdit* filterDate(QWidget* page, const char* name)
+{
+    auto* d = new QDateEdit(page);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+
+// A filter row: each control behind its caption, then the query button.
+void addFilters(QHBoxLayout* row, QWidget* page, std::initializer_list<std::pair<const char*, QWidget*>> controls,
+                QPushButton* query)
+{
+    for (const auto& [caption, w] : controls) {
+        row->addWidget(new QLabel(QString::fromUtf8(caption), page));
+        row->addWidget(w);
+    }
+    row->addWidget(query);
+    row->addStretch(1);
+}
+
+// The first of this month to today.
+void thisMonthSoFar(QDateEdit* from, QDateEdit* to)
+{
+    from->setDate(QDate(today().year(), today().month(), 1));
+    to->setDate(today());
+}
+
+// The account's building numbers as the choices of combo.
+void fillBuildings(QComboBox* combo)
+{
+    if (!DM || !DM->cdsAdd->Active())
+        return;
+    for (int r = 0; r < DM->cdsAdd->RecordCount(); ++r)
+        combo->addItem(DM->cdsAdd->cellText(r, DM->cdsAdd->FieldIndex(QStringLiteral("expand4"))));
+}
+
+// A list bound to field, choosing among the code column of list by its id.
+tv::widgets::DBLookupComboBox* boundList(QWidget* box, const char* name, DataSource* src, const char* field,
+                                         tv::data::ClientDataSet* list)
+{
+    auto* c = bound<tv::widgets::DBLookupComboBox>(box, name, src, field);
+    if (list)
+        c->setListSource(list, QStringLiteral("id"), QStringLiteral("code"));
+    return c;
+}
+
+// The input box's memo, bound to 详细说明 (expand20).
+tv::widgets::DBMemo* memoOf(QWidget* box, const char* name, DataSource* src)
+{
+    auto* memo = bound<tv::widgets::DBMemo>(box, name, src, "expand20");
+    memo->setMaximumHeight(60);
+    return memo;
+}
+
+// Two captioned controls to a row of the input box.
+void placeInRow(QGridLayout* form, QWidget* box, int r, int c, const char* label, QWidget* w)
+{
+    form->addWidget(new QLabel(QString::fromUtf8(label), box), r, c * 2);
+    form->addWidget(w, r, c * 2 + 1);
+}
+
+// The memo under the rest of the input box, over the columns after its caption.
+void placeMemo(QGridLayout* form, QWidget* box, int r, int span, QWidget* memo)
+{
+    form->addWidget(new QLabel(QStringLiteral("详细说明："), box), r, 0);
+    form->addWidget(memo, r, 1, 1, span);
+}
+
 } // namespace
 
 void TfrmBaseinfo::watchExit(QWidget* w, std::function<void()> handler)
@@ -290,24 +361,10 @@ void TfrmBaseinfo::buildIncomePage()
     auto* filters = new QHBoxLayout;
     edt_fh = new QLineEdit(page);
     edt_fh->setObjectName(QStringLiteral("edt_fh"));
-    dtp_sr1 = new QDateEdit(page);
-    dtp_sr1->setObjectName(QStringLiteral("dtp_sr1"));
-    dtp_sr2 = new QDateEdit(page);
-    dtp_sr2->setObjectName(QStringLiteral("dtp_sr2"));
-    for (QDateEdit* d : {dtp_sr1, dtp_sr2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
-    btn_srcx = new QPushButton(QStringLiteral("查询显示"), page);
-    btn_srcx->setObjectName(QStringLiteral("btn_srcx"));
-    filters->addWidget(new QLabel(QStringLiteral("房号："), page));
-    filters->addWidget(edt_fh);
-    filters->addWidget(new QLabel(QStringLiteral("开始日期："), page));
-    filters->addWidget(dtp_sr1);
-    filters->addWidget(new QLabel(QStringLiteral("结束日期："), page));
-    filters->addWidget(dtp_sr2);
-    filters->addWidget(btn_srcx);
-    filters->addStretch(1);
+    dtp_sr1 = filterDate(page, "dtp_sr1");
+    dtp_sr2 = filterDate(page, "dtp_sr2");
+    btn_srcx = NamedButton(page, "btn_srcx", "查询显示");
+    addFilters(filters, page, {{"房号：", edt_fh}, {"开始日期：", dtp_sr1}, {"结束日期：", dtp_sr2}}, btn_srcx);
     layout->addLayout(filters);
     connect(btn_srcx, &QPushButton::clicked, this, [this] { btn_srcxClick(); });
 
@@ -316,15 +373,13 @@ void TfrmBaseinfo::buildIncomePage()
     addColumn(g, "房号", "code");
     addColumn(g, "客户名称", "expand3");
     addColumn(g, "收入类型", "expand2");
-    const int amount = addColumn(g, "金额", "expand12", "0.00");
-    g->addSummary({amount, SummaryKind::Sum, QStringLiteral("0.00")});
+    g->addSummary({addColumn(g, "金额", "expand12", "0.00"), SummaryKind::Sum, QStringLiteral("0.00")});
     addColumn(g, "收费人", "zdb");
     addColumn(g, "收费日期", "expand9", "yyyy-MM-dd");
     addLookup(g, "对应银行", "cw_id", DM ? DM->cdsSflx : nullptr);
     addColumn(g, "详细说明", "expand20");
     layout->addWidget(g, 1);
-    connect(g, &QWidget::customContextMenuRequested, this,
-            [this, g](const QPoint& p) { pmenu->popup(g->viewport()->mapToGlobal(p)); });
+    PopupMenuOn(g, pmenu);
 
     QGroupBox* box = makeBox(17, page);
     auto* form = new QGridLayout(box);
@@ -335,21 +390,13 @@ void TfrmBaseinfo::buildIncomePage()
     btn_sel_sr = new QPushButton(QStringLiteral("选"), box);
     btn_sel_sr->setObjectName(QStringLiteral("btn_sel_sr"));
     auto* kh = bound<tv::widgets::DBEdit>(box, "RzDBEdit_srkh", src, "expand3");
-    auto* type = bound<tv::widgets::DBLookupComboBox>(box, "cbo_srlx", src, "main_tree");
-    if (DM)
-        type->setListSource(DM->cdsQtsr_type, QStringLiteral("id"), QStringLiteral("code"));
+    auto* type = boundList(box, "cbo_srlx", src, "main_tree", DM ? DM->cdsQtsr_type : nullptr);
     amountSr_ = bound<tv::widgets::DBEdit>(box, "RzDBEdit_srje", src, "expand12");
     auto* sfr = bound<tv::widgets::DBEdit>(box, "RzDBEdit_sfr", src, "zdb");
     auto* date = bound<tv::widgets::DBDateEdit>(box, "dtp_srrq", src, "expand9");
-    auto* bank = bound<tv::widgets::DBLookupComboBox>(box, "cbo_srbank", src, "cw_id");
-    if (DM)
-        bank->setListSource(DM->cdsSflx, QStringLiteral("id"), QStringLiteral("code"));
-    auto* memo = bound<tv::widgets::DBMemo>(box, "RzDBMemo_sr", src, "expand20");
-    memo->setMaximumHeight(60);
-    auto row = [&](int r, int c, const char* label, QWidget* w) {
-        form->addWidget(new QLabel(QString::fromUtf8(label), box), r, c * 2);
-        form->addWidget(w, r, c * 2 + 1);
-    };
+    auto* bank = boundList(box, "cbo_srbank", src, "cw_id", DM ? DM->cdsSflx : nullptr);
+    auto* memo = memoOf(box, "RzDBMemo_sr", src);
+    auto row = [&](int r, int c, const char* label, QWidget* w) { placeInRow(form, box, r, c, label, w); };
     row(0, 0, "单号：", dh);
     auto* fhRow = new QHBoxLayout;
     fhRow->addWidget(fh);
@@ -362,8 +409,7 @@ void TfrmBaseinfo::buildIncomePage()
     row(2, 1, "收费人：", sfr);
     row(3, 0, "收费日期：", date);
     row(3, 1, "对应银行：", bank);
-    form->addWidget(new QLabel(QStringLiteral("详细说明："), box), 4, 0);
-    form->addWidget(memo, 4, 1, 1, 3);
+    placeMemo(form, box, 4, 3, memo);
     layout->addWidget(box);
     firstEdits_[17] = amountSr_;
     watchExit(amountSr_, [this] { AmountExit(amountSr_); });
@@ -378,24 +424,10 @@ void TfrmBaseinfo::buildExpensePage()
     auto* filters = new QHBoxLayout;
     edt_zcbt = new QLineEdit(page);
     edt_zcbt->setObjectName(QStringLiteral("edt_zcbt"));
-    dtp_zc1 = new QDateEdit(page);
-    dtp_zc1->setObjectName(QStringLiteral("dtp_zc1"));
-    dtp_zc2 = new QDateEdit(page);
-    dtp_zc2->setObjectName(QStringLiteral("dtp_zc2"));
-    for (QDateEdit* d : {dtp_zc1, dtp_zc2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
-    btn_zccx = new QPushButton(QStringLiteral("查询显示"), page);
-    btn_zccx->setObjectName(QStringLiteral("btn_zccx"));
-    filters->addWidget(new QLabel(QStringLiteral("支出标题："), page));
-    filters->addWidget(edt_zcbt);
-    filters->addWidget(new QLabel(QStringLiteral("开始日期："), page));
-    filters->addWidget(dtp_zc1);
-    filters->addWidget(new QLabel(QStringLiteral("结束日期："), page));
-    filters->addWidget(dtp_zc2);
-    filters->addWidget(btn_zccx);
-    filters->addStretch(1);
+    dtp_zc1 = filterDate(page, "dtp_zc1");
+    dtp_zc2 = filterDate(page, "dtp_zc2");
+    btn_zccx = NamedButton(page, "btn_zccx", "查询显示");
+    addFilters(filters, page, {{"支出标题：", edt_zcbt}, {"开始日期：", dtp_zc1}, {"结束日期：", dtp_zc2}}, btn_zccx);
     layout->addLayout(filters);
     connect(btn_zccx, &QPushButton::clicked, this, [this] { btn_zccxClick(); });
 
@@ -403,37 +435,27 @@ void TfrmBaseinfo::buildExpensePage()
     countUnder(g, addColumn(g, "单号", "dj_h"));
     addColumn(g, "支出标题", "name");
     addColumn(g, "支出类型", "expand2");
-    const int amount = addColumn(g, "金额", "expand12", "0.00");
-    g->addSummary({amount, SummaryKind::Sum, QStringLiteral("0.00")});
+    g->addSummary({addColumn(g, "金额", "expand12", "0.00"), SummaryKind::Sum, QStringLiteral("0.00")});
     addColumn(g, "付款方", "zdb");
     addColumn(g, "支出人", "zdb");
     addColumn(g, "支出日期", "expand9", "yyyy-MM-dd");
     addLookup(g, "对应银行", "cw_id", DM ? DM->cdsSflx : nullptr);
     addColumn(g, "详细说明", "expand20");
     layout->addWidget(g, 1);
-    connect(g, &QWidget::customContextMenuRequested, this,
-            [this, g](const QPoint& p) { pmenu->popup(g->viewport()->mapToGlobal(p)); });
+    PopupMenuOn(g, pmenu);
 
     QGroupBox* box = makeBox(84, page);
     auto* form = new QGridLayout(box);
     auto* dh = bound<tv::widgets::DBEdit>(box, "RzDBEdit_zcdh", src, "dj_h");
     dh->setReadOnlyField(true);
     auto* title = bound<tv::widgets::DBEdit>(box, "RzDBEdit_zcbt", src, "name");
-    auto* type = bound<tv::widgets::DBLookupComboBox>(box, "cbo_zclx", src, "main_tree");
-    if (DM)
-        type->setListSource(DM->cdsWhtype, QStringLiteral("id"), QStringLiteral("code"));
+    auto* type = boundList(box, "cbo_zclx", src, "main_tree", DM ? DM->cdsWhtype : nullptr);
     amountZc_ = bound<tv::widgets::DBEdit>(box, "RzDBEdit_zcje", src, "expand12");
     auto* payer = bound<tv::widgets::DBEdit>(box, "RzDBEdit_fkf", src, "zdb");
     auto* date = bound<tv::widgets::DBDateEdit>(box, "dtp_zcrq", src, "expand9");
-    auto* bank = bound<tv::widgets::DBLookupComboBox>(box, "cbo_zcbank", src, "cw_id");
-    if (DM)
-        bank->setListSource(DM->cdsSflx, QStringLiteral("id"), QStringLiteral("code"));
-    auto* memo = bound<tv::widgets::DBMemo>(box, "RzDBMemo_zc", src, "expand20");
-    memo->setMaximumHeight(60);
-    auto row = [&](int r, int c, const char* label, QWidget* w) {
-        form->addWidget(new QLabel(QString::fromUtf8(label), box), r, c * 2);
-        form->addWidget(w, r, c * 2 + 1);
-    };
+    auto* bank = boundList(box, "cbo_zcbank", src, "cw_id", DM ? DM->cdsSflx : nullptr);
+    auto* memo = memoOf(box, "RzDBMemo_zc", src);
+    auto row = [&](int r, int c, const char* label, QWidget* w) { placeInRow(form, box, r, c, label, w); };
     row(0, 0, "单号：", dh);
     row(0, 1, "支出标题：", title);
     row(1, 0, "支出类型：", type);
@@ -441,8 +463,7 @@ void TfrmBaseinfo::buildExpensePage()
     row(2, 0, "付款方：", payer);
     row(2, 1, "支出日期：", date);
     row(3, 0, "对应银行：", bank);
-    form->addWidget(new QLabel(QStringLiteral("详细说明："), box), 4, 0);
-    form->addWidget(memo, 4, 1, 1, 3);
+    placeMemo(form, box, 4, 3, memo);
     layout->addWidget(box);
     firstEdits_[84] = title;
     watchExit(amountZc_, [this] { AmountExit(amountZc_); });
@@ -480,11 +501,9 @@ void TfrmBaseinfo::buildSimplePage(int code, const char* label, const char* fiel
         N_yhls = pmenu_yh->addAction(QStringLiteral("银行流水查询"));
         connect(N_yhhz, &QAction::triggered, this, [this] { N_yhhzClick(); });
         connect(N_yhls, &QAction::triggered, this, [this] { N_yhlsClick(); });
-        connect(g, &QWidget::customContextMenuRequested, this,
-                [this, g](const QPoint& p) { pmenu_yh->popup(g->viewport()->mapToGlobal(p)); });
+        PopupMenuOn(g, pmenu_yh);
     } else {
-        connect(g, &QWidget::customContextMenuRequested, this,
-                [this, g](const QPoint& p) { pmenu->popup(g->viewport()->mapToGlobal(p)); });
+        PopupMenuOn(g, pmenu);
     }
 }
 
@@ -499,8 +518,7 @@ void TfrmBaseinfo::buildOperatorPage()
     for (int i = 0; i < OperatorRightCount(); ++i)
         addCheck(g, OperatorRights()[i].caption, OperatorRights()[i].column);
     layout->addWidget(g, 1);
-    connect(g, &QWidget::customContextMenuRequested, this,
-            [this, g](const QPoint& p) { pmenu->popup(g->viewport()->mapToGlobal(p)); });
+    PopupMenuOn(g, pmenu);
 
     QGroupBox* box = makeBox(35, page);
     auto* grid = new QGridLayout(box);
@@ -574,8 +592,7 @@ void TfrmBaseinfo::buildOwnerPage()
     connect(N_yz_hs, &QAction::triggered, this, [this] { N_yz_hsClick(); });
     connect(N_yz_wx, &QAction::triggered, this, [this] { N_yz_wxClick(); });
     connect(N_yz_yx, &QAction::triggered, this, [this] { N_yz_yxClick(); });
-    connect(g, &QWidget::customContextMenuRequested, this,
-            [this, g](const QPoint& p) { pmenu_yz->popup(g->viewport()->mapToGlobal(p)); });
+    PopupMenuOn(g, pmenu_yz);
 
     QGroupBox* box = makeBox(678, page);
     auto* form = new QGridLayout(box);
@@ -595,8 +612,7 @@ void TfrmBaseinfo::buildOwnerPage()
     auto* amount = bound<tv::widgets::DBEdit>(box, "edt_yz_je", src, "expand12");
     auto* profit = bound<tv::widgets::DBEdit>(box, "edt_yz_yl", src, "expand13");
     auto* cost = bound<tv::widgets::DBEdit>(box, "edt_yz_cb", src, "expand14");
-    auto* memo = bound<tv::widgets::DBMemo>(box, "memo_yz", src, "expand20");
-    memo->setMaximumHeight(60);
+    auto* memo = memoOf(box, "memo_yz", src);
     const std::pair<const char*, QWidget*> fields[] = {
         {"楼栋号：", cbo_yz_ld}, {"房号：", edt_yz_fh},        {"业主名称：", name},     {"身份证号：", edt_yz_sfz},
         {"性别：", sex},         {"籍贯：", jg},               {"出生日期：", birth},    {"联系电话：", phone},
@@ -604,12 +620,10 @@ void TfrmBaseinfo::buildOwnerPage()
         {"支付金额：", amount},  {"每月盈利：", profit},       {"投资成本：", cost}};
     int i = 0;
     for (const auto& [label, w] : fields) {
-        form->addWidget(new QLabel(QString::fromUtf8(label), box), i / 4, (i % 4) * 2);
-        form->addWidget(w, i / 4, (i % 4) * 2 + 1);
+        placeInRow(form, box, i / 4, i % 4, label, w);
         ++i;
     }
-    form->addWidget(new QLabel(QStringLiteral("详细说明："), box), 4, 0);
-    form->addWidget(memo, 4, 1, 1, 7);
+    placeMemo(form, box, 4, 7, memo);
     layout->addWidget(box);
     firstEdits_[678] = cbo_yz_ld;
     watchExit(edt_yz_sfz, [this] { edt_yz_sfzExit(); });
@@ -650,8 +664,7 @@ void TfrmBaseinfo::buildFixedPage()
     connect(N_gd_zx, &QAction::triggered, this, [this] { N_gd_zxClick(); });
     connect(N_gd_wx, &QAction::triggered, this, [this] { N_gd_wxClick(); });
     connect(N_gd_yx, &QAction::triggered, this, [this] { N_gd_yxClick(); });
-    connect(g, &QWidget::customContextMenuRequested, this,
-            [this, g](const QPoint& p) { pmenu_gd->popup(g->viewport()->mapToGlobal(p)); });
+    PopupMenuOn(g, pmenu_gd);
 
     auto* note = new QLabel(QStringLiteral("固定支出没结束日期，如果不注销，将一直支付下去【不支付情况下记得及时注销】。"), page);
     note->setObjectName(QStringLiteral("Label_gdzc"));
@@ -660,26 +673,21 @@ void TfrmBaseinfo::buildFixedPage()
     QGroupBox* box = makeBox(567, page);
     auto* form = new QGridLayout(box);
     edt_gd_bt = bound<tv::widgets::DBEdit>(box, "edt_gd_bt", src, "code");
-    auto* type = bound<tv::widgets::DBLookupComboBox>(box, "cbo_gd_lx", src, "main_tree");
-    if (DM)
-        type->setListSource(DM->cdsWhtype, QStringLiteral("id"), QStringLiteral("code"));
+    auto* type = boundList(box, "cbo_gd_lx", src, "main_tree", DM ? DM->cdsWhtype : nullptr);
     auto* amount = bound<tv::widgets::DBEdit>(box, "edt_gd_je", src, "expand12");
     auto* account = bound<tv::widgets::DBEdit>(box, "edt_gd_zh", src, "expand1");
     dtp_gd_ks = bound<tv::widgets::DBDateEdit>(box, "dtp_gd_ks", src, "expand9");
     auto* next = bound<tv::widgets::DBDateEdit>(box, "dtp_gd_zf", src, "expand16");
-    auto* memo = bound<tv::widgets::DBMemo>(box, "memo_gd", src, "expand20");
-    memo->setMaximumHeight(60);
+    auto* memo = memoOf(box, "memo_gd", src);
     const std::pair<const char*, QWidget*> fields[] = {
         {"支出标题：", edt_gd_bt},        {"支出类型：", type},           {"支出金额：", amount},
         {"对方帐号：", account},          {"合同开始日期：", dtp_gd_ks},  {"目前应支出日期：", next}};
     int i = 0;
     for (const auto& [label, w] : fields) {
-        form->addWidget(new QLabel(QString::fromUtf8(label), box), i / 3, (i % 3) * 2);
-        form->addWidget(w, i / 3, (i % 3) * 2 + 1);
+        placeInRow(form, box, i / 3, i % 3, label, w);
         ++i;
     }
-    form->addWidget(new QLabel(QStringLiteral("详细说明："), box), 2, 0);
-    form->addWidget(memo, 2, 1, 1, 5);
+    placeMemo(form, box, 2, 5, memo);
     layout->addWidget(box);
     firstEdits_[567] = edt_gd_bt;
     watchExit(dtp_gd_ks, [this] { dtp_gd_ksExit(); });
@@ -707,8 +715,7 @@ void TfrmBaseinfo::buildEventPage()
     addColumn(g, "登记日期", "expand9", "yyyy-MM-dd hh:mm:ss");
     addColumn(g, "详细说明", "expand20");
     el->addWidget(g, 1);
-    connect(g, &QWidget::customContextMenuRequested, this,
-            [this, g](const QPoint& p) { pmenu->popup(g->viewport()->mapToGlobal(p)); });
+    PopupMenuOn(g, pmenu);
     QGroupBox* box = makeBox(18, events);
     auto* form = new QGridLayout(box);
     auto* title = bound<tv::widgets::DBEdit>(box, "edt_sj_bt", src, "code");
@@ -720,8 +727,7 @@ void TfrmBaseinfo::buildEventPage()
     auto* op = bound<tv::widgets::DBEdit>(box, "edt_sj_djr", src, "zdb");
     auto* when = bound<tv::widgets::DBEdit>(box, "edt_sj_djrq", src, "expand9");
     when->setReadOnlyField(true);
-    auto* memo = bound<tv::widgets::DBMemo>(box, "memo_sj", src, "expand20");
-    memo->setMaximumHeight(60);
+    auto* memo = memoOf(box, "memo_sj", src);
     form->addWidget(new QLabel(QStringLiteral("事件标题："), box), 0, 0);
     form->addWidget(title, 0, 1);
     form->addWidget(new QLabel(QStringLiteral("房号："), box), 0, 2);
@@ -735,8 +741,7 @@ void TfrmBaseinfo::buildEventPage()
     form->addWidget(op, 1, 3);
     form->addWidget(new QLabel(QStringLiteral("登记日期："), box), 2, 0);
     form->addWidget(when, 2, 1);
-    form->addWidget(new QLabel(QStringLiteral("详细说明："), box), 3, 0);
-    form->addWidget(memo, 3, 1, 1, 3);
+    placeMemo(form, box, 3, 3, memo);
     el->addWidget(box);
     firstEdits_[18] = title;
     connect(btn_sel_sj, &QPushButton::clicked, this, [this] { btn_sel_sjClick(); });
@@ -787,26 +792,12 @@ void TfrmBaseinfo::buildEventPage()
     PageControl2->addTab(stat, QStringLiteral("未开门统计"));
     auto* sl = new QVBoxLayout(stat);
     auto* filters = new QHBoxLayout;
-    dtp_tj1 = new QDateEdit(stat);
-    dtp_tj1->setObjectName(QStringLiteral("dtp_tj1"));
-    dtp_tj2 = new QDateEdit(stat);
-    dtp_tj2->setObjectName(QStringLiteral("dtp_tj2"));
-    for (QDateEdit* d : {dtp_tj1, dtp_tj2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    dtp_tj1 = filterDate(stat, "dtp_tj1");
+    dtp_tj2 = filterDate(stat, "dtp_tj2");
     Edit1 = new QLineEdit(stat);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    BitBtn5 = new QPushButton(QStringLiteral("查询显示"), stat);
-    BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
-    filters->addWidget(new QLabel(QStringLiteral("开始日期："), stat));
-    filters->addWidget(dtp_tj1);
-    filters->addWidget(new QLabel(QStringLiteral("结束日期："), stat));
-    filters->addWidget(dtp_tj2);
-    filters->addWidget(new QLabel(QStringLiteral("房号："), stat));
-    filters->addWidget(Edit1);
-    filters->addWidget(BitBtn5);
-    filters->addStretch(1);
+    BitBtn5 = NamedButton(stat, "BitBtn5", "查询显示");
+    addFilters(filters, stat, {{"开始日期：", dtp_tj1}, {"结束日期：", dtp_tj2}, {"房号：", Edit1}}, BitBtn5);
     sl->addLayout(filters);
     auto* tmpSrc = new DataSource(cdsTemp, this);
     tmpSrc->setObjectName(QStringLiteral("dsTemp"));
@@ -826,8 +817,7 @@ void TfrmBaseinfo::buildEventPage()
     QAction* exportStat = pmenu_tj->addAction(QStringLiteral("Excel导出数据"));
     connect(exportStat, &QAction::triggered, this,
             [this] { GetAllClass()->FormPart->GridToExcel(*grid_tj, true); });
-    connect(grid_tj, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { pmenu_tj->popup(grid_tj->viewport()->mapToGlobal(p)); });
+    PopupMenuOn(grid_tj, pmenu_tj);
     connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
     connect(PageControl2, &QTabWidget::currentChanged, this, [this] { PageControl2Change(); });
 }
@@ -995,13 +985,11 @@ void TfrmBaseinfo::btnRefreshClick()
 {
     switch (FunctionCode) {
     case 17:
-        dtp_sr1->setDate(QDate(today().year(), today().month(), 1));
-        dtp_sr2->setDate(today());
+        thisMonthSoFar(dtp_sr1, dtp_sr2);
         btn_srcxClick();
         return;
     case 84:
-        dtp_zc1->setDate(QDate(today().year(), today().month(), 1));
-        dtp_zc2->setDate(today());
+        thisMonthSoFar(dtp_zc1, dtp_zc2);
         btn_zccxClick();
         return;
     default:
@@ -1114,9 +1102,7 @@ void TfrmBaseinfo::btnAddClick()
         ds->FieldByName(QStringLiteral("expand10")).setAsBoolean(true);
         ds->FieldByName(QStringLiteral("expand9")).setAsDateTime(QDateTime(today(), QTime(0, 0)));
         cbo_yz_ld->clear();
-        if (DM && DM->cdsAdd->Active())
-            for (int r = 0; r < DM->cdsAdd->RecordCount(); ++r)
-                cbo_yz_ld->addItem(DM->cdsAdd->cellText(r, DM->cdsAdd->FieldIndex(QStringLiteral("expand4"))));
+        fillBuildings(cbo_yz_ld);
         dtp_yz_ksExit();
         ToggleEditControls(this, true);
         break;
@@ -1164,8 +1150,7 @@ void TfrmBaseinfo::btnEditClick()
         ToggleEditControls(this, true);
         if (code == 678 && cbo_yz_ld->count() == 0 && DM && DM->cdsAdd->Active()) {
             const QString current = ds->FieldByName(QStringLiteral("expand7")).AsString();
-            for (int r = 0; r < DM->cdsAdd->RecordCount(); ++r)
-                cbo_yz_ld->addItem(DM->cdsAdd->cellText(r, DM->cdsAdd->FieldIndex(QStringLiteral("expand4"))));
+            fillBuildings(cbo_yz_ld);
             cbo_yz_ld->setCurrentText(current);
         }
         break;
@@ -1518,26 +1503,28 @@ QString tenantOf(const QString& roomCode)
 
 } // namespace
 
-void TfrmBaseinfo::btn_sel_srClick()
+namespace {
+// The picked house into the row being typed: its id, its number into
+// codeField, its description and its current tenant into tenantField.
+void pickHouseInto(tv::data::ClientDataSet* ds, const char* codeField, const char* tenantField)
 {
-    DataSet* ds = DM->cdsSbpc;
     if (ds->State() == DataSetState::Browse || !pickHouse() || !IsSqlInteger(PickedHouseId))
         return;
     ds->FieldByName(QStringLiteral("bm_id")).setAsString(PickedHouseId);
-    ds->FieldByName(QStringLiteral("code")).setAsString(PickedCode);
+    ds->FieldByName(QString::fromLatin1(codeField)).setAsString(PickedCode);
     ds->FieldByName(QStringLiteral("expand30")).setAsString(PickedInfo);
-    ds->FieldByName(QStringLiteral("expand3")).setAsString(tenantOf(PickedCode));
+    ds->FieldByName(QString::fromLatin1(tenantField)).setAsString(tenantOf(PickedCode));
+}
+} // namespace
+
+void TfrmBaseinfo::btn_sel_srClick()
+{
+    pickHouseInto(DM->cdsSbpc, "code", "expand3");
 }
 
 void TfrmBaseinfo::btn_sel_sjClick()
 {
-    DataSet* ds = DM->cdsKhsj;
-    if (ds->State() == DataSetState::Browse || !pickHouse() || !IsSqlInteger(PickedHouseId))
-        return;
-    ds->FieldByName(QStringLiteral("bm_id")).setAsString(PickedHouseId);
-    ds->FieldByName(QStringLiteral("expand1")).setAsString(PickedCode);
-    ds->FieldByName(QStringLiteral("expand30")).setAsString(PickedInfo);
-    ds->FieldByName(QStringLiteral("expand2")).setAsString(tenantOf(PickedCode));
+    pickHouseInto(DM->cdsKhsj, "expand1", "expand2");
 }
 
 // --- banks
@@ -1575,41 +1562,35 @@ void TfrmBaseinfo::N_yhlsClick()
 
 // --- owners and fixed expenses
 
+namespace {
+// The current row handed over to a payment form, which opens; false when
+// there was no row, the contract has ended or the form is not there.
+bool openPayment(tv::data::ClientDataSet* ds, bool (*handOver)(tv::data::ClientDataSet*), const char* form)
+{
+    if (!ds->Active() || ds->IsEmpty())
+        return false;
+    if (!handOver(ds)) {
+        tv::core::Info(QString::fromUtf8(kEndedNotPaid));
+        return false;
+    }
+    return openNamed(form);
+}
+} // namespace
+
 void TfrmBaseinfo::btn_yzfkClick()
 {
-    DataSet* ds = DM->cdsYz;
-    if (!ds->Active() || ds->IsEmpty())
-        return;
-    if (!HandOverOwner(ds)) {
-        tv::core::Info(QString::fromUtf8(kEndedNotPaid));
-        return;
-    }
-    if (openNamed("TfrmYz_fk"))
+    if (openPayment(DM->cdsYz, HandOverOwner, "TfrmYz_fk"))
         btnRefreshClick();
 }
 
 void TfrmBaseinfo::btn_zcClick()
 {
-    DataSet* ds = DM->cdsYz;
-    if (!ds->Active() || ds->IsEmpty())
-        return;
-    if (!HandOverOwner(ds)) {
-        tv::core::Info(QString::fromUtf8(kEndedNotPaid));
-        return;
-    }
-    openNamed("TfrmBfy_yz1");
+    openPayment(DM->cdsYz, HandOverOwner, "TfrmBfy_yz1");
 }
 
 void TfrmBaseinfo::btn_gdzc_fkClick()
 {
-    DataSet* ds = DM->cdsGdzc;
-    if (!ds->Active() || ds->IsEmpty())
-        return;
-    if (!HandOverFixedExpense(ds)) {
-        tv::core::Info(QString::fromUtf8(kEndedNotPaid));
-        return;
-    }
-    if (openNamed("TfrmGdzc_fk"))
+    if (openPayment(DM->cdsGdzc, HandOverFixedExpense, "TfrmGdzc_fk"))
         btnRefreshClick();
 }
 
@@ -1638,63 +1619,67 @@ void TfrmBaseinfo::N_gd_fkqkClick()
     openPayments("TfrmGdzc_fk1", DM->cdsGdzc, "Edit1");
 }
 
-void TfrmBaseinfo::N_yz_hsClick()
+namespace {
+// Ends the current valid contract after the operator's yes to question plus
+// its code; true when it was ended.
+bool endContractAsked(tv::data::ClientDataSet* ds, const QString& question)
 {
-    DataSet* ds = DM->cdsYz;
-    if (Editing() || !ds->Active() || ds->IsEmpty() || !ds->FieldByName(QStringLiteral("istrue")).AsBoolean())
-        return;
-    if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要注销该房源--") + text(ds, "code")))
-        return;
+    if (!ds->Active() || ds->IsEmpty() || !ds->FieldByName(QStringLiteral("istrue")).AsBoolean())
+        return false;
+    if (!tv::ui::Dialogs::yesNo(question + text(ds, "code")))
+        return false;
     try {
         if (!EndContract(ds, tv::system::Clock::now()))
-            return;
+            return false;
     } catch (const std::exception& e) {
         tv::ui::Dialogs::error(QString::fromUtf8(e.what()));
-        return;
+        return false;
     }
     tv::core::Info(QStringLiteral("注销成功！"));
-    btnRefreshClick();
+    return true;
+}
+
+// The owners (678) or fixed expenses (567) still valid, or those ended.
+void showByValidity(tv::data::ClientDataSet* ds, int flag, bool valid)
+{
+    OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag = %1 and istrue=%2")
+                    .arg(flag)
+                    .arg(valid ? 1 : 0)
+                + ZtAndClause,
+            ds);
+}
+} // namespace
+
+void TfrmBaseinfo::N_yz_hsClick()
+{
+    if (!Editing() && endContractAsked(DM->cdsYz, QStringLiteral("是否要注销该房源--")))
+        btnRefreshClick();
 }
 
 void TfrmBaseinfo::N_gd_zxClick()
 {
-    DataSet* ds = DM->cdsGdzc;
-    if (Editing() || !ds->Active() || ds->IsEmpty() || !ds->FieldByName(QStringLiteral("istrue")).AsBoolean())
-        return;
-    if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要取消固定支付信息--") + text(ds, "code")))
-        return;
-    try {
-        if (!EndContract(ds, tv::system::Clock::now()))
-            return;
-    } catch (const std::exception& e) {
-        tv::ui::Dialogs::error(QString::fromUtf8(e.what()));
-        return;
-    }
-    tv::core::Info(QStringLiteral("注销成功！"));
+    if (!Editing())
+        endContractAsked(DM->cdsGdzc, QStringLiteral("是否要取消固定支付信息--"));
 }
 
 void TfrmBaseinfo::N_yz_wxClick()
 {
-    OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag = 678 and istrue=0") + ZtAndClause,
-            DM->cdsYz);
+    showByValidity(DM->cdsYz, 678, false);
 }
 
 void TfrmBaseinfo::N_yz_yxClick()
 {
-    OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag = 678 and istrue=1") + ZtAndClause,
-            DM->cdsYz);
+    showByValidity(DM->cdsYz, 678, true);
 }
 
 void TfrmBaseinfo::N_gd_wxClick()
 {
-    OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag = 567 and istrue=0") + ZtAndClause,
-            DM->cdsGdzc);
+    showByValidity(DM->cdsGdzc, 567, false);
 }
 
 void TfrmBaseinfo::N_gd_yxClick()
 {
-    OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag = 567 and istrue=1") + ZtAndClause,
-            DM->cdsGdzc);
+    showByValidity(DM->cdsGdzc, 567, true);
 }
 
 void TfrmBaseinfo::edt_yz_sfzExit()
@@ -1757,8 +1742,7 @@ void TfrmBaseinfo::PageControl2Change()
         GetAllClass()->FormBasePart->FillTreeByCodeLength(TreeView1, *buildings, QStringLiteral("flag"),
                                                           QStringLiteral("expand4"), 20);
     } else {
-        dtp_tj1->setDate(QDate(today().year(), today().month(), 1));
-        dtp_tj2->setDate(today());
+        thisMonthSoFar(dtp_tj1, dtp_tj2);
         BitBtn5Click();
     }
 }

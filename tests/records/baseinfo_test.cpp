@@ -17,12 +17,14 @@
 #include "platform/excel/Xlsx.h"
 #include "platform/report/FrReport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <tuple>
 #include <QComboBox>
 #include <QTabBar>
 #include <QToolButton>
@@ -556,6 +558,28 @@ TEST_F(OwnerPages, AFixedExpenseTitleIsTypedOnlyWhenItIsNew)
 
 // ---- other income and expenses
 
+TEST_F(OwnerPages, TheValidAndEndedViewsListOnlyTheirRows)
+{
+    const QString a = account();
+    for (const auto& [id, flag, valid] : {std::tuple{751, 678, 1}, {752, 678, 0}, {753, 567, 1}, {754, 567, 0}})
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,code,istrue,ztname) values(%1,%2,'V%1',%3,'%4')")
+                       .arg(id).arg(flag).arg(valid).arg(a));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,istrue,ztname) values(755,678,'V755',0,'%1')").arg(kOther));
+    auto owners = open(678);
+    auto fixed = open(567);
+    const struct {
+        QAction* action;
+        tv::data::ClientDataSet* list;
+        qint64 id;
+    } cases[] = {{owners->N_yz_yx, DM->cdsYz, 751}, {owners->N_yz_wx, DM->cdsYz, 752},
+                 {fixed->N_gd_yx, DM->cdsGdzc, 753}, {fixed->N_gd_wx, DM->cdsGdzc, 754}};
+    for (const auto& c : cases) {
+        c.action->trigger();
+        ASSERT_EQ(c.list->RecordCount(), 1) << c.id;
+        EXPECT_EQ(c.list->FieldByName(QStringLiteral("id")).AsInteger(), c.id);
+    }
+}
+
 class SlipPages : public BaseinfoEditor {
 protected:
     void SetUp() override
@@ -805,6 +829,26 @@ TEST_F(EventPage, NotOpenedCountsPerHouseOfAPeriod)
     dialogs.clear();
     form->BitBtn5->click();
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("开始日期不能大于结束日期！")});
+}
+
+TEST_F(EventPage, AnIncomeTakesThePickedHouseAndItsTenant)
+{
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmSel_fw"), [] { return static_cast<QWidget*>(new QDialog); });
+    auto form = open(17);
+    form->btnAdd->click();
+    forms.expect([](QDialog* d) {
+        PickedHouseId = QStringLiteral("901");
+        PickedCode = QStringLiteral("AB#101");
+        PickedInfo = QStringLiteral("AB");
+        d->accept();
+    });
+    form->btn_sel_sr->click();
+    tv::data::ClientDataSet* ds = DM->cdsSbpc;
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("bm_id")).AsString(), QStringLiteral("901"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("code")).AsString(), QStringLiteral("AB#101"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("expand30")).AsString(), QStringLiteral("AB"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("expand3")).AsString(), QStringLiteral("O'Neil"));
+    form->btnCancel->click();
 }
 
 TEST_F(EventPage, AClientEventNeedsAHouseAndStaysInTheAccountsList)
