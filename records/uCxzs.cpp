@@ -6,6 +6,7 @@
 #include "core/GridColumnChooser.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/widgets/GridView.h"
+#include "records/FormParts.h"
 #include "records/IntegrityIndex.h"
 #include "records/uCxzs_1.h"
 
@@ -21,17 +22,11 @@
 
 using tv::widgets::CellStyle;
 using tv::widgets::GridColumn;
+using tv::records::NamedButton;
 using tv::widgets::SummaryKind;
 
 namespace {
 const CellStyle kRed{QStringLiteral("red"), QColor(255, 0, 0), QColor()};
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 } // namespace
 
 TfrmCxzs::TfrmCxzs(QWidget* parent)
@@ -45,8 +40,8 @@ TfrmCxzs::TfrmCxzs(QWidget* parent)
 
     auto* top = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    BitBtn1 = button(this, "BitBtn1", "开始分析");
-    BitBtn2 = button(this, "BitBtn2", "查看详细");
+    BitBtn1 = NamedButton(this, "BitBtn1", "开始分析");
+    BitBtn2 = NamedButton(this, "BitBtn2", "查看详细");
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 1);
@@ -90,9 +85,7 @@ TfrmCxzs::TfrmCxzs(QWidget* parent)
     N2 = PopupMenu1->addAction(QStringLiteral("Excel数据导出"));
     N2->setObjectName(QStringLiteral("N2"));
     tv::core::AddColumnChooserEntry(this, g, PopupMenu1);
-    g->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(g, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(cxGrid1DBTableView1->viewport()->mapToGlobal(p)); });
+    tv::records::PopupMenuOn(g, PopupMenu1);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmCxzs::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TfrmCxzs::BitBtn2Click);

@@ -7,6 +7,7 @@
 #include "core/FormRegistry.h"
 #include "core/GridColumnChooser.h"
 #include "platform/widgets/GridView.h"
+#include "records/FormParts.h"
 #include "records/IntegrityIndex.h"
 
 #include <QAction>
@@ -20,16 +21,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+using tv::records::NamedButton;
 using tv::widgets::SummaryKind;
 
 namespace {
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 // Sets an input of a form of another unit by its designer name.
 void setInput(QWidget* form, const char* name, const QString& text)
 {
@@ -83,10 +78,10 @@ TfrmCxzs_1::TfrmCxzs_1(QWidget* parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     bar->addWidget(Edit1);
-    btnRefresh = button(this, "btnRefresh", "刷新");
-    BitBtn1 = button(this, "BitBtn1", "查看详细");
-    BitBtn2 = button(this, "BitBtn2", "查看入住情况");
-    btnExcel = button(this, "btnExcel", "Excel数据导出");
+    btnRefresh = NamedButton(this, "btnRefresh", "刷新");
+    BitBtn1 = NamedButton(this, "BitBtn1", "查看详细");
+    BitBtn2 = NamedButton(this, "BitBtn2", "查看入住情况");
+    btnExcel = NamedButton(this, "btnExcel", "Excel数据导出");
     for (QPushButton* b : {btnRefresh, BitBtn1, BitBtn2, btnExcel})
         bar->addWidget(b);
     bar->addStretch(1);
@@ -115,9 +110,7 @@ TfrmCxzs_1::TfrmCxzs_1(QWidget* parent)
     N1->setObjectName(QStringLiteral("N1"));
     N2 = PopupMenu1->addAction(QStringLiteral("查看入住情况"));
     N2->setObjectName(QStringLiteral("N2"));
-    g->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(g, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(cxGrid1DBTableView1->viewport()->mapToGlobal(p)); });
+    tv::records::PopupMenuOn(g, PopupMenu1);
 
     connect(btnRefresh, &QPushButton::clicked, this, &TfrmCxzs_1::btnRefreshClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmCxzs_1::BitBtn1Click);
