@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -51,6 +52,22 @@ bool EditCycleForm::eventFilter(QObject* watched, QEvent* event)
             it.value()();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void EditCycleForm::keyPressEvent(QKeyEvent* e)
+{
+    if (enterMovesOn_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        && QApplication::focusWidget() != keepsEnter_) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void EditCycleForm::moveOnWithEnter(QWidget* keepsEnter)
+{
+    enterMovesOn_ = true;
+    keepsEnter_ = keepsEnter;
 }
 
 void EditCycleForm::watchExit(QWidget* control, std::function<void()> rule)
@@ -250,6 +267,15 @@ void DropPendingChanges(ClientDataSet& dataSet)
             dataSet.CancelUpdates();
     } catch (...) {
     }
+}
+
+bool PickHouse(const std::function<QWidget*()>& picker)
+{
+    PickedHouseId.clear();
+    PickedCode.clear();
+    PickedInfo.clear();
+    GetAllClass()->FormBasePart->ShowFormModal(picker, QString());
+    return !PickedHouseId.trimmed().isEmpty();
 }
 
 void OpenBillReadingCorrection(ClientDataSet* bills, const QString& title)

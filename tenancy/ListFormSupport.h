@@ -22,6 +22,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -55,6 +56,10 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+    // Enter moves on to the next control, except in `keepsEnter` (a memo keeps its lines).
+    void moveOnWithEnter(QWidget* keepsEnter);
 
     // `rule` runs when `control` loses focus while exitRulesLive().
     void watchExit(QWidget* control, std::function<void()> rule);
@@ -75,6 +80,8 @@ protected:
 
 private:
     QHash<QWidget*, std::function<void()>> exitRules_;
+    QWidget* keepsEnter_ = nullptr;
+    bool enterMovesOn_ = false;
     bool leaving_ = false;
     bool shown_ = false;
 };
@@ -153,6 +160,11 @@ bool TakeNumber(tv::widgets::DBEdit* edit);
 // The current row's edit and every change not applied go (a save the server
 // refused leaves its change posted); used by 取消 and on closing, errors swallowed.
 void DropPendingChanges(tv::data::ClientDataSet& dataSet);
+
+// The house picker (TfrmSel_fw or what `picker` makes) with the hand-over
+// values PickedHouseId, PickedCode and PickedInfo cleared first, so that a
+// cancelled pick hands nothing over; true when a house was picked.
+bool PickHouse(const std::function<QWidget*()>& picker);
 
 // 修改水电刻度 of the current bill: only its lock holder may change a locked
 // bill's readings, an audited one asks first; then TfrmEdit_sdkd by name,

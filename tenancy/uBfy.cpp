@@ -1,6 +1,7 @@
 #include "tenancy/uBfy.h"
 
 #include "tenancy/FeeSlips.h"
+#include "tenancy/ListFormSupport.h"
 #include "tenancy/uSel_fw.h"
 
 #include "classlib/csAllClass.h"
@@ -35,22 +36,17 @@
 using tv::data::ClientDataSet;
 using tv::widgets::DBEdit;
 
-TfrmBfy::TfrmBfy(QWidget* parent) : QDialog(parent)
+TfrmBfy::TfrmBfy(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmBfy"));
     setWindowTitle(QStringLiteral("中途补交费用"));
     resize(1100, 700);
     dsBfy = new tv::widgets::DataSource(DM->cdsBfy, this);
     dsBfy->setObjectName(QStringLiteral("dsBfy"));
-    cdsPrint = new ClientDataSet(this);
-    cdsPrint->setObjectName(QStringLiteral("cdsPrint"));
-    cdsPrint->setProviderName(QStringLiteral("dsTemp"));
-    cdsPrint->setRemoteServer(DM->socket_data);
-    frReport1 = new TfrReport(this);
-    frReport1->setObjectName(QStringLiteral("frReport1"));
-    frDBDataSet1 = new TfrDBDataSet(this);
-    frDBDataSet1->setDataSet(cdsPrint);
-    frReport1->setDataSet(frDBDataSet1);
+    const PrintSet print = MakePrintSet(this, "cdsPrint", "dsTemp");
+    cdsPrint = print.rows;
+    frReport1 = print.report;
+    frDBDataSet1 = print.band;
     auto* root = new QVBoxLayout(this);
 
     GroupBox1 = new QGroupBox(QStringLiteral("查询条件"), this);
@@ -70,11 +66,8 @@ TfrmBfy::TfrmBfy(QWidget* parent) : QDialog(parent)
     edtCheck->setObjectName(QStringLiteral("edtCheck"));
     Edit1 = new QLineEdit(GroupBox1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    edt_dh = new QLineEdit(GroupBox1);
-    edt_dh->setObjectName(QStringLiteral("edt_dh"));
-    edt_dh->hide();
-    BitBtn22 = new QPushButton(QStringLiteral("查询显示"), GroupBox1);
-    BitBtn22->setObjectName(QStringLiteral("BitBtn22"));
+    edt_dh = DocNumberEdit(GroupBox1);
+    BitBtn22 = NamedButton(GroupBox1, "BitBtn22", QStringLiteral("查询显示"));
     q->addWidget(new QLabel(QStringLiteral("开始日期"), GroupBox1));
     q->addWidget(dtStart);
     q->addWidget(new QLabel(QStringLiteral("结束日期"), GroupBox1));
@@ -91,8 +84,7 @@ TfrmBfy::TfrmBfy(QWidget* parent) : QDialog(parent)
     cxGrid->setObjectName(QStringLiteral("cxGrid"));
     cxGrid->setDataSource(dsBfy);
     auto col = [&](const QString& caption, const char* field, int width = 80, const QString& format = QString()) {
-        return cxGrid->addColumn({.caption = caption, .fieldName = QString::fromLatin1(field), .width = width,
-                                  .displayFormat = format});
+        return AddGridColumn(cxGrid, caption, field, width, format);
     };
     const QString day = QStringLiteral("yyyy-MM-dd");
     const QString colon = QStringLiteral("：");
@@ -103,38 +95,28 @@ TfrmBfy::TfrmBfy(QWidget* parent) : QDialog(parent)
     col(DepositName1 + colon, "yj");
     col(DepositName2 + colon, "yj1");
     col(QStringLiteral("租金"), "fwzj");
-    const QString names[8] = {FeeName0, FeeName01, FeeName1, FeeName2, FeeName3, FeeName4, FeeName5, FeeName6};
-    const char* fields[8] = {"dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
+    const QStringList names = FeeNames();
     for (int i = 0; i < 8; ++i)
-        col(names[i] + colon, fields[i]);
+        col(names[i] + colon, kBillFeeFields[i]);
     col(QStringLiteral("收费人"), "sfr");
     col(QStringLiteral("收费日期"), "expand9", 90, day);
     col(QStringLiteral("审核人"), "js_man");
     col(QStringLiteral("审核时间"), "js_date", 90, day);
-    cxGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N1 = PopupMenu1->addAction(QStringLiteral("Excel数据导出"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N2 = PopupMenu1->addAction(QStringLiteral("自定义显示字段"));
-    N2->setObjectName(QStringLiteral("N2"));
-    connect(cxGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(cxGrid->viewport()->mapToGlobal(p)); });
-    connect(N1, &QAction::triggered, this, [this] { GetAllClass()->FormPart->GridToExcel(*cxGrid, true); });
-    connect(N2, &QAction::triggered, this, [this] { tv::core::RunColumnChooser(this, cxGrid); });
+    const GridMenu menu = AddGridMenu(this, cxGrid);
+    PopupMenu1 = menu.menu;
+    N1 = menu.exportEntry;
+    N2 = AddColumnChooserItem(this, cxGrid, PopupMenu1);
     root->addWidget(cxGrid, 1);
 
     input = BuildFeeSlipInputBox(this, dsBfy, true);
     input.box->setEnabled(false);
     for (DBEdit* e : input.amounts)
-        e->installEventFilter(this);
+        watchExit(e, [this, e] { RzDBEdit1Exit(e); });
     root->addWidget(input.box);
 
     auto* buttons = new QHBoxLayout;
     auto button = [&](const char* name, const QString& caption, bool enabled) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setEnabled(enabled);
+        QPushButton* b = NamedButton(this, name, caption, enabled);
         buttons->addWidget(b);
         return b;
     };
@@ -157,24 +139,6 @@ TfrmBfy::TfrmBfy(QWidget* parent) : QDialog(parent)
     connect(input.SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
 }
 
-void TfrmBfy::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
-bool TfrmBfy::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && !leaving_ && editing_)
-        for (DBEdit* e : input.amounts)
-            if (e == watched)
-                RzDBEdit1Exit(e);
-    return QDialog::eventFilter(watched, event);
-}
-
 void TfrmBfy::done(int r)
 {
     if (editing_)
@@ -183,18 +147,13 @@ void TfrmBfy::done(int r)
         SaveGridLayout(objectName(), cxGrid);
     } catch (...) {
     }
-    QDialog::done(r);
+    EditCycleForm::done(r);
 }
 
 void TfrmBfy::FormShow()
 {
     ApplyGridLayout(objectName(), cxGrid);
     BitBtn22Click();
-}
-
-bool TfrmBfy::hasRows() const
-{
-    return DM->cdsBfy->Active() && !DM->cdsBfy->IsEmpty();
 }
 
 void TfrmBfy::setEditing(bool on)
@@ -218,33 +177,21 @@ void TfrmBfy::BitBtn22Click()
         OpenSql(DocLookupMode ? FeeSlipByNumberSql(edt_dh->text()) : FeeSlipsSql(edtCheck->text(), Edit1->text(), start, end),
                 DM->cdsBfy);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
 }
 
 void TfrmBfy::RzDBEdit1Exit(DBEdit* e)
 {
-    if (!editing_)
-        return;
-    if (e->text().trimmed().isEmpty()) {
-        e->setText(QStringLiteral("0"));
-        if (e->link().startEdit())
-            e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
-    }
-    if (!IsNumeric(e->text()))
-        return;
     // Also while an existing slip is corrected: its total follows its amounts.
-    RecomputeFeeSlipTotal(*DM->cdsBfy);
+    if (editing_ && TakeNumber(e))
+        RecomputeFeeSlipTotal(*DM->cdsBfy);
 }
 
 void TfrmBfy::btnEditClick()
 {
     ClientDataSet* cds = DM->cdsBfy;
-    if (!hasRows()) {
-        tv::core::Info(QStringLiteral("没有可编辑的数据!"));
-        return;
-    }
-    if (!CanEditAudited(cds))
+    if (!RequireRows(cds, QStringLiteral("没有可编辑的数据!")) || !CanEditAudited(cds))
         return;
     cds->Edit();
     setEditing(true);
@@ -254,18 +201,14 @@ void TfrmBfy::btnEditClick()
 void TfrmBfy::btnDelClick()
 {
     ClientDataSet* cds = DM->cdsBfy;
-    if (!hasRows()) {
-        tv::core::Info(QStringLiteral("没有可删除的数据!"));
-        return;
-    }
-    if (!CanEditAudited(cds))
+    if (!RequireRows(cds, QStringLiteral("没有可删除的数据!")) || !CanEditAudited(cds))
         return;
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该信息？")))
         return;
     try {
         DeleteFeeSlip(*cds);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
 }
 
@@ -274,13 +217,7 @@ void TfrmBfy::btnSaveClick()
     if (!editing_)
         return;
     ClientDataSet* cds = DM->cdsBfy;
-    if (QWidget* fw = QApplication::focusWidget())
-        for (DBEdit* e : input.amounts)
-            if (e == fw)
-                RzDBEdit1Exit(e);
-    leaving_ = true;
-    input.RzDBMemo1->setFocus();
-    leaving_ = false;
+    takeOverFocusedEdit(input.RzDBMemo1);
     const QString why = FeeSlipSaveRefusal(*cds);
     if (!why.isEmpty()) {
         tv::core::Info(why);
@@ -289,7 +226,7 @@ void TfrmBfy::btnSaveClick()
     try {
         SaveFeeSlip(*cds);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
     setEditing(false);
@@ -298,28 +235,15 @@ void TfrmBfy::btnSaveClick()
 
 void TfrmBfy::btnCancelClick()
 {
-    if (!editing_)
-        return;
-    try {
-        DM->cdsBfy->Cancel();
-        if (DM->cdsBfy->ChangeCount() > 0)
-            DM->cdsBfy->CancelUpdates();
-    } catch (...) {
-    }
-    setEditing(false);
+    cancelEditing(*DM->cdsBfy);
 }
 
 void TfrmBfy::SpeedButton4Click()
 {
     if (!editing_)
         return;
-    PickedHouseId.clear();
-    PickedCode.clear();
-    PickedInfo.clear();
     const tv::core::FormFactory factory = tv::core::NamedForm(QStringLiteral("TfrmSel_fw"));
-    GetAllClass()->FormBasePart->ShowFormModal(
-        factory ? factory : tv::core::FormFactory([] { return static_cast<QWidget*>(new TfrmSel_fw); }), QString());
-    if (PickedHouseId.trimmed().isEmpty())
+    if (!PickHouse(factory ? factory : tv::core::FormFactory([] { return static_cast<QWidget*>(new TfrmSel_fw); })))
         return;
     ClientDataSet* cds = DM->cdsBfy;
     try {
@@ -330,20 +254,20 @@ void TfrmBfy::SpeedButton4Click()
         cds->FieldByName(QStringLiteral("glc")).setAsString(PickedInfo);
         FillFeeSlipTenant(*cds, PickedCode);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
 }
 
 void TfrmBfy::BitBtn1Click()
 {
-    if (!hasRows())
+    if (!RequireRows(DM->cdsBfy))
         return;
     try {
         OpenSql(QStringLiteral("select * from bfy where id = ")
                     + SqlInteger(DM->cdsBfy->FieldByName(QStringLiteral("id")).AsInteger()) + ZtAndClause,
                 cdsPrint);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
     PrintFeeSlip(frReport1, cdsPrint);

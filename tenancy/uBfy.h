@@ -2,8 +2,6 @@
 // 中途补交费用, the list of slips: the slips collected between two days (or
 // the one the journal asks for, DocLookupMode with edt_dh), corrected,
 // deleted and printed again. New slips are made on the house list (TfrmBfy1).
-#include <QDialog>
-
 #include "tenancy/uBfy1.h"
 #include "platform/widgets/GridView.h"
 
@@ -14,7 +12,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 
-class TfrmBfy : public QDialog {
+class TfrmBfy : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmBfy(QWidget* parent = nullptr);
@@ -43,7 +41,7 @@ public:
     QPushButton* btnCancel = nullptr; // 取消
     QPushButton* BitBtn1 = nullptr;   // 普通收费单
 
-    void FormShow();
+    void FormShow() override;
     void BitBtn22Click();
     void btnEditClick();
     void btnDelClick();
@@ -53,20 +51,10 @@ public:
     void SpeedButton4Click();
     void RzDBEdit1Exit(tv::widgets::DBEdit* edit);
 
-    bool Editing() const { return editing_; }
-
 protected:
-    void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int r) override;
-
-private:
-    void setEditing(bool on);
-    bool hasRows() const;
-
-    bool shown_ = false;
-    bool editing_ = false;
-    bool leaving_ = false;
+    // The list side and the input side take turns; no other control is switched.
+    void setEditing(bool on) override;
 };
 
 // TfrmBfy1 for the house list, TfrmBfy for the home page, the correction panel and the journal.

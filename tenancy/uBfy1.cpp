@@ -96,49 +96,31 @@ bool PrintFeeSlip(TfrReport* report, ClientDataSet* cdsPrint)
         return false;
     }
     report->LoadFromFile(ProgramDir + QStringLiteral("report\\bfy.frf"));
-    const QString names[8] = {FeeName0, FeeName01, FeeName1, FeeName2, FeeName3, FeeName4, FeeName5, FeeName6};
-    for (int i = 0; i < 8; ++i)
-        report->SetMemoText(QStringLiteral("Memo_f%1").arg(i + 1), names[i] + QStringLiteral("："));
-    if (FrmPreView)
-        report->setPreview(FrmPreView->frPreview1);
-    if (!report->PrepareReport())
-        return false;
-    report->ShowPreparedReport();
-    if (FrmPreView)
-        FrmPreView->ShowModal();
-    return true;
+    SetFeeMemos(report, false, false);
+    return PreviewReport(report);
 }
 
-TfrmBfy1::TfrmBfy1(QWidget* parent) : QDialog(parent)
+TfrmBfy1::TfrmBfy1(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmBfy1"));
     setWindowTitle(QStringLiteral("中途补交费用"));
     dsBfy = new tv::widgets::DataSource(DM->cdsBfy, this);
     dsBfy->setObjectName(QStringLiteral("dsBfy"));
-    cdsPrint = new ClientDataSet(this);
-    cdsPrint->setObjectName(QStringLiteral("cdsPrint"));
-    cdsPrint->setProviderName(QStringLiteral("dsTemp"));
-    cdsPrint->setRemoteServer(DM->socket_data);
-    frReport1 = new TfrReport(this);
-    frReport1->setObjectName(QStringLiteral("frReport1"));
-    frDBDataSet1 = new TfrDBDataSet(this);
-    frDBDataSet1->setDataSet(cdsPrint);
-    frReport1->setDataSet(frDBDataSet1);
+    const PrintSet print = MakePrintSet(this, "cdsPrint", "dsTemp");
+    cdsPrint = print.rows;
+    frReport1 = print.report;
+    frDBDataSet1 = print.band;
 
     auto* root = new QVBoxLayout(this);
     input = BuildFeeSlipInputBox(this, dsBfy, false);
     root->addWidget(input.box);
-    for (DBEdit* e : input.amounts) {
-        e->installEventFilter(this);
-    }
+    for (DBEdit* e : input.amounts)
+        watchExit(e, [this, e] { RzDBEdit1Exit(e); });
     auto* buttons = new QHBoxLayout;
-    btnAdd = new QPushButton(QStringLiteral("新增"), this);
-    btnAdd->setObjectName(QStringLiteral("btnAdd"));
+    btnAdd = NamedButton(this, "btnAdd", QStringLiteral("新增"));
     btnAdd->hide();
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    BitBtn1 = new QPushButton(QStringLiteral("普通收费单"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    btnSave = NamedButton(this, "btnSave", QStringLiteral("保存"));
+    BitBtn1 = NamedButton(this, "BitBtn1", QStringLiteral("普通收费单"));
     BitBtn1->hide();
     buttons->addStretch();
     buttons->addWidget(btnAdd);
@@ -146,24 +128,6 @@ TfrmBfy1::TfrmBfy1(QWidget* parent) : QDialog(parent)
     buttons->addWidget(BitBtn1);
     root->addLayout(buttons);
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-}
-
-void TfrmBfy1::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
-bool TfrmBfy1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && !leaving_)
-        for (DBEdit* e : input.amounts)
-            if (e == watched)
-                RzDBEdit1Exit(e);
-    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmBfy1::FormShow()
@@ -176,7 +140,7 @@ void TfrmBfy1::btnAddClick()
     try {
         slipId_ = StartNewFeeSlip(*DM->cdsBfy, PickedHouseId, PickedCode, PickedInfo);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
     input.RzDBEdit1->setFocus();
@@ -187,14 +151,8 @@ void TfrmBfy1::RzDBEdit1Exit(DBEdit* e)
     ClientDataSet* cds = DM->cdsBfy;
     if (saved_ || !cds->Active() || cds->State() == tv::data::DataSetState::Browse)
         return;
-    if (e->text().trimmed().isEmpty()) {
-        e->setText(QStringLiteral("0"));
-        if (e->link().startEdit())
-            e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
-    }
-    if (!IsNumeric(e->text()))
-        return;
-    RecomputeFeeSlipTotal(*cds);
+    if (TakeNumber(e))
+        RecomputeFeeSlipTotal(*cds);
 }
 
 void TfrmBfy1::btnSaveClick()
@@ -202,13 +160,7 @@ void TfrmBfy1::btnSaveClick()
     ClientDataSet* cds = DM->cdsBfy;
     if (saved_ || !cds->Active() || cds->State() == tv::data::DataSetState::Browse)
         return;
-    if (QWidget* fw = QApplication::focusWidget())
-        for (DBEdit* e : input.amounts)
-            if (e == fw)
-                RzDBEdit1Exit(e);
-    leaving_ = true;
-    input.RzDBMemo1->setFocus();
-    leaving_ = false;
+    takeOverFocusedEdit(input.RzDBMemo1);
     const QString why = FeeSlipSaveRefusal(*cds);
     if (!why.isEmpty()) {
         tv::core::Info(why);
@@ -220,7 +172,7 @@ void TfrmBfy1::btnSaveClick()
         // Back to the row being inserted, so that 保存 can be pressed again.
         if (cds->ChangeCount() > 0 && cds->State() == tv::data::DataSetState::Browse)
             cds->Edit();
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
     saved_ = true;
@@ -233,7 +185,7 @@ void TfrmBfy1::BitBtn1Click()
     try {
         OpenSql(FeeSlipPrintSql(slipId_), cdsPrint);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
     PrintFeeSlip(frReport1, cdsPrint);
@@ -242,15 +194,7 @@ void TfrmBfy1::BitBtn1Click()
 void TfrmBfy1::done(int r)
 {
     // Closed without saving: the new slip goes.
-    if (!saved_) {
-        try {
-            ClientDataSet* cds = DM->cdsBfy;
-            if (cds->Active() && cds->State() != tv::data::DataSetState::Browse)
-                cds->Cancel();
-            if (cds->Active() && cds->ChangeCount() > 0)
-                cds->CancelUpdates();
-        } catch (...) {
-        }
-    }
-    QDialog::done(r);
+    if (!saved_ && DM->cdsBfy->Active())
+        DropPendingChanges(*DM->cdsBfy);
+    EditCycleForm::done(r);
 }

@@ -3,9 +3,7 @@
 // (PickedHouseId, PickedCode, PickedInfo): made when the form is shown, saved
 // and printed by 保存, after which the form closes. Closing without saving
 // stores nothing.
-#include <QDialog>
-#include <QHash>
-#include <functional>
+#include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/DataControls.h"
 
@@ -41,7 +39,7 @@ FeeSlipInputBox BuildFeeSlipInputBox(QWidget* parent, tv::widgets::DataSource* s
 // The slip print (普通收费单): report\bfy.frf over the slip in cdsPrint.
 bool PrintFeeSlip(TfrReport* report, tv::data::ClientDataSet* cdsPrint);
 
-class TfrmBfy1 : public QDialog {
+class TfrmBfy1 : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmBfy1(QWidget* parent = nullptr);
@@ -55,7 +53,7 @@ public:
     QPushButton* btnSave = nullptr;   // 保存
     QPushButton* BitBtn1 = nullptr;   // 普通收费单 (hidden, run after saving)
 
-    void FormShow();
+    void FormShow() override;
     void btnAddClick();
     void btnSaveClick();
     void BitBtn1Click();
@@ -64,13 +62,11 @@ public:
     qint64 SlipId() const { return slipId_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int r) override;
+    // The new slip is typed as soon as the form shows; the rule checks the row itself.
+    bool exitRulesLive() const override { return true; }
 
 private:
     qint64 slipId_ = 0;
-    bool shown_ = false;
     bool saved_ = false;
-    bool leaving_ = false;
 };

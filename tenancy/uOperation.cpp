@@ -273,7 +273,7 @@ void TfrmOperation::FormShow()
         OpenSql(ReadingBuildingsSql(), DM->cdsTemp);
         Panel_ld->Build(*DM->cdsTemp);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
     saving_ = false;
     editFlag_ = false;
@@ -306,7 +306,7 @@ void TfrmOperation::BitBtn4Click()
             OpenSql(UnpaidReadingsAllSql(), DM->cdsCb);
         AppendReading(DM->cdsCb);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
     ToggleEditControls(this, true);
@@ -327,7 +327,7 @@ void TfrmOperation::SpeedButton5Click()
         if (RefreshReadingPeriod(DM->cdsCb))
             preparedAgain_ = true;
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
 }
 
@@ -339,7 +339,7 @@ void TfrmOperation::SpinChange()
         if (RefreshReadingPeriod(DM->cdsCb))
             preparedAgain_ = true;
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
 }
 
@@ -349,7 +349,7 @@ void TfrmOperation::SpeedButton1Click()
         if (ReloadPreviousReadings(DM->cdsCb))
             preparedAgain_ = true;
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
 }
 
@@ -367,7 +367,7 @@ void TfrmOperation::BitBtn5Click()
     try {
         result = SaveMeterReading(DM->cdsCb, {.editing = editFlag_, .preparedAgain = editFlag_ && preparedAgain_});
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
     if (result == ReadingSaveResult::Refused)
@@ -431,7 +431,7 @@ void TfrmOperation::BitBtn22Click()
     try {
         DeleteWithLog(cds, QStringLiteral("抄表信息"), fieldText("fw_code"));
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
     btnRefreshClick();
 }

@@ -1,6 +1,7 @@
 #include "tenancy/uRz1.h"
 
 #include "tenancy/CheckIn.h"
+#include "tenancy/ListFormSupport.h"
 
 #include "classlib/csAllClass.h"
 #include "classlib/csForm.h"
@@ -36,28 +37,12 @@ using tv::widgets::bound;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, bool enabled)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    SetTag(b, kTag);
-    SetVclClass(b, "TBitBtn");
-    b->setEnabled(enabled);
-    return b;
-}
-
-// An emptied edit becomes "0"; false when its text is no number (message shown).
-bool takeNumber(DBEdit* e)
-{
-    if (e->text().trimmed().isEmpty()) {
-        e->setText(QStringLiteral("0"));
-        if (e->link().startEdit())
-            e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
-    }
-    return IsNumeric(e->text());
+    return TaggedButton(parent, name, caption, kTag, enabled);
 }
 
 } // namespace
 
-TfrmRz1::TfrmRz1(QWidget* parent) : QDialog(parent)
+TfrmRz1::TfrmRz1(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmRz1"));
     setWindowTitle(QStringLiteral("客户入住纠正"));
@@ -80,9 +65,7 @@ TfrmRz1::TfrmRz1(QWidget* parent) : QDialog(parent)
     Edit2 = new QLineEdit(GroupBox1);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     q->addWidget(Edit2);
-    edt_dh = new QLineEdit(GroupBox1);
-    edt_dh->setObjectName(QStringLiteral("edt_dh"));
-    edt_dh->hide();
+    edt_dh = DocNumberEdit(GroupBox1);
     // The browse buttons stand beside the box, not in it: each is switched on
     // its own, and a button inside a switched box would be flipped twice.
     auto* top = new QHBoxLayout;
@@ -100,8 +83,7 @@ TfrmRz1::TfrmRz1(QWidget* parent) : QDialog(parent)
     SetTag(cxGrid2, kTag);
     cxGrid2->setDataSource(s);
     auto col = [&](const QString& caption, const char* field, int width = 80, const QString& format = QString()) {
-        return cxGrid2->addColumn({.caption = caption, .fieldName = QString::fromLatin1(field), .width = width,
-                                   .displayFormat = format});
+        return AddGridColumn(cxGrid2, caption, field, width, format);
     };
     const QString day = QStringLiteral("yyyy-MM-dd");
     col(QStringLiteral("房号"), "fw_code");
@@ -125,14 +107,9 @@ TfrmRz1::TfrmRz1(QWidget* parent) : QDialog(parent)
     col(QStringLiteral("收费日期"), "kdrq", 90, day);
     col(QStringLiteral("审核人"), "js_man");
     col(QStringLiteral("审核时间"), "js_date", 90, day);
-    cxGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N1 = PopupMenu1->addAction(QStringLiteral("Excel数据导出"));
-    N1->setObjectName(QStringLiteral("N1"));
-    connect(cxGrid2, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(cxGrid2->viewport()->mapToGlobal(p)); });
-    connect(N1, &QAction::triggered, this, [this] { GetAllClass()->FormPart->GridToExcel(*cxGrid2, true); });
+    const GridMenu menu = AddGridMenu(this, cxGrid2);
+    PopupMenu1 = menu.menu;
+    N1 = menu.exportEntry;
     root->addWidget(cxGrid2, 1);
 
     // Input box, disabled while browsing.
@@ -232,10 +209,7 @@ TfrmRz1::TfrmRz1(QWidget* parent) : QDialog(parent)
     if (NoUtilityCharging == QLatin1String("1")) {
         // The readings go; the prepayments move up into their place.
         GroupBox3->hide();
-        cxGrid2->column(lsCol).visible = false;
-        cxGrid2->column(dfCol).visible = false;
-        cxGrid2->setColumnHidden(lsCol, true);
-        cxGrid2->setColumnHidden(dfCol, true);
+        HideGridColumns(cxGrid2, {lsCol, dfCol});
     }
 
     connect(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
@@ -257,40 +231,11 @@ DBEdit* TfrmRz1::edit(QWidget* parent, const char* name, const char* field, bool
     return e;
 }
 
-void TfrmRz1::watchExit(QWidget* w, std::function<void()> handler)
-{
-    exitHandlers_[w] = std::move(handler);
-    w->installEventFilter(this);
-}
-
-bool TfrmRz1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && !leaving_ && editing_) {
-        auto it = exitHandlers_.find(static_cast<QWidget*>(watched));
-        if (it != exitHandlers_.end() && it.value())
-            it.value()();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmRz1::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
 void TfrmRz1::FormShow() { BitBtn7Click(); }
 
 void TfrmRz1::load(const QString& sql)
 {
-    try {
-        OpenSql(sql, DM->cdsClient_into);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-    }
+    LoadList(sql, DM->cdsClient_into);
 }
 
 void TfrmRz1::BitBtn7Click()
@@ -306,78 +251,51 @@ void TfrmRz1::RzDBEdit26Exit(DBEdit* e)
 {
     if (!editing_)
         return;
-    const bool number = takeNumber(e);
+    const bool number = TakeNumber(e);
     ApplyCorrectionAmountRule(DM->cdsClient_into, number ? e->text() : QStringLiteral("x"));
 }
 
 void TfrmRz1::RzDBEdit10Exit(DBEdit* e)
 {
     if (editing_)
-        takeNumber(e);
+        TakeNumber(e);
 }
 
 void TfrmRz1::BitBtn18Click()
 {
     tv::data::ClientDataSet* cds = DM->cdsClient_into;
-    if (!cds->Active() || cds->IsEmpty()) {
-        tv::core::Info(QStringLiteral("没有可编辑的数据！"));
-        return;
-    }
-    if (!CanEditAudited(cds))
+    if (!RequireRows(cds, QStringLiteral("没有可编辑的数据！")) || !CanEditAudited(cds))
         return;
     cds->Edit();
     wasCurrent_ = cds->FieldByName(QStringLiteral("istrue")).AsBoolean();
-    editing_ = true;
-    ToggleEditControls(this, true);
+    setEditing(true);
 }
 
 void TfrmRz1::BitBtn2Click()
 {
     if (!editing_)
         return;
-    // The edit being left is taken over first.
-    if (QWidget* fw = QApplication::focusWidget(); fw && exitHandlers_.contains(fw))
-        exitHandlers_.value(fw)();
-    leaving_ = true;
-    RzDBMemo1->setFocus();
-    leaving_ = false;
-    if (cbxBank->currentText().trimmed().isEmpty()) {
-        tv::core::Info(QStringLiteral("请选择对应银行！"));
+    takeOverFocusedEdit(RzDBMemo1);
+    if (!RequireBank(cbxBank))
         return;
-    }
     try {
         SaveCorrection(DM->cdsClient_into, wasCurrent_);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
-    editing_ = false;
-    ToggleEditControls(this, true);
+    setEditing(false);
 }
 
 void TfrmRz1::BitBtn13Click()
 {
-    if (!editing_)
-        return;
-    try {
-        DM->cdsClient_into->Cancel();
-        // A save the server refused left its changes posted: they go too.
-        if (DM->cdsClient_into->ChangeCount() > 0)
-            DM->cdsClient_into->CancelUpdates();
-    } catch (...) {
-    }
-    editing_ = false;
-    ToggleEditControls(this, true);
+    cancelEditing(*DM->cdsClient_into);
 }
 
 void TfrmRz1::BitBtn26Click()
 {
     tv::data::ClientDataSet* cds = DM->cdsClient_into;
-    if (!cds->Active() || cds->IsEmpty()) {
-        tv::core::Info(QStringLiteral("没有可删除的数据！"));
-        return;
-    }
-    if (!CanEditAudited(cds))
+    if (!RequireRows(cds, QStringLiteral("没有可删除的数据！")) || !CanEditAudited(cds))
         return;
     try {
         const QString why = DeleteCheckInRefusal(cds);
@@ -389,7 +307,7 @@ void TfrmRz1::BitBtn26Click()
             return;
         DeleteCheckIn(cds);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
 }
 

@@ -4,9 +4,7 @@
 // that has no unpaid bill. Saves and deletes go to the server as one unit
 // (CheckIn.h). The buttons, the grid and the boxes carry Tag 26, so the form
 // switches between browsing and editing only under function code 26.
-#include <QDialog>
-#include <QHash>
-#include <functional>
+#include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
@@ -18,7 +16,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 
-class TfrmRz1 : public QDialog {
+class TfrmRz1 : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmRz1(QWidget* parent = nullptr);
@@ -63,7 +61,7 @@ public:
     tv::widgets::DBCheckBox* chkIstrue = nullptr; // 有效
     tv::widgets::DBMemo* RzDBMemo1 = nullptr;
 
-    void FormShow();
+    void FormShow() override;
     void BitBtn7Click();     // 查询显示
     void btnRefreshClick();  // 全部数据
     void BitBtn3Click();     // 查询历史
@@ -74,21 +72,10 @@ public:
     void RzDBEdit26Exit(tv::widgets::DBEdit* edit); // amounts
     void RzDBEdit10Exit(tv::widgets::DBEdit* edit); // readings
 
-    bool Editing() const { return editing_; }
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void load(const QString& sql);
-    void watchExit(QWidget* w, std::function<void()> handler);
     tv::widgets::DBEdit* edit(QWidget* parent, const char* name, const char* field, bool amount);
 
-    QHash<QWidget*, std::function<void()>> exitHandlers_;
-    bool leaving_ = false;
-    bool shown_ = false;
-    bool editing_ = false;
     bool wasCurrent_ = false;
 };
 

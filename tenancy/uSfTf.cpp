@@ -40,25 +40,18 @@ QLabel* label(QWidget* parent, const QString& text, const char* name = nullptr)
     return l;
 }
 
-QStringList feeNames() { return {FeeName0, FeeName01, FeeName1, FeeName2, FeeName3, FeeName4, FeeName5, FeeName6}; }
-
 } // namespace
 
-TfrmSfTf::TfrmSfTf(QWidget* parent) : QDialog(parent)
+TfrmSfTf::TfrmSfTf(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmSfTf"));
     setWindowTitle(QStringLiteral("退房处理"));
     dsTf = new DataSource(DM->cdsTf, this);
     dsTf->setObjectName(QStringLiteral("dsTf"));
-    cdsTzd = new tv::data::ClientDataSet(this);
-    cdsTzd->setObjectName(QStringLiteral("cdsTzd"));
-    cdsTzd->setProviderName(QStringLiteral("dsPublic"));
-    cdsTzd->setRemoteServer(DM->socket_data);
-    frReport1 = new TfrReport(this);
-    frReport1->setObjectName(QStringLiteral("frReport1"));
-    frDBDataSet1 = new TfrDBDataSet(this);
-    frDBDataSet1->setDataSet(cdsTzd);
-    frReport1->setDataSet(frDBDataSet1);
+    const PrintSet print = MakePrintSet(this, "cdsTzd", "dsPublic");
+    cdsTzd = print.rows;
+    frReport1 = print.report;
+    frDBDataSet1 = print.band;
     DataSource* s = dsTf;
 
     auto* root = new QVBoxLayout(this);
@@ -95,10 +88,9 @@ TfrmSfTf::TfrmSfTf(QWidget* parent) : QDialog(parent)
     g->addWidget(edtLsfy, 4, 1);
     g->addWidget(lblYdfy, 4, 2);
     g->addWidget(edtYdfy, 4, 3);
-    const char* fees[8] = {"dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
     for (int i = 0; i < 8; ++i) {
         lblFee[i] = label(this, QString(), QStringLiteral("lblFee%1").arg(i).toLatin1().constData());
-        edtFee[i] = amountEdit(this, QStringLiteral("edtFee%1").arg(i).toLatin1().constData(), fees[i]);
+        edtFee[i] = amountEdit(this, QStringLiteral("edtFee%1").arg(i).toLatin1().constData(), kBillFeeFields[i]);
         g->addWidget(lblFee[i], 5 + i / 2, (i % 2) * 2);
         g->addWidget(edtFee[i], 5 + i / 2, (i % 2) * 2 + 1);
     }
@@ -125,29 +117,21 @@ TfrmSfTf::TfrmSfTf(QWidget* parent) : QDialog(parent)
     RzDBMemo1->setMaximumHeight(60);
     root->addWidget(label(this, QStringLiteral("备注：")));
     root->addWidget(RzDBMemo1);
-    BitBtn7 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn7->setObjectName(QStringLiteral("BitBtn7"));
+    BitBtn7 = NamedButton(this, "BitBtn7", QStringLiteral("确定"));
     BitBtn7->setAutoDefault(false);
     auto* b = new QHBoxLayout;
     b->addStretch();
     b->addWidget(BitBtn7);
     root->addLayout(b);
     connect(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
+    moveOnWithEnter(RzDBMemo1);
 }
 
 TfrmSfTf::~TfrmSfTf()
 {
     // An unsaved check-out row does not outlive the form.
-    try {
-        tv::data::ClientDataSet* c = DM ? DM->cdsTf : nullptr;
-        if (c && c->Active()) {
-            if (c->State() != tv::data::DataSetState::Browse)
-                c->Cancel();
-            if (c->ChangeCount() > 0)
-                c->CancelUpdates();
-        }
-    } catch (...) {
-    }
+    if (DM && DM->cdsTf->Active())
+        DropPendingChanges(*DM->cdsTf);
 }
 
 bool TfrmSfTf::TakeReadings()
@@ -160,38 +144,8 @@ bool TfrmSfTf::TakeReadings()
 DBEdit* TfrmSfTf::amountEdit(QWidget* parent, const char* name, const char* field)
 {
     auto* e = bound<DBEdit>(parent, name, dsTf, field);
-    exitHandlers_[e] = [this, e] { AmountExit(e); };
-    e->installEventFilter(this);
+    watchExit(e, [this, e] { AmountExit(e); });
     return e;
-}
-
-bool TfrmSfTf::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && !leaving_) {
-        auto it = exitHandlers_.find(static_cast<QWidget*>(watched));
-        if (it != exitHandlers_.end() && it.value())
-            it.value()();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmSfTf::keyPressEvent(QKeyEvent* e)
-{
-    // Enter moves on to the next control (the memo keeps its own lines).
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && QApplication::focusWidget() != RzDBMemo1) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
-void TfrmSfTf::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
 }
 
 void TfrmSfTf::FormShow()
@@ -200,7 +154,7 @@ void TfrmSfTf::FormShow()
     lblYdlCaption->setText(PowerItemName + QStringLiteral("用量："));
     lblLsfy->setText(WaterItemName + QStringLiteral("费用："));
     lblYdfy->setText(PowerItemName + QStringLiteral("费用："));
-    const QStringList names = feeNames();
+    const QStringList names = FeeNames();
     for (int i = 0; i < 8; ++i)
         lblFee[i]->setText(names[i] + QStringLiteral("："));
     lblYj1->setText(DepositName1 + QStringLiteral("："));
@@ -224,16 +178,8 @@ void TfrmSfTf::FormShow()
 void TfrmSfTf::AmountExit(DBEdit* edit)
 {
     tv::data::ClientDataSet* c = DM->cdsTf;
-    if (!c->Active() || c->IsEmpty())
-        return;
-    if (edit->text().trimmed().isEmpty()) {
-        edit->setText(QStringLiteral("0"));
-        if (edit->link().startEdit())
-            edit->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
-    }
-    if (!IsNumeric(edit->text()))
-        return; // the message was shown
-    ApplyRefundRule(c, edit->text());
+    if (RequireRows(c) && TakeNumber(edit))
+        ApplyRefundRule(c, edit->text());
 }
 
 void TfrmSfTf::openPayment(const QString& room)
@@ -258,19 +204,13 @@ void TfrmSfTf::openPayment(const QString& room)
 void TfrmSfTf::BitBtn7Click()
 {
     // The edit being left is taken over and its exit rule runs first.
-    if (QWidget* fw = QApplication::focusWidget(); fw && exitHandlers_.contains(fw))
-        exitHandlers_.value(fw)();
-    leaving_ = true;
-    RzDBMemo1->setFocus();
-    leaving_ = false;
+    takeOverFocusedEdit(RzDBMemo1);
 
     tv::data::ClientDataSet* c = DM->cdsTf;
-    if (!c->Active() || c->IsEmpty() || c->State() == tv::data::DataSetState::Browse)
+    if (!RequireRows(c) || c->State() == tv::data::DataSetState::Browse)
         return;
-    if (cbxBank->currentText().trimmed().isEmpty()) {
-        tv::core::Info(kNoBankChosen);
+    if (!RequireBank(cbxBank))
         return;
-    }
     const QString houseId = c->FieldByName(QStringLiteral("fw_id")).AsString();
     const QString code = c->FieldByName(QStringLiteral("fw_code")).AsString();
     TenantScore score;
@@ -284,14 +224,14 @@ void TfrmSfTf::BitBtn7Click()
         score = CheckOutScore(houseId);
         SaveCheckOut(c, tenant_, score);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
     WriteCheckOutBlacklist(tenant_, score);
     try {
         PrintCheckOutSlip(frReport1, cdsTzd, c->FieldByName(QStringLiteral("id")).AsString());
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
     const QString meter = SwitchMeterOffAfterCheckOut(code);
     if (!meter.isEmpty())
@@ -305,20 +245,8 @@ bool PrintCheckOutSlip(TfrReport* report, tv::data::ClientDataSet* cdsTzd, const
     if (cdsTzd->IsEmpty())
         return false;
     report->LoadFromFile(ProgramDir + QStringLiteral("report\\Check-out.frf"));
-    const QStringList names = feeNames();
-    for (int i = 0; i < 8; ++i) {
-        report->SetMemoText(QStringLiteral("Memo_f%1").arg(i + 1), names[i] + QStringLiteral("："));
-        report->SetMemoText(QStringLiteral("Memo_f%1a").arg(i + 1), names[i] + QStringLiteral("："));
-    }
-    report->SetMemoText(QStringLiteral("Memo_ls"), WaterItemName);
-    report->SetMemoText(QStringLiteral("Memo_db"), PowerItemName);
-    if (FrmPreView)
-        report->setPreview(FrmPreView->frPreview1);
-    if (!report->PrepareReport())
-        return true;
-    report->ShowPreparedReport();
-    if (FrmPreView)
-        FrmPreView->ShowModal();
+    SetFeeMemos(report, true);
+    PreviewReport(report);
     return true;
 }
 

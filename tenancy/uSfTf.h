@@ -7,11 +7,8 @@
 // has unpaid bills (and opens the payment form), else saves the check-out as
 // one unit (CheckOut.h), records the tenant in the shared blacklist, prints
 // the slip and switches the house's meter off.
-#include <QDialog>
-#include <QHash>
-#include <functional>
-
 #include "tenancy/CheckOut.h"
+#include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/DataControls.h"
 
@@ -20,7 +17,7 @@ class QPushButton;
 class TfrReport;
 class TfrDBDataSet;
 
-class TfrmSfTf : public QDialog {
+class TfrmSfTf : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmSfTf(QWidget* parent = nullptr);
@@ -58,24 +55,20 @@ public:
     tv::widgets::DBMemo* RzDBMemo1 = nullptr;
     QPushButton* BitBtn7 = nullptr;              // 确定
 
-    void FormShow();
+    void FormShow() override;
     void AmountExit(tv::widgets::DBEdit* edit);
     void BitBtn7Click();
 
     const CheckoutTenant& Tenant() const { return tenant_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The slip is filled in as soon as the form shows: the amounts' rules always run.
+    bool exitRulesLive() const override { return true; }
 
 private:
     tv::widgets::DBEdit* amountEdit(QWidget* parent, const char* name, const char* field);
     void openPayment(const QString& room);
 
-    QHash<QWidget*, std::function<void()>> exitHandlers_;
-    bool leaving_ = false;
-    bool shown_ = false;
     CheckoutTenant tenant_;
 };
 

@@ -1,6 +1,7 @@
 #include "tenancy/uSfTf1.h"
 
 #include "tenancy/CheckOut.h"
+#include "tenancy/ListFormSupport.h"
 #include "tenancy/ReadingCorrection.h"
 #include "tenancy/uEdit_sdkd.h"
 #include "tenancy/uSfTf.h"
@@ -41,14 +42,7 @@ constexpr int kTag = 87;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, bool enabled, bool tagged = true)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (tagged) {
-        SetTag(b, kTag);
-        SetVclClass(b, "TBitBtn");
-    }
-    b->setEnabled(enabled);
-    return b;
+    return tagged ? TaggedButton(parent, name, caption, kTag, enabled) : NamedButton(parent, name, caption, enabled);
 }
 
 const char* const kPeriods[] = {"月交租", "双月交租", "季度交租", "四月交租", "五月交租", "半年交租", "七月交租",
@@ -59,7 +53,7 @@ QString field(tv::data::ClientDataSet* c, const char* name) { return c->FieldByN
 
 } // namespace
 
-TfrmSfTf1::TfrmSfTf1(QWidget* parent) : QDialog(parent)
+TfrmSfTf1::TfrmSfTf1(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmSfTf1"));
     setWindowTitle(QStringLiteral("退房处理"));
@@ -67,15 +61,10 @@ TfrmSfTf1::TfrmSfTf1(QWidget* parent) : QDialog(parent)
     resize(1100, 720);
     dsTf = new DataSource(DM->cdsTf, this);
     dsTf->setObjectName(QStringLiteral("dsTf"));
-    cdsTzd = new tv::data::ClientDataSet(this);
-    cdsTzd->setObjectName(QStringLiteral("cdsTzd"));
-    cdsTzd->setProviderName(QStringLiteral("dsPublic"));
-    cdsTzd->setRemoteServer(DM->socket_data);
-    frReport1 = new TfrReport(this);
-    frReport1->setObjectName(QStringLiteral("frReport1"));
-    frDBDataSet1 = new TfrDBDataSet(this);
-    frDBDataSet1->setDataSet(cdsTzd);
-    frReport1->setDataSet(frDBDataSet1);
+    const PrintSet print = MakePrintSet(this, "cdsTzd", "dsPublic");
+    cdsTzd = print.rows;
+    frReport1 = print.report;
+    frDBDataSet1 = print.band;
     DataSource* s = dsTf;
     auto* root = new QVBoxLayout(this);
 
@@ -86,9 +75,7 @@ TfrmSfTf1::TfrmSfTf1(QWidget* parent) : QDialog(parent)
     Edit1 = new QLineEdit(GroupBox1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     q->addWidget(Edit1);
-    edt_dh = new QLineEdit(GroupBox1);
-    edt_dh->setObjectName(QStringLiteral("edt_dh"));
-    edt_dh->hide();
+    edt_dh = DocNumberEdit(GroupBox1);
     BitBtn5 = button(GroupBox1, "BitBtn5", QStringLiteral("查询显示"), true, false);
     btnRefresh = button(GroupBox1, "btnRefresh", QStringLiteral("全部数据"), true, false);
     q->addWidget(BitBtn5);
@@ -100,8 +87,7 @@ TfrmSfTf1::TfrmSfTf1(QWidget* parent) : QDialog(parent)
     SetTag(g, kTag);
     g->setDataSource(s);
     auto col = [&](const QString& caption, const char* f, int width = 80, const QString& format = QString()) {
-        return g->addColumn({.caption = caption, .fieldName = QString::fromLatin1(f), .width = width,
-                             .displayFormat = format});
+        return AddGridColumn(g, caption, f, width, format);
     };
     const QString day = QStringLiteral("yyyy-MM-dd");
     const int cCode = col(QStringLiteral("房号"), "fw_code");
@@ -115,13 +101,11 @@ TfrmSfTf1::TfrmSfTf1(QWidget* parent) : QDialog(parent)
     const int cYdfy = col(PowerItemName + QStringLiteral("费用"), "ydfy");
     sums.push_back(cLsfy);
     sums.push_back(cYdfy);
-    const QStringList names = {FeeName0, FeeName01, FeeName1, FeeName2, FeeName3, FeeName4, FeeName5, FeeName6};
-    const char* fees[8] = {"dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
+    const QStringList names = FeeNames();
     for (int i = 0; i < 8; ++i)
-        sums.push_back(col(names[i], fees[i]));
+        sums.push_back(col(names[i], kBillFeeFields[i]));
     const int cCldate = col(QStringLiteral("收费日期"), "cldate", 90, day);
-    g->column(cCldate).visible = false;
-    g->setColumnHidden(cCldate, true);
+    HideGridColumns(g, {cCldate});
     sums.push_back(col(QStringLiteral("违约金"), "wyj"));
     const int readings[4] = {col(WaterItemName + QStringLiteral("前刻度"), "upls"),
                              col(WaterItemName + QStringLiteral("现刻度"), "lskd"),
@@ -136,14 +120,9 @@ TfrmSfTf1::TfrmSfTf1(QWidget* parent) : QDialog(parent)
     g->addSummary({cName, tv::widgets::SummaryKind::Count, QString()});
     for (int c : sums)
         g->addSummary({c, tv::widgets::SummaryKind::Sum, QStringLiteral("0")});
-    g->setContextMenuPolicy(Qt::CustomContextMenu);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N1 = PopupMenu1->addAction(QStringLiteral("Excel数据导出"));
-    N1->setObjectName(QStringLiteral("N1"));
-    connect(g, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(cxGridDBTableView3->viewport()->mapToGlobal(p)); });
-    connect(N1, &QAction::triggered, this, [this] { GetAllClass()->FormPart->GridToExcel(*cxGridDBTableView3, true); });
+    const GridMenu menu = AddGridMenu(this, g);
+    PopupMenu1 = menu.menu;
+    N1 = menu.exportEntry;
     root->addWidget(g, 1);
 
     GroupBox2 = new QGroupBox(QStringLiteral("退房信息框"), this);
@@ -174,7 +153,7 @@ TfrmSfTf1::TfrmSfTf1(QWidget* parent) : QDialog(parent)
     pair(2, 1, lblYdfy, edtYdfy);
     for (int i = 0; i < 8; ++i) {
         lblFee[i] = text(names[i] + QStringLiteral("："));
-        edtFee[i] = amountEdit(GroupBox2, QStringLiteral("edtFee%1").arg(i).toLatin1().constData(), fees[i]);
+        edtFee[i] = amountEdit(GroupBox2, QStringLiteral("edtFee%1").arg(i).toLatin1().constData(), kBillFeeFields[i]);
         pair(3 + i / 4, i % 4, lblFee[i], edtFee[i]);
     }
     edtThfz = amountEdit(GroupBox2, "edtThfz", "thfz");
@@ -227,10 +206,7 @@ TfrmSfTf1::TfrmSfTf1(QWidget* parent) : QDialog(parent)
                            static_cast<QWidget*>(lblYdfy), static_cast<QWidget*>(edtYdfy),
                            static_cast<QWidget*>(BitBtn4)})
             w->hide();
-        for (int c : {cLsfy, cYdfy, readings[0], readings[1], readings[2], readings[3]}) {
-            g->column(c).visible = false;
-            g->setColumnHidden(c, true);
-        }
+        HideGridColumns(g, {cLsfy, cYdfy, readings[0], readings[1], readings[2], readings[3]});
     }
 
     connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
@@ -244,6 +220,7 @@ TfrmSfTf1::TfrmSfTf1(QWidget* parent) : QDialog(parent)
     connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     connect(btnPrint_tfd, &QPushButton::clicked, this, [this] { btnPrint_tfdClick(); });
     connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
+    moveOnWithEnter(RzDBMemo1);
 }
 
 TfrmSfTf1::~TfrmSfTf1()
@@ -256,49 +233,15 @@ TfrmSfTf1::~TfrmSfTf1()
 DBEdit* TfrmSfTf1::amountEdit(QWidget* parent, const char* name, const char* f)
 {
     auto* e = bound<DBEdit>(parent, name, dsTf, f);
-    exitHandlers_[e] = [this, e] { AmountExit(e); };
-    e->installEventFilter(this);
+    watchExit(e, [this, e] { AmountExit(e); });
     return e;
-}
-
-bool TfrmSfTf1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && !leaving_ && editing_) {
-        auto it = exitHandlers_.find(static_cast<QWidget*>(watched));
-        if (it != exitHandlers_.end() && it.value())
-            it.value()();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmSfTf1::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
-void TfrmSfTf1::keyPressEvent(QKeyEvent* e)
-{
-    // Enter moves on to the next control (the memo keeps its own lines).
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && QApplication::focusWidget() != RzDBMemo1) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void TfrmSfTf1::FormShow() { BitBtn5Click(); }
 
 void TfrmSfTf1::load(const QString& sql)
 {
-    try {
-        OpenSql(sql, DM->cdsTf);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-    }
+    LoadList(sql, DM->cdsTf);
 }
 
 void TfrmSfTf1::BitBtn5Click() { load(CheckOutListSql(DocLookupMode, edt_dh->text(), Edit1->text())); }
@@ -307,8 +250,7 @@ void TfrmSfTf1::btnRefreshClick() { load(CheckOutAllSql()); }
 
 void TfrmSfTf1::setEditing(bool on)
 {
-    editing_ = on;
-    ToggleEditControls(this, true);
+    EditCycleForm::setEditing(on);
     const bool period = on && DM->cdsTf->State() == tv::data::DataSetState::Insert;
     lblJzlx->setVisible(period);
     cbxJzlx->setVisible(period);
@@ -316,26 +258,14 @@ void TfrmSfTf1::setEditing(bool on)
 
 void TfrmSfTf1::AmountExit(DBEdit* e)
 {
-    if (!editing_)
-        return;
-    if (e->text().trimmed().isEmpty()) {
-        e->setText(QStringLiteral("0"));
-        if (e->link().startEdit())
-            e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
-    }
-    if (!IsNumeric(e->text()))
-        return;
-    ApplyRefundRule(DM->cdsTf, e->text());
+    if (editing_ && TakeNumber(e))
+        ApplyRefundRule(DM->cdsTf, e->text());
 }
 
 void TfrmSfTf1::BitBtn18Click()
 {
     tv::data::ClientDataSet* c = DM->cdsTf;
-    if (!c->Active() || c->IsEmpty()) {
-        tv::core::Info(QStringLiteral("没有可编辑的数据！"));
-        return;
-    }
-    if (!CanEditAudited(c))
+    if (!RequireRows(c, QStringLiteral("没有可编辑的数据！")) || !CanEditAudited(c))
         return;
     c->Edit();
     setEditing(true);
@@ -345,11 +275,7 @@ void TfrmSfTf1::BitBtn2Click()
 {
     if (!editing_)
         return;
-    if (QWidget* fw = QApplication::focusWidget(); fw && exitHandlers_.contains(fw))
-        exitHandlers_.value(fw)();
-    leaving_ = true;
-    RzDBMemo1->setFocus();
-    leaving_ = false;
+    takeOverFocusedEdit(RzDBMemo1);
     tv::data::ClientDataSet* c = DM->cdsTf;
     const QString why = CheckOutCorrectionRefusal(field(c, "fw_code"), field(c, "lxr"), field(c, "jzlx"),
                                                   cbxBank->currentText());
@@ -360,7 +286,7 @@ void TfrmSfTf1::BitBtn2Click()
     try {
         SaveCheckOutCorrection(c);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
     setEditing(false);
@@ -368,44 +294,32 @@ void TfrmSfTf1::BitBtn2Click()
 
 void TfrmSfTf1::BitBtn13Click()
 {
-    if (!editing_)
-        return;
-    try {
-        DM->cdsTf->Cancel();
-        if (DM->cdsTf->ChangeCount() > 0)
-            DM->cdsTf->CancelUpdates();
-    } catch (...) {
-    }
-    setEditing(false);
+    cancelEditing(*DM->cdsTf);
 }
 
 void TfrmSfTf1::BitBtn3Click()
 {
     tv::data::ClientDataSet* c = DM->cdsTf;
-    if (!c->Active() || c->IsEmpty()) {
-        tv::core::Info(QStringLiteral("没有可删除的数据！"));
-        return;
-    }
-    if (!CanEditAudited(c))
+    if (!RequireRows(c, QStringLiteral("没有可删除的数据！")) || !CanEditAudited(c))
         return;
     try {
         DeleteWithLog(c, QStringLiteral("退房信息"), field(c, "fw_code"));
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
 }
 
 void TfrmSfTf1::btnAddClick()
 {
     tv::data::ClientDataSet* c = DM->cdsTf;
-    if (c->Active() && !c->IsEmpty() && !CanEditAudited(c))
+    if (RequireRows(c) && !CanEditAudited(c))
         return;
     try {
         if (!c->Active())
             OpenCheckOutDataSet(c);
         StartHandCheckOutRow(c);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
     setEditing(true);
@@ -418,12 +332,9 @@ void TfrmSfTf1::btnSelClick()
         tv::core::Info(QStringLiteral("没有该功能，请于供应商联系！"));
         return;
     }
-    PickedHouseId.clear();
-    PickedCode.clear();
-    PickedInfo.clear();
-    GetAllClass()->FormBasePart->ShowFormModal(factory, QString());
+    const bool picked = PickHouse(factory);
     tv::data::ClientDataSet* c = DM->cdsTf;
-    if (PickedHouseId.trimmed().isEmpty() || !IsSqlInteger(PickedHouseId.trimmed()) || c->IsEmpty())
+    if (!picked || !IsSqlInteger(PickedHouseId.trimmed()) || c->IsEmpty())
         return;
     if (c->State() == tv::data::DataSetState::Browse)
         c->Edit();
@@ -451,7 +362,7 @@ void TfrmSfTf1::btnPrint_tfdClick()
         if (!PrintCheckOutSlip(frReport1, cdsTzd, field(c, "id")))
             tv::core::Info(QStringLiteral("请选择要打印的数据！"));
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
     }
 }
 
@@ -473,7 +384,7 @@ void TfrmSfTf1::BitBtn6Click()
             return;
         CancelCheckOut(c);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+        ShowStepError(e);
         return;
     }
     tv::core::Info(QStringLiteral("取消退房处理成功！"));

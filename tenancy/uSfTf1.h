@@ -4,9 +4,7 @@
 // deleted, their final readings corrected, their slip reprinted, and the
 // latest check-out of a room cancelled. Saves go to the server as one unit
 // (CheckOut.h). Buttons, grid and detail box carry Tag 87.
-#include <QDialog>
-#include <QHash>
-#include <functional>
+#include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
@@ -20,7 +18,7 @@ class QPushButton;
 class TfrReport;
 class TfrDBDataSet;
 
-class TfrmSfTf1 : public QDialog {
+class TfrmSfTf1 : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmSfTf1(QWidget* parent = nullptr);
@@ -71,7 +69,7 @@ public:
     QPushButton* btnPrint_tfd = nullptr;    // 补打退房单
     QPushButton* BitBtn6 = nullptr;         // 取消退房
 
-    void FormShow();
+    void FormShow() override;
     void BitBtn5Click();
     void btnRefreshClick();
     void BitBtn18Click();
@@ -85,22 +83,13 @@ public:
     void BitBtn6Click();
     void AmountExit(tv::widgets::DBEdit* edit);
 
-    bool Editing() const { return editing_; }
-
 protected:
-    void showEvent(QShowEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Also shows the payment period while a row added by hand is edited.
+    void setEditing(bool on) override;
 
 private:
     void load(const QString& sql);
-    void setEditing(bool on);
     tv::widgets::DBEdit* amountEdit(QWidget* parent, const char* name, const char* field);
-
-    QHash<QWidget*, std::function<void()>> exitHandlers_;
-    bool leaving_ = false;
-    bool shown_ = false;
-    bool editing_ = false;
 };
 
 // Function 87 and the name the journal and the control panel open.

@@ -169,6 +169,23 @@ TEST_F(CheckOutList, AddedByHandTakesItsPeriodAndChangesNoTenancy)
     EXPECT_EQ(value(QStringLiteral("select expand10 from baseinfo where id=%1").arg(other)), QStringLiteral("0"));
 }
 
+TEST_F(CheckOutList, EnterMovesOnExceptInTheMemo)
+{
+    checkOut();
+    open();
+    form->BitBtn18->click();
+    ASSERT_TRUE(form->Editing());
+    form->edtThfz->setFocus();
+    form->edtThfz->clear();
+    QTest::keyClick(form->edtThfz, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), form->edtThfz);
+    EXPECT_EQ(form->edtThfz->text(), QStringLiteral("0"));   // left: its rule ran
+    form->RzDBMemo1->setFocus();
+    QTest::keyClick(form->RzDBMemo1, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), form->RzDBMemo1);
+    form->BitBtn13->click();
+}
+
 TEST_F(CheckOutList, DeletingLogsAndLeavesTenancyAndHouse)
 {
     checkOut();

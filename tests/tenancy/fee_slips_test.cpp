@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 QT_BEGIN_NAMESPACE
@@ -271,6 +272,35 @@ TEST_F(FeeSlipList, CorrectingASlipKeepsItsTotalAndCapitalsInStep)
     f.btnDel->click();
     EXPECT_EQ(dialogs.texts(), QStringList(2, QStringLiteral("该数据已经审核，你没有权力操作数据!")));
     EXPECT_FALSE(f.Editing());
+}
+
+TEST_F(FeeSlipList, ASlipTakesOnlyAHouseActuallyPicked)
+{
+    TfrmBfy f;
+    f.dtStart->setDate(QDate(2016, 3, 1));
+    f.show();
+    ASSERT_TRUE(DM->cdsBfy->Locate(QStringLiteral("id"), tv::data::Value(qint64(32))));
+    f.btnEdit->click();
+    ClientDataSet* s = DM->cdsBfy;
+    // A pick cancelled: what an earlier pick left behind is not taken.
+    PickedHouseId = QStringLiteral("777");
+    PickedCode = QStringLiteral("Z#9");
+    forms.expect([](QDialog* d) { d->reject(); });
+    f.input.SpeedButton4->click();
+    EXPECT_EQ(s->FieldByName(QStringLiteral("code")).AsString(), QStringLiteral("B#201"));
+    forms.expect([](QDialog* d) {
+        PickedHouseId = QStringLiteral("501");
+        PickedCode = QStringLiteral("A#101");
+        PickedInfo = QStringLiteral("A");
+        d->accept();
+    });
+    f.input.SpeedButton4->click();
+    EXPECT_EQ(forms.shown().size(), 2);
+    EXPECT_EQ(s->FieldByName(QStringLiteral("fw_id")).AsString(), QStringLiteral("501"));
+    EXPECT_EQ(s->FieldByName(QStringLiteral("code")).AsString(), QStringLiteral("A#101"));
+    EXPECT_EQ(s->FieldByName(QStringLiteral("glc")).AsString(), QStringLiteral("A"));
+    f.btnCancel->click();
+    EXPECT_EQ(s->FieldByName(QStringLiteral("code")).AsString(), QStringLiteral("B#201"));
 }
 
 TEST_F(FeeSlipList, DeletingASlipLeavesItsLogRow)
