@@ -91,6 +91,22 @@ void EditCycleForm::setEditing(bool on)
     ToggleEditControls(this, true);
 }
 
+bool EditCycleForm::saveEditing(QWidget* park, const std::function<bool()>& save)
+{
+    if (!editing_)
+        return false;
+    takeOverFocusedEdit(park);
+    try {
+        if (!save())
+            return false;
+    } catch (const std::exception& e) {
+        ShowStepError(e);
+        return false;
+    }
+    setEditing(false);
+    return true;
+}
+
 void EditCycleForm::cancelEditing(ClientDataSet& dataSet)
 {
     if (!editing_)
@@ -100,6 +116,13 @@ void EditCycleForm::cancelEditing(ClientDataSet& dataSet)
 }
 
 // --- controls ---------------------------------------------------------------------------
+
+tv::widgets::DataSource* NamedDataSource(QObject* owner, const char* name, ClientDataSet* dataSet)
+{
+    auto* s = new tv::widgets::DataSource(dataSet, owner);
+    s->setObjectName(QString::fromLatin1(name));
+    return s;
+}
 
 QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption, bool enabled)
 {
@@ -165,17 +188,16 @@ QAction* AddColumnChooserItem(QWidget* form, tv::widgets::GridView* grid, QMenu*
 
 // --- printing ---------------------------------------------------------------------------
 
-PrintSet MakePrintSet(QObject* owner, const char* rowsName, const char* provider)
+void MakePrintSet(QObject* owner, const char* rowsName, const char* provider, ClientDataSet*& rows, TfrReport*& report,
+                  TfrDBDataSet*& band)
 {
-    PrintSet p;
-    p.rows = FormDataSet(owner, rowsName, provider);
-    p.report = new TfrReport(owner);
-    p.report->setObjectName(QStringLiteral("frReport1"));
-    p.band = new TfrDBDataSet(owner);
-    p.band->setObjectName(QStringLiteral("frDBDataSet1"));
-    p.band->setDataSet(p.rows);
-    p.report->setDataSet(p.band);
-    return p;
+    rows = FormDataSet(owner, rowsName, provider);
+    report = new TfrReport(owner);
+    report->setObjectName(QStringLiteral("frReport1"));
+    band = new TfrDBDataSet(owner);
+    band->setObjectName(QStringLiteral("frDBDataSet1"));
+    band->setDataSet(rows);
+    report->setDataSet(band);
 }
 
 QStringList FeeNames()
@@ -240,6 +262,14 @@ QString FieldText(ClientDataSet& dataSet, const char* field)
 {
     auto* f = dataSet.FindField(QLatin1String(field));
     return f ? f->AsString().trimmed() : QString();
+}
+
+bool NotRefused(const QString& refusal)
+{
+    if (refusal.isEmpty())
+        return true;
+    tv::core::Info(refusal);
+    return false;
 }
 
 bool RequireBank(const QComboBox* bank)

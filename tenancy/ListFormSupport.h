@@ -6,12 +6,14 @@
 //   BitBtn17 = TaggedButton(this, "BitBtn17", QStringLiteral("编辑"), kTag);
 //   const int c = AddGridColumn(grid, QStringLiteral("房号"), "fw_code");
 //   auto menu = AddGridMenu(this, grid);                 // PopupMenu1 with N1 "Excel数据导出"
-//   PrintSet p = MakePrintSet(this, "cdsTzd", "dsPublic");
+//   MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
 //   ...
 //   if (!RequireRows(cds, QStringLiteral("没有可编辑的数据！")) || !CanEditAudited(cds)) return;
-//   SetFeeMemos(p.report, true); PreviewReport(p.report);
+//   saveEditing(RzDBMemo1, [this] { return RequireBank(cbxBank) && (SaveIt(), true); });
+//   SetFeeMemos(frReport1, true); PreviewReport(frReport1);
 //
-// Nothing here knows a particular form; records forms may use it as well.
+// Nothing here knows a particular form; records forms may use it as well. The
+// forward declarations below are the ones the forms' own headers rely on.
 #include <QDialog>
 #include <QHash>
 #include <QString>
@@ -22,7 +24,9 @@
 
 class QAction;
 class QComboBox;
+class QGroupBox;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -34,6 +38,7 @@ namespace tv::data {
 class ClientDataSet;
 }
 namespace tv::widgets {
+class DataSource;
 class DBEdit;
 class GridView;
 }
@@ -72,6 +77,11 @@ protected:
     // Sets the flag and inverts the edit cycle's controls (ToggleEditControls
     // with the form's function-code Tag).
     virtual void setEditing(bool on);
+    // 保存: the edit being left is taken over (takeOverFocusedEdit), then `save`
+    // runs; it gives false after showing why it refuses, or throws when the
+    // server refuses (the message is shown), and the row stays in edit. True when
+    // saved: browsing again. Does nothing while not editing.
+    bool saveEditing(QWidget* park, const std::function<bool()>& save);
     // 取消: the row's edit and the changes not applied go (DropPendingChanges),
     // then browsing again. Does nothing while not editing.
     void cancelEditing(tv::data::ClientDataSet& dataSet);
@@ -88,6 +98,8 @@ private:
 
 // --- controls ---------------------------------------------------------------------------
 
+// The form's data source over one of the data module's datasets.
+tv::widgets::DataSource* NamedDataSource(QObject* owner, const char* name, tv::data::ClientDataSet* dataSet);
 // A push button under its designer name.
 QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption, bool enabled = true);
 // A push button of the edit cycle: designer name, function-code Tag, marked as
@@ -120,14 +132,10 @@ QAction* AddColumnChooserItem(QWidget* form, tv::widgets::GridView* grid, QMenu*
 
 // --- printing ---------------------------------------------------------------------------
 
-// The rows a form prints (its own dataset over `provider` on the data server),
-// the report "frReport1" and its band "frDBDataSet1" over those rows.
-struct PrintSet {
-    tv::data::ClientDataSet* rows = nullptr;
-    TfrReport* report = nullptr;
-    TfrDBDataSet* band = nullptr;
-};
-PrintSet MakePrintSet(QObject* owner, const char* rowsName, const char* provider);
+// The rows a form prints (its own dataset `rowsName` over `provider` on the
+// data server), the report "frReport1" and its band "frDBDataSet1" over them.
+void MakePrintSet(QObject* owner, const char* rowsName, const char* provider, tv::data::ClientDataSet*& rows,
+                  TfrReport*& report, TfrDBDataSet*& band);
 
 // The eight fee names of the settings (FeeName0, FeeName01, FeeName1..6), in
 // the order of the bill's fee columns kBillFeeFields.
@@ -151,6 +159,8 @@ bool LoadList(const QString& sql, tv::data::ClientDataSet* dataSet);
 bool RequireRows(tv::data::ClientDataSet* dataSet, const QString& message = QString());
 // A field's text, trimmed; "" when the row has no such field.
 QString FieldText(tv::data::ClientDataSet& dataSet, const char* field);
+// True when a check gave no refusal; else its refusal is shown.
+bool NotRefused(const QString& refusal);
 // "请选择对应银行！" while no bank is chosen.
 bool RequireBank(const QComboBox* bank);
 

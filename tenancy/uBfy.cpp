@@ -41,12 +41,8 @@ TfrmBfy::TfrmBfy(QWidget* parent) : EditCycleForm(parent)
     setObjectName(QStringLiteral("frmBfy"));
     setWindowTitle(QStringLiteral("中途补交费用"));
     resize(1100, 700);
-    dsBfy = new tv::widgets::DataSource(DM->cdsBfy, this);
-    dsBfy->setObjectName(QStringLiteral("dsBfy"));
-    const PrintSet print = MakePrintSet(this, "cdsPrint", "dsTemp");
-    cdsPrint = print.rows;
-    frReport1 = print.report;
-    frDBDataSet1 = print.band;
+    dsBfy = NamedDataSource(this, "dsBfy", DM->cdsBfy);
+    MakePrintSet(this, "cdsPrint", "dsTemp", cdsPrint, frReport1, frDBDataSet1);
     auto* root = new QVBoxLayout(this);
 
     GroupBox1 = new QGroupBox(QStringLiteral("查询条件"), this);
@@ -214,23 +210,15 @@ void TfrmBfy::btnDelClick()
 
 void TfrmBfy::btnSaveClick()
 {
-    if (!editing_)
-        return;
-    ClientDataSet* cds = DM->cdsBfy;
-    takeOverFocusedEdit(input.RzDBMemo1);
-    const QString why = FeeSlipSaveRefusal(*cds);
-    if (!why.isEmpty()) {
-        tv::core::Info(why);
-        return;
-    }
-    try {
+    const bool saved = saveEditing(input.RzDBMemo1, [] {
+        ClientDataSet* cds = DM->cdsBfy;
+        if (!NotRefused(FeeSlipSaveRefusal(*cds)))
+            return false;
         SaveFeeSlip(*cds);
-    } catch (const std::exception& e) {
-        ShowStepError(e);
-        return;
-    }
-    setEditing(false);
-    BitBtn22Click();
+        return true;
+    });
+    if (saved)
+        BitBtn22Click();
 }
 
 void TfrmBfy::btnCancelClick()

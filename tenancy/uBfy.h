@@ -5,12 +5,7 @@
 #include "tenancy/uBfy1.h"
 #include "platform/widgets/GridView.h"
 
-class QAction;
 class QDateEdit;
-class QGroupBox;
-class QLineEdit;
-class QMenu;
-class QPushButton;
 
 class TfrmBfy : public EditCycleForm {
     Q_OBJECT

@@ -104,12 +104,8 @@ TfrmBfy1::TfrmBfy1(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmBfy1"));
     setWindowTitle(QStringLiteral("中途补交费用"));
-    dsBfy = new tv::widgets::DataSource(DM->cdsBfy, this);
-    dsBfy->setObjectName(QStringLiteral("dsBfy"));
-    const PrintSet print = MakePrintSet(this, "cdsPrint", "dsTemp");
-    cdsPrint = print.rows;
-    frReport1 = print.report;
-    frDBDataSet1 = print.band;
+    dsBfy = NamedDataSource(this, "dsBfy", DM->cdsBfy);
+    MakePrintSet(this, "cdsPrint", "dsTemp", cdsPrint, frReport1, frDBDataSet1);
 
     auto* root = new QVBoxLayout(this);
     input = BuildFeeSlipInputBox(this, dsBfy, false);
@@ -161,11 +157,8 @@ void TfrmBfy1::btnSaveClick()
     if (saved_ || !cds->Active() || cds->State() == tv::data::DataSetState::Browse)
         return;
     takeOverFocusedEdit(input.RzDBMemo1);
-    const QString why = FeeSlipSaveRefusal(*cds);
-    if (!why.isEmpty()) {
-        tv::core::Info(why);
+    if (!NotRefused(FeeSlipSaveRefusal(*cds)))
         return;
-    }
     try {
         SaveFeeSlip(*cds);
     } catch (const std::exception& e) {

@@ -7,15 +7,7 @@
 
 #include "platform/widgets/DataControls.h"
 
-class QGroupBox;
-class QLabel;
-class QPushButton;
 class QToolButton;
-class TfrReport;
-class TfrDBDataSet;
-namespace tv::data {
-class ClientDataSet;
-}
 
 // The input box both slip forms share (信息输入框), bound to cdsBfy.
 struct FeeSlipInputBox {

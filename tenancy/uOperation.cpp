@@ -401,16 +401,13 @@ void TfrmOperation::BitBtn14Click()
 void TfrmOperation::BitBtn17Click()
 {
     tv::data::ClientDataSet* cds = DM->cdsCb;
-    if (!cds->Active() || cds->IsEmpty())
+    if (!RequireRows(cds))
         return;
     SpeedButton5->setEnabled(false);
     PickedCode = fieldText("fw_code");
     saving_ = false;
-    const QString why = ReadingLockRefusal(cds);
-    if (!why.isEmpty()) {
-        tv::core::Info(why);
+    if (!NotRefused(ReadingLockRefusal(cds)))
         return;
-    }
     editFlag_ = true;
     preparedAgain_ = false;
     cds->Edit();
@@ -421,13 +418,10 @@ void TfrmOperation::BitBtn17Click()
 void TfrmOperation::BitBtn22Click()
 {
     tv::data::ClientDataSet* cds = DM->cdsCb;
-    if (!cds->Active() || cds->IsEmpty())
+    if (!RequireRows(cds))
         return;
-    const QString why = ReadingLockRefusal(cds);
-    if (!why.isEmpty()) {
-        tv::core::Info(why);
+    if (!NotRefused(ReadingLockRefusal(cds)))
         return;
-    }
     try {
         DeleteWithLog(cds, QStringLiteral("抄表信息"), fieldText("fw_code"));
     } catch (const std::exception& e) {

@@ -23,12 +23,8 @@ TfrmPl_dy::TfrmPl_dy(bool receipts, QWidget* parent) : EditCycleForm(parent), re
     setObjectName(QStringLiteral("frmPl_dytzd"));
     setWindowTitle(QStringLiteral("批量选择要打印通知单"));
     resize(760, 600);
-    dsCb = new tv::widgets::DataSource(DM->cdsCb, this);
-    dsCb->setObjectName(QStringLiteral("dsCb"));
-    const PrintSet print = MakePrintSet(this, "cdsTzd", "dsPublic");
-    cdsTzd = print.rows;
-    frReport1 = print.report;
-    frDBDataSet1 = print.band;
+    dsCb = NamedDataSource(this, "dsCb", DM->cdsCb);
+    MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
 
     auto* root = new QVBoxLayout(this);
     Panel_ld = new TBuildingLabels(this);

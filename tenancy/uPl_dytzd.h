@@ -10,13 +10,7 @@
 
 #include "platform/widgets/GridView.h"
 
-class QPushButton;
 class TBuildingLabels;
-class TfrReport;
-class TfrDBDataSet;
-namespace tv::data {
-class ClientDataSet;
-}
 
 class TfrmPl_dy : public EditCycleForm {
     Q_OBJECT

@@ -47,8 +47,7 @@ TfrmRz1::TfrmRz1(QWidget* parent) : EditCycleForm(parent)
     setObjectName(QStringLiteral("frmRz1"));
     setWindowTitle(QStringLiteral("客户入住纠正"));
     resize(1100, 700);
-    dsClient_into = new DataSource(DM->cdsClient_into, this);
-    dsClient_into->setObjectName(QStringLiteral("dsClient_into"));
+    dsClient_into = NamedDataSource(this, "dsClient_into", DM->cdsClient_into);
     DataSource* s = dsClient_into;
     auto* root = new QVBoxLayout(this);
 
@@ -273,18 +272,12 @@ void TfrmRz1::BitBtn18Click()
 
 void TfrmRz1::BitBtn2Click()
 {
-    if (!editing_)
-        return;
-    takeOverFocusedEdit(RzDBMemo1);
-    if (!RequireBank(cbxBank))
-        return;
-    try {
+    saveEditing(RzDBMemo1, [this] {
+        if (!RequireBank(cbxBank))
+            return false;
         SaveCorrection(DM->cdsClient_into, wasCurrent_);
-    } catch (const std::exception& e) {
-        ShowStepError(e);
-        return;
-    }
-    setEditing(false);
+        return true;
+    });
 }
 
 void TfrmRz1::BitBtn13Click()
@@ -298,11 +291,8 @@ void TfrmRz1::BitBtn26Click()
     if (!RequireRows(cds, QStringLiteral("没有可删除的数据！")) || !CanEditAudited(cds))
         return;
     try {
-        const QString why = DeleteCheckInRefusal(cds);
-        if (!why.isEmpty()) {
-            tv::core::Info(why);
+        if (!NotRefused(DeleteCheckInRefusal(cds)))
             return;
-        }
         if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该入住信息")))
             return;
         DeleteCheckIn(cds);

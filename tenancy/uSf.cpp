@@ -77,14 +77,10 @@ TfrmSf::TfrmSf(QWidget* parent) : EditCycleForm(parent)
     setObjectName(QStringLiteral("frmSf"));
     setWindowTitle(QStringLiteral("租户交钱"));
     resize(1150, 720);
-    dsCb = new tv::widgets::DataSource(DM->cdsCb, this);
-    dsCb->setObjectName(QStringLiteral("dsCb"));
+    dsCb = NamedDataSource(this, "dsCb", DM->cdsCb);
     tv::widgets::DataSource* s = dsCb;
 
-    const PrintSet print = MakePrintSet(this, "cdsTzd", "dsPublic");
-    cdsTzd = print.rows;
-    frReport1 = print.report;
-    frDBDataSet1 = print.band;
+    MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
 
     auto* root = new QVBoxLayout(this);
     Panel_ld = new TBuildingLabels(this);
@@ -333,18 +329,9 @@ void TfrmSf::PeriodExit()
 
 void TfrmSf::BitBtn6Click()
 {
-    if (!editing_)
-        return;
-    takeOverFocusedEdit(GroupBox3);
-    try {
-        SaveBillFees(*DM->cdsCb);
-    } catch (const std::exception& e) {
-        // Refused: the change stays pending and the bill stays in the box.
-        ShowStepError(e);
-        return;
-    }
-    setEditing(false);
-    DM->cdsCb->Locate(QStringLiteral("fw_code"), tv::data::Value(PickedCode));
+    // Refused: the change stays pending and the bill stays in the box.
+    if (saveEditing(GroupBox3, [] { return SaveBillFees(*DM->cdsCb), true; }))
+        DM->cdsCb->Locate(QStringLiteral("fw_code"), tv::data::Value(PickedCode));
 }
 
 void TfrmSf::btnDelClick()

@@ -13,20 +13,9 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
 
-class QAction;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
 class TBuildingLabels;
-class TfrReport;
-class TfrDBDataSet;
 class TfrmFw;
 
-namespace tv::data {
-class ClientDataSet;
-}
 
 class TfrmSf : public EditCycleForm {
     Q_OBJECT

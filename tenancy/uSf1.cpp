@@ -45,6 +45,19 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, b
     return TaggedButton(parent, name, caption, tag, enabled);
 }
 
+// 编辑 and 取消收费: there is a bill, the operator may change collected rent,
+// and an audited bill is confirmed.
+bool mayChangePaidBill(ClientDataSet* cds)
+{
+    if (!RequireRows(cds, QStringLiteral("没有可编辑的数据！")))
+        return false;
+    if (!CanEditPaidBills) {
+        tv::core::Info(kPaidBillsNoRight);
+        return false;
+    }
+    return CanEditAudited(cds);
+}
+
 } // namespace
 
 TfrmSf1::TfrmSf1(QWidget* parent) : EditCycleForm(parent)
@@ -54,12 +67,8 @@ TfrmSf1::TfrmSf1(QWidget* parent) : EditCycleForm(parent)
     setObjectName(QStringLiteral("frmSf1"));
     setWindowTitle(QStringLiteral("收费数据纠正"));
     resize(1150, 720);
-    dsCb = new tv::widgets::DataSource(DM->cdsCb, this);
-    dsCb->setObjectName(QStringLiteral("dsCb"));
-    const PrintSet print = MakePrintSet(this, "cdsTzd", "dsbill");
-    cdsTzd = print.rows;
-    frReport1 = print.report;
-    frDBDataSet1 = print.band;
+    dsCb = NamedDataSource(this, "dsCb", DM->cdsCb);
+    MakePrintSet(this, "cdsTzd", "dsbill", cdsTzd, frReport1, frDBDataSet1);
     auto* s = dsCb;
     auto* root = new QVBoxLayout(this);
 
@@ -308,13 +317,7 @@ void TfrmSf1::PeriodExit()
 void TfrmSf1::BitBtn17Click()
 {
     ClientDataSet* cds = DM->cdsCb;
-    if (!RequireRows(cds, QStringLiteral("没有可编辑的数据！")))
-        return;
-    if (!CanEditPaidBills) {
-        tv::core::Info(kPaidBillsNoRight);
-        return;
-    }
-    if (!CanEditAudited(cds))
+    if (!mayChangePaidBill(cds))
         return;
     cds->Edit();
     PickedCode = cds->FieldByName(QStringLiteral("fw_code")).AsString();
@@ -323,19 +326,14 @@ void TfrmSf1::BitBtn17Click()
 
 void TfrmSf1::BitBtn6Click()
 {
-    if (!editing_)
-        return;
-    takeOverFocusedEdit(RzDBMemo1);
-    if (!RequireBank(cbxBank))
-        return;
-    try {
+    const bool saved = saveEditing(RzDBMemo1, [this] {
+        if (!RequireBank(cbxBank))
+            return false;
         SavePaidBillCorrection(*DM->cdsCb);
-    } catch (const std::exception& e) {
-        ShowStepError(e);
-        return;
-    }
-    setEditing(false);
-    DM->cdsCb->Locate(QStringLiteral("fw_code"), tv::data::Value(PickedCode));
+        return true;
+    });
+    if (saved)
+        DM->cdsCb->Locate(QStringLiteral("fw_code"), tv::data::Value(PickedCode));
 }
 
 void TfrmSf1::BitBtn13Click()
@@ -355,13 +353,8 @@ void TfrmSf1::BitBtn26Click()
     if (!CanEditAudited(cds))
         return;
     try {
-        if (DeletionUndoesPayment(*cds)) {
-            const QString why = PaymentUndoRefusal(*cds, QStringLiteral("删除"));
-            if (!why.isEmpty()) {
-                tv::core::Info(why);
-                return;
-            }
-        }
+        if (DeletionUndoesPayment(*cds) && !NotRefused(PaymentUndoRefusal(*cds, QStringLiteral("删除"))))
+            return;
         if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该收费信息")))
             return;
         DeletePaidBill(*cds);
@@ -373,20 +366,11 @@ void TfrmSf1::BitBtn26Click()
 void TfrmSf1::BitBtn2Click()
 {
     ClientDataSet* cds = DM->cdsCb;
-    if (!RequireRows(cds, QStringLiteral("没有可编辑的数据！")))
-        return;
-    if (!CanEditPaidBills) {
-        tv::core::Info(kPaidBillsNoRight);
-        return;
-    }
-    if (!CanEditAudited(cds))
+    if (!mayChangePaidBill(cds))
         return;
     try {
-        const QString why = PaymentUndoRefusal(*cds, QStringLiteral("取消收费"));
-        if (!why.isEmpty()) {
-            tv::core::Info(why);
+        if (!NotRefused(PaymentUndoRefusal(*cds, QStringLiteral("取消收费"))))
             return;
-        }
         if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要取消该收费信息")))
             return;
         CancelPaidBill(*cds);

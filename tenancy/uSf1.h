@@ -10,18 +10,7 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
 
-class QAction;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
 class QSpinBox;
-class TfrReport;
-class TfrDBDataSet;
-namespace tv::data {
-class ClientDataSet;
-}
 
 class TfrmSf1 : public EditCycleForm {
     Q_OBJECT

@@ -46,12 +46,8 @@ TfrmSfTf::TfrmSfTf(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmSfTf"));
     setWindowTitle(QStringLiteral("退房处理"));
-    dsTf = new DataSource(DM->cdsTf, this);
-    dsTf->setObjectName(QStringLiteral("dsTf"));
-    const PrintSet print = MakePrintSet(this, "cdsTzd", "dsPublic");
-    cdsTzd = print.rows;
-    frReport1 = print.report;
-    frDBDataSet1 = print.band;
+    dsTf = NamedDataSource(this, "dsTf", DM->cdsTf);
+    MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
     DataSource* s = dsTf;
 
     auto* root = new QVBoxLayout(this);

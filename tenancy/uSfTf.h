@@ -12,10 +12,6 @@
 
 #include "platform/widgets/DataControls.h"
 
-class QLabel;
-class QPushButton;
-class TfrReport;
-class TfrDBDataSet;
 
 class TfrmSfTf : public EditCycleForm {
     Q_OBJECT

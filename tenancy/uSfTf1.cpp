@@ -59,12 +59,8 @@ TfrmSfTf1::TfrmSfTf1(QWidget* parent) : EditCycleForm(parent)
     setWindowTitle(QStringLiteral("退房处理"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1100, 720);
-    dsTf = new DataSource(DM->cdsTf, this);
-    dsTf->setObjectName(QStringLiteral("dsTf"));
-    const PrintSet print = MakePrintSet(this, "cdsTzd", "dsPublic");
-    cdsTzd = print.rows;
-    frReport1 = print.report;
-    frDBDataSet1 = print.band;
+    dsTf = NamedDataSource(this, "dsTf", DM->cdsTf);
+    MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
     DataSource* s = dsTf;
     auto* root = new QVBoxLayout(this);
 
@@ -273,23 +269,14 @@ void TfrmSfTf1::BitBtn18Click()
 
 void TfrmSfTf1::BitBtn2Click()
 {
-    if (!editing_)
-        return;
-    takeOverFocusedEdit(RzDBMemo1);
-    tv::data::ClientDataSet* c = DM->cdsTf;
-    const QString why = CheckOutCorrectionRefusal(field(c, "fw_code"), field(c, "lxr"), field(c, "jzlx"),
-                                                  cbxBank->currentText());
-    if (!why.isEmpty()) {
-        tv::core::Info(why);
-        return;
-    }
-    try {
+    saveEditing(RzDBMemo1, [this] {
+        tv::data::ClientDataSet* c = DM->cdsTf;
+        if (!NotRefused(CheckOutCorrectionRefusal(field(c, "fw_code"), field(c, "lxr"), field(c, "jzlx"),
+                                                  cbxBank->currentText())))
+            return false;
         SaveCheckOutCorrection(c);
-    } catch (const std::exception& e) {
-        ShowStepError(e);
-        return;
-    }
-    setEditing(false);
+        return true;
+    });
 }
 
 void TfrmSfTf1::BitBtn13Click()
@@ -375,11 +362,8 @@ void TfrmSfTf1::BitBtn6Click()
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要取消房号：") + code + QStringLiteral("--的退房信息")))
         return;
     try {
-        const QString why = CancelCheckOutRefusal(c);
-        if (!why.isEmpty()) {
-            tv::core::Info(why);
+        if (!NotRefused(CancelCheckOutRefusal(c)))
             return;
-        }
         if (!CanEditAudited(c))
             return;
         CancelCheckOut(c);

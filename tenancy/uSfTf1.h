@@ -9,14 +9,6 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
 
-class QAction;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class TfrReport;
-class TfrDBDataSet;
 
 class TfrmSfTf1 : public EditCycleForm {
     Q_OBJECT

@@ -21,13 +21,9 @@ TfrmSf_sub::TfrmSf_sub(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSf_sub"));
     setWindowTitle(QStringLiteral("每月缴租财务收费"));
-    dsCb = new tv::widgets::DataSource(DM->cdsCb, this);
-    dsCb->setObjectName(QStringLiteral("dsCb"));
+    dsCb = NamedDataSource(this, "dsCb", DM->cdsCb);
 
-    const PrintSet print = MakePrintSet(this, "cdsTzd", "dsPublic");
-    cdsTzd = print.rows;
-    frReport1 = print.report;
-    frDBDataSet1 = print.band;
+    MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
 
     auto* root = new QVBoxLayout(this);
     auto* g = new QGridLayout;
