@@ -6,6 +6,7 @@
 #include "appserver/Query.h"
 #include "appserver/Server.h"
 #include "appserver/Store.h"
+#include "bench/support/BenchSupport.h"
 #include "bench/support/Generator.h"
 #include "platform/remote/DataPacket.h"
 #include "platform/remote/SocketConnection.h"
@@ -114,24 +115,7 @@ void BM_HouseListDirectSqlite(benchmark::State& state)
     for (auto _ : state) {
         // Prepared every time, as the server does for each call.
         Stmt st(db.handle(), texts.front().sql);
-        int rows = 0;
-        std::int64_t sink = 0;
-        sqlite3_stmt* s = st.raw();
-        const int n = sqlite3_column_count(s);
-        while (st.step()) {
-            ++rows;
-            for (int c = 0; c < n; ++c) {
-                switch (sqlite3_column_type(s, c)) {
-                case SQLITE_INTEGER: sink += sqlite3_column_int64(s, c); break;
-                case SQLITE_FLOAT: sink += std::int64_t(sqlite3_column_double(s, c)); break;
-                case SQLITE_TEXT: sink += std::int64_t(sqlite3_column_bytes(s, c)) + *sqlite3_column_text(s, c); break;
-                case SQLITE_BLOB: sink += sqlite3_column_bytes(s, c); break;
-                default: break;
-                }
-            }
-        }
-        benchmark::DoNotOptimize(sink);
-        if (rows != 10000)
+        if (tvbench::readEveryCell(st) != 10000)
             state.SkipWithError("expected 10,000 houses");
     }
 }

@@ -4,18 +4,15 @@
 // on SQLite (the server's methods called directly on a second, identical
 // store) in the same run. Counters: houses, bills, ratio (remote / in-process).
 #include "appserver/Methods.h"
-#include "appserver/Server.h"
 #include "appserver/Store.h"
+#include "bench/support/BenchSupport.h"
 #include "bench/support/Generator.h"
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/remote/SocketConnection.h"
-#include "platform/system/Clock.h"
 #include "tenancy/BatchSettlement.h"
 #include "tenancy/TenancyDataSets.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -24,11 +21,11 @@
 using namespace tv::appserver;
 using tv::data::ClientDataSet;
 using tv::remote::Value;
+using tvbench::msSince;
 
 namespace {
 
 constexpr int kHouses = 5000;
-const char* const kPhone = "13800000000";
 
 // One generated store; the tenancies get a payment period of the table.
 std::unique_ptr<QTemporaryDir> makeStore()
@@ -42,9 +39,7 @@ std::unique_ptr<QTemporaryDir> makeStore()
 
 struct World {
     std::unique_ptr<QTemporaryDir> remoteDir, localDir;
-    QTemporaryDir prog;
-    std::unique_ptr<Server> server;
-    std::unique_ptr<TDM> dm;
+    std::unique_ptr<tvbench::ServedAccount> account;
     std::unique_ptr<Db> local;
     double localMs = 0;
     double remoteMs = 0;
@@ -56,25 +51,10 @@ struct World {
         const auto t0 = std::chrono::steady_clock::now();
         remoteDir = makeStore();
         localDir = makeStore();
-        std::fprintf(stderr, "generated two stores in %.1f s\n",
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        ServerOptions o;
-        o.dataDir = remoteDir->path().toStdString();
-        server = std::make_unique<Server>(o);
-        const auto port = server->listen();
-        server->start();
-        tv::system::Clock::setFixed(QDateTime(QDate(2016, 3, 20), QTime(9, 0)));
-        dm = std::make_unique<TDM>(prog.path() + QLatin1Char('/'));
-        SetAccountName(QString::fromLatin1(kPhone));
-        OperatorCode = QStringLiteral("system");
+        std::fprintf(stderr, "generated two stores in %.1f s\n", msSince(t0) / 1000);
+        account = std::make_unique<tvbench::ServedAccount>(remoteDir->path(), QDateTime(QDate(2016, 3, 20), QTime(9, 0)));
         WaterItemName = QStringLiteral("水费");
         PowerItemName = QStringLiteral("电费");
-        DM->socket_data->setAddress(QStringLiteral("127.0.0.1"));
-        DM->socket_data->setPort(port);
-        DM->socket_data->setServerName(QStringLiteral("zjc1"));
-        DM->socket_data->setCredentials(QString::fromLatin1(kPhone), QStringLiteral("bench"));
-        DM->socket_data->Open();
-        LoadSessionLookups();
         FunctionCode = 21;
         local = std::make_unique<Db>(localDir->path().toStdString(), Module::Data);
         local->dialect(); // reads the schema before any client SQL runs, as the server does
@@ -112,13 +92,7 @@ struct World {
 
 World& world()
 {
-    static World w;
-    return w;
-}
-
-double msSince(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    return tvbench::sharedWorld<World>();
 }
 
 // The list of April 2016 (every let house), cut to the first 5,000 rows.
@@ -186,12 +160,5 @@ BENCHMARK(BM_BatchRunRemote)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Server::tuneHeap();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tvbench::runWidgetBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "appserver/Query.h"
 #include "appserver/Server.h"
 #include "appserver/Store.h"
+#include "bench/support/BenchSupport.h"
 #include "bench/support/Generator.h"
 #include "core/DataModule.h"
 #include "core/Session.h"
@@ -26,6 +27,7 @@
 #include <sqlite3.h>
 
 using namespace tv::appserver;
+using tvbench::msSince;
 
 namespace {
 
@@ -34,66 +36,27 @@ const char* const kHouseList =
 
 struct World {
     QTemporaryDir dir;
-    QTemporaryDir prog;
-    std::unique_ptr<Server> server;
-    std::unique_ptr<TDM> dm;
+    std::unique_ptr<tvbench::ServedAccount> account;
     double directMs = 0;   // the direct SQLite read, measured first
 
     World()
     {
         tvbench::generateAccount(dir.path().toStdString());
-        ServerOptions o;
-        o.dataDir = dir.path().toStdString();
-        server = std::make_unique<Server>(o);
-        const auto port = server->listen();
-        server->start();
-        tv::system::Clock::setFixed(QDateTime(QDate(2016, 3, 20), QTime(9, 0)));
-        dm = std::make_unique<TDM>(prog.path() + QLatin1Char('/'));
-        SetAccountName(QStringLiteral("13800000000"));
-        OperatorCode = QStringLiteral("system");
-        DM->socket_data->setAddress(QStringLiteral("127.0.0.1"));
-        DM->socket_data->setPort(port);
-        DM->socket_data->setServerName(QStringLiteral("zjc1"));
-        DM->socket_data->setCredentials(QStringLiteral("13800000000"), QStringLiteral("bench"));
-        DM->socket_data->Open();
-        LoadSessionLookups();
+        account = std::make_unique<tvbench::ServedAccount>(dir.path(), QDateTime(QDate(2016, 3, 20), QTime(9, 0)));
         FunctionCode = 14;
     }
 };
 
 World& world()
 {
-    static World w;
-    return w;
-}
-
-double msSince(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    return tvbench::sharedWorld<World>();
 }
 
 // Every cell of the house rows read straight from SQLite (the translated text).
 int readDirect(Db& db, const std::string& sql)
 {
     Stmt st(db.handle(), sql);
-    sqlite3_stmt* s = st.raw();
-    const int n = sqlite3_column_count(s);
-    int rows = 0;
-    std::int64_t sink = 0;
-    while (st.step()) {
-        ++rows;
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER: sink += sqlite3_column_int64(s, c); break;
-            case SQLITE_FLOAT: sink += std::int64_t(sqlite3_column_double(s, c)); break;
-            case SQLITE_TEXT: sink += std::int64_t(sqlite3_column_bytes(s, c)) + *sqlite3_column_text(s, c); break;
-            case SQLITE_BLOB: sink += sqlite3_column_bytes(s, c); break;
-            default: break;
-            }
-        }
-    }
-    benchmark::DoNotOptimize(sink);
-    return rows;
+    return tvbench::readEveryCell(st);
 }
 
 void BM_HouseListDirectSqlite(benchmark::State& state)
@@ -193,12 +156,5 @@ BENCHMARK(BM_SearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Server::tuneHeap();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tvbench::runWidgetBenchmarks(argc, argv);
 }

@@ -4,30 +4,24 @@
 // in the same run, and the journal window opened for one month over loopback.
 // Counters: rows, ratio (FGetMx_my time / hand-written query time).
 #include "appserver/Methods.h"
-#include "appserver/Server.h"
 #include "appserver/Store.h"
+#include "bench/support/BenchSupport.h"
 #include "bench/support/Generator.h"
-#include "core/DataModule.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/remote/SocketConnection.h"
-#include "platform/system/Clock.h"
 #include "records/uStat_mx.h"
 
-#include <QApplication>
 #include <QDateTimeEdit>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
-#include <sqlite3.h>
 
 using namespace tv::appserver;
 using tv::remote::Value;
+using tvbench::msSince;
 
 namespace {
 
-const char* const kAccount = "13800000000";
+const char* const kAccount = tvbench::kAccountPhone;
 
 std::string day(int y, int m, int d)
 {
@@ -87,9 +81,7 @@ void addOtherDocuments(const std::string& dir)
 
 struct World {
     QTemporaryDir dir;
-    QTemporaryDir prog;
-    std::unique_ptr<Server> server;
-    std::unique_ptr<TDM> dm;
+    std::unique_ptr<tvbench::ServedAccount> account;
     double handMs = 0;
 
     World()
@@ -97,35 +89,15 @@ struct World {
         const auto counts = tvbench::generateAccount(dir.path().toStdString());
         addOtherDocuments(dir.path().toStdString());
         std::fprintf(stderr, "generated: %d houses, %d bills, 6000 other documents\n", counts.houses, counts.bills);
-        ServerOptions o;
-        o.dataDir = dir.path().toStdString();
-        server = std::make_unique<Server>(o);
-        const auto port = server->listen();
-        server->start();
-        tv::system::Clock::setFixed(QDateTime(QDate(2016, 3, 31), QTime(9, 0)));
-        dm = std::make_unique<TDM>(prog.path() + QLatin1Char('/'));
-        SetAccountName(QString::fromLatin1(kAccount));
-        OperatorCode = QStringLiteral("system");
+        account = std::make_unique<tvbench::ServedAccount>(dir.path(), QDateTime(QDate(2016, 3, 31), QTime(9, 0)));
         CanAudit = true;
-        DM->socket_data->setAddress(QStringLiteral("127.0.0.1"));
-        DM->socket_data->setPort(port);
-        DM->socket_data->setServerName(QStringLiteral("zjc1"));
-        DM->socket_data->setCredentials(QString::fromLatin1(kAccount), QStringLiteral("bench"));
-        DM->socket_data->Open();
-        LoadSessionLookups();
         FunctionCode = 2;
     }
 };
 
 World& world()
 {
-    static World w;
-    return w;
-}
-
-double msSince(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    return tvbench::sharedWorld<World>();
 }
 
 // The same rows as the journal's fill for 2015-04-01 .. 2016-03-31, written by
@@ -184,27 +156,6 @@ FROM fw_data_xzl_my.bfy_yz s LEFT JOIN fw_data_xzl_my.baseinfo h ON h.id=CAST(s.
 WHERE s.expand9>=?1 AND s.expand9<?2 AND s.ztname=?3
 )";
 
-int readAll(Stmt& st)
-{
-    sqlite3_stmt* s = st.raw();
-    const int n = sqlite3_column_count(s);
-    int rows = 0;
-    std::int64_t sink = 0;
-    while (st.step()) {
-        ++rows;
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER: sink += sqlite3_column_int64(s, c); break;
-            case SQLITE_FLOAT: sink += std::int64_t(sqlite3_column_double(s, c)); break;
-            case SQLITE_TEXT: sink += sqlite3_column_bytes(s, c); break;
-            default: break;
-            }
-        }
-    }
-    benchmark::DoNotOptimize(sink);
-    return rows;
-}
-
 int g_rows = 0;
 
 void BM_YearHandWrittenQuery(benchmark::State& state)
@@ -217,7 +168,7 @@ void BM_YearHandWrittenQuery(benchmark::State& state)
         const auto t = std::chrono::steady_clock::now();
         Stmt st(db.handle(), kHandQuery);
         st.bind(1, std::string("2015-04-01")).bind(2, std::string("2016-04-01")).bind(3, std::string(kAccount));
-        g_rows = readAll(st);
+        g_rows = tvbench::readEveryCell(st);
         total += msSince(t);
         ++n;
     }
@@ -278,12 +229,5 @@ BENCHMARK(BM_JournalMonthOpen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Server::tuneHeap();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tvbench::runWidgetBenchmarks(argc, argv);
 }
