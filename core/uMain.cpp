@@ -152,6 +152,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     N_yltjb->setObjectName(QStringLiteral("N_yltjb"));
     N_sb = PopupMenu_ylfx->addAction(act_fwsb->text());
     N_sb->setObjectName(QStringLiteral("N_sb"));
+    N_fwxz = PopupMenu_ylfx->addAction(QStringLiteral("房屋年闲置分析"));
+    N_fwxz->setObjectName(QStringLiteral("N_fwxz"));
     tob_jyfx->setMenu(PopupMenu_ylfx);
     tob_jyfx->setPopupMode(QToolButton::InstantPopup);
 
@@ -162,6 +164,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(toob_hmd, &QToolButton::clicked, this, &TfrmMain::toob_hmdClick);
     connect(N_cxzs, &QAction::triggered, this, &TfrmMain::N_cxzsClick);
     connect(N_yltjb, &QAction::triggered, this, &TfrmMain::N_yltjbClick);
+    connect(N_fwxz, &QAction::triggered, this, &TfrmMain::N_fwxzClick);
     connect(N_sb, &QAction::triggered, act_fwsb, &QAction::trigger);
 
     auto* central = new QWidget(this);
@@ -330,6 +333,7 @@ void TfrmMain::tbut_ysysClick() { OpenNamedForm(QStringLiteral("TfrmStat_mx3_21"
 void TfrmMain::toob_hmdClick() { OpenNamedForm(QStringLiteral("Tfrm_sfz_sb")); }
 void TfrmMain::N_cxzsClick() { OpenNamedForm(QStringLiteral("TfrmCxzs")); }
 void TfrmMain::N_yltjbClick() { OpenNamedForm(QStringLiteral("TfrmStat_mx_tj1")); }
+void TfrmMain::N_fwxzClick() { OpenNamedForm(QStringLiteral("TfrmFw_xz")); }
 
 void CloseAllWindows()
 {

@@ -42,6 +42,7 @@ public:
     QAction* N_cxzs = nullptr;
     QAction* N_yltjb = nullptr;
     QAction* N_sb = nullptr;
+    QAction* N_fwxz = nullptr;
 
     QMdiArea* MDIClient = nullptr;
     QLabel* p_xt = nullptr;
@@ -108,6 +109,7 @@ public:
     void toob_hmdClick();
     void N_cxzsClick();
     void N_yltjbClick();
+    void N_fwxzClick();
 
 signals:
     // The first showing's road (login, region codes, home page) has run.

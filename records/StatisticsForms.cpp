@@ -2,6 +2,8 @@
 
 #include "core/FormRegistry.h"
 #include "records/uCxzs.h"
+#include "records/uFw_xz.h"
+#include "records/uQry_fwsb.h"
 #include "records/uStat_mx3_21.h"
 #include "records/uStat_mx_tj.h"
 #include "records/uStat_mx_tj1.h"
@@ -25,6 +27,9 @@ void RegisterStatisticsForms()
     tv::core::RegisterNamedForm(QStringLiteral("TfrmStat_mx3_21"), &owned<TfrmStat_mx3_21>);
     tv::core::RegisterNamedForm(QStringLiteral("TfrmStat_mx_tj"), &owned<TfrmStat_mx_tj>);
     tv::core::RegisterNamedForm(QStringLiteral("TfrmStat_mx_tj1"), &owned<TfrmStat_mx_tj1>);
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmFw_xz"), &owned<TfrmFw_xz>);
+    // The dispatcher opens and releases it.
+    tv::core::RegisterFunctionForm(201, [] { return static_cast<QWidget*>(new TfrmQry_fwsb); });
 }
 
 } // namespace tv::records

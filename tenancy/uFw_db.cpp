@@ -9,6 +9,7 @@
 #include "core/SqlText.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/widgets/FlowLayout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,63 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Buttons side by side, wrapping to the next row like a wrapping tool bar.
-class FlowLayout : public QLayout {
-public:
-    explicit FlowLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(4, 4, 4, 4); }
-    ~FlowLayout() override
-    {
-        while (QLayoutItem* i = takeAt(0))
-            delete i;
-    }
-    void addItem(QLayoutItem* item) override { items_.append(item); }
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int i) const override { return items_.value(i); }
-    QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return arrange(QRect(0, 0, w, 0), false); }
-    void setGeometry(const QRect& r) override
-    {
-        QLayout::setGeometry(r);
-        arrange(r, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize s;
-        for (QLayoutItem* i : items_)
-            s = s.expandedTo(i->minimumSize());
-        const QMargins m = contentsMargins();
-        return s + QSize(m.left() + m.right(), m.top() + m.bottom());
-    }
-
-private:
-    int arrange(const QRect& rect, bool apply) const
-    {
-        const QMargins m = contentsMargins();
-        const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
-        int x = area.x(), y = area.y(), rowHeight = 0;
-        const int gap = 4;
-        for (QLayoutItem* i : items_) {
-            if (i->widget() && i->widget()->isHidden())
-                continue;
-            const QSize s = i->sizeHint();
-            if (x + s.width() > area.right() + 1 && rowHeight > 0) {
-                x = area.x();
-                y += rowHeight + gap;
-                rowHeight = 0;
-            }
-            if (apply)
-                i->setGeometry(QRect(QPoint(x, y), s));
-            x += s.width() + gap;
-            rowHeight = qMax(rowHeight, s.height());
-        }
-        return y + rowHeight - rect.y() + m.bottom();
-    }
-    QList<QLayoutItem*> items_;
-};
 
 QString dateText(const tv::data::Field& f, bool nullAsZeroDate)
 {
@@ -167,7 +111,7 @@ TfrmFw_db::TfrmFw_db(QWidget* parent) : QDialog(parent)
     ScrollBox1->setWidgetResizable(true);
     ToolBar1 = new QWidget;
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    new FlowLayout(ToolBar1);
+    new tv::widgets::FlowLayout(ToolBar1);
     ScrollBox1->setWidget(ToolBar1);
     split->setStretchFactor(1, 1);
     root->addWidget(split, 1);

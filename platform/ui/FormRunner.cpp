@@ -20,11 +20,17 @@ int FormRunner::exec(QDialog* form)
     if (AppLifecycle::endRequested())
         return QDialog::Rejected;
 
-    g_open.append(form);
+    // A form with WA_DeleteOnClose is gone when exec() returns: it is only
+    // ever looked at through a guard.
+    QPointer<QDialog> self(form);
+    g_open.append(self);
     struct Pop {
-        QDialog* f;
-        ~Pop() { g_open.removeAll(QPointer<QDialog>(f)); }
-    } pop{form};
+        QPointer<QDialog> f;
+        ~Pop()
+        {
+            g_open.removeIf([this](const QPointer<QDialog>& p) { return p.isNull() || p == f; });
+        }
+    } pop{self};
 
     if (g_hook) {
         Hook h = g_hook;

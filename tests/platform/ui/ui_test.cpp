@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -110,6 +111,17 @@ TEST(FormRunnerTest, HandlersActOnTheShownFormInTurn)
     std::unique_ptr<QDialog> extra(makeForm());
     EXPECT_EQ(FormRunner::exec(extra.get()), QDialog::Rejected);
     EXPECT_EQ(forms.unexpected(), 1);
+}
+
+TEST(FormRunnerTest, AFormThatDeletesItselfOnCloseIsForgottenSafely)
+{
+    tvtest::ModalForms forms;
+    forms.rejectNext();
+    QPointer<QDialog> form(makeForm());
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    EXPECT_EQ(FormRunner::exec(form.data()), QDialog::Rejected);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(FormRunner::openForms().isEmpty());
 }
 
 TEST(Lifecycle, EndRequestClosesFormsButLetsMessagesShow)
