@@ -4,6 +4,7 @@
 #include "DataModule.h"
 #include "DataModule_Sql.h"
 #include "FormRegistry.h"
+#include "IntegrityRule.h"
 #include "Reconnect.h"
 #include "Session.h"
 #include "SqlText.h"
@@ -1045,17 +1046,17 @@ void TfrmMain_tp::loadYzht()
 
 void TfrmMain_tp::rebuildIntegrity(const QString& houseCondition)
 {
+    // The integrity analysis's rule; a day paid early counts 0, not a bonus.
+    const QString score = tv::core::IntegrityScoreSql(QStringLiteral("sum(case when qfday1>0 then qfday1 else 0 end)"));
     // One batch, so the server replaces the account's rows in one transaction:
     // a failure keeps the previous rows, and another operator's list never
     // finds them half rebuilt.
     const QStringList batch = {
         QStringLiteral("delete cx_zs") + ZtWhereClause,
-        QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,cxzs,ztname) select "
-                       "glc,fw_id,fw_code,lxr,100-sum(qfday1),ztname from cb where istrue=1 and isover=1")
-            + ZtAndClause + houseCondition + QStringLiteral(" group by glc,fw_id,fw_code,lxr,ztname"),
-        QStringLiteral("update cx_zs set cxdj='诚信' where cxzs>=90") + ZtAndClause,
-        QStringLiteral("update cx_zs set cxdj='正常' where cxzs>=60 and cxzs<90") + ZtAndClause,
-        QStringLiteral("update cx_zs set cxdj='不诚信' where cxzs<60") + ZtAndClause,
+        QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,cxzs,cxdj,ztname) select glc,fw_id,fw_code,lxr,")
+            + score + QLatin1Char(',') + tv::core::IntegrityGradeSql(score)
+            + QStringLiteral(",ztname from cb where istrue=1 and isover=1") + ZtAndClause + houseCondition
+            + QStringLiteral(" group by glc,fw_id,fw_code,lxr,ztname"),
     };
     ExecSql(batch.join(QStringLiteral(";\n")));
     OpenSql(QStringLiteral("select id,fw_code,cxzs,cxdj,ztname from cx_zs") + ZtWhereClause, cdsBill);

@@ -11,18 +11,6 @@ const QString kGroup = QStringLiteral(" group by glc,fw_id,fw_code,lxr,ztname");
 const QString kLateDays = QStringLiteral("sum(isnull(qfday1,0))");
 } // namespace
 
-QString IntegrityScoreSql(const QString& lateDays)
-{
-    const QString raw = QStringLiteral("100-(") + lateDays + QStringLiteral(")");
-    return QStringLiteral("(case when ") + raw + QStringLiteral("<0 then 0 else ") + raw + QStringLiteral(" end)");
-}
-
-QString IntegrityGradeSql(const QString& score)
-{
-    return QStringLiteral("(case when ") + score + QStringLiteral(">=90 then '诚信' when ") + score
-           + QStringLiteral(">=60 then '正常' else '不诚信' end)");
-}
-
 QString IntegrityRuleText()
 {
     return QStringLiteral("说明：诚信指数起始100分，从应收日期（收租开始日期的前一天）算起，迟交一天扣一分，"

@@ -3,14 +3,17 @@
 // late days (cb.qfday1); the score is 100 less their sum and never below 0,
 // graded 诚信 (90 and up), 正常 (60 to 89) or 不诚信 (below 60). The rule is
 // written once, as the SQL below, and every window that scores tenants uses it.
+#include "core/IntegrityRule.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace tv::records {
 
-// The score for a sum of late days (an SQL expression), and the grade for a score.
-QString IntegrityScoreSql(const QString& lateDays);
-QString IntegrityGradeSql(const QString& score);
+// The score for a sum of late days (an SQL expression), and the grade for a
+// score: the rule itself lives in the core, which the home page uses too.
+using tv::core::IntegrityGradeSql;
+using tv::core::IntegrityScoreSql;
 
 // The text under the analysis grid: what the rule does.
 QString IntegrityRuleText();

@@ -557,6 +557,22 @@ TEST_F(Home, ArrearsWithGraceDaysStillRebuildEveryGrade)
               QStringLiteral("不诚信"));
 }
 
+// The home page scores as the integrity analysis does: never below 0, and a
+// bill paid early gives no bonus.
+TEST_F(Home, TheIntegrityScoreStopsAtZeroAndEarlyPaymentsAddNothing)
+{
+    exec(QStringLiteral("update cb set qfday1=130 where id=34"));
+    exec(QStringLiteral("insert into cb(id,glc,fw_id,fw_code,lxr,thismonth,ysje,isover,istrue,qfday1,ztname) "
+                        "values(39,'一号楼',106,'B202','李四','202403',1500,1,1,-10,'%1')")
+             .arg(server.phone()));
+    TfrmMain_tp* p = refreshed();
+    ASSERT_TRUE(p);
+    p->RzPageControl1->setCurrentWidget(p->TabSheet4);   // the arrears list rebuilds the scores
+    EXPECT_EQ(server.rows(QStringLiteral("select fw_code,cxzs,cxdj from cx_zs where ztname='%1' order by fw_code")
+                              .arg(server.phone())),
+              (QList<QStringList>{{"B201", "0", "不诚信"}, {"B202", "55", "不诚信"}}));
+}
+
 // Phones, ID numbers and bank accounts show whole in their columns.
 TEST_F(Home, NumberColumnsAreWideEnoughForTheirValues)
 {
