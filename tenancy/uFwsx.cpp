@@ -12,12 +12,11 @@
 #include "platform/widgets/GridView.h"
 
 #include <QHBoxLayout>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 using tv::tenancy::forms::Button;
 
-TfrmFwsx::TfrmFwsx(QWidget* parent) : QDialog(parent)
+TfrmFwsx::TfrmFwsx(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmFwsx"));
     setWindowTitle(QStringLiteral("房屋信息显示的顺序调整窗体"));
@@ -57,23 +56,10 @@ TfrmFwsx::TfrmFwsx(QWidget* parent) : QDialog(parent)
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
 }
 
-void TfrmFwsx::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
 void TfrmFwsx::load(const QString& sql)
 {
-    try {
-        OpenSql(sql, cdsFw);
+    if (LoadList(sql, cdsFw))
         lastSql_ = sql;
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-    }
 }
 
 void TfrmFwsx::FormShow()

@@ -3,7 +3,8 @@
 // typed into the grid (and the building number with it); 保存新序号 stores the
 // changed rows, 清除全部顺序序号 sets every house of the account to 9999 and
 // lists them again.
-#include <QDialog>
+#include "tenancy/HouseChangeForms.h"
+#include "tenancy/ListFormSupport.h"
 
 class QPushButton;
 class TBuildingLabels;
@@ -15,7 +16,7 @@ class DataSource;
 class GridView;
 }
 
-class TfrmFwsx : public QDialog {
+class TfrmFwsx : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmFwsx(QWidget* parent = nullptr);
@@ -28,18 +29,14 @@ public:
     QPushButton* btnClear = nullptr;              // 清除全部顺序序号
     QPushButton* btnSave = nullptr;               // 保存新序号
 
-    void FormShow();
+    void FormShow() override;
     void BuildingFilter(const QString& label);
     void btnClearClick();
     void btnSaveClick();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void load(const QString& sql);
     QString lastSql_;
-    bool shown_ = false;
 };
 
 // "TfrmFwsx" for the control panel.

@@ -17,14 +17,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 using tv::data::ClientDataSet;
 using tv::tenancy::forms::Button;
 using tv::widgets::bound;
 
-TfrmYskbg::TfrmYskbg(QWidget* parent) : QDialog(parent)
+TfrmYskbg::TfrmYskbg(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmYskbg"));
     setWindowTitle(QStringLiteral("房屋信息强行变更"));
@@ -41,24 +40,12 @@ TfrmYskbg::TfrmYskbg(QWidget* parent) : QDialog(parent)
     note->setObjectName(QStringLiteral("Label_note"));
     root->addWidget(note);
 
-    auto* top = new QHBoxLayout;
-    GroupBox1 = new QGroupBox(QStringLiteral("快速定位"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* q = new QHBoxLayout(GroupBox1);
-    q->addWidget(new QLabel(QStringLiteral("房号"), GroupBox1));
-    Edit1 = new QLineEdit(GroupBox1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    q->addWidget(Edit1);
-    Edit2 = new QLineEdit(GroupBox1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->hide();
-    q->addWidget(Edit2);
-    top->addWidget(GroupBox1, 1);
-    btnQuery = Button(this, "btnQuery", QStringLiteral("查询显示"));
-    btnAll = Button(this, "btnAll", QStringLiteral("全部数据"));
-    top->addWidget(btnQuery);
-    top->addWidget(btnAll);
-    root->addLayout(top);
+    const tv::tenancy::forms::QuickLocate quick = tv::tenancy::forms::AddQuickLocate(this, root, QString());
+    GroupBox1 = quick.box;
+    Edit1 = quick.code;
+    Edit2 = quick.internal;
+    btnQuery = quick.query;
+    btnAll = quick.all;
 
     cxGridDBTableView2 = new tv::widgets::GridView(this);
     cxGridDBTableView2->setObjectName(QStringLiteral("cxGridDBTableView2"));
@@ -112,14 +99,10 @@ TfrmYskbg::TfrmYskbg(QWidget* parent) : QDialog(parent)
     g->addWidget(cbJzlx, 1, 1);
     root->addWidget(GroupBox2);
 
-    auto* buttons = new QHBoxLayout;
-    btnEdit = Button(this, "btnEdit", QStringLiteral("编辑"));
-    btnSave = Button(this, "btnSave", QStringLiteral("保存"), false);
-    btnCancel = Button(this, "btnCancel", QStringLiteral("取消"), false);
-    buttons->addStretch();
-    for (QPushButton* b : {btnEdit, btnSave, btnCancel})
-        buttons->addWidget(b);
-    root->addLayout(buttons);
+    editButtons_ = tv::tenancy::forms::AddEditButtons(this, root);
+    btnEdit = editButtons_.edit;
+    btnSave = editButtons_.save;
+    btnCancel = editButtons_.cancel;
 
     connect(btnQuery, &QPushButton::clicked, this, [this] { btnQueryClick(); });
     connect(btnAll, &QPushButton::clicked, this, [this] { btnAllClick(); });
@@ -133,15 +116,6 @@ TfrmYskbg::TfrmYskbg(QWidget* parent) : QDialog(parent)
     connect(dsFw, &tv::widgets::DataSource::dataReset, this, [this] { RowChanged(); });
 }
 
-void TfrmYskbg::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
 void TfrmYskbg::FormShow()
 {
     try {
@@ -152,18 +126,12 @@ void TfrmYskbg::FormShow()
     btnQueryClick();
 }
 
-void TfrmYskbg::load(const QString& sql)
+void TfrmYskbg::btnQueryClick()
 {
-    try {
-        OpenSql(sql, cdsFw);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-    }
+    LoadList(tv::tenancy::ForcedChangeSearchSql(Edit1->text(), Edit2->text()), cdsFw);
 }
 
-void TfrmYskbg::btnQueryClick() { load(tv::tenancy::ForcedChangeSearchSql(Edit1->text(), Edit2->text())); }
-
-void TfrmYskbg::btnAllClick() { load(tv::tenancy::ForcedChangeAllSql()); }
+void TfrmYskbg::btnAllClick() { LoadList(tv::tenancy::ForcedChangeAllSql(), cdsFw); }
 
 void TfrmYskbg::RowChanged()
 {
@@ -186,9 +154,7 @@ void TfrmYskbg::RowChanged()
 void TfrmYskbg::setEditing(bool on)
 {
     editing_ = on;
-    btnEdit->setEnabled(!on);
-    btnSave->setEnabled(on);
-    btnCancel->setEnabled(on);
+    editButtons_.setEditing(on);
     cxGridDBTableView2->setEnabled(!on);
     GroupBox2->setEnabled(on);
 }
@@ -225,13 +191,7 @@ void TfrmYskbg::btnCancelClick()
 {
     if (!editing_)
         return;
-    try {
-        cdsFw->Cancel();
-        if (cdsFw->ChangeCount() > 0)
-            cdsFw->CancelUpdates();
-    } catch (...) {
-    }
-    setEditing(false);
+    cancelEditing(*cdsFw);
     RowChanged();
 }
 

@@ -3,7 +3,8 @@
 // the payment period of its current tenancy (the box the "没有设置【收费类型】"
 // message sends the operator to), by hand and without a log row. Needs the
 // forced-change right. 保存 writes the house row and the tenancy's period as one unit.
-#include <QDialog>
+#include "tenancy/HouseChangeForms.h"
+#include "tenancy/ListFormSupport.h"
 
 class QComboBox;
 class QGroupBox;
@@ -20,7 +21,7 @@ class DBText;
 class GridView;
 }
 
-class TfrmYskbg : public QDialog {
+class TfrmYskbg : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmYskbg(QWidget* parent = nullptr);
@@ -46,23 +47,17 @@ public:
     QPushButton* btnSave = nullptr;                // 保存
     QPushButton* btnCancel = nullptr;              // 取消
 
-    void FormShow();
+    void FormShow() override;
     void btnQueryClick();
     void btnAllClick();
     void RowChanged();
     void btnEditClick();
     void btnSaveClick();
     void btnCancelClick();
-    bool Editing() const { return editing_; }
-
-protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
-    void load(const QString& sql);
-    void setEditing(bool on);
-    bool editing_ = false;
-    bool shown_ = false;
+    void setEditing(bool on) override;
+    tv::tenancy::forms::EditButtons editButtons_;
 };
 
 // "TfrmYskbg" for the house list's 信息强行变更 and the control panel.

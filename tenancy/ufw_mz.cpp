@@ -16,14 +16,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 using tv::data::ClientDataSet;
 using tv::tenancy::forms::Button;
 using tv::widgets::bound;
 
-Tfrm_fw_mz::Tfrm_fw_mz(QWidget* parent) : QDialog(parent)
+Tfrm_fw_mz::Tfrm_fw_mz(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frm_fw_mz"));
     setWindowTitle(QStringLiteral("房屋免租设置"));
@@ -80,39 +79,17 @@ Tfrm_fw_mz::Tfrm_fw_mz(QWidget* parent) : QDialog(parent)
     }
     root->addWidget(GroupBox2);
 
-    auto* buttons = new QHBoxLayout;
-    btnEdit = Button(this, "btnEdit", QStringLiteral("编辑"));
-    btnSave = Button(this, "btnSave", QStringLiteral("保存"), false);
-    btnCancel = Button(this, "btnCancel", QStringLiteral("取消"), false);
     btnAll = Button(this, "btnAll", QStringLiteral("全部数据"));
     btnAll->hide();
-    buttons->addStretch();
-    for (QPushButton* b : {btnEdit, btnSave, btnCancel, btnAll})
-        buttons->addWidget(b);
-    root->addLayout(buttons);
+    editButtons_ = tv::tenancy::forms::AddEditButtons(this, root, {btnAll});
+    btnEdit = editButtons_.edit;
+    btnSave = editButtons_.save;
+    btnCancel = editButtons_.cancel;
 
     connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     connect(btnAll, &QPushButton::clicked, this, [this] { btnAllClick(); });
-}
-
-void Tfrm_fw_mz::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
-void Tfrm_fw_mz::load(const QString& sql)
-{
-    try {
-        OpenSql(sql, DM->cdsFw);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-    }
 }
 
 void Tfrm_fw_mz::FormShow()
@@ -127,12 +104,12 @@ void Tfrm_fw_mz::FormShow()
     btnAllClick();
 }
 
-void Tfrm_fw_mz::btnAllClick() { load(tv::tenancy::RentFreeAllSql()); }
+void Tfrm_fw_mz::btnAllClick() { LoadList(tv::tenancy::RentFreeAllSql(), DM->cdsFw); }
 
 void Tfrm_fw_mz::BuildingFilter(const QString& label)
 {
     if (!editing_)
-        load(tv::tenancy::RentFreeBuildingSql(label));
+        LoadList(tv::tenancy::RentFreeBuildingSql(label), DM->cdsFw);
 }
 
 void Tfrm_fw_mz::setEditing(bool on)
@@ -141,9 +118,7 @@ void Tfrm_fw_mz::setEditing(bool on)
     Panel_ld->setEnabled(!on);
     cxGridDBTableView1->setEnabled(!on);
     GroupBox2->setEnabled(on);
-    btnEdit->setEnabled(!on);
-    btnSave->setEnabled(on);
-    btnCancel->setEnabled(on);
+    editButtons_.setEditing(on);
 }
 
 void Tfrm_fw_mz::btnEditClick()
@@ -190,15 +165,7 @@ void Tfrm_fw_mz::btnSaveClick()
 
 void Tfrm_fw_mz::btnCancelClick()
 {
-    if (!editing_)
-        return;
-    try {
-        DM->cdsFw->Cancel();
-        if (DM->cdsFw->ChangeCount() > 0)
-            DM->cdsFw->CancelUpdates();
-    } catch (...) {
-    }
-    setEditing(false);
+    cancelEditing(*DM->cdsFw);
 }
 
 void RegisterRentFreeMonthsForm()

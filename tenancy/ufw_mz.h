@@ -2,7 +2,9 @@
 // 房屋免租设置: the rented houses (the shared cdsFw, refilled here) with their
 // five rent-free months; 编辑 / 保存 / 取消 change one house's months, each
 // empty or a real month "yyyymm". The building labels list a building's houses.
-#include <QDialog>
+#include "tenancy/HouseChangeForms.h"
+#include "tenancy/ListFormSupport.h"
+
 #include <array>
 
 class QGroupBox;
@@ -20,7 +22,7 @@ class DBText;
 class GridView;
 }
 
-class Tfrm_fw_mz : public QDialog {
+class Tfrm_fw_mz : public EditCycleForm {
     Q_OBJECT
 public:
     explicit Tfrm_fw_mz(QWidget* parent = nullptr);
@@ -38,22 +40,16 @@ public:
     QPushButton* btnCancel = nullptr;              // 取消
     QPushButton* btnAll = nullptr;                 // 全部数据 (hidden)
 
-    void FormShow();
+    void FormShow() override;
     void btnAllClick();
     void BuildingFilter(const QString& label);
     void btnEditClick();
     void btnSaveClick();
     void btnCancelClick();
-    bool Editing() const { return editing_; }
-
-protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
-    void load(const QString& sql);
-    void setEditing(bool on);
-    bool editing_ = false;
-    bool shown_ = false;
+    void setEditing(bool on) override;
+    tv::tenancy::forms::EditButtons editButtons_;
 };
 
 // "Tfrm_fw_mz" for the control panel.

@@ -17,13 +17,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 using tv::data::ClientDataSet;
 using tv::tenancy::forms::Button;
 
-Tfrmzjdz_edit::Tfrmzjdz_edit(QWidget* parent) : QDialog(parent)
+Tfrmzjdz_edit::Tfrmzjdz_edit(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmzjdz_edit"));
     setWindowTitle(QStringLiteral("设置并查询房屋信息的房租递增情况"));
@@ -33,24 +32,12 @@ Tfrmzjdz_edit::Tfrmzjdz_edit(QWidget* parent) : QDialog(parent)
     dsFw->setObjectName(QStringLiteral("dsFw"));
     auto* root = new QVBoxLayout(this);
 
-    auto* top = new QHBoxLayout;
-    GroupBox1 = new QGroupBox(QStringLiteral("快速定位"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* q = new QHBoxLayout(GroupBox1);
-    q->addWidget(new QLabel(QStringLiteral("房号"), GroupBox1));
-    Edit1 = new QLineEdit(GroupBox1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    q->addWidget(Edit1);
-    q->addWidget(new QLabel(QStringLiteral("内部编码"), GroupBox1));
-    Edit2 = new QLineEdit(GroupBox1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    q->addWidget(Edit2);
-    top->addWidget(GroupBox1, 1);
-    btnQuery = Button(this, "btnQuery", QStringLiteral("查询显示"));
-    btnAll = Button(this, "btnAll", QStringLiteral("全部数据"));
-    top->addWidget(btnQuery);
-    top->addWidget(btnAll);
-    root->addLayout(top);
+    const tv::tenancy::forms::QuickLocate quick = tv::tenancy::forms::AddQuickLocate(this, root, QStringLiteral("内部编码"));
+    GroupBox1 = quick.box;
+    Edit1 = quick.code;
+    Edit2 = quick.internal;
+    btnQuery = quick.query;
+    btnAll = quick.all;
 
     cxGridDBTableView1 = new tv::widgets::GridView(this);
     cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
@@ -84,14 +71,10 @@ Tfrmzjdz_edit::Tfrmzjdz_edit(QWidget* parent) : QDialog(parent)
     steps = new IncreaseStepControls(GroupBox2, grid, 0, dsFw);
     root->addWidget(GroupBox2);
 
-    auto* buttons = new QHBoxLayout;
-    btnEdit = Button(this, "btnEdit", QStringLiteral("编辑"));
-    btnSave = Button(this, "btnSave", QStringLiteral("保存"), false);
-    btnCancel = Button(this, "btnCancel", QStringLiteral("取消"), false);
-    buttons->addStretch();
-    for (QPushButton* b : {btnEdit, btnSave, btnCancel})
-        buttons->addWidget(b);
-    root->addLayout(buttons);
+    editButtons_ = tv::tenancy::forms::AddEditButtons(this, root);
+    btnEdit = editButtons_.edit;
+    btnSave = editButtons_.save;
+    btnCancel = editButtons_.cancel;
 
     connect(btnQuery, &QPushButton::clicked, this, [this] { btnQueryClick(); });
     connect(btnAll, &QPushButton::clicked, this, [this] { btnAllClick(); });
@@ -100,34 +83,19 @@ Tfrmzjdz_edit::Tfrmzjdz_edit(QWidget* parent) : QDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 }
 
-void Tfrmzjdz_edit::showEvent(QShowEvent* e)
+void Tfrmzjdz_edit::FormShow() { btnQueryClick(); }
+
+void Tfrmzjdz_edit::btnQueryClick()
 {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        btnQueryClick();
-    }
+    LoadList(tv::tenancy::IncreaseListSearchSql(Edit1->text(), Edit2->text()), cdsFw);
 }
 
-void Tfrmzjdz_edit::load(const QString& sql)
-{
-    try {
-        OpenSql(sql, cdsFw);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-    }
-}
-
-void Tfrmzjdz_edit::btnQueryClick() { load(tv::tenancy::IncreaseListSearchSql(Edit1->text(), Edit2->text())); }
-
-void Tfrmzjdz_edit::btnAllClick() { load(tv::tenancy::IncreaseListAllSql()); }
+void Tfrmzjdz_edit::btnAllClick() { LoadList(tv::tenancy::IncreaseListAllSql(), cdsFw); }
 
 void Tfrmzjdz_edit::setEditing(bool on)
 {
     editing_ = on;
-    btnEdit->setEnabled(!on);
-    btnSave->setEnabled(on);
-    btnCancel->setEnabled(on);
+    editButtons_.setEditing(on);
     cxGridDBTableView1->setEnabled(!on);
     GroupBox2->setEnabled(on);
     GroupBox1->setEnabled(!on);
@@ -171,15 +139,7 @@ void Tfrmzjdz_edit::btnSaveClick()
 
 void Tfrmzjdz_edit::btnCancelClick()
 {
-    if (!editing_)
-        return;
-    try {
-        cdsFw->Cancel();
-        if (cdsFw->ChangeCount() > 0)
-            cdsFw->CancelUpdates();
-    } catch (...) {
-    }
-    setEditing(false);
+    cancelEditing(*cdsFw);
 }
 
 void RegisterIncreaseListForm()

@@ -3,7 +3,8 @@
 // 编辑 / 保存 / 取消 change one house's steps. A house locked by another
 // operator is not edited, and 保存 keeps the steps only when they lie a year
 // apart and the amounts are numbers, as the house editor's dialog does.
-#include <QDialog>
+#include "tenancy/HouseChangeForms.h"
+#include "tenancy/ListFormSupport.h"
 
 class IncreaseStepControls;
 class QGroupBox;
@@ -17,7 +18,7 @@ class DataSource;
 class GridView;
 }
 
-class Tfrmzjdz_edit : public QDialog {
+class Tfrmzjdz_edit : public EditCycleForm {
     Q_OBJECT
 public:
     explicit Tfrmzjdz_edit(QWidget* parent = nullptr);
@@ -36,21 +37,16 @@ public:
     QPushButton* btnSave = nullptr;             // 保存
     QPushButton* btnCancel = nullptr;           // 取消
 
+    void FormShow() override;
     void btnQueryClick();
     void btnAllClick();
     void btnEditClick();
     void btnSaveClick();
     void btnCancelClick();
-    bool Editing() const { return editing_; }
-
-protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
-    void load(const QString& sql);
-    void setEditing(bool on);
-    bool editing_ = false;
-    bool shown_ = false;
+    void setEditing(bool on) override;
+    tv::tenancy::forms::EditButtons editButtons_;
 };
 
 void RegisterIncreaseListForm();

@@ -299,4 +299,24 @@ TEST_F(IncreaseForms, RentFreeMonthsRealMonthsOnlyAndLockRespected)
               (QList<QStringList>{{"201507", "201612", ""}}));
 }
 
+TEST_F(IncreaseForms, RentFreeMonthsCancelPutsTheRowBack)
+{
+    Tfrm_fw_mz form;
+    form.show();
+    ASSERT_TRUE(DM->cdsFw->Locate("code", tv::data::Value(QStringLiteral("A#101"))));
+    form.btnEdit->click();
+    ASSERT_TRUE(form.Editing());
+    EXPECT_FALSE(form.btnEdit->isEnabled());
+    EXPECT_TRUE(form.btnSave->isEnabled() && form.btnCancel->isEnabled());
+    form.edtMz[0]->setFocus();
+    QTest::keyClicks(form.edtMz[0], "201507");
+    form.btnCancel->click();
+    EXPECT_FALSE(form.Editing());
+    EXPECT_TRUE(form.btnEdit->isEnabled());
+    EXPECT_FALSE(form.btnSave->isEnabled() || form.btnCancel->isEnabled());
+    EXPECT_EQ(DM->cdsFw->FieldByName("mz1").AsString(), "");
+    EXPECT_EQ(DM->cdsFw->ChangeCount(), 0);
+    EXPECT_EQ(server.value(QStringLiteral("select isnull(mz1,'') from baseinfo where id=%1").arg(h101)), "");
+}
+
 } // namespace
