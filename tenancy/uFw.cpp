@@ -2,6 +2,7 @@
 
 #include "BuildingLabels.h"
 #include "HouseList.h"
+#include "MatchList.h"
 
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
@@ -71,16 +72,6 @@ HouseSettlement& settlementHook()
 void note(const QString& text)
 {
     tv::core::Note(text);
-}
-
-template <class F>
-void guarded(F f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        tv::ui::Dialogs::error(QString::fromUtf8(e.what()));
-    }
 }
 
 QPushButton* tagged(QPushButton* b)
@@ -441,29 +432,14 @@ void TfrmFw::buildSearch(QWidget* host)
         row->addWidget(b);
     }
     // The drop-down lists float over the form below their edits.
-    auto makeList = [this](const char* name) {
-        auto* l = new QListWidget(this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setWindowFlags(Qt::ToolTip);
-        l->hide();
-        return l;
-    };
-    ResultList_fh = makeList("ResultList_fh");
-    ResultList = makeList("ResultList");
+    ResultList_fh = MakeMatchList(this, "ResultList_fh", Edit1, &QListWidget::itemClicked);
+    ResultList = MakeMatchList(this, "ResultList", Edit3, &QListWidget::itemDoubleClicked);
 
     connect(btnQuery, &QPushButton::clicked, this, [this] { guarded([this] { btnQueryClick(); }); });
     connect(btnVacant, &QPushButton::clicked, this, [this] { guarded([this] { btnVacantClick(); }); });
     connect(btnAll, &QPushButton::clicked, this, [this] { guarded([this] { btnAllClick(); }); });
     connect(Edit1, &QLineEdit::textEdited, this, [this] { Edit1Change(); });
     connect(Edit3, &QLineEdit::textEdited, this, [this] { Edit3Change(); });
-    connect(ResultList_fh, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        Edit1->setText(item->text());
-        ResultList_fh->hide();
-    });
-    connect(ResultList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        Edit3->setText(item->text());
-        ResultList->hide();
-    });
 }
 
 void TfrmFw::buildButtons(QWidget* host)
@@ -715,24 +691,12 @@ void TfrmFw::RefillAndReturn(const QString& houseId)
 
 void TfrmFw::Edit1Change()
 {
-    const QString matches = FilterLinesContaining(SourceList_fh, Edit1->text());
-    ResultList_fh->clear();
-    if (!matches.isEmpty())
-        ResultList_fh->addItems(matches.split(QLatin1Char('\r')));
-    ResultList_fh->move(Edit1->mapToGlobal(QPoint(0, Edit1->height())));
-    ResultList_fh->resize(Edit1->width(), 160);
-    ResultList_fh->show();
+    ShowMatches(ResultList_fh, Edit1, FilterLinesContaining(SourceList_fh, Edit1->text()));
 }
 
 void TfrmFw::Edit3Change()
 {
-    const QString matches = FilterLinesByInitials(SourceList, Edit3->text());
-    ResultList->clear();
-    if (!matches.isEmpty())
-        ResultList->addItems(matches.split(QLatin1Char('\r')));
-    ResultList->move(Edit3->mapToGlobal(QPoint(0, Edit3->height())));
-    ResultList->resize(Edit3->width(), 160);
-    ResultList->show();
+    ShowMatches(ResultList, Edit3, FilterLinesByInitials(SourceList, Edit3->text()));
 }
 
 // --- row colours -----------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "uSel_client.h"
 
 #include "HouseList.h"
+#include "HouseChangeForms.h"
+#include "MatchList.h"
 #include "uSel_fw.h"
 
 #include "core/CoreUi.h"
@@ -33,18 +35,6 @@ using tv::data::ClientDataSet;
 using tv::data::DataSetState;
 using tv::widgets::GridColumn;
 using namespace tv::tenancy;
-
-namespace {
-template <class F>
-void guarded(F f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        tv::ui::Dialogs::error(QString::fromUtf8(e.what()));
-    }
-}
-} // namespace
 
 TfrmSel_client::TfrmSel_client(QWidget* parent)
     : QDialog(parent)
@@ -139,33 +129,19 @@ TfrmSel_client::TfrmSel_client(QWidget* parent)
     Edit1 = new QLineEdit(GroupBox1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     search->addWidget(Edit1);
-    btnQuery = new QPushButton(QStringLiteral("查询显示"), GroupBox1);
-    btnQuery->setObjectName(QStringLiteral("btnQuery"));
-    btnAll = new QPushButton(QStringLiteral("全部数据"), GroupBox1);
-    btnAll->setObjectName(QStringLiteral("btnAll"));
+    btnQuery = forms::Button(GroupBox1, "btnQuery", QStringLiteral("查询显示"));
+    btnAll = forms::Button(GroupBox1, "btnAll", QStringLiteral("全部数据"));
     search->addWidget(btnQuery);
     search->addWidget(btnAll);
     bottom->addWidget(GroupBox1, 1);
-    ResultList = new QListWidget(this);
-    ResultList->setObjectName(QStringLiteral("ResultList"));
-    ResultList->setWindowFlags(Qt::ToolTip);
-    ResultList->hide();
+    ResultList = MakeMatchList(this, "ResultList", Edit1, &QListWidget::itemDoubleClicked);
 
-    auto button = [this, bottom](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
+    btnAdd = forms::Button(this, "btnAdd", QStringLiteral("新增"));
+    btnSaveSelect = forms::Button(this, "btnSaveSelect", QStringLiteral("保存并选择"), false);
+    btnCancel = forms::Button(this, "btnCancel", QStringLiteral("取消"), false);
+    btnSelect = forms::Button(this, "btnSelect", QStringLiteral("选择客户"));
+    for (QPushButton* b : {btnAdd, btnSaveSelect, btnCancel, btnSelect})
         bottom->addWidget(b);
-        return b;
-    };
-    btnAdd = button("btnAdd", QStringLiteral("新增"));
-    btnSaveSelect = button("btnSaveSelect", QStringLiteral("保存并选择"));
-    btnCancel = button("btnCancel", QStringLiteral("取消"));
-    btnSelect = button("btnSelect", QStringLiteral("选择客户"));
-    btnSaveSelect->setEnabled(false);
-    btnCancel->setEnabled(false);
-    for (QPushButton* b : {btnQuery, btnAll})
-        b->setAutoDefault(false);
 
     connect(btnQuery, &QPushButton::clicked, this, [this] { guarded([this] { btnQueryClick(); }); });
     connect(btnAll, &QPushButton::clicked, this, [this] { guarded([this] { btnAllClick(); }); });
@@ -174,10 +150,6 @@ TfrmSel_client::TfrmSel_client(QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, [this] { guarded([this] { btnCancelClick(); }); });
     connect(btnSelect, &QPushButton::clicked, this, [this] { guarded([this] { btnSelectClick(); }); });
     connect(Edit1, &QLineEdit::textEdited, this, [this] { Edit1Change(); });
-    connect(ResultList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        Edit1->setText(item->text());
-        ResultList->hide();
-    });
 }
 
 void TfrmSel_client::showEvent(QShowEvent* e)
@@ -211,13 +183,7 @@ void TfrmSel_client::btnQueryClick()
 
 void TfrmSel_client::Edit1Change()
 {
-    const QString matches = FilterLinesByInitials(SourceList, Edit1->text());
-    ResultList->clear();
-    if (!matches.isEmpty())
-        ResultList->addItems(matches.split(QLatin1Char('\r')));
-    ResultList->move(Edit1->mapToGlobal(QPoint(0, Edit1->height())));
-    ResultList->resize(Edit1->width(), 160);
-    ResultList->show();
+    ShowMatches(ResultList, Edit1, FilterLinesByInitials(SourceList, Edit1->text()));
 }
 
 void TfrmSel_client::btnSelectClick()

@@ -1,7 +1,9 @@
 #include "uSel_fw.h"
 
 #include "BuildingLabels.h"
+#include "HouseChangeForms.h"
 #include "HouseList.h"
+#include "MatchList.h"
 
 #include "core/DataModule.h"
 #include "core/FormDataSet.h"
@@ -27,16 +29,6 @@ using tv::widgets::GridColumn;
 using namespace tv::tenancy;
 
 namespace {
-template <class F>
-void guarded(F f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        tv::ui::Dialogs::error(QString::fromUtf8(e.what()));
-    }
-}
-
 std::shared_ptr<tv::widgets::LookupSource> lookup(ClientDataSet* ds, const char* key, const char* shown)
 {
     auto l = std::make_shared<tv::widgets::LookupSource>();
@@ -128,35 +120,22 @@ TfrmSel_fw::TfrmSel_fw(QWidget* parent)
     Edit2 = new QLineEdit(GroupBox1);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->hide();
-    btnQuery = new QPushButton(QStringLiteral("查询显示"), GroupBox1);
-    btnQuery->setObjectName(QStringLiteral("btnQuery"));
-    btnAll = new QPushButton(QStringLiteral("全部数据"), GroupBox1);
-    btnAll->setObjectName(QStringLiteral("btnAll"));
+    btnQuery = forms::Button(GroupBox1, "btnQuery", QStringLiteral("查询显示"));
+    btnAll = forms::Button(GroupBox1, "btnAll", QStringLiteral("全部数据"));
     search->addWidget(btnQuery);
     search->addWidget(btnAll);
     bottom->addWidget(GroupBox1, 1);
-    btnSelect = new QPushButton(QStringLiteral("选择"), this);
-    btnSelect->setObjectName(QStringLiteral("btnSelect"));
-    btnBack = new QPushButton(QStringLiteral("返回"), this);
-    btnBack->setObjectName(QStringLiteral("btnBack"));
+    btnSelect = forms::Button(this, "btnSelect", QStringLiteral("选择"));
+    btnBack = forms::Button(this, "btnBack", QStringLiteral("返回"));
     bottom->addWidget(btnSelect);
     bottom->addWidget(btnBack);
-    for (QPushButton* b : {btnQuery, btnAll, btnSelect, btnBack})
-        b->setAutoDefault(false);
-    ResultList_fh = new QListWidget(this);
-    ResultList_fh->setObjectName(QStringLiteral("ResultList_fh"));
-    ResultList_fh->setWindowFlags(Qt::ToolTip);
-    ResultList_fh->hide();
+    ResultList_fh = MakeMatchList(this, "ResultList_fh", Edit1, &QListWidget::itemClicked);
 
     connect(btnQuery, &QPushButton::clicked, this, [this] { guarded([this] { btnQueryClick(); }); });
     connect(btnAll, &QPushButton::clicked, this, [this] { guarded([this] { btnAllClick(); }); });
     connect(btnSelect, &QPushButton::clicked, this, [this] { guarded([this] { btnSelectClick(); }); });
     connect(btnBack, &QPushButton::clicked, this, [this] { reject(); });
     connect(Edit1, &QLineEdit::textEdited, this, [this] { Edit1Change(); });
-    connect(ResultList_fh, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        Edit1->setText(item->text());
-        ResultList_fh->hide();
-    });
 
     guarded([this] { FormCreate(); });
 }
@@ -209,13 +188,7 @@ void TfrmSel_fw::BuildingFilter(const QString& label)
 
 void TfrmSel_fw::Edit1Change()
 {
-    const QString matches = FilterLinesContaining(SourceList_fh, Edit1->text());
-    ResultList_fh->clear();
-    if (!matches.isEmpty())
-        ResultList_fh->addItems(matches.split(QLatin1Char('\r')));
-    ResultList_fh->move(Edit1->mapToGlobal(QPoint(0, Edit1->height())));
-    ResultList_fh->resize(Edit1->width(), 160);
-    ResultList_fh->show();
+    ShowMatches(ResultList_fh, Edit1, FilterLinesContaining(SourceList_fh, Edit1->text()));
 }
 
 void TfrmSel_fw::btnSelectClick()
