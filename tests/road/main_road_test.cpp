@@ -23,6 +23,8 @@
 #include "platform/ui/FormRunner.h"
 
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
+#include "tests/support/FormSteps.h"
 
 #include <QApplication>
 #include <QFile>
@@ -33,10 +35,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
@@ -217,17 +215,8 @@ TEST_F(MainRoad, HouseCheckInSettlementPaymentAndCheckOut)
         ASSERT_TRUE(rz);
         QApplication::setActiveWindow(rz);
         EXPECT_EQ(rz->RzDBText1->text(), QStringLiteral("AB#101"));
-        forms.expect([&](QDialog* picker) {
-            auto* f = qobject_cast<TfrmSel_client*>(picker);
-            ASSERT_TRUE(f);
-            QApplication::setActiveWindow(f);
-            f->btnAdd->click();
-            f->edt_name->setFocus();
-            f->edt_name->insert(QStringLiteral("赵六"));
-            f->edt_phone->setFocus();
-            QTest::keyClicks(f->edt_phone, "13900000006");
-            f->btnSaveSelect->click();
-        });
+        forms.expect(
+            [](QDialog* picker) { tvtest::AddClientInPicker(picker, QStringLiteral("赵六"), "13900000006"); });
         rz->btnSel->click();
         EXPECT_EQ(rz->RzDBText2->text(), QStringLiteral("赵六"));
         for (auto [edit, text] : {std::pair{rz->edtLs, "100"}, std::pair{rz->edtDf, "2000"}}) {

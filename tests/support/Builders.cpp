@@ -167,23 +167,13 @@ qint64 Builders::client(const ClientSpec& s)
 qint64 Builders::tenancy(const TenancySpec& s)
 {
     const qint64 id = idFor(s.id, QStringLiteral("client_into"));
-    QString code = s.houseCode, label;
-    for (const auto& h : houses_)
-        if (h.id == s.houseId) {
-            if (code.isEmpty())
-                code = h.code;
-            label = h.label;
-        }
-    QString name = s.clientName, phone = s.phone, idNo = s.idNo;
-    for (const auto& c : clients_)
-        if (c.id == s.clientId) {
-            if (name.isEmpty())
-                name = c.name;
-            if (phone.isEmpty())
-                phone = c.phone;
-            if (idNo.isEmpty())
-                idNo = c.idNo;
-        }
+    const HouseInfo* house = builtHouse(s.houseId);
+    const QString code = s.houseCode.isEmpty() && house ? house->code : s.houseCode;
+    const QString label = house ? house->label : QString();
+    const ClientInfo* client = builtClient(s.clientId);
+    const QString name = s.clientName.isEmpty() && client ? client->name : s.clientName;
+    const QString phone = s.phone.isEmpty() && client ? client->phone : s.phone;
+    const QString idNo = s.idNo.isEmpty() && client ? client->idNo : s.idNo;
     QString end = s.endDate;
     if (end.isEmpty()) {
         const QDate start = QDate::fromString(s.startDate, QStringLiteral("yyyy-MM-dd"));
@@ -242,17 +232,11 @@ qint64 Builders::tenancy(const TenancySpec& s)
 qint64 Builders::bill(const BillSpec& s)
 {
     const qint64 id = idFor(s.id, QStringLiteral("cb"));
-    QString code = s.houseCode, label;
-    for (const auto& h : houses_)
-        if (h.id == s.houseId) {
-            if (code.isEmpty())
-                code = h.code;
-            label = h.label;
-        }
-    QString name = s.clientName;
-    for (const auto& c : clients_)
-        if (c.id == s.clientId && name.isEmpty())
-            name = c.name;
+    const HouseInfo* house = builtHouse(s.houseId);
+    const QString code = s.houseCode.isEmpty() && house ? house->code : s.houseCode;
+    const QString label = house ? house->label : QString();
+    const ClientInfo* client = builtClient(s.clientId);
+    const QString name = s.clientName.isEmpty() && client ? client->name : s.clientName;
     exec_(insertSql(QStringLiteral("cb"),
                     {{"id", QString::number(id)},
                      {"dj_h", text(s.docNo)},
@@ -281,6 +265,22 @@ qint64 Builders::bill(const BillSpec& s)
                      {"cldate", date(s.payDate)},
                      {"ztname", text(acc(s.account))}}));
     return id;
+}
+
+const Builders::HouseInfo* Builders::builtHouse(qint64 id) const
+{
+    for (auto h = houses_.rbegin(); h != houses_.rend(); ++h)
+        if (h->id == id)
+            return &*h;
+    return nullptr;
+}
+
+const Builders::ClientInfo* Builders::builtClient(qint64 id) const
+{
+    for (auto c = clients_.rbegin(); c != clients_.rend(); ++c)
+        if (c->id == id)
+            return &*c;
+    return nullptr;
 }
 
 } // namespace tvtest

@@ -169,6 +169,9 @@ private:
         QString name, phone, idNo;
     };
     std::vector<ClientInfo> clients_;
+    // The row built under that id (the latest), or null.
+    const HouseInfo* builtHouse(qint64 id) const;
+    const ClientInfo* builtClient(qint64 id) const;
 };
 
 } // namespace tvtest

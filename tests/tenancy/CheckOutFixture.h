@@ -9,12 +9,9 @@
 #include "platform/data/ClientDataSet.h"
 
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
 
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

@@ -7,16 +7,14 @@
 #include "core/DataModule_Checks.h"
 #include "core/Session.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
+#include "tests/support/FormSteps.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
@@ -91,12 +89,8 @@ TEST_F(CheckInCorrection, ListsCurrentAllAndHistoryWithTheSearchTexts)
 
     // The journal's lookup of one document; a number that is gone lists nothing.
     DocLookupMode = true;
-    f.edt_dh->setText(QStringLiteral("Rzd0000002"));
-    f.BitBtn7->click();
-    EXPECT_EQ(rooms(), QStringList{"Rzd0000002"});
-    f.edt_dh->setText(QStringLiteral("Rzd0000099"));
-    f.BitBtn7->click();
-    EXPECT_EQ(rooms(), QStringList());
+    tvtest::ExpectDocumentLookup(f.edt_dh, f.BitBtn7, [&] { return rooms(); },
+                                 QStringLiteral("Rzd0000002"), {"Rzd0000002"}, QStringLiteral("Rzd0000099"));
     f.BitBtn18->click();
     f.BitBtn26->click();
     EXPECT_EQ(dialogs.texts(), (QStringList{"没有可编辑的数据！", "没有可删除的数据！"}));

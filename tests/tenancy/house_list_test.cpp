@@ -15,6 +15,7 @@
 #include "platform/widgets/GridView.h"
 
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/FormSteps.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -357,17 +358,8 @@ TEST_F(HouseListForm, CheckInFromTheListWithATenantAddedInThePicker)
         ASSERT_TRUE(rz);
         EXPECT_EQ(rz->windowTitle(), "客户入住登记");
         EXPECT_EQ(rz->RzDBText1->text(), "A#103");
-        forms.expect([&](QDialog* picker) {
-            auto* f = qobject_cast<TfrmSel_client*>(picker);
-            ASSERT_TRUE(f);
-            QApplication::setActiveWindow(f);
-            f->btnAdd->click();
-            f->edt_name->setFocus();
-            f->edt_name->insert(QStringLiteral("赵六"));
-            f->edt_phone->setFocus();
-            QTest::keyClicks(f->edt_phone, "13900000006");
-            f->btnSaveSelect->click();
-        });
+        forms.expect(
+            [](QDialog* picker) { tvtest::AddClientInPicker(picker, QStringLiteral("赵六"), "13900000006"); });
         rz->btnSel->click();
         EXPECT_EQ(rz->RzDBText2->text(), "赵六");
         rz->cbxBank->setCurrentIndex(rz->cbxBank->findText(QStringLiteral("工行")));

@@ -9,6 +9,7 @@
 #include "core/uMain_tp.h"
 #include "tests/sim/MeterSim.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
 
 #include <QAction>
 #include <QLabel>
@@ -19,10 +20,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

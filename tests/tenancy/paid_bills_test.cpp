@@ -12,16 +12,14 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/FrReport.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
+#include "tests/support/FormSteps.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
@@ -137,12 +135,8 @@ TEST_F(PaidBillCorrection, ListsOfTheMonthAllMonthsAndOneReceipt)
         EXPECT_EQ(dialogs.count(), 0);
         // The journal's receipt; another account's number finds nothing.
         DocLookupMode = true;
-        f.edt_dh->setText(QStringLiteral("Sfd0000001"));
-        f.BitBtn5->click();
-        EXPECT_EQ(listed(), QStringList{"801"});
-        f.edt_dh->setText(QStringLiteral("Sfd0000009"));
-        f.BitBtn5->click();
-        EXPECT_EQ(listed(), QStringList());
+        tvtest::ExpectDocumentLookup(f.edt_dh, f.BitBtn5, [&] { return listed(); },
+                                     QStringLiteral("Sfd0000001"), {"801"}, QStringLiteral("Sfd0000009"));
         f.BitBtn17->click();
         f.BitBtn26->click();
         f.BitBtn2->click();
