@@ -237,13 +237,9 @@ double CheckInTotal(ClientDataSet* cds)
 
 bool ApplyDepositRule(ClientDataSet* cds, const QString& editedText)
 {
-    ClientDataSet& c = *cds;
-    ensureEditing(c);
-    const bool ok = typedNumber(editedText).has_value();
-    if (ok)
-        put(c, "sbyj", num(c, "yj1") + num(c, "yj2") + num(c, "yj3") + num(c, "yj4"));
-    put(c, "ysje", CheckInTotal(cds));
-    put(c, "hj", num(c, "ysje"));
+    // The correction's rule, and the amount received follows the total.
+    const bool ok = ApplyCorrectionAmountRule(cds, editedText);
+    put(*cds, "hj", num(*cds, "ysje"));
     return ok;
 }
 

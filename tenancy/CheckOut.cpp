@@ -45,6 +45,21 @@ QString houseIdOf(ClientDataSet& c) { return SqlInteger(text(c, "fw_id").trimmed
 
 QString money(double v) { return GetAllClass()->FormBasePart->MoneyToChinese(QString::number(v, 'f', 2)); }
 
+// A new check-out row: its id, document number "Tfd..." and today as the
+// handling and check-out date.
+void insertCheckOutRow(ClientDataSet& c)
+{
+    const int id = GetMaxId(QStringLiteral("tf"));
+    QString docNo = QStringLiteral("Tfd");
+    NextDocumentNumber(5, docNo);
+    const QDate today = tv::system::Clock::today();
+    c.Insert();
+    put(c, "id", id);
+    put(c, "dj_h", docNo);
+    put(c, "cldate", today);
+    put(c, "tfdate", today);
+}
+
 } // namespace
 
 void ClearCheckoutReadings()
@@ -221,16 +236,7 @@ void StartCheckOutRow(ClientDataSet* cds)
     // A row posted by an earlier check-out whose save was refused goes too.
     if (c.ChangeCount() > 0)
         c.CancelUpdates();
-    const int id = GetMaxId(QStringLiteral("tf"));
-    QString docNo = QStringLiteral("Tfd");
-    NextDocumentNumber(5, docNo);
-    const QDate today = tv::system::Clock::today();
-
-    c.Insert();
-    put(c, "id", id);
-    put(c, "dj_h", docNo);
-    put(c, "cldate", today);
-    put(c, "tfdate", today);
+    insertCheckOutRow(c);
     put(c, "fw_id", SqlInteger(PickedHouseId.trimmed()).toInt());
     put(c, "fw_code", PickedCode);
     put(c, "glc", PickedInfo);
@@ -447,15 +453,7 @@ QString CheckOutCorrectionRefusal(const QString& room, const QString& tenant, co
 void StartHandCheckOutRow(ClientDataSet* cds)
 {
     ClientDataSet& c = *cds;
-    const int id = GetMaxId(QStringLiteral("tf"));
-    QString docNo = QStringLiteral("Tfd");
-    NextDocumentNumber(5, docNo);
-    const QDate today = tv::system::Clock::today();
-    c.Insert();
-    put(c, "id", id);
-    put(c, "dj_h", docNo);
-    put(c, "cldate", today);
-    put(c, "tfdate", today);
+    insertCheckOutRow(c);
     for (const char* f : {"thfz", "bszj", "lsyl1", "ydl1", "lsfy", "ydfy", "wyj", "dsf", "swf", "field1", "field2",
                           "field3", "field4", "field5", "field6", "tfje", "yj1", "yj2", "yj3", "yj4", "fwzj", "yj",
                           "upls", "upydl", "lskd", "dbkd"})
