@@ -1,15 +1,21 @@
 #include "records/ClientWindows.h"
 
 #include "core/CoreUi.h"
+#include "core/DataModule.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/widgets/DataSource.h"
 #include "platform/widgets/GridView.h"
 #include "records/ClientRecords.h"
 #include "records/FormParts.h"
+#include "records/NameSearch.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QShowEvent>
+#include <QVBoxLayout>
 #include <QPushButton>
 
 namespace tv::records {
@@ -95,3 +101,75 @@ void FlipEnabled(std::initializer_list<QWidget*> controls)
 }
 
 } // namespace tv::records
+
+TfrmClientList::TfrmClientList(tv::data::ClientDataSet* list, const char* sourceName, QWidget* parent)
+    : QDialog(parent), list_(list)
+{
+    source_ = new tv::widgets::DataSource(list_, this);
+    source_->setObjectName(QString::fromLatin1(sourceName));
+}
+
+TfrmClientList::~TfrmClientList()
+{
+    tv::records::DropTyping(list_);
+}
+
+QHBoxLayout* TfrmClientList::addQueryBox(QVBoxLayout* top)
+{
+    const tv::records::ClientQueryBox q = tv::records::MakeClientQueryBox(this);
+    RzGroupBox1 = q.box;
+    Edit3 = q.name;
+    Edit2 = q.idNo;
+    BitBtn22 = q.query;
+    BitBtn2 = q.all;
+    top->addWidget(RzGroupBox1);
+    connect(BitBtn2, &QPushButton::clicked, this, &TfrmClientList::BitBtn2Click);
+    connect(BitBtn22, &QPushButton::clicked, this, &TfrmClientList::BitBtn22Click);
+    return q.row;
+}
+
+void TfrmClientList::addNameList(QVBoxLayout* top)
+{
+    ResultList = new QListWidget(this);
+    ResultList->setObjectName(QStringLiteral("ResultList"));
+    top->addWidget(ResultList);
+    search_ = new tv::records::NameSearchList(Edit3, ResultList);
+}
+
+void TfrmClientList::addListAndBox(QVBoxLayout* top, const char* boxTitle)
+{
+    auto* middle = new QHBoxLayout;
+    cxGrid1DBTableView1 = new tv::widgets::GridView(this);
+    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    cxGrid1DBTableView1->setDataSource(source_);
+    cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    middle->addWidget(cxGrid1DBTableView1, 3);
+    RzGroupBox2 = new QGroupBox(QString::fromUtf8(boxTitle), this);
+    RzGroupBox2->setObjectName(QStringLiteral("RzGroupBox2"));
+    middle->addWidget(RzGroupBox2, 2);
+    top->addLayout(middle, 1);
+}
+
+void TfrmClientList::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TfrmClientList::FormShow()
+{
+    BitBtn2Click();
+    search_->loadAccountNames();
+}
+
+void TfrmClientList::BitBtn2Click()
+{
+    OpenSql(allSql(), list_);
+}
+
+void TfrmClientList::BitBtn22Click()
+{
+    search_->hide();
+    OpenSql(querySql(Edit3->text(), Edit2->text()), list_);
+}

@@ -2,19 +2,27 @@
 // What the client windows (客户资料录入, 黑名单登记, 出租历史) build and do
 // alike: the quick-locate box, the list's columns, the facts read from an ID
 // number, deleting a row, dropping a half-typed one.
+#include <QDialog>
 #include <QString>
 #include <initializer_list>
 
 class QGroupBox;
 class QHBoxLayout;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
+class QShowEvent;
+class QVBoxLayout;
 class QWidget;
 namespace tv::data {
 class ClientDataSet;
 }
 namespace tv::widgets {
+class DataSource;
 class GridView;
+}
+namespace tv::records {
+class NameSearchList;
 }
 
 namespace tv::records {
@@ -57,3 +65,42 @@ void DropTyping(tv::data::ClientDataSet* list);
 void FlipEnabled(std::initializer_list<QWidget*> controls);
 
 } // namespace tv::records
+
+// A list of people kept in a data-module set, found by name (with the quick
+// search under it) or ID number, beside its input box (客户资料录入, 黑名单登记).
+class TfrmClientList : public QDialog {
+    Q_OBJECT
+public:
+    tv::widgets::GridView* cxGrid1DBTableView1 = nullptr;
+    QGroupBox* RzGroupBox1 = nullptr; // 快速定位
+    QLineEdit* Edit3 = nullptr;       // 客户名称
+    QListWidget* ResultList = nullptr;
+    QLineEdit* Edit2 = nullptr;       // 身份证号
+    QPushButton* BitBtn22 = nullptr;  // 查询显示
+    QPushButton* BitBtn2 = nullptr;   // 全部数据
+    QGroupBox* RzGroupBox2 = nullptr; // the input box
+
+    // Every row, and the account's names for the quick search.
+    virtual void FormShow();
+    void BitBtn2Click();
+    void BitBtn22Click();
+
+protected:
+    // list: the set listed; sourceName: the designer name of its data source.
+    TfrmClientList(tv::data::ClientDataSet* list, const char* sourceName, QWidget* parent);
+    // A row left half-typed in the shared set is dropped with the window.
+    ~TfrmClientList() override;
+    void showEvent(QShowEvent* e) override;
+    virtual QString allSql() const = 0;
+    virtual QString querySql(const QString& name, const QString& idNo) const = 0;
+    // The quick-locate box; its row takes more buttons.
+    QHBoxLayout* addQueryBox(QVBoxLayout* top);
+    // The quick search's name list, under the box.
+    void addNameList(QVBoxLayout* top);
+    // The list (three parts) beside the input box (two parts).
+    void addListAndBox(QVBoxLayout* top, const char* boxTitle);
+
+    tv::data::ClientDataSet* list_ = nullptr;
+    tv::widgets::DataSource* source_ = nullptr;
+    tv::records::NameSearchList* search_ = nullptr;
+};

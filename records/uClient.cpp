@@ -39,39 +39,26 @@ constexpr int kTag = 13;
 } // namespace
 
 TfrmClient::TfrmClient(QWidget* parent)
-    : QDialog(parent)
+    : TfrmClientList(DM->cdsClient, "dsClient", parent)
 {
     setObjectName(QStringLiteral("frmClient"));
     setWindowTitle(QStringLiteral("客户资料录入"));
     resize(1000, 640);
-    cdsClient = DM->cdsClient;
-    dsClient = new tv::widgets::DataSource(cdsClient, this);
-    dsClient->setObjectName(QStringLiteral("dsClient"));
+    cdsClient = list_;
+    dsClient = source_;
 
     auto* top = new QVBoxLayout(this);
-    const tv::records::ClientQueryBox q = tv::records::MakeClientQueryBox(this);
-    RzGroupBox1 = q.box;
-    Edit3 = q.name;
-    Edit2 = q.idNo;
-    BitBtn22 = q.query;
-    BitBtn2 = q.all;
+    QHBoxLayout* query = addQueryBox(top);
     btn_sfz = NamedButton(RzGroupBox1, "btn_sfz", "读身份证扫描卡");
     btn_sfz->setVisible(false);
-    q.row->addWidget(btn_sfz);
+    query->addWidget(btn_sfz);
     BitBtn7 = NamedButton(RzGroupBox1, "BitBtn7", "出租历史");
-    q.row->addWidget(BitBtn7);
-    q.row->addStretch(1);
-    top->addWidget(RzGroupBox1);
-    ResultList = new QListWidget(this);
-    ResultList->setObjectName(QStringLiteral("ResultList"));
+    query->addWidget(BitBtn7);
+    query->addStretch(1);
+    addNameList(top);
     ResultList->setMaximumHeight(140);
-    top->addWidget(ResultList);
-    search_ = new tv::records::NameSearchList(Edit3, ResultList);
 
-    cxGrid1DBTableView1 = new tv::widgets::GridView(this);
-    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    cxGrid1DBTableView1->setDataSource(dsClient);
-    cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    addListAndBox(top, "客户资料输入框");
     tv::records::AddClientColumns(
         cxGrid1DBTableView1,
         {{"客户编号", "code", 60, false}, {"客户名称", "name", 80},  {"房号", "zdb", 70},
@@ -89,10 +76,6 @@ TfrmClient::TfrmClient(QWidget* parent)
     tv::core::AddColumnChooserEntry(this, cxGrid1DBTableView1, PopupMenu1);
     tv::records::PopupMenuOn(cxGrid1DBTableView1, PopupMenu1);
 
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(cxGrid1DBTableView1, 3);
-    RzGroupBox2 = new QGroupBox(QStringLiteral("客户资料输入框"), this);
-    RzGroupBox2->setObjectName(QStringLiteral("RzGroupBox2"));
     auto* form = new QGridLayout(RzGroupBox2);
     int row = 0;
     auto place = [&](QWidget* w, const char* caption) {
@@ -135,8 +118,6 @@ TfrmClient::TfrmClient(QWidget* parent)
     Memo1 = tv::widgets::bound<tv::widgets::DBMemo>(RzGroupBox2, "Memo1", dsClient, "expand20");
     Memo1->setMaximumHeight(70);
     place(Memo1, "详细说明");
-    middle->addWidget(RzGroupBox2, 2);
-    top->addLayout(middle, 1);
 
     auto* buttons = new QHBoxLayout;
     btnAdd = NamedButton(this, "btnAdd", "新增");
@@ -162,8 +143,6 @@ TfrmClient::TfrmClient(QWidget* parent)
     btnSave->setEnabled(false);
     btnCancel->setEnabled(false);
 
-    connect(BitBtn2, &QPushButton::clicked, this, &TfrmClient::BitBtn2Click);
-    connect(BitBtn22, &QPushButton::clicked, this, &TfrmClient::BitBtn22Click);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmClient::btnAddClick);
     connect(btnEdit, &QPushButton::clicked, this, &TfrmClient::btnEditClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmClient::btnSaveClick);
@@ -180,7 +159,6 @@ TfrmClient::TfrmClient(QWidget* parent)
 
 TfrmClient::~TfrmClient()
 {
-    tv::records::DropTyping(cdsClient);
     FunctionCode = PrevFunctionCode;
 }
 
@@ -189,29 +167,20 @@ bool TfrmClient::editing() const
     return cdsClient->State() == DataSetState::Edit || cdsClient->State() == DataSetState::Insert;
 }
 
-void TfrmClient::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
-
 void TfrmClient::FormShow()
 {
     btn_sfz->setVisible(true);
-    BitBtn2Click();
-    search_->loadAccountNames();
+    TfrmClientList::FormShow();
 }
 
-void TfrmClient::BitBtn2Click()
+QString TfrmClient::allSql() const
 {
-    OpenSql(tv::records::ClientAllSql(), cdsClient);
+    return tv::records::ClientAllSql();
 }
 
-void TfrmClient::BitBtn22Click()
+QString TfrmClient::querySql(const QString& name, const QString& idNo) const
 {
-    search_->hide();
-    OpenSql(tv::records::ClientQuerySql(Edit3->text(), Edit2->text()), cdsClient);
+    return tv::records::ClientQuerySql(name, idNo);
 }
 
 void TfrmClient::btnAddClick()

@@ -1,27 +1,15 @@
 #pragma once
 // uClient — 客户资料录入 (function 13): the client editor.
-#include <QDialog>
+#include "records/ClientWindows.h"
 
-class QGroupBox;
-class QLineEdit;
-class QListWidget;
 class QMenu;
-class QPushButton;
-namespace tv::data {
-class ClientDataSet;
-}
 namespace tv::widgets {
-class DataSource;
 class DBComboBox;
 class DBEdit;
 class DBMemo;
-class GridView;
-}
-namespace tv::records {
-class NameSearchList;
 }
 
-class TfrmClient : public QDialog {
+class TfrmClient : public TfrmClientList {
     Q_OBJECT
 public:
     explicit TfrmClient(QWidget* parent = nullptr);
@@ -29,17 +17,8 @@ public:
 
     tv::data::ClientDataSet* cdsClient = nullptr; // the data module's set
     tv::widgets::DataSource* dsClient = nullptr;
-    tv::widgets::GridView* cxGrid1DBTableView1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
 
-    QGroupBox* RzGroupBox1 = nullptr; // 快速定位
-    QLineEdit* Edit3 = nullptr;       // 客户名称
-    QListWidget* ResultList = nullptr;
-    QLineEdit* Edit2 = nullptr;       // 身份证号
-    QPushButton* BitBtn22 = nullptr;  // 查询显示
-    QPushButton* BitBtn2 = nullptr;   // 全部数据
-
-    QGroupBox* RzGroupBox2 = nullptr; // the input box
     tv::widgets::DBEdit* edt_code = nullptr;   // 客户编号
     tv::widgets::DBEdit* edt_name = nullptr;   // 客户名称
     tv::widgets::DBComboBox* cmb_xb = nullptr; // 性别
@@ -66,9 +45,7 @@ public:
     QPushButton* btn_sfz = nullptr; // 读身份证扫描卡
     QPushButton* BitBtn7 = nullptr; // 出租历史
 
-    void FormShow();
-    void BitBtn2Click();
-    void BitBtn22Click();
+    void FormShow() override;
     void btnAddClick();
     void btnEditClick();
     void btnSaveClick();
@@ -80,9 +57,9 @@ public:
     void ExcelClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    QString allSql() const override;
+    QString querySql(const QString& name, const QString& idNo) const override;
 
 private:
     bool editing() const;
-    tv::records::NameSearchList* search_ = nullptr;
 };

@@ -30,42 +30,24 @@ using tv::data::DataSetState;
 using tv::records::NamedButton;
 
 TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
-    : QDialog(parent)
+    : TfrmClientList(DM->cdsHmd_my, "dsHmd_my", parent)
 {
     setObjectName(QStringLiteral("frmClient_hmd"));
     setWindowTitle(QStringLiteral("黑名单登记"));
     resize(820, 560);
-    cdsHmd_my = DM->cdsHmd_my;
-    dsHmd_my = new tv::widgets::DataSource(cdsHmd_my, this);
-    dsHmd_my->setObjectName(QStringLiteral("dsHmd_my"));
+    cdsHmd_my = list_;
+    dsHmd_my = source_;
 
     auto* top = new QVBoxLayout(this);
-    const tv::records::ClientQueryBox q = tv::records::MakeClientQueryBox(this);
-    RzGroupBox1 = q.box;
-    Edit3 = q.name;
-    Edit2 = q.idNo;
-    BitBtn22 = q.query;
-    BitBtn2 = q.all;
-    ResultList = new QListWidget(this);
-    ResultList->setObjectName(QStringLiteral("ResultList"));
-    top->addWidget(RzGroupBox1);
-    top->addWidget(ResultList);
-    search_ = new tv::records::NameSearchList(Edit3, ResultList);
-
-    auto* middle = new QHBoxLayout;
-    cxGrid1DBTableView1 = new tv::widgets::GridView(this);
-    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    cxGrid1DBTableView1->setDataSource(dsHmd_my);
-    cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    addQueryBox(top);
+    addNameList(top);
+    addListAndBox(top, "黑名单资料输入框");
     tv::records::AddClientColumns(cxGrid1DBTableView1, {{"姓名", "name", 90},
                                                          {"身份证号", "sfzh", 160},
                                                          {"性别", "xb", 50},
                                                          {"籍贯", "jg", 120},
                                                          {"登记时间", "expand15", 100, true, true}});
-    middle->addWidget(cxGrid1DBTableView1, 3);
 
-    RzGroupBox2 = new QGroupBox(QStringLiteral("黑名单资料输入框"), this);
-    RzGroupBox2->setObjectName(QStringLiteral("RzGroupBox2"));
     auto* form = new QFormLayout(RzGroupBox2);
     auto edit = [&](tv::widgets::DBEdit*& e, const char* name, const char* field, const char* caption) {
         e = tv::widgets::bound<tv::widgets::DBEdit>(RzGroupBox2, name, dsHmd_my, field);
@@ -79,8 +61,6 @@ TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
     Memo1 = tv::widgets::bound<tv::widgets::DBMemo>(RzGroupBox2, "Memo1", dsHmd_my, "memo");
     form->addRow(QStringLiteral("详细说明"), Memo1);
     RzGroupBox2->setEnabled(false);
-    middle->addWidget(RzGroupBox2, 2);
-    top->addLayout(middle, 1);
 
     auto* buttons = new QHBoxLayout;
     btnAdd = NamedButton(this, "btnAdd", "新增");
@@ -95,8 +75,6 @@ TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
     btnSave->setEnabled(false);
     btnCancel->setEnabled(false);
 
-    connect(BitBtn2, &QPushButton::clicked, this, &TfrmClient_hmd::BitBtn2Click);
-    connect(BitBtn22, &QPushButton::clicked, this, &TfrmClient_hmd::BitBtn22Click);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmClient_hmd::btnAddClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmClient_hmd::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmClient_hmd::btnCancelClick);
@@ -107,33 +85,16 @@ TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
     tv::records::EnterMovesToNextControl(this);
 }
 
-TfrmClient_hmd::~TfrmClient_hmd()
+TfrmClient_hmd::~TfrmClient_hmd() = default;
+
+QString TfrmClient_hmd::allSql() const
 {
-    tv::records::DropTyping(cdsHmd_my);
+    return tv::records::OwnBlacklistAllSql();
 }
 
-void TfrmClient_hmd::showEvent(QShowEvent* e)
+QString TfrmClient_hmd::querySql(const QString& name, const QString& idNo) const
 {
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
-
-void TfrmClient_hmd::FormShow()
-{
-    BitBtn2Click();
-    search_->loadAccountNames();
-}
-
-void TfrmClient_hmd::BitBtn2Click()
-{
-    OpenSql(tv::records::OwnBlacklistAllSql(), cdsHmd_my);
-}
-
-void TfrmClient_hmd::BitBtn22Click()
-{
-    search_->hide();
-    OpenSql(tv::records::OwnBlacklistQuerySql(Edit3->text(), Edit2->text()), cdsHmd_my);
+    return tv::records::OwnBlacklistQuerySql(name, idNo);
 }
 
 void TfrmClient_hmd::flipControls()
