@@ -5,6 +5,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "classlib/csAllClass.h"
 #include "classlib/csForm.h"
+#include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataSource.h"
 #include "platform/widgets/GridView.h"
@@ -14,6 +15,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -27,6 +29,22 @@ QDateEdit* PeriodDateEdit(QWidget* parent, const char* name, const QDate& date)
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
     return d;
+}
+
+PeriodQueryBox MakePeriodQueryBox(QWidget* form, const char* title)
+{
+    PeriodQueryBox q;
+    q.box = new QGroupBox(QString::fromUtf8(title), form);
+    q.box->setObjectName(QStringLiteral("GroupBox1"));
+    q.row = new QHBoxLayout(q.box);
+    const QDate today = tv::system::Clock::now().date();
+    q.row->addWidget(new QLabel(QStringLiteral("开始日期"), q.box));
+    q.start = PeriodDateEdit(q.box, "DateTimePicker1", today);
+    q.row->addWidget(q.start);
+    q.row->addWidget(new QLabel(QStringLiteral("结束日期"), q.box));
+    q.end = PeriodDateEdit(q.box, "DateTimePicker2", today);
+    q.row->addWidget(q.end);
+    return q;
 }
 
 bool PeriodInOrder(const QDate& start, const QDate& end)

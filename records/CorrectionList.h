@@ -10,6 +10,7 @@
 
 class QDateEdit;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
@@ -27,6 +28,15 @@ namespace tv::records {
 
 // A query date under its designer name: "yyyy-MM-dd" with a calendar.
 QDateEdit* PeriodDateEdit(QWidget* parent, const char* name, const QDate& date);
+// A query box (GroupBox1) whose row starts with 开始日期 and 结束日期
+// (DateTimePicker1 and 2), both today.
+struct PeriodQueryBox {
+    QGroupBox* box = nullptr;
+    QHBoxLayout* row = nullptr;
+    QDateEdit* start = nullptr;
+    QDateEdit* end = nullptr;
+};
+PeriodQueryBox MakePeriodQueryBox(QWidget* form, const char* title);
 // A start after the end is named to the operator: false.
 bool PeriodInOrder(const QDate& start, const QDate& end);
 // Runs step; what it throws is shown to the operator. false when it threw.

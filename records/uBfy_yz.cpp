@@ -13,7 +13,6 @@
 #include "core/FormDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/FrReport.h"
-#include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataSource.h"
@@ -202,18 +201,11 @@ TfrmBfy_yz::TfrmBfy_yz(QWidget* parent)
     resize(1100, 700);
     auto* root = new QVBoxLayout(this);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("查询条件"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* q = new QHBoxLayout(GroupBox1);
-    const QDate today = tv::system::Clock::now().date();
-    auto date = [this, q](const char* name, const char* caption, const QDate& d) {
-        q->addWidget(new QLabel(QString::fromUtf8(caption), GroupBox1));
-        QDateEdit* e = PeriodDateEdit(GroupBox1, name, d);
-        q->addWidget(e);
-        return e;
-    };
-    DateTimePicker1 = date("DateTimePicker1", "开始日期", today);
-    DateTimePicker2 = date("DateTimePicker2", "结束日期", today);
+    const PeriodQueryBox query = MakePeriodQueryBox(this, "查询条件");
+    GroupBox1 = query.box;
+    DateTimePicker1 = query.start;
+    DateTimePicker2 = query.end;
+    QHBoxLayout* q = query.row;
     q->addWidget(new QLabel(QStringLiteral("房号"), GroupBox1));
     edtCheck = new QLineEdit(GroupBox1);
     edtCheck->setObjectName(QStringLiteral("edtCheck"));
