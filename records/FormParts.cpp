@@ -2,6 +2,8 @@
 
 #include "platform/widgets/GridView.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
@@ -14,6 +16,12 @@ QPushButton* NamedButton(QWidget* parent, const char* name, const char* caption,
     if (!enterPresses)
         b->setAutoDefault(false);
     return b;
+}
+
+void PlaceCaptioned(QGridLayout* grid, QWidget* box, int row, int pair, const char* caption, QWidget* control)
+{
+    grid->addWidget(new QLabel(QString::fromUtf8(caption), box), row, pair * 2);
+    grid->addWidget(control, row, pair * 2 + 1);
 }
 
 void PopupMenuOn(tv::widgets::GridView* grid, QMenu* menu)

@@ -12,7 +12,6 @@
 #include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
-#include "core/U_Preview.h"
 #include "core/ascidnum.h"
 #include "core/ctr_baseinfo.h"
 #include "platform/report/FrReport.h"
@@ -22,6 +21,7 @@
 #include "records/ClientEvents.h"
 #include "records/FormParts.h"
 #include "records/OwnerContracts.h"
+#include "tenancy/ListFormSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -134,13 +134,9 @@ TfrmBaseinfo::TfrmBaseinfo(QWidget* parent)
             sources_[code] = src;
         }
     }
-    cdsTzd = FormDataSet(this, "cdsTzd", "dsPublic");
+    MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
     cdsLouc = FormDataSet(this, "cdsLouc", "dsPublic");
     cdsTemp = FormDataSet(this, "cdsTemp", "dsTemp");
-    frReport1 = new TfrReport(this);
-    frReport1->setObjectName(QStringLiteral("frReport1"));
-    frDBDataSet1 = new TfrDBDataSet(this);
-    frDBDataSet1->setObjectName(QStringLiteral("frDBDataSet1"));
 
     auto* column = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
@@ -331,13 +327,6 @@ tv::widgets::DBMemo* memoOf(QWidget* box, const char* name, DataSource* src)
     return memo;
 }
 
-// Two captioned controls to a row of the input box.
-void placeInRow(QGridLayout* form, QWidget* box, int r, int c, const char* label, QWidget* w)
-{
-    form->addWidget(new QLabel(QString::fromUtf8(label), box), r, c * 2);
-    form->addWidget(w, r, c * 2 + 1);
-}
-
 // The memo under the rest of the input box, over the columns after its caption.
 void placeMemo(QGridLayout* form, QWidget* box, int r, int span, QWidget* memo)
 {
@@ -396,7 +385,7 @@ void TfrmBaseinfo::buildIncomePage()
     auto* date = bound<tv::widgets::DBDateEdit>(box, "dtp_srrq", src, "expand9");
     auto* bank = boundList(box, "cbo_srbank", src, "cw_id", DM ? DM->cdsSflx : nullptr);
     auto* memo = memoOf(box, "RzDBMemo_sr", src);
-    auto row = [&](int r, int c, const char* label, QWidget* w) { placeInRow(form, box, r, c, label, w); };
+    auto row = [&](int r, int c, const char* label, QWidget* w) { PlaceCaptioned(form, box, r, c, label, w); };
     row(0, 0, "单号：", dh);
     auto* fhRow = new QHBoxLayout;
     fhRow->addWidget(fh);
@@ -455,7 +444,7 @@ void TfrmBaseinfo::buildExpensePage()
     auto* date = bound<tv::widgets::DBDateEdit>(box, "dtp_zcrq", src, "expand9");
     auto* bank = boundList(box, "cbo_zcbank", src, "cw_id", DM ? DM->cdsSflx : nullptr);
     auto* memo = memoOf(box, "RzDBMemo_zc", src);
-    auto row = [&](int r, int c, const char* label, QWidget* w) { placeInRow(form, box, r, c, label, w); };
+    auto row = [&](int r, int c, const char* label, QWidget* w) { PlaceCaptioned(form, box, r, c, label, w); };
     row(0, 0, "单号：", dh);
     row(0, 1, "支出标题：", title);
     row(1, 0, "支出类型：", type);
@@ -620,7 +609,7 @@ void TfrmBaseinfo::buildOwnerPage()
         {"支付金额：", amount},  {"每月盈利：", profit},       {"投资成本：", cost}};
     int i = 0;
     for (const auto& [label, w] : fields) {
-        placeInRow(form, box, i / 4, i % 4, label, w);
+        PlaceCaptioned(form, box, i / 4, i % 4, label, w);
         ++i;
     }
     placeMemo(form, box, 4, 7, memo);
@@ -684,7 +673,7 @@ void TfrmBaseinfo::buildFixedPage()
         {"对方帐号：", account},          {"合同开始日期：", dtp_gd_ks},  {"目前应支出日期：", next}};
     int i = 0;
     for (const auto& [label, w] : fields) {
-        placeInRow(form, box, i / 3, i % 3, label, w);
+        PlaceCaptioned(form, box, i / 3, i % 3, label, w);
         ++i;
     }
     placeMemo(form, box, 2, 5, memo);
@@ -1454,17 +1443,9 @@ void TfrmBaseinfo::openPrint(bool income)
         tv::core::Info(QStringLiteral("没有数据打印！"));
         return;
     }
-    frDBDataSet1->setDataSet(cdsTzd);
-    frReport1->setDataSet(frDBDataSet1);
     frReport1->LoadFromFile(ProgramDir + (income ? QStringLiteral("report\\Other.frf") : QStringLiteral("report\\Other1.frf")));
     frReport1->SetMemoText(QStringLiteral("memo_kdr"), OperatorCode);
-    if (FrmPreView)
-        frReport1->setPreview(FrmPreView->frPreview1);
-    if (frReport1->PrepareReport()) {
-        frReport1->ShowPreparedReport();
-        if (FrmPreView)
-            FrmPreView->ShowModal();
-    }
+    PreviewReport(frReport1);
 }
 
 // --- income: amount and house

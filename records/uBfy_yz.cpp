@@ -9,7 +9,6 @@
 #include "core/DataModule_Records.h"
 #include "core/GridColumnChooser.h"
 #include "core/Session.h"
-#include "core/U_Preview.h"
 #include "core/FormDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/FrReport.h"
@@ -22,6 +21,7 @@
 #include "records/OwnerPayments.h"
 #include "records/uBfy_yzSlip.h"
 #include "records/uSel_yz.h"
+#include "tenancy/ListFormSupport.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -84,11 +84,7 @@ TfrmSlipForm::TfrmSlipForm(QWidget* parent)
     setWindowTitle(QStringLiteral("业主房源费用支出"));
     slips_ = DM->cdsBfy_yz;
     src_ = new tv::widgets::DataSource(slips_, this);
-    cdsPrint = FormDataSet(this, "cdsPrint", "dsPublic");
-    frReport1 = new TfrReport(this);
-    frReport1->setObjectName(QStringLiteral("frReport1"));
-    frDBDataSet1 = new TfrDBDataSet(this);
-    frDBDataSet1->setObjectName(QStringLiteral("frDBDataSet1"));
+    MakePrintSet(this, "cdsPrint", "dsPublic", cdsPrint, frReport1, frDBDataSet1);
 
     GroupBox2 = new QGroupBox(QStringLiteral("业主房源费用支出输入框"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -179,16 +175,8 @@ bool TfrmSlipForm::printSlip(qint64 id)
         tv::core::Info(QString::fromUtf8(kNothingToPrint));
         return false;
     }
-    frDBDataSet1->setDataSet(cdsPrint);
-    frReport1->setDataSet(frDBDataSet1);
     frReport1->LoadFromFile(ProgramDir + QStringLiteral("report\\bfy_yz.frf"));
-    if (FrmPreView)
-        frReport1->setPreview(FrmPreView->frPreview1);
-    if (frReport1->PrepareReport()) {
-        frReport1->ShowPreparedReport();
-        if (FrmPreView)
-            FrmPreView->ShowModal();
-    }
+    PreviewReport(frReport1);
     return true;
 }
 

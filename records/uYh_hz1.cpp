@@ -97,8 +97,7 @@ TfrmYh_hz1::TfrmYh_hz1(QWidget* parent)
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     auto* g = new QGridLayout(GroupBox2);
     auto put = [this, g](int row, int col, const char* caption, QWidget* w) {
-        g->addWidget(new QLabel(QString::fromUtf8(caption), GroupBox2), row, col * 2);
-        g->addWidget(w, row, col * 2 + 1);
+        PlaceCaptioned(g, GroupBox2, row, col, caption, w);
     };
     lblCode = bound<tv::widgets::DBText>(GroupBox2, "lblCode", src_, "code");
     lblCk1 = bound<tv::widgets::DBText>(GroupBox2, "lblCk1", src_, "expand13");

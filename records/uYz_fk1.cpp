@@ -80,8 +80,7 @@ TfrmPaymentList::TfrmPaymentList(int flag, QWidget* parent)
     RzDBMemo1 = bound<tv::widgets::DBMemo>(GroupBox2, "RzDBMemo1", src_, "expand20");
     RzDBMemo1->setMaximumHeight(60);
     auto put = [this](int row, int col, const char* caption, QWidget* w) {
-        input_->addWidget(new QLabel(QString::fromUtf8(caption), GroupBox2), row, col * 2);
-        input_->addWidget(w, row, col * 2 + 1);
+        PlaceCaptioned(input_, GroupBox2, row, col, caption, w);
     };
     put(0, 0, owner ? "房    号" : "支出标题", RzDBEdit_code);
     put(1, 0, owner ? "支付租金" : "支出金额", RzDBEdit_je);
