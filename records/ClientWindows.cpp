@@ -8,6 +8,7 @@
 #include "records/ClientRecords.h"
 #include "records/FormParts.h"
 #include "records/NameSearch.h"
+#include "tenancy/ListFormSupport.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,8 +35,8 @@ ClientQueryBox MakeClientQueryBox(QWidget* form)
     q.idNo = new QLineEdit(q.box);
     q.idNo->setObjectName(QStringLiteral("Edit2"));
     q.row->addWidget(q.idNo);
-    q.query = NamedButton(q.box, "BitBtn22", "查询显示");
-    q.all = NamedButton(q.box, "BitBtn2", "全部数据");
+    q.query = NamedButton(q.box, "BitBtn22", QStringLiteral("查询显示"));
+    q.all = NamedButton(q.box, "BitBtn2", QStringLiteral("全部数据"));
     q.row->addWidget(q.query);
     q.row->addWidget(q.all);
     return q;

@@ -11,6 +11,7 @@
 #include "platform/widgets/GridView.h"
 #include "records/FormParts.h"
 #include "records/OwnerPayments.h"
+#include "tenancy/ListFormSupport.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -116,14 +117,17 @@ TfrmCorrectionList::TfrmCorrectionList(tv::data::ClientDataSet* list, QWidget* p
 void TfrmCorrectionList::addButtonRow(QVBoxLayout* root, bool enterPresses)
 {
     auto* buttons = new QHBoxLayout;
-    btnExcel = NamedButton(this, "btnExcel", "导出", enterPresses);
-    btnEdit = NamedButton(this, "btnEdit", "编辑", enterPresses);
-    btnDel = NamedButton(this, "btnDel", "删除", enterPresses);
-    btnSave = NamedButton(this, "btnSave", "保存", enterPresses);
-    btnCancel = NamedButton(this, "btnCancel", "取消", enterPresses);
+    btnExcel = NamedButton(this, "btnExcel", QStringLiteral("导出"));
+    btnEdit = NamedButton(this, "btnEdit", QStringLiteral("编辑"));
+    btnDel = NamedButton(this, "btnDel", QStringLiteral("删除"));
+    btnSave = NamedButton(this, "btnSave", QStringLiteral("保存"));
+    btnCancel = NamedButton(this, "btnCancel", QStringLiteral("取消"));
     buttons->addStretch();
-    for (QPushButton* b : {btnExcel, btnEdit, btnDel, btnSave, btnCancel})
+    for (QPushButton* b : {btnExcel, btnEdit, btnDel, btnSave, btnCancel}) {
+        if (!enterPresses)
+            b->setAutoDefault(false);
         buttons->addWidget(b);
+    }
     root->addLayout(buttons);
     setEditing(false);
 

@@ -5,18 +5,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 
 namespace tv::records {
-
-QPushButton* NamedButton(QWidget* parent, const char* name, const char* caption, bool enterPresses)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!enterPresses)
-        b->setAutoDefault(false);
-    return b;
-}
 
 void PlaceCaptioned(QGridLayout* grid, QWidget* box, int row, int pair, const char* caption, QWidget* control)
 {

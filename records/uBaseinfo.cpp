@@ -352,7 +352,7 @@ void TfrmBaseinfo::buildIncomePage()
     edt_fh->setObjectName(QStringLiteral("edt_fh"));
     dtp_sr1 = filterDate(page, "dtp_sr1");
     dtp_sr2 = filterDate(page, "dtp_sr2");
-    btn_srcx = NamedButton(page, "btn_srcx", "查询显示");
+    btn_srcx = NamedButton(page, "btn_srcx", QStringLiteral("查询显示"));
     addFilters(filters, page, {{"房号：", edt_fh}, {"开始日期：", dtp_sr1}, {"结束日期：", dtp_sr2}}, btn_srcx);
     layout->addLayout(filters);
     connect(btn_srcx, &QPushButton::clicked, this, [this] { btn_srcxClick(); });
@@ -415,7 +415,7 @@ void TfrmBaseinfo::buildExpensePage()
     edt_zcbt->setObjectName(QStringLiteral("edt_zcbt"));
     dtp_zc1 = filterDate(page, "dtp_zc1");
     dtp_zc2 = filterDate(page, "dtp_zc2");
-    btn_zccx = NamedButton(page, "btn_zccx", "查询显示");
+    btn_zccx = NamedButton(page, "btn_zccx", QStringLiteral("查询显示"));
     addFilters(filters, page, {{"支出标题：", edt_zcbt}, {"开始日期：", dtp_zc1}, {"结束日期：", dtp_zc2}}, btn_zccx);
     layout->addLayout(filters);
     connect(btn_zccx, &QPushButton::clicked, this, [this] { btn_zccxClick(); });
@@ -785,7 +785,7 @@ void TfrmBaseinfo::buildEventPage()
     dtp_tj2 = filterDate(stat, "dtp_tj2");
     Edit1 = new QLineEdit(stat);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    BitBtn5 = NamedButton(stat, "BitBtn5", "查询显示");
+    BitBtn5 = NamedButton(stat, "BitBtn5", QStringLiteral("查询显示"));
     addFilters(filters, stat, {{"开始日期：", dtp_tj1}, {"结束日期：", dtp_tj2}, {"房号：", Edit1}}, BitBtn5);
     sl->addLayout(filters);
     auto* tmpSrc = new DataSource(cdsTemp, this);

@@ -71,7 +71,9 @@ bool utilitiesHidden()
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption)
 {
-    return NamedButton(parent, name, caption, false);
+    QPushButton* b = NamedButton(parent, name, QString::fromUtf8(caption));
+    b->setAutoDefault(false);
+    return b;
 }
 
 } // namespace

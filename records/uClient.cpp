@@ -18,6 +18,7 @@
 #include "records/NameSearch.h"
 #include "records/uGa.h"
 #include "records/u_sfz.h"
+#include "tenancy/ListFormSupport.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,7 +33,6 @@
 
 using tv::data::DataSetState;
 
-using tv::records::NamedButton;
 
 namespace {
 constexpr int kTag = 13;
@@ -49,10 +49,10 @@ TfrmClient::TfrmClient(QWidget* parent)
 
     auto* top = new QVBoxLayout(this);
     QHBoxLayout* query = addQueryBox(top);
-    btn_sfz = NamedButton(RzGroupBox1, "btn_sfz", "读身份证扫描卡");
+    btn_sfz = NamedButton(RzGroupBox1, "btn_sfz", QStringLiteral("读身份证扫描卡"));
     btn_sfz->setVisible(false);
     query->addWidget(btn_sfz);
-    BitBtn7 = NamedButton(RzGroupBox1, "BitBtn7", "出租历史");
+    BitBtn7 = NamedButton(RzGroupBox1, "BitBtn7", QStringLiteral("出租历史"));
     query->addWidget(BitBtn7);
     query->addStretch(1);
     addNameList(top);
@@ -120,11 +120,11 @@ TfrmClient::TfrmClient(QWidget* parent)
     place(Memo1, "详细说明");
 
     auto* buttons = new QHBoxLayout;
-    btnAdd = NamedButton(this, "btnAdd", "新增");
-    btnEdit = NamedButton(this, "btnEdit", "编辑");
-    btnSave = NamedButton(this, "btnSave", "保存");
-    btnCancel = NamedButton(this, "btnCancel", "取消");
-    btnDel = NamedButton(this, "btnDel", "删除");
+    btnAdd = NamedButton(this, "btnAdd", QStringLiteral("新增"));
+    btnEdit = NamedButton(this, "btnEdit", QStringLiteral("编辑"));
+    btnSave = NamedButton(this, "btnSave", QStringLiteral("保存"));
+    btnCancel = NamedButton(this, "btnCancel", QStringLiteral("取消"));
+    btnDel = NamedButton(this, "btnDel", QStringLiteral("删除"));
     for (QPushButton* b : {btnAdd, btnEdit, btnSave, btnCancel, btnDel})
         buttons->addWidget(b);
     buttons->addStretch(1);

@@ -16,6 +16,7 @@
 #include "records/FormKeys.h"
 #include "records/FormParts.h"
 #include "records/NameSearch.h"
+#include "tenancy/ListFormSupport.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -27,7 +28,6 @@
 #include <QVBoxLayout>
 
 using tv::data::DataSetState;
-using tv::records::NamedButton;
 
 TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
     : TfrmClientList(DM->cdsHmd_my, "dsHmd_my", parent)
@@ -63,11 +63,11 @@ TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
     RzGroupBox2->setEnabled(false);
 
     auto* buttons = new QHBoxLayout;
-    btnAdd = NamedButton(this, "btnAdd", "新增");
-    btnDel = NamedButton(this, "btnDel", "删除");
-    btnSave = NamedButton(this, "btnSave", "保存");
-    btnCancel = NamedButton(this, "btnCancel", "取消");
-    btnExcel = NamedButton(this, "btnExcel", "导出");
+    btnAdd = NamedButton(this, "btnAdd", QStringLiteral("新增"));
+    btnDel = NamedButton(this, "btnDel", QStringLiteral("删除"));
+    btnSave = NamedButton(this, "btnSave", QStringLiteral("保存"));
+    btnCancel = NamedButton(this, "btnCancel", QStringLiteral("取消"));
+    btnExcel = NamedButton(this, "btnExcel", QStringLiteral("导出"));
     for (QPushButton* b : {btnAdd, btnDel, btnSave, btnCancel, btnExcel})
         buttons->addWidget(b);
     buttons->addStretch(1);

@@ -9,6 +9,7 @@
 #include "records/FormParts.h"
 #include "records/IntegrityIndex.h"
 #include "records/uCxzs_1.h"
+#include "tenancy/ListFormSupport.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -22,7 +23,6 @@
 
 using tv::widgets::CellStyle;
 using tv::widgets::GridColumn;
-using tv::records::NamedButton;
 using tv::widgets::SummaryKind;
 
 namespace {
@@ -40,8 +40,8 @@ TfrmCxzs::TfrmCxzs(QWidget* parent)
 
     auto* top = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    BitBtn1 = NamedButton(this, "BitBtn1", "开始分析");
-    BitBtn2 = NamedButton(this, "BitBtn2", "查看详细");
+    BitBtn1 = NamedButton(this, "BitBtn1", QStringLiteral("开始分析"));
+    BitBtn2 = NamedButton(this, "BitBtn2", QStringLiteral("查看详细"));
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 1);

@@ -9,6 +9,7 @@
 #include "platform/widgets/GridView.h"
 #include "records/FormParts.h"
 #include "records/IntegrityIndex.h"
+#include "tenancy/ListFormSupport.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -21,7 +22,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-using tv::records::NamedButton;
 using tv::widgets::SummaryKind;
 
 namespace {
@@ -78,10 +78,10 @@ TfrmCxzs_1::TfrmCxzs_1(QWidget* parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     bar->addWidget(Edit1);
-    btnRefresh = NamedButton(this, "btnRefresh", "刷新");
-    BitBtn1 = NamedButton(this, "BitBtn1", "查看详细");
-    BitBtn2 = NamedButton(this, "BitBtn2", "查看入住情况");
-    btnExcel = NamedButton(this, "btnExcel", "Excel数据导出");
+    btnRefresh = NamedButton(this, "btnRefresh", QStringLiteral("刷新"));
+    BitBtn1 = NamedButton(this, "BitBtn1", QStringLiteral("查看详细"));
+    BitBtn2 = NamedButton(this, "BitBtn2", QStringLiteral("查看入住情况"));
+    btnExcel = NamedButton(this, "btnExcel", QStringLiteral("Excel数据导出"));
     for (QPushButton* b : {btnRefresh, BitBtn1, BitBtn2, btnExcel})
         bar->addWidget(b);
     bar->addStretch(1);

@@ -14,6 +14,7 @@
 #include "records/ClientWindows.h"
 #include "records/FormKeys.h"
 #include "records/FormParts.h"
+#include "tenancy/ListFormSupport.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,7 +27,6 @@
 #include <QVBoxLayout>
 
 using tv::data::DataSetState;
-using tv::records::NamedButton;
 
 TfrmGa::TfrmGa(QWidget* parent)
     : QDialog(parent)
@@ -55,8 +55,8 @@ TfrmGa::TfrmGa(QWidget* parent)
     filter(Edit3, "Edit3", "客户名称");
     filter(Edit1, "Edit1", "联系电话");
     filter(Edit2, "Edit2", "身份证号");
-    BitBtn22 = NamedButton(this, "BitBtn22", "查询显示");
-    BitBtn2 = NamedButton(this, "BitBtn2", "全部数据");
+    BitBtn22 = NamedButton(this, "BitBtn22", QStringLiteral("查询显示"));
+    BitBtn2 = NamedButton(this, "BitBtn2", QStringLiteral("全部数据"));
     query->addWidget(BitBtn22);
     query->addWidget(BitBtn2);
     query->addStretch(1);
@@ -113,11 +113,11 @@ TfrmGa::TfrmGa(QWidget* parent)
     top->addLayout(middle, 1);
 
     auto* buttons = new QHBoxLayout;
-    btnEdit = NamedButton(this, "btnEdit", "编辑");
-    btnSave = NamedButton(this, "btnSave", "保存");
-    btnCancel = NamedButton(this, "btnCancel", "取消");
-    btnDel = NamedButton(this, "btnDel", "删除");
-    btnExcel = NamedButton(this, "btnExcel", "导出");
+    btnEdit = NamedButton(this, "btnEdit", QStringLiteral("编辑"));
+    btnSave = NamedButton(this, "btnSave", QStringLiteral("保存"));
+    btnCancel = NamedButton(this, "btnCancel", QStringLiteral("取消"));
+    btnDel = NamedButton(this, "btnDel", QStringLiteral("删除"));
+    btnExcel = NamedButton(this, "btnExcel", QStringLiteral("导出"));
     for (QPushButton* b : {btnEdit, btnSave, btnCancel, btnDel, btnExcel})
         buttons->addWidget(b);
     buttons->addStretch(1);

@@ -17,6 +17,7 @@
 #include "records/CorrectionList.h"
 #include "records/FormParts.h"
 #include "records/OwnerPayments.h"
+#include "tenancy/ListFormSupport.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -69,7 +70,8 @@ TfrmYh_hz1::TfrmYh_hz1(QWidget* parent)
     edt_dh = new QLineEdit(GroupBox1);
     edt_dh->setObjectName(QStringLiteral("edt_dh"));
     edt_dh->hide();
-    BitBtn22 = NamedButton(GroupBox1, "BitBtn22", "查询显示", false);
+    BitBtn22 = NamedButton(GroupBox1, "BitBtn22", QStringLiteral("查询显示"));
+    BitBtn22->setAutoDefault(false);
     q->addWidget(BitBtn22);
     q->addStretch();
     root->addWidget(GroupBox1);

@@ -17,6 +17,7 @@
 #include "records/CorrectionList.h"
 #include "records/FormParts.h"
 #include "records/OwnerPayments.h"
+#include "tenancy/ListFormSupport.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -57,7 +58,7 @@ TfrmPaymentList::TfrmPaymentList(int flag, QWidget* parent)
     edt_dh = new QLineEdit(GroupBox1);
     edt_dh->setObjectName(QStringLiteral("edt_dh"));
     edt_dh->hide();
-    BitBtn22 = NamedButton(GroupBox1, "BitBtn22", "查询显示");
+    BitBtn22 = NamedButton(GroupBox1, "BitBtn22", QStringLiteral("查询显示"));
     query_->addWidget(BitBtn22, 1, 4);
     root->addWidget(GroupBox1);
 
