@@ -2,7 +2,8 @@
 // 5,000 houses end to end through the stand-in (every query, id and bill a
 // remote call over loopback), against the very same statements run in-process
 // on SQLite (the server's methods called directly on a second, identical
-// store) in the same run. Counters: houses, bills, ratio (remote / in-process).
+// store) in the same run, the two taking turns in blocks of 500 houses.
+// Counters: houses, bills, remote_ms, local_ms, ratio (remote / in-process).
 #include "appserver/Methods.h"
 #include "appserver/Store.h"
 #include "bench/support/BenchSupport.h"
@@ -13,6 +14,7 @@
 #include "tenancy/BatchSettlement.h"
 #include "tenancy/TenancyDataSets.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -26,6 +28,7 @@ using tvbench::msSince;
 namespace {
 
 constexpr int kHouses = 5000;
+constexpr int kBlocks = 10;
 
 // One generated store; the tenancies get a payment period of the table.
 std::unique_ptr<QTemporaryDir> makeStore()
@@ -41,10 +44,6 @@ struct World {
     std::unique_ptr<QTemporaryDir> remoteDir, localDir;
     std::unique_ptr<tvbench::ServedAccount> account;
     std::unique_ptr<Db> local;
-    double localMs = 0;
-    double remoteMs = 0;
-    int remoteBills = 0;
-    int localBills = 0;
 
     World()
     {
@@ -110,51 +109,74 @@ void workList(ClientDataSet& list, const BatchIo& io)
     }
 }
 
-int runOnce(ClientDataSet& list, const BatchIo& io, double& ms)
-{
-    BatchRun run;
-    run.io = io;
-    const auto t = std::chrono::steady_clock::now();
-    const BatchRunResult r = run.Run(list);
-    ms = msSince(t);
-    return r.done;
-}
+// One side of the comparison: its work list, where its statements go, its time.
+struct Pass {
+    Pass(TenancyQueries q, BatchIo i) : queries(std::move(q)), io(std::move(i)) {}
 
-// In-process first: the statements straight on SQLite.
-void BM_BatchRunInProcess(benchmark::State& state)
+    TenancyQueries queries;
+    BatchIo io;
+    ClientDataSet list;
+    QHash<qint64, int> blockOf; // house id -> block of the list
+    double ms = 0;
+    int bills = 0;
+
+    void prepare()
+    {
+        SetTenancyQueries(queries);
+        workList(list, io);
+        const int perBlock = (list.RecordCount() + kBlocks - 1) / kBlocks;
+        int k = 0;
+        for (list.First(); !list.Eof(); list.Next())
+            blockOf.insert(list.FieldByName(QStringLiteral("fw_id")).AsInteger(), k++ / perBlock);
+    }
+
+    // The batch over the rows of one block, as the form runs it over a list.
+    void runBlock(int block)
+    {
+        SetTenancyQueries(queries);
+        list.setOnFilterRecord([this, block](ClientDataSet& row) {
+            return blockOf.value(row.FieldByName(QStringLiteral("fw_id")).AsInteger(), -1) == block;
+        });
+        list.setFiltered(true);
+        BatchRun run;
+        run.io = io;
+        const auto t = std::chrono::steady_clock::now();
+        bills += run.Run(list).done;
+        ms += msSince(t);
+        list.setFiltered(false);
+    }
+};
+
+// Both sides run the same houses in blocks taking turns (who goes first
+// alternating), so a machine shared with other work weighs on both alike.
+void BM_BatchRun(benchmark::State& state)
 {
     World& w = world();
-    SetTenancyQueries(w.localQueries());
-    const BatchIo io = w.localIo();
-    ClientDataSet list;
-    workList(list, io);
-    for (auto _ : state)
-        w.localBills = runOnce(list, io, w.localMs);
+    Pass local(w.localQueries(), w.localIo());
+    Pass remote(DataModuleTenancyQueries(), DataModuleBatchIo());
+    local.prepare();
+    remote.prepare();
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocks; ++b) {
+            Pass& first = b % 2 ? remote : local;
+            Pass& second = b % 2 ? local : remote;
+            first.runBlock(b);
+            second.runBlock(b);
+        }
+    }
     SetTenancyQueries({});
-    state.counters["houses"] = list.RecordCount();
-    state.counters["bills"] = w.localBills;
-}
-BENCHMARK(BM_BatchRunInProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// Through the stand-in over loopback, as the form runs it.
-void BM_BatchRunRemote(benchmark::State& state)
-{
-    World& w = world();
-    SetTenancyQueries({});
-    const BatchIo io = DataModuleBatchIo();
-    ClientDataSet list;
-    workList(list, io);
-    for (auto _ : state)
-        w.remoteBills = runOnce(list, io, w.remoteMs);
-    state.counters["houses"] = list.RecordCount();
-    state.counters["bills"] = w.remoteBills;
-    if (w.localMs > 0)
-        state.counters["ratio"] = w.remoteMs / w.localMs;
+    const double ratio = local.ms > 0 ? remote.ms / local.ms : 0.0;
+    state.counters["houses"] = remote.list.RecordCount();
+    state.counters["bills"] = remote.bills;
+    state.counters["remote_ms"] = remote.ms;
+    state.counters["local_ms"] = local.ms;
+    state.counters["ratio"] = ratio;
     std::fprintf(stderr, "batch of %d houses: remote %.0f ms (%d bills), in-process %.0f ms (%d bills), ratio %.2f\n",
-                 int(list.RecordCount()), w.remoteMs, w.remoteBills, w.localMs, w.localBills,
-                 w.localMs > 0 ? w.remoteMs / w.localMs : 0.0);
+                 int(remote.list.RecordCount()), remote.ms, remote.bills, local.ms, local.bills, ratio);
+    if (remote.bills != local.bills || remote.bills != remote.list.RecordCount())
+        state.SkipWithError("the two sides made different bills");
 }
-BENCHMARK(BM_BatchRunRemote)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BatchRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
