@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -456,11 +457,21 @@ void Server::runConnection(int fd, const std::string& peer)
     sqlite3* watched = nullptr;   // the connection the time limit and the hang-up check are on
     char header[remote::kFrameHeaderSize];
     const auto ms = [](int v) { return std::chrono::milliseconds(v); };
+    // After a large result the connection's page cache is given back once the
+    // client has been quiet for a moment, not at once: an operator refilling a
+    // list a few seconds later finds its pages still cached.
+    bool releasePending = false;
+    constexpr auto kReleaseAfter = std::chrono::seconds(3);
     while (!stopping_) {
         // The first frame (the hello) must come within the read timeout; later
         // ones within the idle timeout. A frame once started must be complete
         // within the read timeout.
         const auto waitFirst = SteadyClock::now() + ms(session.db ? options_.idleTimeoutMs : options_.readTimeoutMs);
+        if (releasePending) {
+            releasePending = false;
+            if (!waitReadable(fd, std::min(waitFirst, SteadyClock::now() + kReleaseAfter)) && session.db)
+                sqlite3_db_release_memory(session.db->handle());
+        }
         if (!waitReadable(fd, waitFirst))
             return;
         const auto frameDeadline = SteadyClock::now() + ms(options_.readTimeoutMs);
@@ -512,8 +523,7 @@ void Server::runConnection(int fd, const std::string& peer)
         reply = Value();
         if (bigReply) {
             // Give the memory of a large request or result back to the system.
-            if (session.db)
-                sqlite3_db_release_memory(session.db->handle());
+            releasePending = true;
             if (large)
                 malloc_trim(0);
         }

@@ -2,7 +2,8 @@
 // opens and refills it (query on the server, load, grid painted with its row
 // colours and footers) against reading the same rows straight from SQLite in
 // the same run, and the quick-search drop-downs at a keystroke.
-// Counters: ratio (list time / direct SQLite time), rows.
+// Counters: ratio (list time / direct SQLite time; the refill pairs each
+// run with a direct read), direct_ms, rows.
 #include "appserver/Dialect.h"
 #include "appserver/Query.h"
 #include "appserver/Server.h"
@@ -85,24 +86,33 @@ void paint(TfrmFw& form)
 }
 
 // 全部数据: the query through the server, the load into cdsFw, the grid painted.
+// Each refill is paired with a direct read of the same rows (outside the timed
+// part), so the ratio compares both under the same load of the machine.
 void BM_HouseListRefill(benchmark::State& state)
 {
     World& w = world();
+    Db db(w.dir.path().toStdString(), Module::Data);
+    const std::string sql = db.dialect().translate(kHouseList).front().sql;
     TfrmFw form;
     form.resize(1280, 800);
     form.show();
-    double total = 0;
-    int n = 0;
+    double total = 0, direct = 0;
     for (auto _ : state) {
         const auto t = std::chrono::steady_clock::now();
         form.btnAllClick();
         paint(form);
         total += msSince(t);
-        ++n;
+        state.PauseTiming();
+        const auto d = std::chrono::steady_clock::now();
+        readDirect(db, sql);
+        direct += msSince(d);
+        state.ResumeTiming();
     }
     state.counters["rows"] = DM->cdsFw->RecordCount();
-    if (w.directMs > 0 && n)
-        state.counters["ratio"] = (total / n) / w.directMs;
+    if (direct > 0) {
+        state.counters["direct_ms"] = direct / double(state.iterations());
+        state.counters["ratio"] = total / direct;
+    }
 }
 BENCHMARK(BM_HouseListRefill)->Unit(benchmark::kMillisecond);
 
