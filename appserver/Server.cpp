@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,21 +68,6 @@ bool readAll(int fd, char* p, size_t n, SteadyClock::time_point deadline)
     return true;
 }
 
-bool writeAll(int fd, const char* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
 Value failure(const Value& id, const QString& error)
 {
     Value r = Value::map({{QStringLiteral("ok"), Value(false)}, {QStringLiteral("error"), Value(error)}});
@@ -92,15 +78,49 @@ Value failure(const Value& id, const QString& error)
 
 void logLine(const std::string& s) { std::fprintf(stderr, "tenvoro-appserver: %s\n", s.c_str()); }
 
+// Sends the runs in order with gathered writes (a large packet is not copied
+// into the frame first).
+bool writeAllRuns(int fd, const std::vector<QByteArray>& runs)
+{
+    size_t first = 0;     // first run not fully sent
+    size_t offset = 0;    // bytes of it already sent
+    while (first < runs.size()) {
+        iovec iov[16];
+        int n = 0;
+        for (size_t i = first; i < runs.size() && n < 16; ++i, ++n) {
+            const size_t skip = i == first ? offset : 0;
+            iov[n].iov_base = const_cast<char*>(runs[i].constData()) + skip;
+            iov[n].iov_len = size_t(runs[i].size()) - skip;
+        }
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = size_t(n);
+        const ssize_t w = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        size_t left = size_t(w);
+        while (first < runs.size() && left >= size_t(runs[first].size()) - offset) {
+            left -= size_t(runs[first].size()) - offset;
+            offset = 0;
+            ++first;
+        }
+        offset += left;
+    }
+    return true;
+}
+
 bool sendReply(int fd, const Value& reply)
 {
-    QByteArray frame;
+    std::vector<QByteArray> runs;
     try {
-        frame = remote::encodeFrame(remote::FrameKind::Reply, reply);
+        runs = remote::encodeFramePieces(remote::FrameKind::Reply, reply);
     } catch (const std::exception& e) {
-        frame = remote::encodeFrame(remote::FrameKind::Reply, failure(reply[QStringLiteral("id")], QString::fromUtf8(e.what())));
+        runs = {remote::encodeFrame(remote::FrameKind::Reply, failure(reply[QStringLiteral("id")], QString::fromUtf8(e.what())))};
     }
-    return writeAll(fd, frame.constData(), size_t(frame.size()));
+    return writeAllRuns(fd, runs);
 }
 
 // Repeated wrong passwords, per phone and per peer: after a few free tries

@@ -16,6 +16,7 @@
 #include "platform/remote/SocketConnection.h"
 #include "platform/system/Clock.h"
 #include "platform/widgets/GridView.h"
+#include "tenancy/HouseList.h"
 #include "tenancy/uFw.h"
 
 #include <QApplication>
@@ -115,6 +116,36 @@ void BM_HouseListRefill(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HouseListRefill)->Unit(benchmark::kMillisecond);
+
+// Where the refill's time goes: the call (server query, transfer, decoding),
+// the load into cdsFw with the form's reaction to it, and the painting.
+void BM_HouseListRefillParts(benchmark::State& state)
+{
+    world();
+    TfrmFw form;
+    form.resize(1280, 800);
+    form.show();
+    const QString sql = tv::tenancy::AllHousesSql();
+    double call = 0, load = 0, draw = 0;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        QString text = sql;
+        tv::remote::Value packet;
+        DM->socket_data->call(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet)});
+        call += msSince(t);
+        t = std::chrono::steady_clock::now();
+        DM->cdsFw->setData(packet);
+        load += msSince(t);
+        t = std::chrono::steady_clock::now();
+        paint(form);
+        draw += msSince(t);
+    }
+    const double n = double(state.iterations());
+    state.counters["call_ms"] = call / n;
+    state.counters["load_ms"] = load / n;
+    state.counters["paint_ms"] = draw / n;
+}
+BENCHMARK(BM_HouseListRefillParts)->Unit(benchmark::kMillisecond);
 
 // The whole opening: the form built, its lookups, name lists and label row
 // loaded, the list filled and painted.

@@ -254,20 +254,6 @@ bool DataPacket::operator==(const DataPacket& o) const
 // grown ahead of it (doubling, bytes left uninitialised until written), so a
 // cell costs a bounds check and a few stores; finish() cuts buf_ to len_.
 
-namespace {
-
-// `n` bytes of room at `len` (advanced past them).
-inline char* room(QByteArray& buf, qsizetype& len, qsizetype n)
-{
-    if (buf.size() - len < n)
-        buf.resize(std::max<qsizetype>(len + n, std::max<qsizetype>(buf.size() * 2, 256)));
-    char* p = buf.data() + len;
-    len += n;
-    return p;
-}
-
-} // namespace
-
 DataPacketWriter::DataPacketWriter() : p_(std::make_shared<DataPacket>()) {}
 
 void DataPacketWriter::addColumn(const QString& name, ColumnKind kind, quint32 size)
@@ -275,6 +261,8 @@ void DataPacketWriter::addColumn(const QString& name, ColumnKind kind, quint32 s
     if (rowCountPos_ >= 0 || finished_)
         throw WireError(QStringLiteral("columns must be added before the rows"));
     p_->columns_.push_back(PacketColumn{name, kind, size});
+    kinds_.push_back(char(kind));
+    ncols_ = int(kinds_.size());
 }
 
 void DataPacketWriter::reserveRows(int rows)
@@ -282,6 +270,14 @@ void DataPacketWriter::reserveRows(int rows)
     startRows();
     p_->rowOffsets_.reserve(size_t(rows));
     p_->offs_.reserve(size_t(rows) * p_->columns_.size());
+}
+
+void DataPacketWriter::grow(qsizetype n)
+{
+    QByteArray& buf = p_->buf_;
+    buf.resize(std::max<qsizetype>(p_->len_ + n, std::max<qsizetype>(buf.size() * 2, 64 * 1024)));
+    w_ = buf.data();
+    cap_ = buf.size();
 }
 
 void DataPacketWriter::startRows()
@@ -301,6 +297,8 @@ void DataPacketWriter::startRows()
     putU32(o, 0);
     p_->buf_ = std::move(o);
     p_->len_ = p_->buf_.size();
+    w_ = p_->buf_.data();
+    cap_ = p_->buf_.size();
 }
 
 void DataPacketWriter::beginRow()
@@ -311,71 +309,46 @@ void DataPacketWriter::beginRow()
         throw WireError(QStringLiteral("a packet row needs columns"));
     startRows();
     const qsizetype n = qsizetype((p_->columns_.size() + 7) / 8);
-    p_->rowOffsets_.push_back(quint32(p_->len_));
-    std::memset(room(p_->buf_, p_->len_, n), 0, size_t(n));
+    rowStart_ = p_->len_;
+    p_->rowOffsets_.push_back(quint32(rowStart_));
+    std::memset(room(n), 0, size_t(n));
     col_ = 0;
 }
 
-void DataPacketWriter::next(ColumnKind expected, bool textLike)
+void DataPacketWriter::tooManyCells() const
+{
+    throw WireError(QStringLiteral("packet row has too many cells"));
+}
+
+void DataPacketWriter::wrongKind(ColumnKind expected, bool textLike) const
 {
     if (col_ < 0 || col_ >= columnCount())
-        throw WireError(QStringLiteral("packet row has too many cells"));
+        tooManyCells();
     const ColumnKind k = kindAt(col_);
     if (textLike ? !isTextLike(k) : k != expected)
         throw WireError(QStringLiteral("value does not fit column %1 of kind %2")
                             .arg(p_->columns_[size_t(col_)].name)
                             .arg(QLatin1Char(char(k))));
-    p_->offs_.push_back(quint32(p_->len_));
-    ++col_;
+    throw WireError(QStringLiteral("value does not fit column %1").arg(p_->columns_[size_t(col_)].name));
+}
+
+void DataPacketWriter::tooLarge()
+{
+    throw WireError(packetTooLargeText());
 }
 
 void DataPacketWriter::checkSize()
 {
     if (quint64(p_->len_) > kMaxFrame)
-        throw WireError(packetTooLargeText());
+        tooLarge();
 }
 
-void DataPacketWriter::addNull()
+void DataPacketWriter::addIntSlow(qint64 v)
 {
-    if (col_ < 0 || col_ >= columnCount())
-        throw WireError(QStringLiteral("packet row has too many cells"));
-    p_->buf_.data()[p_->rowOffsets_.back() + (col_ >> 3)] |= char(1 << (col_ & 7));
-    p_->offs_.push_back(0);
-    ++col_;
-}
-
-void DataPacketWriter::addInt(qint64 v)
-{
+    // An integer into a real column is stored as a real.
     if (col_ >= 0 && col_ < columnCount() && kindAt(col_) == ColumnKind::Real)
         return addReal(double(v));
-    next(ColumnKind::Integer, false);
-    qToLittleEndian(v, room(p_->buf_, p_->len_, 8));
-}
-
-void DataPacketWriter::addReal(double v)
-{
-    next(ColumnKind::Real, false);
-    quint64 bits;
-    std::memcpy(&bits, &v, 8);
-    qToLittleEndian(bits, room(p_->buf_, p_->len_, 8));
-}
-
-void DataPacketWriter::addBool(bool v)
-{
-    next(ColumnKind::Boolean, false);
-    *room(p_->buf_, p_->len_, 1) = v ? 1 : 0;
-}
-
-void DataPacketWriter::addUtf8(QByteArrayView utf8)
-{
-    next(ColumnKind::Text, true);
-    if (quint64(utf8.size()) > kMaxFrame)
-        throw WireError(packetTooLargeText());
-    char* p = room(p_->buf_, p_->len_, 4 + utf8.size());
-    qToLittleEndian(quint32(utf8.size()), p);
-    if (!utf8.isEmpty())
-        std::memcpy(p + 4, utf8.data(), size_t(utf8.size()));
-    checkSize();
+    wrongKind(ColumnKind::Integer, false);
 }
 
 void DataPacketWriter::addText(const QString& s)

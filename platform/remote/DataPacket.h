@@ -18,6 +18,7 @@
 #include "platform/remote/Wire.h"
 
 #include <QByteArrayView>
+#include <QtEndian>
 #include <QString>
 #include <cstring>
 #include <memory>
@@ -113,12 +114,57 @@ public:
     void reserveRows(int rows);
 
     void beginRow();
-    void addNull();
-    void addInt(qint64 v);
-    void addReal(double v);
-    void addBool(bool v);
+    // The cell adders are inline: a 10,000-row list is a million cells.
+    void addNull()
+    {
+        if (Q_UNLIKELY(col_ < 0 || col_ >= ncols_))
+            tooManyCells();
+        w_[rowStart_ + (col_ >> 3)] |= char(1 << (col_ & 7));
+        p_->offs_.push_back(0);
+        ++col_;
+    }
+    void addInt(qint64 v)
+    {
+        if (Q_UNLIKELY(!fits(ColumnKind::Integer)))
+            return addIntSlow(v);
+        p_->offs_.push_back(quint32(p_->len_));
+        ++col_;
+        qToLittleEndian(v, room(8));
+    }
+    void addReal(double v)
+    {
+        if (Q_UNLIKELY(!fits(ColumnKind::Real)))
+            wrongKind(ColumnKind::Real, false);
+        p_->offs_.push_back(quint32(p_->len_));
+        ++col_;
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        qToLittleEndian(bits, room(8));
+    }
+    void addBool(bool v)
+    {
+        if (Q_UNLIKELY(!fits(ColumnKind::Boolean)))
+            wrongKind(ColumnKind::Boolean, false);
+        p_->offs_.push_back(quint32(p_->len_));
+        ++col_;
+        *room(1) = v ? 1 : 0;
+    }
+    void addUtf8(QByteArrayView utf8)   // S/M/D/X from raw bytes
+    {
+        if (Q_UNLIKELY(col_ < 0 || col_ >= ncols_ || !isTextLike(ColumnKind(kinds_[size_t(col_)]))))
+            wrongKind(ColumnKind::Text, true);
+        if (Q_UNLIKELY(quint64(utf8.size()) > kMaxFrame))
+            tooLarge();
+        p_->offs_.push_back(quint32(p_->len_));
+        ++col_;
+        char* p = room(4 + utf8.size());
+        qToLittleEndian(quint32(utf8.size()), p);
+        if (!utf8.isEmpty())
+            std::memcpy(p + 4, utf8.data(), size_t(utf8.size()));
+        if (Q_UNLIKELY(quint64(p_->len_) > kMaxFrame))
+            tooLarge();
+    }
     void addText(const QString& s);
-    void addUtf8(QByteArrayView utf8);   // S/M/D/X from raw bytes
     void addBytes(const QByteArray& b);
     void addValue(const Value& v);
     void endRow();
@@ -132,10 +178,31 @@ public:
 
 private:
     void startRows();
-    void next(ColumnKind expected, bool textLike);
+    bool fits(ColumnKind k) const { return col_ >= 0 && col_ < ncols_ && kinds_[size_t(col_)] == char(k); }
+    // `n` bytes at the write position (advanced past them).
+    char* room(qsizetype n)
+    {
+        if (Q_UNLIKELY(cap_ - p_->len_ < n))
+            grow(n);
+        char* p = w_ + p_->len_;
+        p_->len_ += n;
+        return p;
+    }
+    void grow(qsizetype n);
+    void addIntSlow(qint64 v);
+    [[noreturn]] void tooManyCells() const;
+    [[noreturn]] void wrongKind(ColumnKind expected, bool textLike) const;
+    [[noreturn]] static void tooLarge();
     void checkSize();
 
+    // While rows are written, the packet's len_ is the write position and buf_
+    // is grown ahead of it (w_ and cap_ are its data and size).
     std::shared_ptr<DataPacket> p_;
+    char* w_ = nullptr;
+    qsizetype cap_ = 0;
+    qsizetype rowStart_ = 0;   // the current row's NULL bitmap
+    std::vector<char> kinds_;
+    int ncols_ = 0;
     qsizetype rowCountPos_ = -1;
     int col_ = -1;   // -1 = outside a row
     bool finished_ = false;

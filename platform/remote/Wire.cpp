@@ -72,7 +72,17 @@ enum Tag : quint8 {
     TagPacket = 0x09,
 };
 
-void encodeInto(QByteArray& out, const Value& v, int depth)
+// Runs of a frame already complete, when large packets are sent as runs of
+// their own instead of being copied into the frame.
+struct Pieces {
+    std::vector<QByteArray> runs;
+    qsizetype bytes = 0;   // in runs
+};
+
+// Packets at least this large travel as their own run.
+constexpr qsizetype kOwnRun = 64 * 1024;
+
+void encodeInto(QByteArray& out, const Value& v, int depth, Pieces* pieces = nullptr)
 {
     if (depth > kMaxDepth)
         throw WireError(QStringLiteral("value nested too deeply"));
@@ -92,14 +102,14 @@ void encodeInto(QByteArray& out, const Value& v, int depth)
         putU8(out, TagList);
         putU32(out, quint32(v.asList().size()));
         for (const Value& item : v.asList())
-            encodeInto(out, item, depth + 1);
+            encodeInto(out, item, depth + 1, pieces);
         break;
     case Value::Type::Map:
         putU8(out, TagMap);
         putU32(out, quint32(v.asMap().size()));
         for (const auto& [k, item] : v.asMap()) {
             putText(out, k);
-            encodeInto(out, item, depth + 1);
+            encodeInto(out, item, depth + 1, pieces);
         }
         break;
     case Value::Type::Packet: {
@@ -108,11 +118,18 @@ void encodeInto(QByteArray& out, const Value& v, int depth)
         if (quint64(p->encodedSize()) > kMaxFrame)
             throw WireError(packetTooLargeText());
         putU32(out, quint32(p->encodedSize()));
-        p->appendEncoded(out);
+        if (pieces && p->encodedSize() >= kOwnRun) {
+            pieces->bytes += out.size() + p->encodedSize();
+            pieces->runs.push_back(std::move(out));
+            pieces->runs.push_back(p->encoded());   // shares the packet's bytes
+            out = QByteArray();
+        } else {
+            p->appendEncoded(out);
+        }
         break;
     }
     }
-    if (quint64(out.size()) > quint64(kMaxFrame) + kFrameHeaderSize)
+    if (quint64(out.size() + (pieces ? pieces->bytes : 0)) > quint64(kMaxFrame) + kFrameHeaderSize)
         throw WireError(packetTooLargeText());
 }
 
@@ -450,6 +467,25 @@ QByteArray encodeFrame(FrameKind kind, const Value& payload)
         throw WireError(packetTooLargeText());
     qToLittleEndian(quint32(n), out.data() + 8);
     return out;
+}
+
+std::vector<QByteArray> encodeFramePieces(FrameKind kind, const Value& payload)
+{
+    Pieces pieces;
+    QByteArray out;
+    out.reserve(256);
+    out.append("TVRP", 4);
+    putU16(out, kProtocolVersion);
+    putU16(out, quint16(kind));
+    putU32(out, 0);   // patched below
+    encodeInto(out, payload, 0, &pieces);
+    const qsizetype n = pieces.bytes + out.size() - kFrameHeaderSize;
+    if (quint64(n) > kMaxFrame)
+        throw WireError(packetTooLargeText());
+    if (!out.isEmpty())
+        pieces.runs.push_back(std::move(out));
+    qToLittleEndian(quint32(n), pieces.runs.front().data() + 8);
+    return std::move(pieces.runs);
 }
 
 FrameHeader decodeFrameHeader(const char* data, qsizetype size)

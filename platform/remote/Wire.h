@@ -131,6 +131,10 @@ struct FrameHeader {
 void encodeValue(QByteArray& out, const Value& v);
 QByteArray encodePayload(const Value& v);
 QByteArray encodeFrame(FrameKind kind, const Value& payload);
+// The same frame as byte runs to send in order (a gathered write): a large data
+// packet is a run of its own that shares the packet's bytes instead of being
+// copied into the frame.
+std::vector<QByteArray> encodeFramePieces(FrameKind kind, const Value& payload);
 
 // Decoding; every function throws WireError on malformed input.
 FrameHeader decodeFrameHeader(const char* data, qsizetype size);

@@ -3,6 +3,7 @@
 #include "platform/widgets/DataControls.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
@@ -361,6 +362,9 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
+    // The grid keeps its 1-pixel lines between cells, but paintEvent draws
+    // them (see paintGridLines), not the table's pen.
+    setGridStyle(Qt::NoPen);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(18);   // the row indicator
@@ -908,6 +912,63 @@ void GridView::syncCursor()
     const int col = currentIndex().isValid() ? currentIndex().column() : std::max(0, visibleColumnAt(0));
     selectionModel()->setCurrentIndex(model_->index(row, col), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     syncing_ = false;
+}
+
+void GridView::paintEvent(QPaintEvent* e)
+{
+    QTableView::paintEvent(e);
+    paintGridLines(e->region());
+}
+
+// The lines under each row and right of each column, where the table's own
+// grid would stand. They are filled as 1-pixel rectangles: a pen-drawn line
+// down a tall list is blended pixel by pixel (and handed to worker threads),
+// which made painting a screen of a 10,000-row list several times slower.
+void GridView::paintGridLines(const QRegion& region)
+{
+    if (!showGrid())
+        return;
+    QHeaderView* vh = verticalHeader();
+    QHeaderView* hh = horizontalHeader();
+    if (vh->count() == 0 || hh->count() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    // Lines stand only where there are rows and columns.
+    const QRect used(0, 0, hh->length() - hh->offset(), vh->length() - vh->offset());
+    QPainter p(viewport());
+    for (const QRect& dirty : region) {
+        const QRect area = dirty & used;
+        if (area.isEmpty())
+            continue;
+        int top = vh->visualIndexAt(area.top());
+        int bottom = vh->visualIndexAt(area.bottom());
+        if (top < 0)
+            top = 0;
+        if (bottom < 0)
+            bottom = vh->count() - 1;
+        for (int v = top; v <= bottom; ++v) {
+            const int row = vh->logicalIndex(v);
+            if (vh->isSectionHidden(row))
+                continue;
+            const int y = vh->sectionViewportPosition(row) + vh->sectionSize(row) - 1;
+            p.fillRect(QRect(area.left(), y, area.width(), 1), color);
+        }
+        int left = hh->visualIndexAt(area.left());
+        int right = hh->visualIndexAt(area.right());
+        if (left < 0)
+            left = 0;
+        if (right < 0)
+            right = hh->count() - 1;
+        for (int v = left; v <= right; ++v) {
+            const int col = hh->logicalIndex(v);
+            if (hh->isSectionHidden(col))
+                continue;
+            const int x = hh->sectionViewportPosition(col) + hh->sectionSize(col) - 1;
+            p.fillRect(QRect(x, area.top(), 1, area.height()), color);
+        }
+    }
 }
 
 void GridView::resizeEvent(QResizeEvent* e)

@@ -176,6 +176,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void updateGeometries() override;
 
 private:
@@ -186,6 +187,7 @@ private:
     QString lookupText(const GridColumn& c, const QString& key) const;
     void invalidateLookups() const;
     void syncCursor();
+    void paintGridLines(const QRegion& region);
     void layoutFooter();
     void syncFrozen();
     void layoutFrozen();

@@ -251,6 +251,39 @@ TEST(DataPacket, ManyRowsKeepEveryCellAndNull)
     }
 }
 
+// A reply carrying a large packet is sent as runs (the packet's own bytes not
+// copied); together they are exactly the frame encodeFrame makes.
+TEST(Wire, FramePiecesMakeTheSameFrame)
+{
+    DataPacketWriter w;
+    w.addColumn("name", ColumnKind::Text);
+    w.addColumn("n", ColumnKind::Integer);
+    for (int r = 0; r < 4000; ++r) {
+        w.beginRow();
+        w.addText(QStringLiteral("房间%1-abcdefghijklmnop").arg(r));
+        r % 9 == 0 ? w.addNull() : w.addInt(r);
+        w.endRow();
+    }
+    const auto big = w.finish();
+    ASSERT_GE(big->encodedSize(), 64 * 1024);
+    const Value small(everyKindPacket());
+    for (const Value& reply : {Value::map({{"ok", true}, {"id", 7}, {"out", Value::map({{"1", Value(big)}})}, {"tail", "x"}}),
+                               Value::map({{"ok", true}, {"a", Value(big)}, {"b", small}, {"c", Value(big)}}),
+                               Value::map({{"ok", true}, {"p", small}})}) {
+        const std::vector<QByteArray> runs = encodeFramePieces(FrameKind::Reply, reply);
+        QByteArray joined;
+        for (const QByteArray& r : runs)
+            joined += r;
+        EXPECT_EQ(joined, encodeFrame(FrameKind::Reply, reply)) << reply.debugText().toStdString();
+        const FrameHeader h = decodeFrameHeader(joined);
+        EXPECT_EQ(h.length, quint32(joined.size() - kFrameHeaderSize));
+        EXPECT_EQ(decodePayload(joined.mid(kFrameHeaderSize)), reply);
+    }
+    const auto runs = encodeFramePieces(FrameKind::Reply, Value::map({{"p", Value(big)}}));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].constData(), big->encoded().constData());   // shared, not copied
+}
+
 TEST(DataPacket, NoRowsStillCarriesColumnsAndDuplicates)
 {
     const auto p = DataPacket::empty({{"id", ColumnKind::Integer, 0}, {"ID", ColumnKind::Text, 0}, {"id", ColumnKind::Real, 0}});
