@@ -275,7 +275,7 @@ void DataPacketWriter::reserveRows(int rows)
 void DataPacketWriter::grow(qsizetype n)
 {
     QByteArray& buf = p_->buf_;
-    buf.resize(std::max<qsizetype>(p_->len_ + n, std::max<qsizetype>(buf.size() * 2, 64 * 1024)));
+    buf.resize(std::max<qsizetype>(p_->len_ + n, std::max<qsizetype>(buf.size() * 2, 256)));
     w_ = buf.data();
     cap_ = buf.size();
 }
