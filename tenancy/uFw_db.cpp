@@ -101,20 +101,10 @@ TfrmFw_db::TfrmFw_db(QWidget* parent) : QDialog(parent)
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    TreeView1 = new QTreeWidget(split);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setMaximumWidth(260);
-    ScrollBox1 = new QScrollArea(split);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setWidgetResizable(true);
-    ToolBar1 = new QWidget;
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    new tv::widgets::FlowLayout(ToolBar1);
-    ScrollBox1->setWidget(ToolBar1);
-    split->setStretchFactor(1, 1);
-    root->addWidget(split, 1);
+    const auto panes = tv::widgets::AddBuildingRoomPanes(this, root);
+    TreeView1 = panes.tree;
+    ScrollBox1 = panes.scroll;
+    ToolBar1 = panes.bar;
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

@@ -1,5 +1,10 @@
 #include "platform/widgets/FlowLayout.h"
 
+#include <QBoxLayout>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTreeWidget>
+
 #include <QWidget>
 
 namespace tv::widgets {
@@ -58,6 +63,26 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         rowHeight = qMax(rowHeight, s.height());
     }
     return y + rowHeight - rect.y() + m.bottom();
+}
+
+BuildingRoomPanes AddBuildingRoomPanes(QWidget* owner, QBoxLayout* root)
+{
+    auto* split = new QSplitter(Qt::Horizontal, owner);
+    BuildingRoomPanes p{};
+    p.tree = new QTreeWidget(split);
+    p.tree->setObjectName(QStringLiteral("TreeView1"));
+    p.tree->setHeaderHidden(true);
+    p.tree->setMaximumWidth(260);
+    p.scroll = new QScrollArea(split);
+    p.scroll->setObjectName(QStringLiteral("ScrollBox1"));
+    p.scroll->setWidgetResizable(true);
+    p.bar = new QWidget;
+    p.bar->setObjectName(QStringLiteral("ToolBar1"));
+    new FlowLayout(p.bar);
+    p.scroll->setWidget(p.bar);
+    split->setStretchFactor(1, 1);
+    root->addWidget(split, 1);
+    return p;
 }
 
 } // namespace tv::widgets

@@ -4,6 +4,10 @@
 #include <QLayout>
 #include <QList>
 
+class QBoxLayout;
+class QScrollArea;
+class QTreeWidget;
+
 namespace tv::widgets {
 
 class FlowLayout : public QLayout {
@@ -26,5 +30,14 @@ private:
     int arrange(const QRect& rect, bool apply) const;
     QList<QLayoutItem*> items_;
 };
+
+// The building tree on the left and, beside it in a splitter, a scroll box holding
+// a wrapping bar for the room buttons; the splitter is added to `root`.
+struct BuildingRoomPanes {
+    QTreeWidget* tree;
+    QScrollArea* scroll;
+    QWidget* bar;
+};
+BuildingRoomPanes AddBuildingRoomPanes(QWidget* owner, QBoxLayout* root);
 
 } // namespace tv::widgets
