@@ -3,6 +3,7 @@
 // (PickedHouseId, PickedCode, PickedInfo): made when the form is shown, saved
 // and printed by 保存, after which the form closes. Closing without saving
 // stores nothing.
+#include "core/EditCycle.h"
 #include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/DataControls.h"

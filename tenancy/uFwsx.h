@@ -3,6 +3,7 @@
 // typed into the grid (and the building number with it); 保存新序号 stores the
 // changed rows, 清除全部顺序序号 sets every house of the account to 9999 and
 // lists them again.
+#include "core/EditCycle.h"
 #include "tenancy/HouseChangeForms.h"
 #include "tenancy/ListFormSupport.h"
 

@@ -6,6 +6,7 @@
 // ticks are applied and one report holds all marked bills in the houses'
 // display order. 收租结束日期 is shown only: it becomes the house's paid-until
 // date when the bill is paid, and is corrected in the payment form.
+#include "core/EditCycle.h"
 #include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/GridView.h"

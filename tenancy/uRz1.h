@@ -4,6 +4,7 @@
 // that has no unpaid bill. Saves and deletes go to the server as one unit
 // (CheckIn.h). The buttons, the grid and the boxes carry Tag 26, so the form
 // switches between browsing and editing only under function code 26.
+#include "core/EditCycle.h"
 #include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/DataControls.h"

@@ -8,6 +8,7 @@
 // Openers set FunctionCode to 28 and may put a room code into Edit1 before
 // showing it (the monthly settlement, the check-out). The buttons, the grid,
 // and the detail box carry Tag 28; the two notice buttons and Edit1 do not.
+#include "core/EditCycle.h"
 #include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/DataControls.h"

@@ -5,6 +5,7 @@
 // corrected, the bill deleted or its payment cancelled (PaidBills.h); its
 // readings are corrected in TfrmEdit_sdkd and its receipt printed again.
 // Controls of the edit cycle carry Tag 112.
+#include "core/EditCycle.h"
 #include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/DataControls.h"

@@ -7,6 +7,7 @@
 // has unpaid bills (and opens the payment form), else saves the check-out as
 // one unit (CheckOut.h), records the tenant in the shared blacklist, prints
 // the slip and switches the house's meter off.
+#include "core/EditCycle.h"
 #include "tenancy/CheckOut.h"
 #include "tenancy/ListFormSupport.h"
 

@@ -4,6 +4,7 @@
 // deleted, their final readings corrected, their slip reprinted, and the
 // latest check-out of a room cancelled. Saves go to the server as one unit
 // (CheckOut.h). Buttons, grid and detail box carry Tag 87.
+#include "core/EditCycle.h"
 #include "tenancy/ListFormSupport.h"
 
 #include "platform/widgets/DataControls.h"

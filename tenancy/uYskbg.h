@@ -3,6 +3,7 @@
 // the payment period of its current tenancy (the box the "没有设置【收费类型】"
 // message sends the operator to), by hand and without a log row. Needs the
 // forced-change right. 保存 writes the house row and the tenancy's period as one unit.
+#include "core/EditCycle.h"
 #include "tenancy/HouseChangeForms.h"
 #include "tenancy/ListFormSupport.h"
 

@@ -2,6 +2,7 @@
 // 房屋免租设置: the rented houses (the shared cdsFw, refilled here) with their
 // five rent-free months; 编辑 / 保存 / 取消 change one house's months, each
 // empty or a real month "yyyymm". The building labels list a building's houses.
+#include "core/EditCycle.h"
 #include "tenancy/HouseChangeForms.h"
 #include "tenancy/ListFormSupport.h"
 

@@ -3,6 +3,7 @@
 // 编辑 / 保存 / 取消 change one house's steps. A house locked by another
 // operator is not edited, and 保存 keeps the steps only when they lie a year
 // apart and the amounts are numbers, as the house editor's dialog does.
+#include "core/EditCycle.h"
 #include "tenancy/HouseChangeForms.h"
 #include "tenancy/ListFormSupport.h"
 
