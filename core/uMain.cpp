@@ -154,6 +154,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     N_sb->setObjectName(QStringLiteral("N_sb"));
     N_fwxz = PopupMenu_ylfx->addAction(QStringLiteral("房屋年闲置分析"));
     N_fwxz->setObjectName(QStringLiteral("N_fwxz"));
+    // The rental history had no way in from the main window but the client editor.
+    N_ga = PopupMenu_ylfx->addAction(QStringLiteral("出租历史查询"));
+    N_ga->setObjectName(QStringLiteral("N_ga"));
     tob_jyfx->setMenu(PopupMenu_ylfx);
     tob_jyfx->setPopupMode(QToolButton::InstantPopup);
 
@@ -165,6 +168,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(N_cxzs, &QAction::triggered, this, &TfrmMain::N_cxzsClick);
     connect(N_yltjb, &QAction::triggered, this, &TfrmMain::N_yltjbClick);
     connect(N_fwxz, &QAction::triggered, this, &TfrmMain::N_fwxzClick);
+    connect(N_ga, &QAction::triggered, this, &TfrmMain::N_gaClick);
     connect(N_sb, &QAction::triggered, act_fwsb, &QAction::trigger);
 
     auto* central = new QWidget(this);
@@ -334,6 +338,7 @@ void TfrmMain::toob_hmdClick() { OpenNamedForm(QStringLiteral("Tfrm_sfz_sb")); }
 void TfrmMain::N_cxzsClick() { OpenNamedForm(QStringLiteral("TfrmCxzs")); }
 void TfrmMain::N_yltjbClick() { OpenNamedForm(QStringLiteral("TfrmStat_mx_tj1")); }
 void TfrmMain::N_fwxzClick() { OpenNamedForm(QStringLiteral("TfrmFw_xz")); }
+void TfrmMain::N_gaClick() { OpenNamedForm(QStringLiteral("TfrmGa")); }
 
 void CloseAllWindows()
 {

@@ -43,6 +43,7 @@ public:
     QAction* N_yltjb = nullptr;
     QAction* N_sb = nullptr;
     QAction* N_fwxz = nullptr;
+    QAction* N_ga = nullptr;   // 出租历史查询
 
     QMdiArea* MDIClient = nullptr;
     QLabel* p_xt = nullptr;
@@ -110,6 +111,7 @@ public:
     void N_cxzsClick();
     void N_yltjbClick();
     void N_fwxzClick();
+    void N_gaClick();
 
 signals:
     // The first showing's road (login, region codes, home page) has run.

@@ -19,7 +19,28 @@ QString idNumberCondition(const QString& idNo)
     return QStringLiteral("(isnull(expand2,'') like ") + p + QStringLiteral(" or isnull(qy,'') like ") + p
            + QStringLiteral(" or isnull(snss,'') like ") + p + QStringLiteral(")");
 }
+
+QString tenancyOfClient(const QString& clientId, const QString& roomCode, const QString& name)
+{
+    QString c = QStringLiteral(" where istrue=1 and (kh_id=") + SqlInteger(clientId.trimmed().isEmpty() ? QStringLiteral("0") : clientId.trimmed());
+    if (!roomCode.trimmed().isEmpty())
+        c += QStringLiteral(" or (fw_code=") + SqlText(roomCode.trimmed()) + QStringLiteral(" and zkhname=") + SqlText(name)
+             + QLatin1Char(')');
+    return c + QLatin1Char(')') + ZtAndClause;
+}
 } // namespace
+
+QString CurrentTenancyGuardSql(const QString& clientId, const QString& roomCode, const QString& name)
+{
+    return QStringLiteral("update fw_data_xzl_my..client_into set istrue=1") + tenancyOfClient(clientId, roomCode, name);
+}
+
+bool HasCurrentTenancy(const QString& clientId, const QString& roomCode, const QString& name)
+{
+    tv::data::ClientDataSet found;
+    OpenSql(QStringLiteral("select id from fw_data_xzl_my..client_into") + tenancyOfClient(clientId, roomCode, name), &found);
+    return !found.IsEmpty();
+}
 
 QString ClientAllSql()
 {

@@ -34,6 +34,13 @@ bool ReadIdNumber(const QString& idNo, IdNumberFacts& facts);
 // its id, expand7 = CompanyName, expand8 = 1, expand15 = today, ztname, istrue = 1.
 void InitNewClient(tv::data::ClientDataSet* clients, const QString& idText);
 
+// A client that a current tenancy of the account still names (by kh_id, or by
+// room code and name for a tenancy made without one) cannot be deleted: the
+// tenancy would point nowhere. A former tenant can. As a guard of the delete's
+// unit: a statement that touches no row unless such a tenancy exists.
+QString CurrentTenancyGuardSql(const QString& clientId, const QString& roomCode, const QString& name);
+bool HasCurrentTenancy(const QString& clientId, const QString& roomCode, const QString& name);
+
 // The account's current client registered with this ID number, newest first,
 // loaded into `into`; false when there is none (or the number is empty).
 bool FindClientByIdNo(const QString& idNo, tv::data::ClientDataSet* into);

@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_Records.h"
 #include "core/Session.h"
+#include "core/SqlText.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "records/ClientRecords.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 #include <memory>
 
 namespace tv::records {
@@ -150,6 +152,33 @@ bool SaveCardClient(const CardClient& in, QString& clientId, QString& error)
         return false;
     }
     clientId = idText;
+    return true;
+}
+
+bool UpdateCardClient(const QString& clientId, const CardClient& in, QString& error)
+{
+    const struct {
+        const char* column;
+        QString value;
+    } typed[] = {{"expand4", in.phone.trimmed()}, {"expand19", in.bankAccount}, {"list", in.name1},
+                 {"qy", in.id1},                  {"lc", in.name2},           {"snss", in.id2}};
+    QStringList set;
+    for (const auto& t : typed)
+        if (!t.value.trimmed().isEmpty())
+            set << QString::fromLatin1(t.column) + QLatin1Char('=') + SqlText(t.value);
+    if (set.isEmpty())
+        return true;
+    try {
+        tv::core::UnitOfWork uow;
+        uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set ") + set.join(QLatin1Char(','))
+                     + QStringLiteral(" where flag=2 and id=") + SqlInteger(clientId) + ZtAndClause,
+                 1, QStringLiteral("资料已不存在"));
+        uow.exec(LogInsertSql(QStringLiteral("修改"), QString(), in.card.name));
+        uow.commit();
+    } catch (const std::exception& e) {
+        error = QStringLiteral("客户资料保存失败：") + QString::fromUtf8(e.what());
+        return false;
+    }
     return true;
 }
 

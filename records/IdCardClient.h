@@ -38,4 +38,10 @@ QString CardPhotoName(const QString& idNumber, const QString& clientId);
 // row. true with clientId set; false with error set when nothing was saved.
 bool SaveCardClient(const CardClient& input, QString& clientId, QString& error);
 
+// The holder is already a client (chosen again): what the operator typed
+// (phone, bank account, co-occupants) goes into that client's row; a box left
+// empty keeps what the row holds. Logged "修改". false with error set when
+// the row is gone or the server refused; nothing is changed then.
+bool UpdateCardClient(const QString& clientId, const CardClient& input, QString& error);
+
 } // namespace tv::records

@@ -7,7 +7,9 @@ namespace tv::records {
 
 namespace {
 const QString kPaidBills = QStringLiteral(" from cb where istrue=1 and isover=1");
-const QString kGroup = QStringLiteral(" group by glc,fw_id,fw_code,lxr,ztname");
+// One row per house and client: bills of a house booked under two building
+// labels (the house moved) are one score, not two partial ones.
+const QString kHouseGroup = QStringLiteral(" group by fw_id,fw_code,lxr,ztname");
 const QString kLateDays = QStringLiteral("sum(isnull(qfday1,0))");
 } // namespace
 
@@ -25,9 +27,11 @@ QString CurrentTenanciesSql()
 
 QString RefreshLateDaysSql(const QString& roomCode)
 {
-    return QStringLiteral("update cb set qfday1=isnull(DATEDIFF(d,cb_update-1,cldate),0) where istrue=1 and isover=1 "
-                          "and fw_code=")
-           + SqlText(roomCode) + ZtAndClause;
+    // An early payment is stored as 0 at once: an analysis stopped after this
+    // house leaves no negative late days behind for the other windows.
+    const QString days = QStringLiteral("isnull(DATEDIFF(d,cb_update-1,cldate),0)");
+    return QStringLiteral("update cb set qfday1=case when ") + days + QStringLiteral("<0 then 0 else ") + days
+           + QStringLiteral(" end where istrue=1 and isover=1 and fw_code=") + SqlText(roomCode) + ZtAndClause;
 }
 
 QStringList RebuildIntegrityTableSql()
@@ -36,11 +40,11 @@ QStringList RebuildIntegrityTableSql()
     return {
         QStringLiteral("update cb set qfday1=0 where istrue=1 and isover=1 and qfday1<0") + ZtAndClause,
         QStringLiteral("delete cx_zs") + ZtWhereClause,
-        QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,tqts,cxzs,cxdj,ztname) select glc,fw_id,fw_code,lxr,")
+        QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,tqts,cxzs,cxdj,ztname) select max(glc),fw_id,fw_code,lxr,")
             + kLateDays + QLatin1Char(',') + score + QLatin1Char(',') + IntegrityGradeSql(score)
             + QStringLiteral(",ztname") + kPaidBills
             + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1") + ZtAndClause
-            + QStringLiteral(")") + ZtAndClause + kGroup,
+            + QStringLiteral(")") + ZtAndClause + kHouseGroup,
     };
 }
 
@@ -54,11 +58,11 @@ QString IntegrityScoresSql(const QString& houseCondition)
     const QString score = IntegrityScoreSql(kLateDays);
     // Only the house's current tenant: a former tenant's bills on the same
     // house, or another account's house with the same code, never lend a score.
-    return QStringLiteral("select glc,fw_id,fw_code,lxr,ztname,") + score + QStringLiteral(" as cxzs,")
+    return QStringLiteral("select max(glc) as glc,fw_id,fw_code,lxr,ztname,") + score + QStringLiteral(" as cxzs,")
            + IntegrityGradeSql(score) + QStringLiteral(" as cxdj") + kPaidBills + ZtAndClause + houseCondition
            + QStringLiteral(" and lxr in (select c.zkhname from client_into c where c.istrue=1 "
                             "and c.fw_code=cb.fw_code and c.ztname=cb.ztname)")
-           + kGroup;
+           + kHouseGroup;
 }
 
 QString IntegrityDetailSql(const QString& roomFilter, const QString& clientFilter)

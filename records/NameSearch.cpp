@@ -4,9 +4,24 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <algorithm>
 #include <memory>
 
 namespace tv::records {
+
+void PlaceUnder(QWidget* list, QWidget* edit)
+{
+    QWidget* window = list->parentWidget();
+    if (!window || !edit)
+        return;
+    const QPoint below = edit->mapTo(window, QPoint(0, edit->height()));
+    const int width = std::max(edit->width(), 160);
+    // As tall as the room left in the window allows, within reason.
+    const int room = window->height() - below.y();
+    const int height = std::clamp(room, 60, 200);
+    list->setGeometry(below.x(), below.y(), width, height);
+    list->raise();
+}
 
 NameSearchList::NameSearchList(QLineEdit* edit, QListWidget* list)
     : QObject(edit)
@@ -42,6 +57,8 @@ void NameSearchList::filter(const QString& typed)
     }
     const QStringList lines = FilterLinesByInitials(source_, typed).split(QLatin1Char('\r'), Qt::SkipEmptyParts);
     list_->addItems(lines);
+    if (!lines.isEmpty() && floating_)
+        PlaceUnder(list_, edit_);
     list_->setVisible(!lines.isEmpty());
     if (!lines.isEmpty())
         list_->raise();

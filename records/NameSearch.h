@@ -7,8 +7,13 @@
 
 class QLineEdit;
 class QListWidget;
+class QWidget;
 
 namespace tv::records {
+
+// A drop-down list that floats over its window (it is in no layout) is put
+// just under its edit, as wide as the edit at least, and above its siblings.
+void PlaceUnder(QWidget* list, QWidget* edit);
 
 class NameSearchList : public QObject {
     Q_OBJECT
@@ -23,8 +28,11 @@ public:
     // Shows the names whose initials match the typed text (hidden when none match).
     void filter(const QString& typed);
     void pick(const QString& name);
+    // The list floats over the window: each time it is shown it is put under the edit.
+    void setFloating(bool on) { floating_ = on; }
 
 private:
+    bool floating_ = false;
     QLineEdit* edit_;
     QListWidget* list_;
     QStringList source_;

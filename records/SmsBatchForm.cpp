@@ -86,7 +86,16 @@ SmsBatchForm::SmsBatchForm(QWidget* parent) : QDialog(parent)
     btnSelectNone = button("btnSelectNone", "选择取消");
     btnSend = button("btnSend", "发送短信");
     row->addStretch(1);
-    column->addWidget(buttons_);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(buttons_, 1);
+    // Outside the button row, which is off while a batch runs.
+    btnStop = new QPushButton(QStringLiteral("停止"), this);
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    btnStop->setAutoDefault(false);
+    btnStop->setEnabled(false);
+    bar->addWidget(btnStop);
+    column->addLayout(bar);
 
     body_ = new QVBoxLayout;
     column->addLayout(body_, 1);
@@ -115,6 +124,7 @@ SmsBatchForm::SmsBatchForm(QWidget* parent) : QDialog(parent)
     connect(btnSelectAll, &QPushButton::clicked, this, [this] { guarded([this] { selectAll(); }); });
     connect(btnSelectNone, &QPushButton::clicked, this, [this] { guarded([this] { selectNone(); }); });
     connect(btnSend, &QPushButton::clicked, this, [this] { btnSendClick(); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { stopRequested_ = true; });
     resize(860, 600);
 }
 
@@ -166,9 +176,12 @@ void SmsBatchForm::btnSendClick()
         return;
     }
     busy_ = true;
+    stopRequested_ = false;
     buttons_->setEnabled(false);
+    btnStop->setEnabled(true);
     guarded([this] { runBatch(); });
     busy_ = false;
+    btnStop->setEnabled(false);
     buttons_->setEnabled(true);
 }
 
@@ -192,17 +205,20 @@ void SmsBatchForm::runBatch()
     ProgressBar1->setRange(0, qMax(1, rows->RecordCount()));
     ProgressBar1->setValue(0);
     const SmsGatewaySettings gateway = ReadSmsGatewaySettings(ProgramDir);
+    const int total = rows->RecordCount();
     int done = 0;
     for (rows->First(); !rows->Eof(); rows->Next()) {
+        // 停止 takes effect between messages: one in flight is finished and recorded.
+        if (stopRequested_)
+            break;
         const SmsBatchRow row = rowOf(*rows);
         if (row.phone.isEmpty()) {
             Memo1->appendPlainText(row.who + QStringLiteral("联系电话为空，不发送"));
         } else {
-            QString reply;
-            SendSms(gateway, corpId, account, password, QStringLiteral("1"), row.phone, QString(), row.message,
-                    QString(), QString(), QString(), reply);
-            if (!SmsAccepted(reply)) {
-                Memo1->appendPlainText(row.who + QStringLiteral("发送失败！"));
+            const SmsOutcome sent = PostSms(gateway, corpId, account, password, QStringLiteral("1"), row.phone,
+                                            QString(), row.message, QString(), QString(), QString());
+            if (!sent.accepted) {
+                Memo1->appendPlainText(row.who + QStringLiteral("发送失败！") + sent.reason);
             } else {
                 const int recNo = rows->RecNo();
                 try {
@@ -217,10 +233,15 @@ void SmsBatchForm::runBatch()
                 }
             }
         }
-        tv::ui::ProcessMessages();
         ProgressBar1->setValue(++done);
+        tv::ui::ProcessMessages();
     }
-    tv::core::Info(QStringLiteral("短信群发发送完毕！"));
+    if (done < total) {
+        Memo1->appendPlainText(QStringLiteral("已停止，还有%1条没有发送。").arg(total - done));
+        tv::core::Info(QStringLiteral("短信群发已停止！"));
+    } else {
+        tv::core::Info(QStringLiteral("短信群发发送完毕！"));
+    }
     ExecSql(SmsBatchLogSql(logTitle()));
     afterBatch();
 }

@@ -50,6 +50,7 @@ public:
     QPushButton* btnAll = nullptr;    // 全部数据 (hidden, run on show)
     QPushButton* btnSelectAll = nullptr;   // 选择全部
     QPushButton* btnSelectNone = nullptr;  // 选择取消
+    QPushButton* btnStop = nullptr;   // 停止: the batch ends before its next message
     QProgressBar* ProgressBar1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;  // 发送结果
     tv::widgets::GridView* cxGridDBTableView1 = nullptr;   // the list to choose from
@@ -92,4 +93,5 @@ private:
     QWidget* buttons_ = nullptr;
     bool shown_ = false;
     bool busy_ = false;
+    bool stopRequested_ = false;
 };

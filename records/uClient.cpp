@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -114,7 +115,20 @@ TfrmClient::TfrmClient(QWidget* parent)
     edit(edt_sfzh1, "edt_sfzh1", "qy", "身份证号1");
     edit(edt_name2, "edt_name2", "lc", "客户名称2");
     edit(edt_sfzh2, "edt_sfzh2", "snss", "身份证号2");
+    chk_qf = tv::widgets::bound<tv::widgets::DBCheckBox>(RzGroupBox2, "chk_qf", dsClient, "expand11");
+    place(chk_qf, "选择群发");
+    edt_fscs = tv::widgets::bound<tv::widgets::DBNumberEdit>(RzGroupBox2, "edt_fscs", dsClient, "expand24");
+    edt_fscs->setDecimals(0);
+    place(edt_fscs, "发送次数");
     edit(edt_tp, "edt_tp", "tp", "图片路径");
+    Image_tp2 = new QLabel(RzGroupBox2);
+    Image_tp2->setObjectName(QStringLiteral("Image_tp2"));
+    Image_tp2->setFixedSize(102, 126);
+    Image_tp2->setScaledContents(true);
+    Image_tp2->setFrameShape(QFrame::Box);
+    place(Image_tp2, "照片");
+    for (auto signal : {&tv::widgets::DataSource::recordChanged, &tv::widgets::DataSource::dataReset})
+        connect(dsClient, signal, this, &TfrmClient::showPhoto);
     Memo1 = tv::widgets::bound<tv::widgets::DBMemo>(RzGroupBox2, "Memo1", dsClient, "expand20");
     Memo1->setMaximumHeight(70);
     place(Memo1, "详细说明");
@@ -202,6 +216,17 @@ void TfrmClient::btnEditClick()
     SetMenuItemsEnabled(PopupMenu1, false);
     // A client who has had a house keeps the name the tenancy knows.
     edt_name->setEnabled(cdsClient->FieldByName(QStringLiteral("zdb")).AsString().trimmed().isEmpty());
+}
+
+void TfrmClient::showPhoto()
+{
+    QPixmap photo;
+    if (cdsClient->Active() && !cdsClient->IsEmpty())
+        photo.loadFromData(cdsClient->FieldByName(QStringLiteral("tp2")).AsValue().toBytes());
+    if (photo.isNull())
+        Image_tp2->clear();
+    else
+        Image_tp2->setPixmap(photo);
 }
 
 void TfrmClient::IdNumberExit()

@@ -2,11 +2,14 @@
 // uClient — 客户资料录入 (function 13): the client editor.
 #include "records/ClientWindows.h"
 
+class QLabel;
 class QMenu;
 namespace tv::widgets {
+class DBCheckBox;
 class DBComboBox;
 class DBEdit;
 class DBMemo;
+class DBNumberEdit;
 }
 
 class TfrmClient : public TfrmClientList {
@@ -34,7 +37,10 @@ public:
     tv::widgets::DBEdit* edt_sfzh1 = nullptr;  // 身份证号1
     tv::widgets::DBEdit* edt_name2 = nullptr;  // 客户名称2
     tv::widgets::DBEdit* edt_sfzh2 = nullptr;  // 身份证号2
+    tv::widgets::DBCheckBox* chk_qf = nullptr;    // 选择群发
+    tv::widgets::DBNumberEdit* edt_fscs = nullptr; // 发送次数
     tv::widgets::DBEdit* edt_tp = nullptr;     // 图片路径
+    QLabel* Image_tp2 = nullptr;               // 照片
     tv::widgets::DBMemo* Memo1 = nullptr;      // 详细说明
 
     QPushButton* btnAdd = nullptr;
@@ -62,4 +68,5 @@ protected:
 
 private:
     bool editing() const;
+    void showPhoto(); // the current client's photo (tp2), or none
 };

@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/FormDataSet.h"
 #include "core/Session.h"
+#include "core/SqlText.h"
 #include "core/UnitOfWork.h"
 
 #include "classlib/csAllClass.h"
@@ -173,14 +174,14 @@ SmsBatchRow TfrmDx::rowOf(ClientDataSet& row) const
 
 void TfrmDx::recordAccepted(ClientDataSet& row)
 {
-    // The log row and the raised count are stored together or not at all.
+    // Every message the gateway took is recorded, also when the bill changed
+    // at another desk meanwhile: the count is raised on the row as the server
+    // has it now (a bill gone meanwhile has nothing to count), with the
+    // history row in one unit.
     tv::core::UnitOfWork uow;
     uow.exec(ChargeNoticeLogSql(row, text(row, "lxdh")));
-    auto& count = row.FieldByName(QStringLiteral("otherfy_dq"));
-    row.Edit();
-    count.setAsInteger(count.AsInteger() + 1);
-    row.Post();
-    uow.apply(row);
+    uow.exec(QStringLiteral("update cb set otherfy_dq=isnull(otherfy_dq,0)+1 where id=")
+             + SqlInteger(row.FieldByName(QStringLiteral("id")).AsInteger()) + ZtAndClause);
     uow.commit();
 }
 

@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/FormDataSet.h"
 #include "core/Session.h"
+#include "core/SqlText.h"
 
 #include "platform/ui/FormRunner.h"
 
@@ -64,12 +65,21 @@ void TfrmDx1::selectNone()
 
 bool TfrmDx1::prepareBatch()
 {
-    return !AskSmsText().isEmpty();
+    if (AskSmsText().isEmpty())
+        return false;
+    // Only the clients of the list shown: a former client's tick left from an
+    // earlier 选择取消 list is not the operator's choice now.
+    listed_.clear();
+    for (int r = 0; r < cxGridDBTableView1->rowCount(); ++r)
+        listed_ << SqlInteger(cxGridDBTableView1->rowValue(r, QStringLiteral("id")).toText());
+    return true;
 }
 
 QString TfrmDx1::batchSql() const
 {
-    return QStringLiteral("select * from baseinfo where expand11=1 and flag=2") + ZtAndClause;
+    const QString shown = listed_.isEmpty() ? QStringLiteral(" and 1=0")
+                                            : QStringLiteral(" and id in (") + listed_.join(QLatin1Char(',')) + QLatin1Char(')');
+    return QStringLiteral("select * from baseinfo where expand11=1 and flag=2") + shown + ZtAndClause;
 }
 
 SmsBatchRow TfrmDx1::rowOf(ClientDataSet& row) const

@@ -3,6 +3,8 @@
 // client counts the greetings the gateway took.
 #include "records/SmsBatchForm.h"
 
+#include <QStringList>
+
 class TfrmDx1 : public SmsBatchForm {
     Q_OBJECT
 public:
@@ -21,6 +23,9 @@ protected:
     SmsBatchRow rowOf(tv::data::ClientDataSet& row) const override;
     void recordAccepted(tv::data::ClientDataSet& row) override;
     QString logTitle() const override { return QStringLiteral("短信群发祝福"); }
+
+private:
+    QStringList listed_; // ids of the list shown when the batch began
 };
 
 // Shows the text entry and gives the typed text; empty when none was typed.

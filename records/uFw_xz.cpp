@@ -37,26 +37,21 @@ QString IdleHousesSql(const QString& building)
            + SqlText(building) + ZtAliasClause + QStringLiteral(" order by a.bm_id");
 }
 
-QString IdleDaysSql(const QString& year, const QString& roomCode)
-{
-    return QStringLiteral("select id,xzts from fw_data_xzl_my..client_into  where istrue=1 and xzts>0 and "
-                          "convert(char(4),startdate,112)=")
-           + SqlText(year) + QStringLiteral(" and fw_code=") + SqlText(roomCode) + ZtAndClause;
-}
-
 QString CurrentTenancySql(const QString& roomCode)
 {
     return QStringLiteral("select startdate,xzts from fw_data_xzl_my..client_into where istrue=1 and fw_code=")
            + SqlText(roomCode) + ZtAndClause + QStringLiteral(" order by startdate desc");
 }
 
-int IdleDaysOutsideCheckIn(int year, const QDate& today, const LastVacancy& v)
+int IdleDaysInYear(int year, const QDate& today, const LastVacancy& v)
 {
     const QDate first(year, 1, 1), last(year, 12, 31);
     QDate from, to;   // the idle days, both ends counted
     if (v.let) {
-        if (!v.tenancyStart.isValid() || v.tenancyStart <= last || v.idleBeforeTenancy <= 0)
-            return 0;   // let through the year, or let again with no days empty
+        // The vacancy ends the day before the check-in; only its days inside
+        // the year count, so a long vacancy is shared out over its years.
+        if (!v.tenancyStart.isValid() || v.idleBeforeTenancy <= 0)
+            return 0;   // let again with no days empty
         from = v.tenancyStart.addDays(-v.idleBeforeTenancy);
         to = v.tenancyStart.addDays(-1);
     } else if (v.flaggedVacant) {
@@ -229,29 +224,22 @@ void TfrmFw_xz::analyse(const QString& building, int year, double alarmPct)
     OpenSql(IdleHousesSql(building), cdsLouc);
     if (cdsLouc->RecordCount() == 0)
         return;
-    const QString yearText = QString::number(year);
     const QDate today = tv::system::Clock::today();
     int alarms = 0;
     for (cdsLouc->First(); !cdsLouc->Eof(); cdsLouc->Next()) {
         const QString code = cdsLouc->FieldByName(QStringLiteral("code")).AsString();
-        OpenSql(IdleDaysSql(yearText, code), cdsTemp);
-        qint64 days = 0;
-        for (cdsTemp->First(); !cdsTemp->Eof(); cdsTemp->Next())
-            days += cdsTemp->FieldByName(QStringLiteral("xzts")).AsInteger();
-        if (days == 0) {
-            LastVacancy v;
-            v.flaggedVacant = !cdsLouc->FieldByName(QStringLiteral("expand10")).AsBoolean();
-            v.vacantSince = dateOf(cdsLouc->FieldByName(QStringLiteral("expand9")));
-            OpenSql(CurrentTenancySql(code), cdsTemp);
-            if (cdsTemp->RecordCount() > 0) {
-                cdsTemp->First();
-                v.let = true;
-                v.tenancyStart = dateOf(cdsTemp->FieldByName(QStringLiteral("startdate")));
-                v.idleBeforeTenancy = int(cdsTemp->FieldByName(QStringLiteral("xzts")).AsInteger());
-            }
-            days = IdleDaysOutsideCheckIn(year, today, v);
+        LastVacancy v;
+        v.flaggedVacant = !cdsLouc->FieldByName(QStringLiteral("expand10")).AsBoolean();
+        v.vacantSince = dateOf(cdsLouc->FieldByName(QStringLiteral("expand9")));
+        OpenSql(CurrentTenancySql(code), cdsTemp);
+        if (cdsTemp->RecordCount() > 0) {
+            cdsTemp->First();
+            v.let = true;
+            v.tenancyStart = dateOf(cdsTemp->FieldByName(QStringLiteral("startdate")));
+            v.idleBeforeTenancy = int(cdsTemp->FieldByName(QStringLiteral("xzts")).AsInteger());
         }
-        const QString rate = IdleRateText(int(days));
+        const int days = IdleDaysInYear(year, today, v);
+        const QString rate = IdleRateText(days);
         const bool alarm = IsIdleAlarm(alarmPct, rate);
         if (alarm)
             ++alarms;

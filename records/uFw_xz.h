@@ -35,8 +35,6 @@ namespace tv::records {
 // The houses of a building in display order with their house type's name as
 // fx (empty for a house without a type), rented flag and vacant-since date.
 QString IdleHousesSql(const QString& building);
-// The idle days recorded by the house's current tenancy when it began in the year.
-QString IdleDaysSql(const QString& year, const QString& roomCode);
 // The house's current tenancy, the latest first: startdate, xzts.
 QString CurrentTenancySql(const QString& roomCode);
 
@@ -48,8 +46,10 @@ struct LastVacancy {
     bool flaggedVacant = false; // expand10 is 0
     QDate vacantSince;         // expand9; invalid: vacant before any year asked
 };
-// Idle days of the year when no current tenancy began in it (see above).
-int IdleDaysOutsideCheckIn(int year, const QDate& today, const LastVacancy& v);
+// The days of the year the house stood empty (at most 365): of the vacancy
+// before its current tenancy (xzts days, ending the day before the check-in),
+// or of the vacancy it is in now, only the days inside the year.
+int IdleDaysInYear(int year, const QDate& today, const LastVacancy& v);
 
 // days / 365 × 100, "0.00".
 QString IdleRateText(int days);

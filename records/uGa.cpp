@@ -218,18 +218,24 @@ void TfrmGa::btnDelClick()
 {
     if (!cdsBill->Active() || cdsBill->IsEmpty())
         return;
-    // As in the client editor: a client with a house stays, or the tenancy would point nowhere.
-    if (!cdsBill->FieldByName(QStringLiteral("zdb")).AsString().trimmed().isEmpty()) {
+    // A former tenant goes; one with a current tenancy stays, or the tenancy
+    // would point nowhere. Check-out keeps the room code, so that is no sign.
+    const QString id = cdsBill->FieldByName(QStringLiteral("id")).AsString();
+    const QString room = cdsBill->FieldByName(QStringLiteral("zdb")).AsString();
+    const QString name = cdsBill->FieldByName(QStringLiteral("name")).AsString();
+    if (tv::records::HasCurrentTenancy(id, room, name)) {
         tv::core::Info(QStringLiteral("该客户有对应的房号，不能删除！"));
         return;
     }
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该租户资料？")))
         return;
-    const QString name = cdsBill->FieldByName(QStringLiteral("name")).AsString();
     cdsBill->Delete();
     try {
         // The row goes with its log row, or neither does.
         tv::core::UnitOfWork uow;
+        // Checked again with the delete: a check-in at another desk meanwhile.
+        uow.exec(tv::records::CurrentTenancyGuardSql(id, room, name), 0,
+                 QStringLiteral("该客户有对应的房号，不能删除！"));
         uow.apply(*cdsBill);
         uow.exec(LogInsertSql(QStringLiteral("删除"), QString(), name));
         uow.commit();

@@ -196,11 +196,15 @@ TfrmStat_mx::TfrmStat_mx(QWidget* parent)
     ResultList_fh = new QListWidget(this);
     ResultList_fh->setObjectName(QStringLiteral("ResultList_fh"));
     ResultList_fh->hide();
+    // Both lists float over the window, each under its own edit.
     names_ = new tv::records::NameSearchList(Edit1, ResultList);
+    names_->setFloating(true);
     connect(edtCheck, &QLineEdit::textEdited, this, [this](const QString& typed) {
         ResultList_fh->clear();
         const QStringList lines = FilterLinesContaining(SourceList_fh, typed).split(QLatin1Char('\r'), Qt::SkipEmptyParts);
         ResultList_fh->addItems(lines);
+        if (!typed.isEmpty() && !lines.isEmpty())
+            tv::records::PlaceUnder(ResultList_fh, edtCheck);
         ResultList_fh->setVisible(!typed.isEmpty() && !lines.isEmpty());
         if (ResultList_fh->isVisible())
             ResultList_fh->raise();

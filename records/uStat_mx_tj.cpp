@@ -128,10 +128,15 @@ void TStatisticsWindow::BitBtn1Click()
     cxGrid1DBTableView1->setFocus();
     fill(Month());
     OpenSql(listSql(), cdsBill);
+    queried_ = true;
 }
 
 void TStatisticsWindow::BuildingFilter(const QString& label)
 {
+    // The work table holds whatever another window left in it until this one
+    // has asked for its month: nothing is shown before that.
+    if (!queried_)
+        return;
     OpenSql(buildingSql(label), cdsBill);
     TitlePrefix = label;
 }

@@ -56,6 +56,9 @@ protected:
     virtual void fill(const QString& month) = 0;          // the server's remote method
     virtual QString listSql() const = 0;
     virtual QString buildingSql(const QString& label) const = 0;
+
+private:
+    bool queried_ = false; // 查询统计 has filled the work table for this window
 };
 
 class TfrmStat_mx_tj : public TStatisticsWindow {

@@ -89,6 +89,19 @@ void Tfrm_sfz::RzBitBtn5Click()
     Edit1->setFocus();
 }
 
+tv::records::CardClient Tfrm_sfz::typed() const
+{
+    tv::records::CardClient in;
+    in.card = card_;
+    in.phone = Edit1->text();
+    in.bankAccount = Edit2->text();
+    in.name1 = Edit3->text();
+    in.id1 = Edit5->text();
+    in.name2 = Edit4->text();
+    in.id2 = Edit6->text();
+    return in;
+}
+
 void Tfrm_sfz::RzBitBtn1Click()
 {
     if (card_.name.trimmed().isEmpty()) {
@@ -109,21 +122,26 @@ void Tfrm_sfz::RzBitBtn1Click()
         if (!tv::ui::Dialogs::yesNo(QStringLiteral("身份证号为") + card_.idNumber + QStringLiteral("的客户已经登记（客户名称：")
                                     + name + QStringLiteral("），是否直接选用该客户？")))
             return;
-        PickedId = found->FieldByName(QStringLiteral("id")).AsString();
+        // What was typed for the person is kept on the client chosen.
+        const QString id = found->FieldByName(QStringLiteral("id")).AsString();
+        QString phone = found->FieldByName(QStringLiteral("expand4")).AsString();
+        const QString idNo = found->FieldByName(QStringLiteral("expand2")).AsString();
+        const tv::records::CardClient in = typed();
+        QString error;
+        if (!tv::records::UpdateCardClient(id, in, error)) {
+            tv::core::Info(error);
+            return;
+        }
+        if (!in.phone.trimmed().isEmpty())
+            phone = in.phone.trimmed();
+        PickedId = id;
         PickedName = name;
-        PickedPhone = found->FieldByName(QStringLiteral("expand4")).AsString();
-        PickedIdNo = found->FieldByName(QStringLiteral("expand2")).AsString();
+        PickedPhone = phone;
+        PickedIdNo = idNo;
         accept();
         return;
     }
-    tv::records::CardClient in;
-    in.card = card_;
-    in.phone = Edit1->text();
-    in.bankAccount = Edit2->text();
-    in.name1 = Edit3->text();
-    in.id1 = Edit5->text();
-    in.name2 = Edit4->text();
-    in.id2 = Edit6->text();
+    const tv::records::CardClient in = typed();
     QString id, error;
     if (!tv::records::SaveCardClient(in, id, error)) {
         tv::core::Info(error);

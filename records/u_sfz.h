@@ -3,6 +3,7 @@
 // client, handed back to the opener (client editor, check-in) through PickedId,
 // PickedName, PickedPhone and PickedIdNo.
 #include "records/CardWindow.h"
+#include "records/IdCardClient.h"
 
 class QLineEdit;
 
@@ -35,4 +36,5 @@ protected:
 
 private:
     tv::idcard::CardMessage card_;
+    tv::records::CardClient typed() const; // the card and what was typed beside it
 };

@@ -82,6 +82,7 @@ PostResult PostForm(const QUrl& url, const QByteArray& body, int timeoutMs)
 
     if (!reply->isFinished()) {
         reply->abort();
+        result.timedOut = true;
         result.error = QStringLiteral("No answer from %1 within %2 ms").arg(url.authority()).arg(timeoutMs);
         delete reply;
         return result;

@@ -28,6 +28,7 @@ struct PostResult {
     int status = 0;     // HTTP status, 0 when none arrived
     QByteArray body;    // the reply's body (also for an error status)
     QString error;      // why it failed, empty when ok
+    bool timedOut = false; // no answer within the time given
 };
 
 // Posts body as application/x-www-form-urlencoded and waits for the reply,

@@ -7,10 +7,20 @@
 #include "records/ClientRecords.h"
 #include "records/uClient.h"
 #include "records/uGa.h"
+#include "tests/support/Builders.h"
 #include "platform/widgets/DataControls.h"
 
+#include "core/FormRegistry.h"
+#include "core/uMain.h"
+#include "records/ClientForms.h"
+
+#include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QImage>
+#include <QMenu>
+#include <QScopeGuard>
 
 namespace {
 
@@ -150,11 +160,63 @@ TEST_F(ClientEditor, AClientWithAHouseKeepsItsNameAndCannotBeDeleted)
     EXPECT_EQ(DM->cdsClient->RecordCount(), 1);
 }
 
+TEST_F(ClientEditor, TheGreetingFieldsAndThePhotoAreInTheEditor)
+{
+    addClient(711, QStringLiteral("有照"), QStringLiteral("440305199005070018"));
+    QImage picture(10, 12, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    picture.save(&buffer, "PNG");
+    server.sql(QStringLiteral("update fw_data_xzl_my.baseinfo set expand24=3,tp2=X'%1' where id=711")
+                   .arg(QString::fromLatin1(png.toHex())),
+               true);
+    addClient(712, QStringLiteral("无照"), QStringLiteral("110101198503120025"));
+    TfrmClient form;
+    form.show();
+    ASSERT_TRUE(DM->cdsClient->Locate(QStringLiteral("id"), tv::remote::Value(qint64(711))));
+    EXPECT_EQ(form.edt_fscs->text(), QStringLiteral("3"));
+    EXPECT_FALSE(form.chk_qf->isChecked());
+    EXPECT_FALSE(form.Image_tp2->pixmap().isNull());
+    ASSERT_TRUE(DM->cdsClient->Locate(QStringLiteral("id"), tv::remote::Value(qint64(712))));
+    EXPECT_TRUE(form.Image_tp2->pixmap().isNull());
+
+    // 选择群发 is typed and saved like the other fields.
+    ASSERT_TRUE(DM->cdsClient->Locate(QStringLiteral("id"), tv::remote::Value(qint64(711))));
+    click(&form, "btnEdit");
+    EXPECT_TRUE(form.chk_qf->isEnabled());
+    form.chk_qf->click();
+    click(&form, "btnSave");
+    EXPECT_EQ(value(QStringLiteral("select expand11 from baseinfo where id=711")), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("select expand24 from baseinfo where id=711")), QStringLiteral("3"));
+}
+
+TEST_F(ClientEditor, TheMainWindowOpensTheRentalHistory)
+{
+    tv::core::ClearFormRegistry();
+    tv::records::RegisterClientForms();
+    auto cleanup = qScopeGuard([] { tv::core::ClearFormRegistry(); });
+    TfrmMain main;
+    QString opened;
+    forms.expect([&](QDialog* d) {
+        opened = d->metaObject()->className();
+        d->reject();
+    });
+    ASSERT_NE(main.N_ga, nullptr);
+    EXPECT_EQ(main.N_ga->text(), QStringLiteral("出租历史查询"));
+    EXPECT_TRUE(main.PopupMenu_ylfx->actions().contains(main.N_ga));
+    main.N_ga->trigger();
+    EXPECT_EQ(opened, QStringLiteral("TfrmGa"));
+}
+
 TEST_F(ClientEditor, HistoryListsFormerClientsEditsDatesAndRefusesToDeleteATenant)
 {
     addClient(801, QStringLiteral("旧客"), QStringLiteral("440305199005070018"), QString(), 0);
     server.sql(QStringLiteral("update baseinfo set expand4='13800001111' where id=801"));
     addClient(802, QStringLiteral("住户"), QStringLiteral("110101198503120025"), QStringLiteral("1#101"));
+    auto make = builders();
+    const qint64 house = make.house({.code = QStringLiteral("1#101")});
+    make.tenancy({.houseId = house, .clientId = 802});
     TfrmGa ga;
     ga.show();
     EXPECT_EQ(ga.cdsBill->RecordCount(), 2);
@@ -183,6 +245,51 @@ TEST_F(ClientEditor, HistoryListsFormerClientsEditsDatesAndRefusesToDeleteATenan
     EXPECT_EQ(dialogs.last().text, QStringLiteral("是否要删除该租户资料？"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from baseinfo where id=801")), QStringLiteral("0"));
     EXPECT_EQ(value(QStringLiteral("select zkhname from log1 where dz='删除'")), QStringLiteral("旧客"));
+}
+
+TEST_F(ClientEditor, HistoryDeletesACheckedOutTenantButNotOneWithACurrentTenancy)
+{
+    // Check-out keeps the room code on the client: only a current tenancy,
+    // named by client id or (made without one) by room and name, keeps it.
+    auto make = builders();
+    const qint64 h1 = make.house({.code = QStringLiteral("1#101")});
+    const qint64 h2 = make.house({.code = QStringLiteral("1#102")});
+    const qint64 h3 = make.house({.code = QStringLiteral("1#103")});
+    addClient(901, QStringLiteral("走了"), QStringLiteral("440305199005070018"), QStringLiteral("1#101"), 0);
+    make.tenancy({.houseId = h1, .clientId = 901, .current = false});
+    addClient(902, QStringLiteral("在住"), QStringLiteral("110101198503120025"), QStringLiteral("1#102"));
+    make.tenancy({.houseId = h2, .clientId = 902});
+    addClient(903, QStringLiteral("无号"), QStringLiteral("110101198503120025"), QStringLiteral("1#103"));
+    make.tenancy({.houseId = h3, .clientName = QStringLiteral("无号")});
+    TfrmGa ga;
+    ga.show();
+    for (qint64 id : {902, 903}) {
+        ASSERT_TRUE(ga.cdsBill->Locate(QStringLiteral("id"), tv::remote::Value(id)));
+        click(&ga, "btnDel");
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("该客户有对应的房号，不能删除！")) << id;
+    }
+    ASSERT_TRUE(ga.cdsBill->Locate(QStringLiteral("id"), tv::remote::Value(qint64(901))));
+    dialogs.yes();
+    click(&ga, "btnDel");
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("是否要删除该租户资料？"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from baseinfo where flag=2 and id in (901,902,903)")),
+              QStringLiteral("2"));
+
+    // A check-in at another desk after the list was read: the delete's own guard refuses.
+    addClient(904, QStringLiteral("刚来"), QStringLiteral("110101198503120025"));
+    click(&ga, "BitBtn2");
+    ASSERT_TRUE(ga.cdsBill->Locate(QStringLiteral("id"), tv::remote::Value(qint64(904))));
+    const qint64 h4 = make.house({.code = QStringLiteral("1#104")});
+    dialogs.yes();
+    dialogs.onShow = [&](const tv::ui::Message& m) {
+        if (m.text == QStringLiteral("是否要删除该租户资料？"))
+            tvtest::Builders(server).tenancy({.houseId = h4, .houseCode = QStringLiteral("1#104"), .clientId = 904});
+    };
+    click(&ga, "btnDel");
+    dialogs.onShow = nullptr;
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("删除失败：该客户有对应的房号，不能删除！"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from baseinfo where id=904")), QStringLiteral("1"));
+    EXPECT_TRUE(ga.cdsBill->Locate(QStringLiteral("id"), tv::remote::Value(qint64(904))));
 }
 
 } // namespace

@@ -9,7 +9,14 @@
 #include "platform/data/ClientDataSet.h"
 #include "tests/support/ConnectedClient.h"
 
+#include "platform/widgets/DataControls.h"
+#include "tests/support/ModalForms.h"
+
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 QT_BEGIN_NAMESPACE
@@ -107,6 +114,84 @@ TEST_F(ConsistencyChecks, TheScanRepairsAfterAskingAndListsEachFault)
               (QList<QStringList>{{"系统错位智能识别", "删除结算", "A#102", "", z}}));
     EXPECT_EQ(ids(f.ADOQuery4), QStringList());
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from cb where id=809")), QStringLiteral("1"));
+}
+
+TEST_F(ConsistencyChecks, AHouseWithoutABuildingGetsOneOfTheAccountsBuildings)
+{
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand4,ztname) values(403,16,'B区','B','%1')").arg(z));
+    TfrmCwfx f;
+    dialogs.yes();
+    dialogs.yes();
+    f.btnScan->click();
+    ASSERT_EQ(ids(f.ADOQuery2), QStringList{"503"});
+    f.btnEdit2->click();
+    EXPECT_FALSE(f.btnEdit2->isEnabled());
+    EXPECT_TRUE(f.btnSave2->isEnabled());
+    QStringList offered;
+    for (int i = 0; i < f.cbxBuilding->count(); ++i)
+        offered << f.cbxBuilding->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"A", "B"}));   // this account's buildings only
+    f.cbxBuilding->setCurrentIndex(f.cbxBuilding->findText(QStringLiteral("B")));
+    f.btnSave2->click();
+    EXPECT_TRUE(f.btnEdit2->isEnabled());
+    EXPECT_FALSE(f.btnSave2->isEnabled());
+    EXPECT_EQ(server.rows(QStringLiteral("select expand7,expand30 from baseinfo where id=503")),
+              (QList<QStringList>{{"B", "B"}}));
+}
+
+TEST_F(ConsistencyChecks, ViewingAHouseHandsItsYearToTheJournal)
+{
+    struct Handed {
+        QDateTime start, end;
+        QString room, tenant;
+    } handed;
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmStat_mx"), [] {
+        auto* d = new QDialog;
+        for (const char* name : {"dtStart", "dtEnd"})
+            (new QDateTimeEdit(d))->setObjectName(QString::fromLatin1(name));
+        for (const char* name : {"edtCheck", "Edit1"})
+            (new QLineEdit(d))->setObjectName(QString::fromLatin1(name));
+        return static_cast<QWidget*>(d);
+    });
+    auto cleanup = qScopeGuard([] { tv::core::ClearFormRegistry(); });
+    CanViewJournal = true;
+    TfrmCwfx f;
+    dialogs.yes();
+    dialogs.yes();
+    f.btnScan->click();
+    ASSERT_TRUE(f.ADOQuery1->Locate(QStringLiteral("id"), tv::data::Value(qint64(501))));
+    forms.expect([&handed](QDialog* d) {
+        handed = {tvtest::child<QDateTimeEdit>(d, QStringLiteral("dtStart"))->dateTime(),
+                  tvtest::child<QDateTimeEdit>(d, QStringLiteral("dtEnd"))->dateTime(),
+                  tvtest::child<QLineEdit>(d, QStringLiteral("edtCheck"))->text(),
+                  tvtest::child<QLineEdit>(d, QStringLiteral("Edit1"))->text()};
+        d->reject();
+    });
+    f.btnView->click();
+    EXPECT_EQ(forms.shown().size(), 1) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(handed.start.date(), QDate(2015, 3, 20));
+    EXPECT_EQ(handed.end, QDateTime(QDate(2016, 3, 20), QTime(9, 0)));
+    EXPECT_EQ(handed.room, QStringLiteral("A#101"));
+    EXPECT_EQ(handed.tenant, QStringLiteral("张三"));
+}
+
+TEST_F(ConsistencyChecks, AHouseLockedByAnotherOperatorIsNotEdited)
+{
+    server.sql(QStringLiteral("update baseinfo set js_man='op9' where id in (501,503)"));
+    TfrmCwfx f;
+    dialogs.yes();
+    dialogs.yes();
+    f.btnScan->click();
+    ASSERT_TRUE(f.ADOQuery1->Locate(QStringLiteral("id"), tv::data::Value(qint64(501))));
+    for (QPushButton* edit : {f.btnEdit1, f.btnEdit2}) {
+        dialogs.clear();
+        edit->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("该数据已经审核，你没有权力操作数据!")})
+            << edit->objectName().toStdString();
+        EXPECT_TRUE(edit->isEnabled());
+    }
+    EXPECT_EQ(f.ADOQuery1->State(), tv::data::DataSetState::Browse);
+    EXPECT_EQ(f.ADOQuery2->State(), tv::data::DataSetState::Browse);
 }
 
 TEST_F(ConsistencyChecks, RefusedRepairsChangeNothingAndEmptyListsSaySo)

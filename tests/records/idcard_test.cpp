@@ -144,6 +144,31 @@ TEST_F(CardTest, TheSameCardReadAgainOffersTheClientAlreadyRegistered)
     EXPECT_EQ(value(QStringLiteral("select count(*) from baseinfo where flag=2")), QStringLiteral("1"));
 }
 
+TEST_F(CardTest, ChoosingTheRegisteredClientKeepsWhatWasTypedForIt)
+{
+    addClient(900, QStringLiteral("张三"), QStringLiteral("440305199005070018"));
+    server.sql(QStringLiteral("update baseinfo set expand4='13600000000',expand19='6222',lc='旧同住' where id=900"));
+    placeCard(QStringLiteral("张三"), QStringLiteral("440305199005070018"));
+    {
+        Tfrm_sfz form;
+        form.show();
+        click(&form, "RzBitBtn5");
+        type(form.Edit1, QStringLiteral(" 13700000000 "));
+        type(form.Edit2, QStringLiteral("6228'48"));
+        type(form.Edit3, QStringLiteral("同住人"));
+        type(form.Edit5, QStringLiteral("110101198503120025"));
+        dialogs.yes();
+        click(&form, "RzBitBtn1");
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(PickedId, QStringLiteral("900"));
+    EXPECT_EQ(PickedPhone, QStringLiteral("13700000000"));
+    // Typed boxes go to the row; the ones left empty keep what it held.
+    EXPECT_EQ(server.rows(QStringLiteral("select expand4,expand19,list,qy,lc from baseinfo where id=900")).value(0),
+              (QStringList{"13700000000", "6228'48", "同住人", "110101198503120025", "旧同住"}));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from baseinfo where flag=2")), QStringLiteral("1"));
+}
+
 TEST_F(CardTest, NoCardOrNoReaderLeavesEverythingEmptyAndSavesNothing)
 {
     placeCard(QStringLiteral("张三"), QStringLiteral("440305199005070018"));

@@ -142,6 +142,31 @@ TEST_F(IdleAnalysis, RatesCaptionsAndAlarmsOfABuilding)
     EXPECT_EQ(f.Color(), QColor(Qt::red));
 }
 
+TEST_F(IdleAnalysis, ALongVacancyBeforeACheckInIsSharedOutOverItsYears)
+{
+    // 400 days empty before the check-in of 2024-01-20: 19 of them in 2024.
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand4,ztname) values(404,16,'C栋','C','%1')").arg(z));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand7,expand8,mj,bm_id,expand10,ztname) values"
+                              "(506,4,'C#1','C',301,25,6,1,'%1')")
+                   .arg(z));
+    server.sql(QStringLiteral("insert into client_into(id,istrue,fw_id,fw_code,startdate,xzts,ztname) values"
+                              "(15,1,506,'C#1','2024-01-20',400,'%1')")
+                   .arg(z));
+    TfrmFw_xz f;
+    f.show();
+    const struct {
+        int year;
+        const char* caption;
+    } cases[] = {{2024, "1(单间25)-5.21% red"}, {2023, "1(单间25)-100.00% red"}, {2022, "1(单间25)-4.38%"}};
+    for (const auto& c : cases) {
+        f.RzSpinEdit1->setValue(c.year);
+        choose(f, QStringLiteral("C"));
+        const QStringList s = shown(f);
+        ASSERT_EQ(s.size(), 1) << c.year;
+        EXPECT_EQ(s[0].section(QLatin1Char(' '), 1), QString::fromUtf8(c.caption)) << c.year;
+    }
+}
+
 TEST_F(IdleAnalysis, AYearOrAlarmThatIsNoNumberAnalysesNothing)
 {
     TfrmFw_xz f;
@@ -169,7 +194,7 @@ TEST_F(IdleAnalysis, AYearOrAlarmThatIsNoNumberAnalysesNothing)
     }
 }
 
-TEST(IdleDays, OutsideACheckInOfTheYear)
+TEST(IdleDays, OnlyTheDaysInsideTheYearCount)
 {
     const QDate today(2024, 3, 15);
     auto vacant = [](const char* since) {
@@ -202,13 +227,22 @@ TEST(IdleDays, OutsideACheckInOfTheYear)
         {"let the year after, empty from the autumn", 2023, let("2024-01-10", 30), 21},
         {"let before the year", 2024, let("2023-05-01", 30), 0},
         {"let within the year without idle days", 2024, let("2024-02-01", 0), 0},
+        // 400 days empty before a check-in on 2024-01-20: 2022-12-16 to 2024-01-19,
+        // across two new years; each year counts its own days, none above 365.
+        {"check-in year: only its own days", 2024, let("2024-01-20", 400), 19},
+        {"the whole year between", 2023, let("2024-01-20", 400), 365},
+        {"the vacancy's first year", 2022, let("2024-01-20", 400), 16},
+        {"before the vacancy began", 2021, let("2024-01-20", 400), 0},
+        {"a check-in on the last day of a leap year", 2024, let("2024-12-31", 500), 365},
+        {"a check-in on New Year's Day: nothing in its year", 2024, let("2024-01-01", 10), 0},
+        {"... but ten days in the year before", 2023, let("2024-01-01", 10), 10},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tv::records::IdleDaysOutsideCheckIn(c.year, today, c.v), c.days) << c.what;
+        EXPECT_EQ(tv::records::IdleDaysInYear(c.year, today, c.v), c.days) << c.what;
 
     LastVacancy flaggedLet;   // flagged let, its tenancy row not found by its code
     flaggedLet.vacantSince = QDate(2015, 1, 1);
-    EXPECT_EQ(tv::records::IdleDaysOutsideCheckIn(2023, today, flaggedLet), 0);
+    EXPECT_EQ(tv::records::IdleDaysInYear(2023, today, flaggedLet), 0);
 }
 
 TEST_F(IdleAnalysis, TheMenuItemOpensTheAnalysis)

@@ -119,6 +119,38 @@ TEST_F(Integrity, FullAnalysisRefreshesLateDaysAndRebuildsTheAccountsScores)
               QStringLiteral("3"));
 }
 
+TEST_F(Integrity, AnAnalysisStoppedAfterAHouseLeavesNoNegativeLateDays)
+{
+    // The analysis refreshes house after house; stopped after the first, the
+    // week-early bill must not be left at -6 for the score lists to add up.
+    ExecSql(RefreshLateDaysSql(QStringLiteral("A#101")));
+    EXPECT_EQ(server.rows(QStringLiteral("select qfday1 from cb where fw_code='A#101' and ztname='%1' order by "
+                                         "cb_update").arg(ZtName)),
+              (QList<QStringList>{{"0"}, {"1"}, {"0"}, {"0"}, {"10"}}));
+}
+
+TEST_F(Integrity, AHouseUnderTwoBuildingLabelsGivesOneScore)
+{
+    // 张三's house was moved to another building label halfway: its bills
+    // carry both; its score is one row over all of them.
+    server.sql(QStringLiteral("update cb set glc='A' where fw_code='A#101' and ztname='%1' and cb_update<'2024-04-01';"
+                              "update cb set glc='A2' where fw_code='A#101' and ztname='%1' and cb_update>='2024-04-01'")
+                   .arg(ZtName));
+    TfrmCxzs form;
+    form.show();
+    form.BitBtn1->click();
+    auto* g = form.cxGrid1DBTableView1;
+    EXPECT_EQ(column(g, "房号"), (QStringList{"A#101", "B#201", "C#301"}));
+    EXPECT_EQ(column(g, "拖欠天数累计"), (QStringList{"11", "130", "5"}));
+    EXPECT_EQ(column(g, "诚信指数"), (QStringList{"89", "0", "95"}));
+
+    // The scores shown beside other lists: one row for the house as well.
+    tv::data::ClientDataSet scores;
+    OpenSql(IntegrityScoresSql(QStringLiteral(" and fw_code='A#101'")), &scores);
+    ASSERT_EQ(scores.RecordCount(), 1);
+    EXPECT_EQ(scores.FieldByName(QStringLiteral("cxzs")).AsInteger(), 89);
+}
+
 TEST_F(Integrity, DetailListsTheBillsBehindAScoreAndOpensTheCorrections)
 {
     TfrmCxzs form;

@@ -15,8 +15,10 @@
 #include "tests/support/ConnectedClient.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -188,6 +190,30 @@ TEST_F(Journal, TheMonthListsEveryDocumentOnceWithItsAmountsBankAndFooter)
     f->btnQuery->click();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("开始日期不能大于结束日期！"));
     EXPECT_EQ(column(*f, "dh").size(), 10);
+}
+
+TEST_F(Journal, SuggestionListsOpenUnderTheirEdits)
+{
+    auto f = open();
+    f->resize(1000, 700);
+    QCoreApplication::processEvents();
+    const struct {
+        QLineEdit* edit;
+        QListWidget* list;
+        const char* typed;
+        const char* first;
+    } cases[] = {{f->Edit1, f->ResultList, "Y", "业主甲"}, {f->edtCheck, f->ResultList_fh, "A#", "A#101"}};
+    for (const auto& c : cases) {
+        c.edit->setText(QString::fromUtf8(c.typed));
+        emit c.edit->textEdited(c.edit->text());
+        ASSERT_TRUE(c.list->isVisible()) << c.typed;
+        ASSERT_GT(c.list->count(), 0);
+        EXPECT_EQ(c.list->item(0)->text(), QString::fromUtf8(c.first));
+        const QPoint under = c.edit->mapTo(f.get(), QPoint(0, c.edit->height()));
+        EXPECT_EQ(c.list->geometry().topLeft(), under) << c.typed;
+        EXPECT_GE(c.list->width(), c.edit->width());
+        EXPECT_LE(c.list->geometry().bottom(), f->height());
+    }
 }
 
 TEST_F(Journal, EachKindOpensItsCorrectionFormOnItsDocument)

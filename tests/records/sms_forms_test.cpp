@@ -144,7 +144,8 @@ TEST_F(SmsForms, AChargeBatchSendsTheTickedBillsAndLogsWhatTheGatewayTook)
     form.btnSend->click();
 
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("短信群发发送完毕！")});
-    EXPECT_EQ(memoLines(form), (QStringList{QStringLiteral("房号：A101联系电话为空，不发送"), QStringLiteral("房号：C101发送失败！")}));
+    EXPECT_EQ(memoLines(form), (QStringList{QStringLiteral("房号：A101联系电话为空，不发送"),
+                                            QStringLiteral("房号：C101发送失败！短信网关应答：500")}));
     EXPECT_EQ(form.ProgressBar1->maximum(), 3);
     EXPECT_EQ(form.ProgressBar1->value(), 3);
     ASSERT_EQ(postedMobiles(), (QStringList{QStringLiteral("13900000002"), QStringLiteral("13900000003")}));
@@ -183,40 +184,100 @@ TEST_F(SmsForms, AChargeBatchSendsTheTickedBillsAndLogsWhatTheGatewayTook)
             EXPECT_EQ(bills->displayText(r, counts), QStringLiteral("1"));
 }
 
-TEST_F(SmsForms, ANoticeThatCannotBeRecordedLeavesNoHalfRecordAndTheBatchGoesOn)
+TEST_F(SmsForms, ANoticeIsRecordedAlsoWhenItsBillChangedDuringTheBatch)
 {
     bill(1, QStringLiteral("A101"), QStringLiteral("甲"), QStringLiteral("13900000001"), QStringLiteral("10"));
     bill(2, QStringLiteral("B101"), QStringLiteral("乙"), QStringLiteral("13900000002"), QStringLiteral("20"));
     TfrmDx form;
     form.show();
     form.btnSelectAll->click();
-    // While the gateway takes its time over the first message, someone else
-    // changes that bill: its counter can no longer be raised as read.
-    gateway.setDelayMs(1500);
-    QTimer::singleShot(300, [this] { server.sql(QStringLiteral("update cb set otherfy_dq=7 where id=1")); });
+    // While the gateway has the first message, someone else changes that bill.
+    gateway.setOnMessage([this](const tvsim::SmsPost& p) {
+        if (p.field(QStringLiteral("Mobs")) == QLatin1String("13900000001"))
+            server.sql(QStringLiteral("update cb set otherfy_dq=7 where id=1"));
+    });
     form.btnSend->click();
 
-    const QStringList lines = memoLines(form);
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("房号：A101已发送，记录失败："))) << lines[0].toStdString();
-    EXPECT_EQ(server.rows(QStringLiteral("select fw_code from dx")), QList<QStringList>{{QStringLiteral("B101")}});
-    EXPECT_EQ(sqlValue(QStringLiteral("select otherfy_dq from cb where id=1")), QStringLiteral("7"));
+    EXPECT_TRUE(memoLines(form).isEmpty()) << memoLines(form).join('|').toStdString();
+    EXPECT_EQ(server.rows(QStringLiteral("select fw_code from dx order by fw_code")),
+              (QList<QStringList>{{QStringLiteral("A101")}, {QStringLiteral("B101")}}));
+    EXPECT_EQ(sqlValue(QStringLiteral("select otherfy_dq from cb where id=1")), QStringLiteral("8"));
     EXPECT_EQ(sqlValue(QStringLiteral("select otherfy_dq from cb where id=2")), QStringLiteral("1"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from log1")), 1);
 }
 
-TEST_F(SmsForms, AGatewayThatCannotBeReachedCountsEveryMessageAsFailed)
+TEST_F(SmsForms, AGatewayThatCannotBeReachedCountsEveryMessageAsFailedAndSaysWhy)
 {
     bill(1, QStringLiteral("A101"), QStringLiteral("甲"), QStringLiteral("13900000001"), QStringLiteral("10"));
-    gateway.close();
+    TclassFileBase* files = GetAllClass()->FilePart.get();
+    const QString ini = ProgramDir + QStringLiteral("fields.ini");
     TfrmDx form;
     form.show();
     form.btnSelectAll->click();
-    form.btnSend->click();
-    EXPECT_EQ(memoLines(form), QStringList{QStringLiteral("房号：A101发送失败！")});
+    const struct {
+        const char* host;   // dx_host; nullptr = the simulator's
+        int status;         // the simulator's HTTP status
+        bool closed;
+        const char* reason; // what the memo line goes on with
+    } cases[] = {
+        {"", 200, false, "短信网关地址未设置（fields.ini：dx_host）"},
+        {nullptr, 503, false, "短信网关返回 HTTP/1.1 503"},
+        {nullptr, 200, true, "无法连接短信网关（http://"},
+    };
+    for (const auto& c : cases) {
+        files->WriteIniString(ini, QStringLiteral("Ffield"), QStringLiteral("dx_host"),
+                              c.host ? QString::fromLatin1(c.host) : gateway.host());
+        gateway.setStatus(c.status);
+        if (c.closed)
+            gateway.close();
+        form.Memo1->clear();
+        form.btnSend->click();
+        const QStringList lines = memoLines(form);
+        ASSERT_EQ(lines.size(), 1) << c.reason;
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("房号：A101发送失败！") + QString::fromUtf8(c.reason)))
+            << lines[0].toStdString();
+    }
     EXPECT_EQ(count(QStringLiteral("select count(*) from dx")), 0);
     EXPECT_EQ(sqlValue(QStringLiteral("select otherfy_dq from cb where id=1")), QStringLiteral("0"));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from log1")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from log1")), 3);
+}
+
+TEST_F(SmsForms, ASilentGatewayIsNamedAndTheBatchStopsBetweenMessages)
+{
+    for (int i = 1; i <= 3; ++i)
+        bill(i, QStringLiteral("A10%1").arg(i), QStringLiteral("甲"), QStringLiteral("1390000000%1").arg(i),
+             QStringLiteral("10"));
+    TclassFileBase* files = GetAllClass()->FilePart.get();
+    files->WriteIniString(ProgramDir + QStringLiteral("fields.ini"), QStringLiteral("Ffield"),
+                          QStringLiteral("dx_timeout"), QStringLiteral("1"));
+    gateway.setSilent(true);
+    TfrmDx form;
+    form.show();
+    form.btnSelectAll->click();
+    EXPECT_FALSE(form.btnStop->isEnabled());
+    // 停止 pressed while the first message waits for its answer.
+    bool stopOn = false;
+    gateway.setOnMessage([&form, &stopOn](const tvsim::SmsPost&) {
+        QMetaObject::invokeMethod(form.btnStop, [&form, &stopOn] {
+            stopOn = form.btnStop->isEnabled();
+            form.btnStop->click();
+        }, Qt::QueuedConnection);
+    });
+    form.btnSend->click();
+
+    EXPECT_TRUE(stopOn);
+    EXPECT_EQ(gateway.messages().size(), 1);
+    const QStringList lines = memoLines(form);
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("房号：A101发送失败！短信网关1秒内没有应答"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("dx_timeout")));
+    EXPECT_EQ(lines[1], QStringLiteral("已停止，还有2条没有发送。"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("短信群发已停止！"));
+    EXPECT_EQ(form.ProgressBar1->maximum(), 3);
+    EXPECT_EQ(form.ProgressBar1->value(), 1);
+    EXPECT_FALSE(form.btnStop->isEnabled());
+    EXPECT_TRUE(form.btnSend->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from log1")), 1);   // the batch still logs what it did
 }
 
 TEST_F(SmsForms, ClearingTheHistoryAsksAndKeepsOtherAccounts)
@@ -275,7 +336,8 @@ TEST_F(SmsForms, GreetingsTakeOneTypedTextAndCountWhatWasTaken)
     form.btnSend->click();
     EXPECT_EQ(postedMobiles(), (QStringList{QStringLiteral("13900000001"), QStringLiteral("13900000002")}));
     EXPECT_EQ(gateway.messages()[0].field(QStringLiteral("Msg")), QStringLiteral("节日快乐\r\n万事如意\r\n"));
-    EXPECT_EQ(memoLines(form), (QStringList{QStringLiteral("客户：李四发送失败！"), QStringLiteral("客户：王五联系电话为空，不发送")}));
+    EXPECT_EQ(memoLines(form), (QStringList{QStringLiteral("客户：李四发送失败！短信网关应答：101"),
+                                            QStringLiteral("客户：王五联系电话为空，不发送")}));
     EXPECT_EQ(sqlValue(QStringLiteral("select expand24 from baseinfo where id=101")), QStringLiteral("1"));
     EXPECT_EQ(sqlValue(QStringLiteral("select expand24 from baseinfo where id=102")), QStringLiteral("0"));
     EXPECT_EQ(sqlValue(QStringLiteral("select gn from log1")), QStringLiteral("短信群发祝福"));
@@ -284,6 +346,31 @@ TEST_F(SmsForms, GreetingsTakeOneTypedTextAndCountWhatWasTaken)
     form.btnSelectNone->click();
     EXPECT_EQ(form.cdsBill->RecordCount(), 4);
     EXPECT_EQ(count(QStringLiteral("select count(*) from baseinfo where flag=2 and expand11=1")), 0);
+}
+
+TEST_F(SmsForms, GreetingsReachOnlyTheTickedClientsOfTheListShown)
+{
+    // A former client ticked in an earlier 选择取消 list keeps the tick; the
+    // list shown now holds only current clients.
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand4,istrue,expand11,expand24,ztname) values"
+                              "(201,2,'201','现客','13900000001',1,0,0,%1),(202,2,'202','旧客','13900000002',0,1,0,%1)")
+                   .arg(SqlText(ZtName)));
+    TfrmDx1 form;
+    form.show();
+    ASSERT_EQ(form.cdsBill->RecordCount(), 1);
+    form.btnSelectAll->click();
+    typeSmsText(QStringLiteral("新年好"));
+    form.btnSend->click();
+    EXPECT_EQ(postedMobiles(), QStringList{QStringLiteral("13900000001")});
+    EXPECT_EQ(sqlValue(QStringLiteral("select expand24 from baseinfo where id=202")), QStringLiteral("0"));
+
+    // With the former clients listed (选择取消) and one ticked, that one is reached.
+    form.btnSelectNone->click();
+    ASSERT_EQ(form.cdsBill->RecordCount(), 2);
+    tick(form.cxGridDBTableView1, QStringLiteral("id"), QStringLiteral("202"));
+    typeSmsText(QStringLiteral("新年好"));
+    form.btnSend->click();
+    EXPECT_EQ(postedMobiles(), (QStringList{QStringLiteral("13900000001"), QStringLiteral("13900000002")}));
 }
 
 TEST_F(SmsForms, RemindersReachExactlyTheTickedTenancies)

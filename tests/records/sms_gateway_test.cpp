@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QElapsedTimer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -82,6 +83,85 @@ TEST_F(SmsGatewayClient, ASilentGatewayFailsWithinTheTimeout)
     EXPECT_FALSE(SmsAccepted(reply));
     EXPECT_FALSE(reply.isEmpty());
     EXPECT_EQ(gateway.messages().size(), 1);
+}
+
+TEST_F(SmsGatewayClient, AFailureCarriesTheReasonToShow)
+{
+    auto post = [this](const SmsGatewaySettings& s) {
+        return PostSms(s, QStringLiteral("C01"), QStringLiteral("a"), QStringLiteral("p"), QStringLiteral("1"),
+                       QStringLiteral("13900000001"), QString(), QStringLiteral("x"), QString(), QString(), QString());
+    };
+    const SmsOutcome ok = post(settings());
+    EXPECT_TRUE(ok.accepted);
+    EXPECT_TRUE(ok.reason.isEmpty());
+
+    gateway.setDefaultReply("103 wrong password");
+    const SmsOutcome answered = post(settings());
+    EXPECT_FALSE(answered.accepted);
+    EXPECT_EQ(answered.reply, QStringLiteral("103 wrong password"));
+    EXPECT_EQ(answered.reason, QStringLiteral("短信网关应答：103 wrong password"));
+
+    gateway.setStatus(404);
+    const SmsOutcome status = post(settings());
+    EXPECT_FALSE(status.accepted);
+    EXPECT_TRUE(status.reason.startsWith(QStringLiteral("短信网关返回 HTTP/1.1 404"))) << status.reason.toStdString();
+
+    const SmsOutcome unset = post({QString(), 80, 5000});
+    EXPECT_FALSE(unset.accepted);
+    EXPECT_EQ(unset.reason, QStringLiteral("短信网关地址未设置（fields.ini：dx_host）"));
+
+    gateway.setStatus(200);
+    gateway.setSilent(true);
+    const SmsOutcome silent = post({gateway.host(), gateway.port(), 400});
+    EXPECT_FALSE(silent.accepted);
+    EXPECT_TRUE(silent.reason.startsWith(QStringLiteral("短信网关0.4秒内没有应答"))) << silent.reason.toStdString();
+    EXPECT_TRUE(silent.reason.contains(QStringLiteral("dx_timeout")));
+}
+
+TEST(SmsGatewayScheme, HttpUnlessHttpsIsSet)
+{
+    tvtest::TempDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const struct {
+        const char* ini;
+        const char* url;   // "" = refused
+    } cases[] = {
+        {"dx_host=sms.example.cn\n", "http://sms.example.cn:80/sms/putMt/"},
+        {"dx_scheme=http\ndx_host=sms.example.cn\ndx_port=8080\n", "http://sms.example.cn:8080/sms/putMt/"},
+        {"dx_scheme= HTTPS \ndx_host=sms.example.cn\n", "https://sms.example.cn:443/sms/putMt/"},
+        {"dx_scheme=https\ndx_host=sms.example.cn\ndx_port=8443\n", "https://sms.example.cn:8443/sms/putMt/"},
+        {"dx_scheme=ftp\ndx_host=sms.example.cn\n", ""},
+    };
+    for (const auto& c : cases) {
+        dir.write(QStringLiteral("fields.ini"), QByteArray("[Ffield]\n") + c.ini);
+        QString problem;
+        const QUrl url = SmsGatewayUrl(ReadSmsGatewaySettings(folder), problem);
+        if (*c.url) {
+            EXPECT_EQ(url.toString(), QString::fromLatin1(c.url)) << c.ini;
+            EXPECT_TRUE(problem.isEmpty()) << c.ini;
+        } else {
+            EXPECT_FALSE(url.isValid()) << c.ini;
+            EXPECT_TRUE(problem.contains(QStringLiteral("dx_scheme"))) << problem.toStdString();
+        }
+    }
+}
+
+TEST_F(SmsGatewayClient, WithHttpsNothingReachesThePlainGatewayInClear)
+{
+    // The simulator speaks plain HTTP only: a post over TLS never arrives there
+    // as a readable form, so the password is not sent in clear.
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "Qt has no TLS backend here";
+    SmsGatewaySettings s = settings();
+    s.timeoutMs = 1000;
+    s.scheme = QStringLiteral("https");
+    const SmsOutcome out = PostSms(s, QStringLiteral("C01"), QStringLiteral("a"), QStringLiteral("secret"),
+                                   QStringLiteral("1"), QStringLiteral("13900000001"), QString(), QStringLiteral("x"),
+                                   QString(), QString(), QString());
+    EXPECT_FALSE(out.accepted);
+    EXPECT_TRUE(out.reason.contains(QStringLiteral("https://") + gateway.host())) << out.reason.toStdString();
+    for (const auto& m : gateway.messages())
+        EXPECT_FALSE(m.body.contains("secret"));
 }
 
 TEST(SmsGatewaySettingsFile, ReadsHostPortAndTimeout)

@@ -137,6 +137,30 @@ TEST_F(Statistics, ProfitIsTheTakingsLessDepositsPerHouseAndClient)
     EXPECT_EQ(column(g, QStringLiteral("盈收")), (QStringList{"400", "850"}));
 }
 
+TEST_F(Statistics, ABuildingChosenBeforeTheQueryShowsNothingOtherWindowsLeft)
+{
+    // Rows another window left in the work table (the journal's, say).
+    ExecSql(QStringLiteral("insert into dzday(fw_code,khname,glc,ysje,czy,ztname) values('A#101','张三','A',4321,'收取房租★',")
+            + SqlText(ZtName) + QStringLiteral(")"));
+    TfrmStat_mx_tj rent;
+    rent.show();
+    TfrmStat_mx_tj1 profit;
+    profit.show();
+    for (TStatisticsWindow* w : {static_cast<TStatisticsWindow*>(&rent), static_cast<TStatisticsWindow*>(&profit)}) {
+        for (const char* label : {"A", "全部楼栋"}) {
+            w->Panel_ld->click(QString::fromUtf8(label));
+            EXPECT_EQ(w->cxGrid1DBTableView1->rowCount(), 0) << w->objectName().toStdString() << label;
+        }
+        EXPECT_TRUE(w->TitlePrefix.isEmpty());
+        // Once queried, a label filters the window's own month.
+        w->BitBtn1->click();
+        w->Panel_ld->click(QStringLiteral("A"));
+        EXPECT_EQ(column(w->cxGrid1DBTableView1, QStringLiteral("房号")), QStringList{QStringLiteral("A#101")});
+        EXPECT_FALSE(column(w->cxGrid1DBTableView1, w == &rent ? QStringLiteral("合计") : QStringLiteral("盈收"))
+                         .contains(QStringLiteral("4321")));
+    }
+}
+
 TEST_F(Statistics, PrintingNeedsRowsAndTitlesThePeriodAndBuilding)
 {
     TFrmPreView preview;
@@ -183,9 +207,25 @@ TEST_F(Statistics, NoUtilityChargingHidesTheUtilityColumns)
 
 TEST_F(Statistics, AMonthThatIsNoMonthIsRefusedAndFillsNothing)
 {
+    // The work table holds March when the bad months are asked for; it still does after.
+    FillStatistics(QStringLiteral("FGetMx1"), QStringLiteral("202403"));
+    auto held = [] {
+        tv::data::ClientDataSet rows;
+        OpenSql(QStringLiteral("select fw_code,ysje from dzday") + ZtWhereClause + QStringLiteral(" order by fw_code"),
+                &rows);
+        QStringList r;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            r << rows.FieldByName(QStringLiteral("fw_code")).AsString() + QLatin1Char('=')
+                     + rows.FieldByName(QStringLiteral("ysje")).AsString();
+        return r;
+    };
+    const QStringList march = held();
+    ASSERT_EQ(march, (QStringList{"A#101=1000", "B#201=800"}));
     for (const char* m : {"202413", "2024-3", "", "202403' or 1=1"})
-        for (const char* method : {"FGetMx1", "FGetMx2"})
+        for (const char* method : {"FGetMx1", "FGetMx2"}) {
             EXPECT_ANY_THROW(FillStatistics(QString::fromLatin1(method), QString::fromUtf8(m))) << method << m;
+            EXPECT_EQ(held(), march) << method << m;
+        }
 }
 
 TEST_F(Statistics, WindowsOpenFromTheMainWindowAndGiveTheFunctionCodeBack)
@@ -193,15 +233,22 @@ TEST_F(Statistics, WindowsOpenFromTheMainWindowAndGiveTheFunctionCodeBack)
     tv::records::RegisterStatisticsForms();
     auto cleanup = qScopeGuard([] { tv::core::ClearFormRegistry(); });
     PrevFunctionCode = 14;
-    FunctionCode = 99;
-    for (const char* name : {"TfrmStat_mx_tj", "TfrmStat_mx_tj1", "TfrmStat_mx3_21"}) {
-        const auto factory = tv::core::NamedForm(QString::fromLatin1(name));
-        ASSERT_TRUE(factory) << name;
+    // Set anew for each window, so each is seen giving the code back itself; the
+    // receivable table, which never takes a function code, leaves it alone.
+    const struct {
+        const char* name;
+        int after;
+    } windows[] = {{"TfrmStat_mx_tj", 14}, {"TfrmStat_mx_tj1", 14}, {"TfrmStat_mx3_21", 99}};
+    for (const auto& c : windows) {
+        const auto factory = tv::core::NamedForm(QString::fromLatin1(c.name));
+        ASSERT_TRUE(factory) << c.name;
+        FunctionCode = 99;
         QWidget* w = factory();
-        EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose)) << name;
+        EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose)) << c.name;
+        EXPECT_EQ(FunctionCode, 99) << c.name;
         delete w;
+        EXPECT_EQ(FunctionCode, c.after) << c.name;
     }
-    EXPECT_EQ(FunctionCode, 14);
 }
 
 } // namespace

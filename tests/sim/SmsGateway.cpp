@@ -42,6 +42,19 @@ QString SmsGateway::decodeValue(const QByteArray& encoded)
 SmsGateway::SmsGateway() : script_(std::make_shared<Script>())
 {
     server_.route("*", "/sms/putMt/", [script = script_](const HttpRequest& req) {
+        std::function<void(const SmsPost&)> onMessage;
+        {
+            QMutexLocker l(&script->mutex);
+            onMessage = script->onMessage;
+        }
+        if (onMessage) {
+            SmsPost p;
+            p.body = req.body;
+            p.method = req.method;
+            p.path = req.path;
+            p.fields = decodeFields(req.body);
+            onMessage(p);
+        }
         QMutexLocker l(&script->mutex);
         QString mobile;
         for (const auto& f : decodeFields(req.body))
@@ -78,6 +91,12 @@ void SmsGateway::setDelayMs(int ms)
 {
     QMutexLocker l(&script_->mutex);
     script_->delayMs = ms;
+}
+
+void SmsGateway::setOnMessage(std::function<void(const SmsPost&)> f)
+{
+    QMutexLocker l(&script_->mutex);
+    script_->onMessage = std::move(f);
 }
 
 void SmsGateway::setSilent(bool on)

@@ -16,6 +16,7 @@
 #include <QMutex>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace tvsim {
@@ -44,6 +45,9 @@ public:
     void setDelayMs(int ms);             // answer this late
     void setSilent(bool on);             // take the request, never answer
     void close() { server_.close(); }    // nobody listens any more
+    // Called on the server's thread with every message before it is answered
+    // (to change the world while the client waits for its answer).
+    void setOnMessage(std::function<void(const SmsPost&)> f);
 
     QList<SmsPost> messages() const;
     bool waitForMessages(int n, int timeoutMs = 5000) const { return server_.waitForRequests(n, timeoutMs); }
@@ -59,6 +63,7 @@ private:
         int status = 200;
         int delayMs = 0;
         bool silent = false;
+        std::function<void(const SmsPost&)> onMessage;
     };
     std::shared_ptr<Script> script_;
     HttpServer server_;
