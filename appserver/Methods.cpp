@@ -485,6 +485,9 @@ int applyUnit(Db& db, const Value& steps)
             } else if (kind == QLatin1String("require")) {
                 if (!queryHasRow(db, utf8(step[QStringLiteral("sql")].toText())))
                     refuse(refusal.empty() ? std::string("A condition of the save no longer holds") : refusal);
+            } else if (kind == QLatin1String("forbid")) {
+                if (queryHasRow(db, utf8(step[QStringLiteral("sql")].toText())))
+                    refuse(refusal.empty() ? std::string("A condition of the save no longer holds") : refusal);
             } else if (kind == QLatin1String("apply")) {
                 const QString provider = step[QStringLiteral("provider")].toText();
                 const TableDef* fixed = providerTableOrScratch(db, provider);

@@ -3,27 +3,37 @@
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/UnitOfWork.h"
 
 namespace {
 
 struct DocKind {
     int kind;
     const char* prefix;
-    const char* head;   // up to, not including, the account condition
+    const char* table;
+    const char* filter;   // the kind's rows of the table, "" for all of them
 };
 
 const DocKind kKinds[] = {
-    {1, "Djd", "select top 1 dj_h from baseinfo where flag=29 and isnull(dj_h,'')<>'' and ztname="},
-    {2, "Srd", "select top 1 dj_h from baseinfo where flag=8 and isnull(dj_h,'')<>'' and ztname="},
-    {3, "Zcd", "select top 1 dj_h from baseinfo where flag=23 and isnull(dj_h,'')<>'' and ztname="},
-    {4, "Rzd", "select top 1 dj_h from client_into where isnull(dj_h,'')<>'' and ztname="},
-    {5, "Tfd", "select top 1 dj_h from tf where isnull(dj_h,'')<>'' and ztname="},
-    {6, "Bfd", "select top 1 dj_h from bfy where isnull(dj_h,'')<>'' and ztname="},
-    {7, "Sfd", "select top 1 dj_h from cb where isover=1 and isnull(dj_h,'')<>'' and ztname="},
-    {11, "Gzc", "select top 1 dj_h from baseinfo where flag=111 and isnull(dj_h,'')<>'' and ztname="},
-    {66, "BfY", "select top 1 dj_h from bfy_yz where isnull(dj_h,'')<>'' and ztname="},
-    {88, "Ffz", "select top 1 dj_h from baseinfo where flag=999 and isnull(dj_h,'')<>'' and ztname="},
+    {1, "Djd", "baseinfo", "flag=29"},
+    {2, "Srd", "baseinfo", "flag=8"},
+    {3, "Zcd", "baseinfo", "flag=23"},
+    {4, "Rzd", "client_into", ""},
+    {5, "Tfd", "tf", ""},
+    {6, "Bfd", "bfy", ""},
+    {7, "Sfd", "cb", "isover=1"},
+    {11, "Gzc", "baseinfo", "flag=111"},
+    {66, "BfY", "bfy_yz", ""},
+    {88, "Ffz", "baseinfo", "flag=999"},
 };
+
+QString kindRows(const DocKind& k)
+{
+    QString sql = QStringLiteral(" from fw_data_xzl_my..") + QString::fromLatin1(k.table) + QStringLiteral(" where ");
+    if (*k.filter)
+        sql += QString::fromLatin1(k.filter) + QStringLiteral(" and ");
+    return sql;
+}
 
 const DocKind* findKind(int kind)
 {
@@ -77,8 +87,69 @@ void NextDocumentNumber(int kind, QString& number)
     const DocKind* k = findKind(kind);
     if (!k)
         return;
-    const QString sql = QString::fromLatin1(k->head) + SqlText(ZtName) + QStringLiteral(" order by id desc");
+    const QString sql = QStringLiteral("select top 1 dj_h") + kindRows(*k) + QStringLiteral("isnull(dj_h,'')<>'' and ztname=")
+        + SqlText(ZtName) + QStringLiteral(" order by id desc");
     OpenSql(sql, DM->cdsPublic);
     const QString last = DM->cdsPublic->RecordCount() > 0 ? DM->cdsPublic->Fields(0).AsString().trimmed() : QString();
     number = NextNumberAfter(QString::fromLatin1(k->prefix), last);
+}
+
+QString DocumentNumberHoldersSql(int kind, const QString& number, qint64 ownId)
+{
+    const DocKind* k = findKind(kind);
+    if (!k)
+        throw DocumentNumberError(QStringLiteral("单据类别%1没有单据号").arg(kind));
+    QString sql = QStringLiteral("select 1") + kindRows(*k) + QStringLiteral("dj_h=") + SqlText(number)
+        + QStringLiteral(" and ztname=") + SqlText(ZtName);
+    if (ownId != 0)
+        sql += QStringLiteral(" and id<>") + SqlInteger(ownId);
+    return sql;
+}
+
+void RequireFreeNumber(tv::core::UnitOfWork& uow, int kind, const QString& number, qint64 ownId)
+{
+    uow.requireFreeNumber(DocumentNumberHoldersSql(kind, number, ownId), number);
+}
+
+namespace {
+
+// The number after `after` in its series (a number of another series: none).
+qint64 seriesValue(const QString& prefix, const QString& number)
+{
+    if (!number.startsWith(prefix))
+        return -1;
+    bool ok = false;
+    const qint64 v = number.mid(prefix.size()).toLongLong(&ok);
+    return ok ? v : -1;
+}
+
+} // namespace
+
+void SaveWithFreeNumber(int kind, QString& number, const std::function<void(const QString&)>& save,
+                        const std::function<void(const QString&)>& shown, const std::function<QString()>& next)
+{
+    const QString prefix = DocumentPrefix(kind);
+    // Each clash moves past the taken number, so the tries end; a long run of
+    // clashes is not a race any more but something to show.
+    constexpr int kTries = 20;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            save(number);
+            return;
+        } catch (const tv::core::DocumentNumberTaken& taken) {
+            if (attempt >= kTries || prefix.isEmpty())
+                throw;
+            QString candidate;
+            if (next)
+                candidate = next();
+            else
+                NextDocumentNumber(kind, candidate);
+            const QString after = NextNumberAfter(prefix, taken.number());
+            if (seriesValue(prefix, candidate) < seriesValue(prefix, after))
+                candidate = after;
+            number = candidate;
+            if (shown)
+                shown(number);
+        }
+    }
 }

@@ -2,7 +2,12 @@
 // Document numbers: a three-letter prefix per kind of document and seven
 // digits, counted per account from the last number stored on the server.
 #include <QString>
+#include <functional>
 #include <stdexcept>
+
+namespace tv::core {
+class UnitOfWork;
+}
 
 // Raised when the last number of a kind carries the kind's prefix but no
 // number after it (typed by hand); the operator has to correct that row.
@@ -23,3 +28,23 @@ QString NextNumberAfter(const QString& prefix, const QString& last);
 // The account's next number of the kind, in number. A kind without a prefix
 // leaves number as it was. A failing query raises.
 void NextDocumentNumber(int kind, QString& number);
+
+// Two operators may take one number: a number is provisional until the save's
+// unit takes it.
+//
+// The query of the account's documents of the kind holding number, but for the
+// document ownId (0: none), for UnitOfWork::requireFreeNumber.
+QString DocumentNumberHoldersSql(int kind, const QString& number, qint64 ownId = 0);
+// The guard in the unit: refused with tv::core::DocumentNumberTaken when
+// another document of the kind holds number.
+void RequireFreeNumber(tv::core::UnitOfWork& uow, int kind, const QString& number, qint64 ownId = 0);
+
+// Saves a new document under its provisional number: save(number) puts the
+// number into the document, builds the unit with RequireFreeNumber among its
+// steps and commits it. When another operator took the number meanwhile, the
+// account's next free number (next(), by default NextDocumentNumber) goes into
+// number, shown(number) puts it on the form, and save runs again: the operator
+// is not asked. Every other refusal or failure raises to the caller.
+void SaveWithFreeNumber(int kind, QString& number, const std::function<void(const QString&)>& save,
+                        const std::function<void(const QString&)>& shown = {},
+                        const std::function<QString()>& next = {});

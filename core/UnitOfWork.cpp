@@ -1,12 +1,47 @@
 #include "core/UnitOfWork.h"
 
 #include "core/DataModule.h"
+#include "core/SqlText.h"
+#include "platform/remote/UnitRefusal.h"
 
 #include <algorithm>
 
 namespace tv::core {
 
 using tv::remote::Value;
+
+QString StaleDataRefusal()
+{
+    return QStringLiteral("数据已被其他操作员修改，请刷新后再试！");
+}
+
+QString SeenDate(const QString& column, const QDate& seen)
+{
+    if (!seen.isValid())
+        return QStringLiteral(" and (") + column + QStringLiteral(" is null or ") + column
+            + QStringLiteral("<'1900-01-02')");
+    // The whole day: a stored time of day is not what the operator saw.
+    return QStringLiteral(" and ") + column + QStringLiteral(">=") + SqlText(seen.toString(QStringLiteral("yyyy-MM-dd")))
+        + QStringLiteral(" and ") + column + QStringLiteral("<")
+        + SqlText(seen.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QString SeenAmount(const QString& column, double seen)
+{
+    const QString value = QStringLiteral("isnull(") + column + QStringLiteral(",0)");
+    return QStringLiteral(" and ") + value + QStringLiteral(">=") + SqlDecimal(QString::number(seen - 0.005, 'f', 4))
+        + QStringLiteral(" and ") + value + QStringLiteral("<=") + SqlDecimal(QString::number(seen + 0.005, 'f', 4));
+}
+
+QString SeenInteger(const QString& column, qint64 seen)
+{
+    return QStringLiteral(" and isnull(") + column + QStringLiteral(",0)=") + SqlInteger(seen);
+}
+
+QString SeenText(const QString& column, const QString& seen)
+{
+    return QStringLiteral(" and isnull(") + column + QStringLiteral(",'')=") + SqlText(seen);
+}
 
 UnitOfWork::UnitOfWork() = default;
 
@@ -35,6 +70,17 @@ void UnitOfWork::require(const QString& selectSql, const QString& refusal)
     steps_.push_back({Value::map({{"kind", "require"}, {"sql", selectSql}, {"refusal", refusal}}), nullptr});
 }
 
+void UnitOfWork::forbid(const QString& selectSql, const QString& refusal)
+{
+    steps_.push_back({Value::map({{"kind", "forbid"}, {"sql", selectSql}, {"refusal", refusal}}), nullptr});
+}
+
+void UnitOfWork::requireFreeNumber(const QString& holdersSql, const QString& number)
+{
+    const QString refusal = QStringLiteral("单据号") + number + QStringLiteral("已被其他操作员使用，请重新保存！");
+    steps_.push_back({Value::map({{"kind", "forbid"}, {"sql", holdersSql}, {"refusal", refusal}}), nullptr, number});
+}
+
 void UnitOfWork::apply(tv::data::ClientDataSet& dataSet)
 {
     steps_.push_back({Value(), &dataSet});
@@ -43,6 +89,7 @@ void UnitOfWork::apply(tv::data::ClientDataSet& dataSet)
 void UnitOfWork::commit()
 {
     Value::List wire;
+    std::vector<const Step*> sent;   // the step behind each entry of wire
     std::vector<tv::data::ClientDataSet*> applied;
     try {
         for (const Step& s : steps_) {
@@ -50,6 +97,7 @@ void UnitOfWork::commit()
                 if (s.step.isNull())
                     throw UnitOfWorkError(QStringLiteral("要保存的数据集已不存在"));
                 wire.push_back(s.step);
+                sent.push_back(&s);
                 continue;
             }
             tv::data::ClientDataSet& ds = *s.dataSet;
@@ -61,6 +109,7 @@ void UnitOfWork::commit()
             if (ds.ProviderName().isEmpty())
                 throw UnitOfWorkError(QStringLiteral("%1: no provider name to apply the changes to").arg(ds.objectName()));
             wire.push_back(Value::map({{"kind", "apply"}, {"provider", ds.ProviderName()}, {"changes", Value(ds.ChangeLog())}}));
+            sent.push_back(&s);
             applied.push_back(&ds);
         }
         if (wire.empty()) {
@@ -73,6 +122,11 @@ void UnitOfWork::commit()
         c->applyUnit(wire);
     } catch (const UnitOfWorkError&) {
         throw;
+    } catch (const tv::remote::UnitRefusal& e) {
+        const int i = e.step();
+        if (i >= 0 && i < int(sent.size()) && !sent[size_t(i)]->number.isEmpty())
+            throw DocumentNumberTaken(e.text(), sent[size_t(i)]->number);
+        throw UnitOfWorkError(e.text(), true);
     } catch (const std::exception& e) {
         throw UnitOfWorkError(QString::fromUtf8(e.what()));
     }
@@ -80,6 +134,26 @@ void UnitOfWork::commit()
     for (tv::data::ClientDataSet* ds : applied)
         ds->MergeChangeLog();
     steps_.clear();
+}
+
+PlanApply::PlanApply() = default;
+
+PlanApply::PlanApply(tv::remote::SocketConnection* connection) : useDataModule_(false), connection_(connection) {}
+
+bool PlanApply::row(const std::function<void(UnitOfWork&)>& build)
+{
+    UnitOfWork uow = useDataModule_ ? UnitOfWork() : UnitOfWork(connection_.data());
+    build(uow);
+    try {
+        uow.commit();
+    } catch (const UnitOfWorkError& e) {
+        if (!e.refused())
+            throw;
+        ++skipped_;
+        return false;
+    }
+    ++applied_;
+    return true;
 }
 
 } // namespace tv::core

@@ -155,25 +155,33 @@ qint64 CollectPayment(ClientDataSet& cb)
     cb.FieldByName(QStringLiteral("isover")).setAsBoolean(true);
     cb.FieldByName(QStringLiteral("dxze"))
         .setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(num(cb, "ssje"), 'f', 2)));
-    const QString number = NextReceiptNumber();
+    QString number = NextReceiptNumber();
     cb.FieldByName(QStringLiteral("dj_h")).setAsString(number);
     const qint64 id = cb.FieldByName(QStringLiteral("id")).AsInteger();
     const PaymentStatements s = PaymentStatementsFor(cb);
     const QString logSql = LogInsertSql(QStringLiteral("修改"), text(cb, "fw_code"), text(cb, "lxr"));
     cb.Post();
 
-    tv::core::UnitOfWork uow;
-    for (const QString& sql : {s.houseDates, s.housePaidUntil, s.houseRent, s.settleDay})
-        if (!sql.isEmpty())
-            uow.exec(sql);
-    uow.exec(logSql);
-    uow.apply(cb);
-    // Another payment of the account may have taken the same number meanwhile.
-    uow.exec(QStringLiteral("update cb set dj_h=dj_h where id=") + SqlInteger(id)
-                 + QStringLiteral(" and (select count(*) from cb where isover=1 and dj_h=") + SqlText(number) + ZtAndClause
-                 + QStringLiteral(")=1"),
-             1, QStringLiteral("收费单号") + number + QStringLiteral("已被使用，请重新收费！"));
-    uow.commit();
+    // Another payment of the account may take the same number meanwhile: the
+    // receipt then takes the next free one.
+    SaveWithFreeNumber(
+        7, number,
+        [&](const QString& n) {
+            if (text(cb, "dj_h") != n) {
+                cb.Edit();
+                cb.FieldByName(QStringLiteral("dj_h")).setAsString(n);
+                cb.Post();
+            }
+            tv::core::UnitOfWork uow;
+            RequireFreeNumber(uow, 7, n, id);
+            for (const QString& sql : {s.houseDates, s.housePaidUntil, s.houseRent, s.settleDay})
+                if (!sql.isEmpty())
+                    uow.exec(sql);
+            uow.exec(logSql);
+            uow.apply(cb);
+            uow.commit();
+        },
+        {}, NextReceiptNumber);
     return id;
 }
 

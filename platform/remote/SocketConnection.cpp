@@ -1,4 +1,5 @@
 #include "platform/remote/SocketConnection.h"
+#include "platform/remote/UnitRefusal.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
@@ -159,6 +160,8 @@ Value SocketConnection::request(Value req)
         const QString err = reply["error"].toText();
         if (reply["login"].isBool() && !reply["login"].toBool())
             throw LoginRefused(err);
+        if (req["op"].toText() == QLatin1String("unit") && !reply["step"].isNull())
+            throw UnitRefusal(err.isEmpty() ? QStringLiteral("应用服务器拒绝了请求") : err, int(reply["step"].toInt()));
         throw RemoteError(err.isEmpty() ? QStringLiteral("应用服务器拒绝了请求") : err);
     }
     return reply;

@@ -1,0 +1,128 @@
+#pragma once
+// Test base for races: two operators of one account at two desks, each its own
+// data module logged in on its own data-server connection to the one stand-in.
+//
+// The client keeps its data module (DM) and its session (operator, hand-over
+// values, current function) process-wide, as one desk does. So one desk is
+// current at a time: desk A is the ConnectedClient's data module (operator
+// "system"), desk B a second data module (operator "op2"); asB(fn) makes
+// desk B's data module and session current while fn runs and then gives desk A
+// back. A form or routine started as B is driven as B, so it keeps using B's
+// connection and datasets:
+//
+//   TEST_F(CheckInRace, ...) {
+//       auto formA = openCheckIn();                           // desk A opens
+//       auto formB = asB([&] { return openCheckIn(); });      // desk B opens
+//       asB([&] { clickOk(*formB); });                        // B saves first
+//       clickOk(*formA);                                      // then A
+//       EXPECT_EQ(server.value("select count(*) from ..."), "2");
+//   }
+//
+// Interleaving the steps by hand makes every race run the same way each time
+// and both ways round (swap the two saves).
+#include "tests/support/ConnectedClient.h"
+
+#include <type_traits>
+#include <utility>
+
+class TwoOperators : public ConnectedClient {
+protected:
+    // What one desk keeps of the process-wide session besides its data module.
+    struct DeskSession {
+        TDM* dm = nullptr;
+        QString operatorCode;
+        bool canViewJournal = false, canAudit = false, canCollectRent = false, canForceChange = false,
+             canCorrectCharges = false, canEditPaidBills = false;
+        int functionCode = 0, prevFunctionCode = 0;
+        QString functionTitle;
+        QString pickedId, pickedName, pickedPhone, pickedIdNo, pickedCode, pickedInfo, pickedHouseId, pickedDxze,
+            pickedMeterNo, pickedExpand6, pickedYskye, oldCode, photoPath;
+        QDateTime pickedPaidUntil;
+        int housePickMode = 0;
+        bool docLookupMode = false, readingsConfirmed = false, paymentConfirmed = false;
+
+        void take()
+        {
+            dm = DM;
+            operatorCode = OperatorCode;
+            canViewJournal = CanViewJournal, canAudit = CanAudit, canCollectRent = CanCollectRent;
+            canForceChange = CanForceChange, canCorrectCharges = CanCorrectCharges, canEditPaidBills = CanEditPaidBills;
+            functionCode = FunctionCode, prevFunctionCode = PrevFunctionCode, functionTitle = FunctionTitle;
+            pickedId = PickedId, pickedName = PickedName, pickedPhone = PickedPhone, pickedIdNo = PickedIdNo;
+            pickedCode = PickedCode, pickedInfo = PickedInfo, pickedHouseId = PickedHouseId, pickedDxze = PickedDxze;
+            pickedMeterNo = PickedMeterNo, pickedExpand6 = PickedExpand6, pickedYskye = PickedYskye;
+            oldCode = OldCode, photoPath = PhotoPath, pickedPaidUntil = PickedPaidUntil;
+            housePickMode = HousePickMode, docLookupMode = DocLookupMode;
+            readingsConfirmed = ReadingsConfirmed, paymentConfirmed = PaymentConfirmed;
+        }
+        void put() const
+        {
+            DM = dm;
+            OperatorCode = operatorCode;
+            CanViewJournal = canViewJournal, CanAudit = canAudit, CanCollectRent = canCollectRent;
+            CanForceChange = canForceChange, CanCorrectCharges = canCorrectCharges, CanEditPaidBills = canEditPaidBills;
+            FunctionCode = functionCode, PrevFunctionCode = prevFunctionCode, FunctionTitle = functionTitle;
+            PickedId = pickedId, PickedName = pickedName, PickedPhone = pickedPhone, PickedIdNo = pickedIdNo;
+            PickedCode = pickedCode, PickedInfo = pickedInfo, PickedHouseId = pickedHouseId, PickedDxze = pickedDxze;
+            PickedMeterNo = pickedMeterNo, PickedExpand6 = pickedExpand6, PickedYskye = pickedYskye;
+            OldCode = oldCode, PhotoPath = photoPath, PickedPaidUntil = pickedPaidUntil;
+            HousePickMode = housePickMode, DocLookupMode = docLookupMode;
+            ReadingsConfirmed = readingsConfirmed, PaymentConfirmed = paymentConfirmed;
+        }
+    };
+
+    void SetUp() override
+    {
+        ConnectedClient::SetUp();
+        if (HasFatalFailure())
+            return;
+        DeskSession a;
+        a.take();
+        // Desk B logs in the way desk A did, on a connection of its own.
+        dmB = std::make_unique<TDM>(prog.path());
+        DM = dmB.get();
+        OperatorCode = QStringLiteral("op2");
+        const bool connected = ConnectDataServer(QString());
+        deskB_.take();
+        a.put();
+        ASSERT_TRUE(connected);
+        ASSERT_NE(dmB->socket_data, dm->socket_data);
+        ASSERT_EQ(dmB->cdsCs->RecordCount(), 1);
+    }
+
+    void TearDown() override
+    {
+        DM = dm.get();
+        dmB.reset();
+        ConnectedClient::TearDown();
+    }
+
+    // Runs fn with desk B current; desk A is current again afterwards (also
+    // when fn throws or fails an assertion). Returns what fn returns.
+    template <class F>
+    auto asB(F&& fn) -> decltype(fn())
+    {
+        DeskSession a;
+        a.take();
+        deskB_.put();
+        struct Back {
+            DeskSession& b;
+            DeskSession& a;
+            ~Back()
+            {
+                b.take();
+                a.put();
+            }
+        } back{deskB_, a};
+        return std::forward<F>(fn)();
+    }
+
+    // The operator code of each desk.
+    static QString operatorA() { return QStringLiteral("system"); }
+    static QString operatorB() { return QStringLiteral("op2"); }
+
+    std::unique_ptr<TDM> dmB;
+
+private:
+    DeskSession deskB_;
+};
