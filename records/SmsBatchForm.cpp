@@ -142,7 +142,7 @@ void SmsBatchForm::showEvent(QShowEvent* e)
 
 void SmsBatchForm::closeEvent(QCloseEvent* e)
 {
-    // A batch cannot be interrupted: the window stays until it is done.
+    // While a batch runs the window stays open; 停止 ends the batch between messages.
     if (busy_) {
         e->ignore();
         return;
