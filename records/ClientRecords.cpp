@@ -30,15 +30,15 @@ QString tenancyOfClient(const QString& clientId, const QString& roomCode, const 
 }
 } // namespace
 
-QString CurrentTenancyGuardSql(const QString& clientId, const QString& roomCode, const QString& name)
+QString CurrentTenancyOfClientSql(const QString& clientId, const QString& roomCode, const QString& name)
 {
-    return QStringLiteral("update fw_data_xzl_my..client_into set istrue=1") + tenancyOfClient(clientId, roomCode, name);
+    return QStringLiteral("select id from fw_data_xzl_my..client_into") + tenancyOfClient(clientId, roomCode, name);
 }
 
 bool HasCurrentTenancy(const QString& clientId, const QString& roomCode, const QString& name)
 {
     tv::data::ClientDataSet found;
-    OpenSql(QStringLiteral("select id from fw_data_xzl_my..client_into") + tenancyOfClient(clientId, roomCode, name), &found);
+    OpenSql(CurrentTenancyOfClientSql(clientId, roomCode, name), &found);
     return !found.IsEmpty();
 }
 

@@ -36,9 +36,9 @@ void InitNewClient(tv::data::ClientDataSet* clients, const QString& idText);
 
 // A client that a current tenancy of the account still names (by kh_id, or by
 // room code and name for a tenancy made without one) cannot be deleted: the
-// tenancy would point nowhere. A former tenant can. As a guard of the delete's
-// unit: a statement that touches no row unless such a tenancy exists.
-QString CurrentTenancyGuardSql(const QString& clientId, const QString& roomCode, const QString& name);
+// tenancy would point nowhere. A former tenant can. The query gives such a
+// tenancy's id: checked before asking, and as a forbid step of the delete.
+QString CurrentTenancyOfClientSql(const QString& clientId, const QString& roomCode, const QString& name);
 bool HasCurrentTenancy(const QString& clientId, const QString& roomCode, const QString& name);
 
 // The account's current client registered with this ID number, newest first,

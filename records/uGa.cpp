@@ -234,8 +234,8 @@ void TfrmGa::btnDelClick()
         // The row goes with its log row, or neither does.
         tv::core::UnitOfWork uow;
         // Checked again with the delete: a check-in at another desk meanwhile.
-        uow.exec(tv::records::CurrentTenancyGuardSql(id, room, name), 0,
-                 QStringLiteral("该客户有对应的房号，不能删除！"));
+        uow.forbid(tv::records::CurrentTenancyOfClientSql(id, room, name),
+                   QStringLiteral("该客户有对应的房号，不能删除！"));
         uow.apply(*cdsBill);
         uow.exec(LogInsertSql(QStringLiteral("删除"), QString(), name));
         uow.commit();
