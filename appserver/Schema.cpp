@@ -102,7 +102,7 @@ std::vector<TableDef> buildTables()
         "is_dz1..6:F dzrq1..6:D dzzj1..6:A mz1..5:T is_sc:F bszj:A is_field1..6:F isby1..31:F isby32:F= isby33..35:F "
         "sbsl1..20:I expand1..7:T expand8:I expand9:D expand10:F expand11:F expand12..14:A expand15:D expand16:D "
         "expand17:F expand18..20:T expand21:F expand22:F expand23:T expand24:I expand25:F expand26..29:T expand30:T",
-        {{"ztname", "flag"}, {"flag"}, {"code"}, {"bm_id"}, {"expand8"}, {"ztname", "code", "flag"}}));
+        {{"ztname", "flag", "bm_id"}, {"flag"}, {"code"}, {"bm_id"}, {"expand8"}, {"ztname", "code", "flag"}}));
     v.push_back(table(kDataDb, "client_into", "id",
         std::string("id:I hth:I dj_h:T istrue:F=1 fw_id:I fw_code:T glc:T fwcode:T bm_id:I kh_id:I zkhname:T lxdh:T "
         "sfzh:T startdate:D enddate:D jzlx:T jzlx_old:T jfdate:I jznum:I zpq:I czje:A yjfz:I fwzj:A yjfy:A "

@@ -32,6 +32,10 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// How long a client (for the heap: every client) must be quiet before the
+// memory of its large results is given back.
+constexpr auto kQuietBeforeRelease = std::chrono::seconds(3);
+
 // Waits until fd is readable or the time is up; false when it is up.
 bool waitReadable(int fd, SteadyClock::time_point deadline)
 {
@@ -196,13 +200,33 @@ Throttle& passwordThrottle()
     return t;
 }
 
-// A password check that waits its turn when the phone or the peer guessed wrong before.
-bool checkedPassword(Db& db, const std::string& phone, const std::string& password, const std::string& peer)
+// Waits out a slowed-down guess; false when the socket closed meanwhile (the
+// client left, or the connection was pushed out to make room).
+bool waitTurn(int fd, std::chrono::milliseconds wait)
 {
-    const Throttle::Keys keys{"phone:" + phone, "peer:" + peer};
-    const auto wait = passwordThrottle().claim(keys);
-    if (wait.count() > 0)
+    if (fd < 0) {
         std::this_thread::sleep_for(wait);
+        return true;
+    }
+    const auto deadline = SteadyClock::now() + wait;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+        if (left <= 0)
+            return true;
+        pollfd p{fd, POLLRDHUP, 0};
+        const int r = ::poll(&p, 1, int(std::min<long long>(left, 1 << 30)));
+        if (r > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)))
+            return false;
+    }
+}
+
+// A password check that waits its turn when the phone or the peer guessed wrong before.
+bool checkedPassword(Db& db, const std::string& phone, const std::string& password, const Server::Session& session)
+{
+    const Throttle::Keys keys{"phone:" + phone, "peer:" + session.peer};
+    const auto wait = passwordThrottle().claim(keys);
+    if (wait.count() > 0 && !waitTurn(session.fd, wait))
+        return false;
     const bool ok = Store::checkPassword(db, phone, password);
     passwordThrottle().result(keys, ok);
     return ok;
@@ -253,8 +277,11 @@ void Server::tuneHeap()
 {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    // Many connection threads must not each keep an arena of their own.
-    mallopt(M_ARENA_MAX, 4);
+    // Many connection threads must not each keep an arena of their own, but
+    // threads that build packets at once need arenas enough not to queue for
+    // one: a large packet grows by copying under its arena's lock.
+    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    mallopt(M_ARENA_MAX, int(std::clamp<long>(2 * cpus, 4, 64)));
 }
 
 Server::Server(ServerOptions options) : options_(std::move(options)) {}
@@ -300,7 +327,7 @@ std::uint16_t Server::listen()
             continue;
         const int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 128) == 0) {
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) {
             sockaddr_storage ss{};
             socklen_t len = sizeof ss;
             ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
@@ -378,31 +405,93 @@ void Server::serve()
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
         const std::string peer = peerAddress(ss);
+        ConnectionId id = 0;
         {
-            std::lock_guard lock(mutex_);
-            if (stopping_ || running_ >= options_.maxConnections) {
+            std::unique_lock lock(mutex_);
+            if (stopping_ || !makeRoom(lock, peer)) {
                 refuseAndClose(fd, QStringLiteral("too many connections"));
                 continue;
             }
-            connections_.insert(fd);
+            id = nextId_++;
+            Connection& c = connections_[id];
+            c.fd = fd;
+            c.peer = peer;
             ++running_;
         }
         try {
-            std::thread([this, fd, peer] {
-                runConnection(fd, peer);
+            std::thread([this, id, fd, peer] {
+                runConnection(id, fd, peer);
                 std::lock_guard lock(mutex_);
-                connections_.erase(fd);
+                connections_.erase(id);
                 ::close(fd);
                 --running_;
                 idle_.notify_all();
             }).detach();
         } catch (const std::exception&) {
             std::lock_guard lock(mutex_);
-            connections_.erase(fd);
+            connections_.erase(id);
             --running_;
             refuseAndClose(fd, QStringLiteral("too many connections"));
         }
     }
+}
+
+// Pushes a connection out: it is told so when it is not in the middle of a
+// request (its own thread writes nothing then), and its socket is shut so its
+// thread, waiting for bytes or for a slowed-down guess, ends at once.
+void Server::evict(Connection& c)
+{
+    c.evicted = true;
+    if (!c.busy) {
+        const QByteArray frame = remote::encodeFrame(remote::FrameKind::Reply, failure(Value(), QStringLiteral("too many connections")));
+        [[maybe_unused]] const ssize_t n = ::send(c.fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    ::shutdown(c.fd, SHUT_RDWR);
+}
+
+// A connection that has not said its hello costs its peer nothing to open and
+// hold: those are pushed out, the oldest first, so silent peers can never keep
+// an operator from logging in. One peer holds at most maxPendingPerPeer of
+// them; a full server then makes room from all of them, and after them from
+// account-module connections that never proved a password. Logged-in clients
+// stay; when only they hold the places, the newcomer is refused.
+bool Server::makeRoom(std::unique_lock<std::mutex>& lock, const std::string& peer)
+{
+    const auto pending = [](const Connection& c) { return !c.evicted && !c.hello; };
+    int fromPeer = 0;
+    Connection* oldestOfPeer = nullptr;
+    for (auto& [id, c] : connections_)
+        if (pending(c) && c.peer == peer && fromPeer++ == 0)
+            oldestOfPeer = &c;
+    if (fromPeer >= options_.maxPendingPerPeer && oldestOfPeer)
+        evict(*oldestOfPeer);
+    int leaving = 0;
+    for (const auto& [id, c] : connections_)
+        leaving += c.evicted ? 1 : 0;
+    if (running_ - leaving >= options_.maxConnections) {
+        Connection* victim = nullptr;
+        for (auto& [id, c] : connections_)
+            if (pending(c)) {
+                victim = &c;
+                break;
+            }
+        if (!victim)
+            for (auto& [id, c] : connections_)
+                if (!c.evicted && !c.loggedIn) {
+                    victim = &c;
+                    break;
+                }
+        if (!victim)
+            return false;
+        evict(*victim);
+    }
+    // The pushed-out connections' threads end at once, giving their places
+    // and descriptors back; a few of them may still be ending (within the
+    // descriptor reserve) while newcomers take their places.
+    constexpr int kEnding = kDescriptorReserve / kDescriptorsPerConnection / 2;
+    return idle_.wait_for(lock, std::chrono::seconds(1),
+                          [this] { return stopping_ || running_ < options_.maxConnections + kEnding; })
+           && !stopping_;
 }
 
 void Server::start()
@@ -425,8 +514,8 @@ void Server::stop()
     if (checkpointThread_.joinable())
         checkpointThread_.join();
     std::unique_lock lock(mutex_);
-    for (int fd : connections_)
-        ::shutdown(fd, SHUT_RDWR);
+    for (const auto& [id, c] : connections_)
+        ::shutdown(c.fd, SHUT_RDWR);
     idle_.wait(lock, [this] { return running_ == 0; });
     if (listenFd_ >= 0)
         ::close(listenFd_);
@@ -448,7 +537,18 @@ void Server::checkpointLoop()
         stopWait_.wait_for(lock, std::chrono::seconds(2));
         if (stopping_)
             break;
+        // The heap memory of large requests and results goes back to the
+        // system once every client has been quiet for a moment: trimming
+        // takes every arena's lock, which must not stall threads building
+        // packets, and a list refilled at once finds its memory ready.
+        const bool quiet = std::none_of(connections_.begin(), connections_.end(), [](const auto& c) { return c.second.busy; })
+                           && SteadyClock::now() - lastRequestEnd_ >= kQuietBeforeRelease;
+        const bool trim = trimWanted_ && quiet;
+        if (trim)
+            trimWanted_ = false;
         lock.unlock();
+        if (trim)
+            malloc_trim(0);
         try {
             if (!db) {
                 db = std::make_unique<Db>(options_.dataDir, Module::Data, Syntax::Plain);
@@ -469,10 +569,24 @@ void Server::checkpointLoop()
     }
 }
 
-void Server::runConnection(int fd, const std::string& peer)
+void Server::runConnection(ConnectionId id, int fd, const std::string& peer)
 {
     Session session;
     session.peer = peer;
+    session.fd = fd;
+    // Tells the accept loop whether a request is being handled and whether
+    // the client has logged in; false when the connection was pushed out.
+    const auto mark = [&](bool busy, bool large = false) {
+        std::lock_guard lock(mutex_);
+        Connection& c = connections_[id];
+        c.busy = busy;
+        c.hello = session.db != nullptr;
+        c.loggedIn = c.hello && session.loggedIn;
+        if (!busy)
+            lastRequestEnd_ = SteadyClock::now();
+        trimWanted_ = trimWanted_ || large;
+        return !c.evicted;
+    };
     RunningRequest running;
     sqlite3* watched = nullptr;   // the connection the time limit and the hang-up check are on
     char header[remote::kFrameHeaderSize];
@@ -481,7 +595,7 @@ void Server::runConnection(int fd, const std::string& peer)
     // client has been quiet for a moment, not at once: an operator refilling a
     // list a few seconds later finds its pages still cached.
     bool releasePending = false;
-    constexpr auto kReleaseAfter = std::chrono::seconds(3);
+    constexpr auto kReleaseAfter = kQuietBeforeRelease;
     while (!stopping_) {
         // The first frame (the hello) must come within the read timeout; later
         // ones within the idle timeout. A frame once started must be complete
@@ -529,24 +643,26 @@ void Server::runConnection(int fd, const std::string& peer)
         }
         const bool large = h.length > (4u << 20);
         payload = QByteArray();
+        if (!mark(true))
+            return;
         running.fd = fd;
         running.deadline = SteadyClock::now() + ms(options_.statementTimeoutMs);
         Value reply = handle(session, request, options_);
         request = Value();
+        if (!mark(true))
+            return;
         if (session.db && session.db->handle() != watched) {
             watched = session.db->handle();
             sqlite3_progress_handler(watched, 1000, &progressCheck, &running);
         }
+        const bool bigReply = large || reply[QStringLiteral("out")].contains(QStringLiteral("1"));
         if (!sendReply(fd, reply))
             return;
-        const bool bigReply = large || reply[QStringLiteral("out")].contains(QStringLiteral("1"));
         reply = Value();
-        if (bigReply) {
-            // Give the memory of a large request or result back to the system.
-            releasePending = true;
-            if (large)
-                malloc_trim(0);
-        }
+        if (!mark(false, bigReply))
+            return;
+        // The page cache of a large result goes back once this client is quiet.
+        releasePending = bigReply;
     }
 }
 
@@ -565,6 +681,7 @@ Value Server::handle(Session& session, const Value& request, const ServerOptions
             else
                 return failure(id, QStringLiteral("Server %1 is not registered").arg(name));
             session.db.reset();
+            session.loggedIn = false;
             std::unique_ptr<Db> db;
             try {
                 db = std::make_unique<Db>(options.dataDir, module, options.syntax);
@@ -577,13 +694,14 @@ Value Server::handle(Session& session, const Value& request, const ServerOptions
             if (module == Module::Data) {
                 const std::string phone = request[QStringLiteral("phone")].toText().toStdString();
                 const std::string password = request[QStringLiteral("password")].toText().toStdString();
-                if (phone.empty() || !checkedPassword(*db, phone, password, session.peer)) {
+                if (phone.empty() || !checkedPassword(*db, phone, password, session)) {
                     Value r = failure(id, QStringLiteral("Login failed: wrong phone number or password"));
                     r.set(QStringLiteral("login"), Value(false));
                     return r;
                 }
             }
             session.db = std::move(db);
+            session.loggedIn = module == Module::Data;
             return Value::map({{QStringLiteral("ok"), Value(true)}, {QStringLiteral("id"), id},
                                {QStringLiteral("server"), Value(name)}});
         }
@@ -596,7 +714,9 @@ Value Server::handle(Session& session, const Value& request, const ServerOptions
             if (method == QLatin1String("Fuses") && session.db->module() == Module::Account) {
                 const std::string phone = list.size() > 0 ? list[0].toText().toStdString() : std::string();
                 const std::string password = list.size() > 1 ? list[1].toText().toStdString() : std::string();
-                const bool ok = checkedPassword(*session.db, phone, password, session.peer);
+                const bool ok = checkedPassword(*session.db, phone, password, session);
+                if (ok)
+                    session.loggedIn = true;
                 return Value::map({{QStringLiteral("ok"), Value(true)}, {QStringLiteral("id"), id},
                                    {QStringLiteral("result"), Value(ok ? QStringLiteral("1") : QString())},
                                    {QStringLiteral("out"), Value::emptyMap()}});

@@ -7,11 +7,12 @@
 #include "platform/remote/Wire.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,7 @@ struct ServerOptions {
     bool accountModule = true;   // server name zjc
     Syntax syntax = Syntax::Tsql;
     int maxConnections = 256;       // lowered at listen() to what the descriptor limit allows
+    int maxPendingPerPeer = 32;     // connections of one peer address still without a hello
     int readTimeoutMs = 30000;      // a started frame (and the first one) must arrive within this
     int idleTimeoutMs = 8 * 3600 * 1000;   // a connection silent this long is dropped
     int statementTimeoutMs = 300000;       // one request's SQL may run this long
@@ -72,8 +74,23 @@ public:
     static remote::Value handle(Session& session, const remote::Value& request, const ServerOptions& options);
 
 private:
-    void runConnection(int fd, const std::string& peer);
+    // A connection as the accept loop sees it when it must make room.
+    struct Connection {
+        int fd = -1;
+        std::string peer;
+        bool hello = false;      // a hello chose a module
+        bool loggedIn = false;   // and credentials were proven (data hello, or Fuses)
+        bool busy = false;       // a request is being handled
+        bool evicted = false;    // pushed out to make room; its thread is ending
+    };
+    using ConnectionId = std::uint64_t;
+
+    void runConnection(ConnectionId id, int fd, const std::string& peer);
     void checkpointLoop();
+    // With mutex_ held: makes room for a new connection from `peer`; false
+    // when every place is held by a logged-in client (or room never came).
+    bool makeRoom(std::unique_lock<std::mutex>& lock, const std::string& peer);
+    void evict(Connection& c);
 
     ServerOptions options_;
     int listenFd_ = -1;
@@ -82,8 +99,11 @@ private:
     std::thread acceptThread_;
     std::mutex mutex_;
     std::condition_variable idle_;
-    std::set<int> connections_;
+    std::map<ConnectionId, Connection> connections_;   // by age: the oldest first
+    ConnectionId nextId_ = 1;
     int running_ = 0;
+    bool trimWanted_ = false;   // a large request or result freed heap memory since the last trim
+    std::chrono::steady_clock::time_point lastRequestEnd_{};
     int spareFd_ = -1;   // given up to answer a client when descriptors run out
     std::thread checkpointThread_;
     std::condition_variable stopWait_;
@@ -93,6 +113,8 @@ private:
 struct Server::Session {
     std::unique_ptr<Db> db;
     std::string peer;   // the peer's address, for slowing down guessed passwords
+    int fd = -1;        // the socket, when there is one: a slowed-down guess ends when it closes
+    bool loggedIn = false;   // credentials proven: a data-module hello, or Fuses on the account module
 };
 
 } // namespace tv::appserver

@@ -1,6 +1,6 @@
 // tenvoro-appserver: the application-server stand-in and its admin commands.
 //
-//   tenvoro-appserver --data-dir DIR [--listen ADDR:PORT] [--modules data,account]
+//   tenvoro-appserver --data-dir DIR [--listen ADDR:PORT] [--modules data,account] [limits, see README.md]
 //   tenvoro-appserver create-account --data-dir DIR --phone P (--password W | --password-stdin) [--bare]
 //   tenvoro-appserver set-notice --data-dir DIR --phone P --text T
 //   tenvoro-appserver set-version --data-dir DIR --version V
@@ -30,7 +30,8 @@ namespace {
 const char* const kUsage =
     "usage:\n"
     "  tenvoro-appserver --data-dir DIR [--listen ADDR:PORT] [--modules data,account]\n"
-    "                    [--max-connections N] [--read-timeout S] [--idle-timeout S] [--statement-timeout S]\n"
+    "                    [--max-connections N] [--max-pending-per-peer N]\n"
+    "                    [--read-timeout S] [--idle-timeout S] [--statement-timeout S]\n"
     "  tenvoro-appserver create-account --data-dir DIR --phone P (--password W | --password-stdin) [--bare]\n"
     "  tenvoro-appserver set-notice --data-dir DIR --phone P --text T\n"
     "  tenvoro-appserver set-version --data-dir DIR --version V\n"
@@ -146,6 +147,15 @@ int serve(const Args& a)
         }
         if (o.maxConnections < 1)
             throw UsageError("bad --max-connections");
+    }
+    if (a.has("--max-pending-per-peer")) {
+        try {
+            o.maxPendingPerPeer = std::stoi(a.get("--max-pending-per-peer"));
+        } catch (const std::exception&) {
+            o.maxPendingPerPeer = 0;
+        }
+        if (o.maxPendingPerPeer < 1)
+            throw UsageError("bad --max-pending-per-peer");
     }
     o.readTimeoutMs = secondsOption(a, "--read-timeout", o.readTimeoutMs);
     o.idleTimeoutMs = secondsOption(a, "--idle-timeout", o.idleTimeoutMs);

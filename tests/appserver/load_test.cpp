@@ -12,7 +12,16 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -141,6 +150,192 @@ TEST(AppServerLoad, HalfSentHeadersDoNotLockANewClientOut)
     ASSERT_TRUE(c) << "locked out";
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_GT(c->call(QStringLiteral("FGetMaxid"), {QStringLiteral("tf")}).toText().toLongLong(), 0);
+}
+
+// Raw connections that send half a frame header and then nothing, each from a
+// local address of its own choosing (127.0.0.x).
+class SilentPeers {
+public:
+    ~SilentPeers()
+    {
+        for (const auto& [fd, got] : sockets_)
+            ::close(fd);
+    }
+
+    // Opens n connections from `source` that each send 6 of the header's 12 bytes.
+    void open(quint16 port, const char* source, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_GE(fd, 0) << std::strerror(errno);
+            sockets_[fd];
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source, &a.sin_addr);
+            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << source << ": " << std::strerror(errno);
+            a.sin_port = htons(port);
+            ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+            ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+            ASSERT_EQ(::send(fd, "TVRP\x01\x00", 6, MSG_NOSIGNAL), 6);
+        }
+    }
+
+    // Reads what the server sent until at least `expected` connections were
+    // closed by it or ten seconds passed; returns the closed ones' count.
+    int closed(int expected)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (closedCount() < expected && std::chrono::steady_clock::now() < until) {
+            std::vector<pollfd> fds;
+            for (const auto& [fd, got] : sockets_)
+                if (!got.closed)
+                    fds.push_back({fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 100) <= 0)
+                continue;
+            for (const pollfd& p : fds) {
+                if (!p.revents)
+                    continue;
+                Got& got = sockets_[p.fd];
+                char buf[512];
+                const ssize_t n = ::recv(p.fd, buf, sizeof buf, MSG_DONTWAIT);
+                if (n > 0)
+                    got.bytes.append(buf, n);
+                else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                    got.closed = true;
+            }
+        }
+        return closedCount();
+    }
+
+    // The closed connections that were told "too many connections".
+    int told() const
+    {
+        int n = 0;
+        for (const auto& [fd, got] : sockets_)
+            if (got.closed && got.bytes.size() > tv::remote::kFrameHeaderSize
+                && tv::remote::decodePayload(got.bytes.mid(tv::remote::kFrameHeaderSize))["error"].toText()
+                       == QLatin1String("too many connections"))
+                ++n;
+        return n;
+    }
+
+private:
+    struct Got {
+        QByteArray bytes;
+        bool closed = false;
+    };
+    int closedCount() const
+    {
+        int n = 0;
+        for (const auto& [fd, got] : sockets_)
+            n += got.closed ? 1 : 0;
+        return n;
+    }
+    std::map<int, Got> sockets_;
+};
+
+// Room for this many more descriptors in the test process (the soft limit
+// raised to the hard one when needed).
+bool descriptorsFor(rlim_t n)
+{
+    rlimit rl{};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0)
+        return false;
+    if (rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < n + 256) {
+        rl.rlim_cur = std::min<rlim_t>(rl.rlim_max, n + 256);
+        ::setrlimit(RLIMIT_NOFILE, &rl);
+    }
+    return rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur >= n + 256;
+}
+
+TEST(AppServerLoad, SilentConnectionsNeverKeepAnOperatorOut)
+{
+    constexpr int kFlood = 300;
+    if (!descriptorsFor(2 * kFlood))
+        GTEST_SKIP() << "too few file descriptors for " << kFlood << " connections";
+    tvtest::AppServerFixture::Options o;
+    // The default first-frame timeout (30 s): the silent ones stay unless pushed out.
+    o.serverArgs = {QStringLiteral("--max-connections"), QStringLiteral("40"), QStringLiteral("--max-pending-per-peer"),
+                    QStringLiteral("8")};
+    tvtest::AppServerFixture server(o);
+    std::vector<std::unique_ptr<SocketConnection>> loggedIn;
+    constexpr int kLoggedIn = 4;
+    for (int i = 0; i < kLoggedIn; ++i)
+        loggedIn.push_back(connectTo(server, "zjc1"));
+    exec(*loggedIn.front(), "insert into baseinfo(id,flag,code,bm_id,ztname) values "
+                                + chain("(#,4,'A##',#,'" + server.phone() + "')", ",", 3, 2001));
+
+    // An operator logs in and reads the house list at the first try.
+    const auto operatorIsServed = [&] {
+        QElapsedTimer t;
+        t.start();
+        try {
+            auto c = connectTo(server, "zjc1", 10000);
+            const Value p = open(*c, QStringLiteral("select * from baseinfo where flag=4 order by bm_id"));
+            EXPECT_EQ(p.asPacket()->rowCount(), 3);
+            loggedIn.push_back(std::move(c));
+        } catch (const RemoteError& e) {
+            ADD_FAILURE() << "the operator was not served: " << e.what();
+        }
+        // Far above a loaded machine's time, far below the silent ones' 30 s.
+        EXPECT_LT(t.elapsed(), 10000);
+    };
+
+    struct Case {
+        const char* what;
+        int addresses;   // 127.0.0.2 ... : kFlood connections spread over them
+        int leftOpen;    // silent connections the server may keep
+    };
+    const Case cases[] = {
+        {"one peer", 1, 8},                     // at most 8 pending from one address
+        {"many peers", 60, 40 - kLoggedIn - 1 - 1},   // the places the logged-in clients leave
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SilentPeers silent;
+        for (int a = 0; a < k.addresses; ++a) {
+            const std::string source = k.addresses == 1 ? "127.0.0.1" : "127.0.0." + std::to_string(2 + a);
+            silent.open(server.port(), source.c_str(), kFlood / k.addresses);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        operatorIsServed();
+        EXPECT_GE(silent.closed(kFlood - k.leftOpen), kFlood - k.leftOpen);
+        EXPECT_EQ(silent.told(), silent.closed(0)) << "a silent connection was closed without the reason";
+        // Every logged-in client is still there and served.
+        for (auto& c : loggedIn) {
+            EXPECT_TRUE(c->Connected());
+            EXPECT_NO_THROW(exec(*c, QStringLiteral("update cs set mq=20")));
+        }
+    }
+}
+
+// Making room, the account module's connections that never proved a password
+// go after the silent ones; logged-in ones of both modules stay.
+TEST(AppServerLoad, AFullServerMakesRoomFromConnectionsThatNeverLoggedIn)
+{
+    tvtest::AppServerFixture::Options o;
+    o.serverArgs = {QStringLiteral("--max-connections"), QStringLiteral("3")};
+    tvtest::AppServerFixture server(o);
+    auto data = connectTo(server, "zjc1");
+    auto account = connectTo(server, "zjc");
+    QString phone = server.phone(), password = server.password();
+    ASSERT_EQ(account->call(QStringLiteral("Fuses"), {tv::remote::textRef(phone), tv::remote::textRef(password)}).toText(),
+              QStringLiteral("1"));
+    auto noLogin = connectTo(server, "zjc");
+    std::unique_ptr<SocketConnection> newcomer;
+    EXPECT_NO_THROW(newcomer = connectTo(server, "zjc1", 10000));
+    EXPECT_THROW(noLogin->call(QStringLiteral("FOnSj"), {QString()}), RemoteError);
+    // Only logged-in clients left: a newcomer is refused, and told so.
+    try {
+        connectTo(server, "zjc1", 10000);
+        ADD_FAILURE() << "a logged-in client was pushed out";
+    } catch (const RemoteError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("too many connections"))) << e.what();
+    }
+    EXPECT_NO_THROW(exec(*data, QStringLiteral("update cs set mq=20")));
+    if (newcomer)
+        EXPECT_NO_THROW(exec(*newcomer, QStringLiteral("update cs set mq=20")));
+    EXPECT_NO_THROW(account->call(QStringLiteral("FOnSj"), {QString()}));
 }
 
 TEST(AppServerLoad, AtTheDescriptorLimitANewClientGetsAnAnswer)
