@@ -298,7 +298,9 @@ void provisionAccount(Db& db, const std::string& phone)
 {
     const std::int64_t opId = nextId(db, "baseinfo");
     db.writeTransaction([&] {
-        Stmt cs(db.handle(), "INSERT INTO fw_data_xzl_my.cs(comp, ztname, mrjz, ismoney, rs, mq) SELECT ?1, ?1, 0, 1, -5, 20 "
+        // A new account starts with the alarm rates the basic settings offer.
+        Stmt cs(db.handle(), "INSERT INTO fw_data_xzl_my.cs(comp, ztname, mrjz, ismoney, rs, mq, ls, ls3, rs3) "
+                             "SELECT ?1, ?1, 0, 1, -5, 20, 4, 2, 5 "
                              "WHERE NOT EXISTS (SELECT 1 FROM fw_data_xzl_my.cs WHERE ztname=?1)");
         cs.bind(1, phone);
         cs.step();

@@ -383,8 +383,10 @@ void LoadSessionLookups()
     OpenSql(csQuery, DM->cdsCs);
     if (DM->cdsCs->RecordCount() == 0) {
         const QString name = SqlText(ZtName);
-        ExecSql(QStringLiteral("insert into fw_data_xzl_my..cs(comp,ztname,mrjz,ismoney,rs,mq) values(") + name
-                + QStringLiteral(",") + name + QStringLiteral(",0,1,-5,20)"));
+        // The alarm rates as the basic settings offer them, so that a new
+        // account's home page does not show every rate red.
+        ExecSql(QStringLiteral("insert into fw_data_xzl_my..cs(comp,ztname,mrjz,ismoney,rs,mq,ls,ls3,rs3) values(") + name
+                + QStringLiteral(",") + name + QStringLiteral(",0,1,-5,20,4,2,5)"));
         OpenSql(csQuery, DM->cdsCs);
     }
     OpenSql(QStringLiteral("select id,code,flag from fw_data_xzl_my..baseinfo where flag=22") + ZtAndClause,

@@ -5,6 +5,7 @@
 #include "core/CoreUi.h"
 #include "core/SqlText.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/widgets/DataControls.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -46,15 +47,11 @@ MeterPortCloser& meterCloser()
 
 bool IsNumeric(const QString& text)
 {
+    // The reading of the amount edits, so that what passes here is what they write.
     const QString t = text.isEmpty() ? QStringLiteral("0") : tv::core::TrimControls(text);
-    // No thousands separators: "1,000" is no number the fields or the SQL take.
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = c.toDouble(t, &ok);
-    if (ok && std::isfinite(v))
+    if (!t.isEmpty() && tv::widgets::ReadsAsNumber(t))
         return true;
-    tv::core::Note(QStringLiteral("输入不正确，请输入数值型！"));
+    tv::core::Note(tv::widgets::NotANumberText());
     return false;
 }
 

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
+#include <QStringList>
+#include <algorithm>
 
 namespace tv::core {
 namespace {
@@ -61,6 +63,20 @@ void RegisterFunctionForm(int functionCode, FormFactory factory)
 FormFactory FunctionForm(int functionCode)
 {
     return functionForms().value(functionCode);
+}
+
+QList<int> RegisteredFunctionCodes()
+{
+    QList<int> codes = functionForms().keys();
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+QStringList RegisteredFormNames()
+{
+    QStringList names = namedForms().keys();
+    names.sort();
+    return names;
 }
 
 void RegisterNamedForm(const QString& className, FormFactory factory)

@@ -2,7 +2,9 @@
 // Where the forms of the later subsystems plug into the main window. The
 // program's entry (or a test) fills the registry by explicit calls; nothing
 // registers itself, since every library is static.
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QDialog;
@@ -23,6 +25,10 @@ FormFactory FunctionForm(int functionCode);
 // ("Tfrmkzt2", "TfrmStat_mx_tj", ...).
 void RegisterNamedForm(const QString& className, FormFactory factory);
 FormFactory NamedForm(const QString& className);
+
+// What is registered, in order (a check over every form).
+QList<int> RegisteredFunctionCodes();
+QStringList RegisteredFormNames();
 
 // The home page and what the login and the main window ask of it.
 struct HomePageHooks {

@@ -317,7 +317,7 @@ void TfrmSystem2::edtlsExit(DBEdit* edit)
         if (edit->link().startEdit())
             edit->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
     }
-    const bool ok = IsNumeric(edit->text());
+    const bool ok = edit->checkNumber();
     // Left for 确定 (the button has the focus already): the operator has just
     // been told, so 确定 goes back to the field without saving or telling again.
     reported_ = !ok && QApplication::focusWidget() == btnOk ? edit : nullptr;

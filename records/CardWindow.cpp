@@ -136,8 +136,12 @@ bool TCardWindow::readCard(tv::idcard::CardMessage& card)
 {
     clearCard();
     tv::records::RemoveOldCardPhoto();
-    if (!reader_.read(card))
+    if (!reader_.read(card)) {
+        // Without a reader nothing would happen at all: say why.
+        if (!reader_.portOpen())
+            tv::core::Info(QStringLiteral("没有找到身份证读卡器，不能读卡！"));
         return false;
+    }
     lab_esName->setText(card.name);
     lab_esSex->setText(card.sex);
     lab_esFolk->setText(card.nation);

@@ -1459,7 +1459,7 @@ void TfrmBaseinfo::AmountExit(tv::widgets::DBEdit* edit)
         if (edit->link().startEdit())
             edit->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
     }
-    IsNumeric(edit->text());
+    edit->checkNumber();
 }
 
 namespace {

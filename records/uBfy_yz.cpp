@@ -152,7 +152,7 @@ void TfrmSlipForm::RzDBEdit1Exit(tv::widgets::DBEdit* edit)
         if (edit->link().startEdit())
             edit->link().write([](tv::data::Field& f) { f.setAsFloat(0); });
     }
-    if (!IsNumeric(edit->text().trimmed()))
+    if (!edit->checkNumber())
         return;
     UpdateSlipTotal(slips_);
 }

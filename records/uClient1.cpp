@@ -190,8 +190,11 @@ TfrmClient1::TfrmClient1(QWidget* parent)
 
     QGridLayout* rz = panel(GroupBox_rz, "GroupBox_rz", QStringLiteral("入住缴费信息"));
     int row = 0;
-    text(GroupBox_rz, rz, row, 0, QStringLiteral("房屋押金："), source(cdsBill), "yj1");
-    text(GroupBox_rz, rz, row++, 1, QStringLiteral("门卡押金："), source(cdsBill), "yj2");
+    // The deposits under the names the account gave them.
+    text(GroupBox_rz, rz, row, 0, (DepositName1.isEmpty() ? QStringLiteral("房屋押金") : DepositName1) + QStringLiteral("："),
+         source(cdsBill), "yj1");
+    text(GroupBox_rz, rz, row++, 1, (DepositName2.isEmpty() ? QStringLiteral("门卡押金") : DepositName2) + QStringLiteral("："),
+         source(cdsBill), "yj2");
     const char* tenancyFees[] = {"rzds", "rzqt", "field1", "field2", "field3", "field4", "field5", "field6"};
     for (int i = 0; i < 8; ++i)
         text(GroupBox_rz, rz, row + i / 2, i % 2, colon(feeNames[i]), source(cdsBill), tenancyFees[i]);

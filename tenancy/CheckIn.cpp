@@ -1,6 +1,7 @@
 #include "CheckIn.h"
 
 #include "MoneyRound.h"
+#include "Payment.h"
 #include "RentPeriods.h"
 #include "RowValues.h"
 #include "TenancyDataSets.h"
@@ -335,6 +336,7 @@ void SaveCheckIn(ClientDataSet* cds)
     put(c, "cs_cb_date", date(c, "startdate"));
     put(c, "dxze", GetAllClass()->FormBasePart->MoneyToChinese(text(c, "hj")));
     put(c, "jzlx_old", text(c, "jzlx"));
+    put(c, "sflx", PaymentKindOf(c));
 
     tv::core::UnitOfWork uow;
     uow.exec(s.house, 1, text(c, "fw_code") + QStringLiteral("房号已出租，请核对！"));
@@ -351,13 +353,17 @@ QString SwitchHouseMeter(const QString& houseCode, bool on)
         OpenSql(QStringLiteral("select id,zdb from baseinfo where flag=4 and code=") + SqlText(houseCode) + ZtAndClause, c);
         c->First();
         const QString meterNo = c->IsEmpty() ? QString() : text(*c, "zdb").trimmed();
-        if (meterNo.isEmpty())
+        // Without a meter port set up there are no meters to switch: nothing to tell.
+        if (meterNo.isEmpty() || MeterComPort.trimmed().isEmpty())
             return {};
+        // The save stands; the operator is told so, and why the meter was not switched.
+        const QString failed = on ? QStringLiteral("入住登记已保存，但电表通电失败：")
+                                  : QStringLiteral("退房已保存，但电表停电失败：");
         QString error;
-        if (!MeterLine() && !MeterComPort.isEmpty() && !OpenMeterPort(MeterComPort, 1200, error))
-            return error;
+        if (!MeterLine() && !OpenMeterPort(MeterComPort, 1200, error))
+            return failed + (error.isEmpty() ? QStringLiteral("打开智能电表端口失败！") : error);
         if (!(on ? MeterPowerOn(meterNo, error) : MeterPowerOff(meterNo, error)))
-            return error;
+            return failed + error;
     } catch (...) {
         // The check-in or check-out stands whatever the meter does.
     }

@@ -106,9 +106,10 @@ QString HouseBuildingCode(const QString& houseId);
 // unsaved in the dataset, editable again.
 void SaveCheckIn(tv::data::ClientDataSet* cds);
 
-// Switches the house's smart meter on when it has a meter number (opening the
-// configured port when none is open). Empty when sent or when there is no
-// meter; else the text to show. The meter's answer is not awaited.
+// Switches the house's smart meter on when it has a meter number and a meter
+// port is set (opening it when none is open). Empty when sent, when there is no
+// meter or no port; else the text to show, saying that the check-in was saved
+// and why the meter was not switched. The meter's answer is not awaited.
 QString SwitchMeterOnAfterCheckIn(const QString& houseCode);
 // The same, on or off, for the check-in and the check-out.
 QString SwitchHouseMeter(const QString& houseCode, bool on);

@@ -1,5 +1,7 @@
 #include "tenancy/HouseChanges.h"
 
+#include <QRegularExpression>
+
 #include "tenancy/HouseList.h"
 #include "tenancy/TenancyDates.h"
 
@@ -203,8 +205,13 @@ QString RentFreeMonthsRefusal(const std::array<QString, 5>& months)
 {
     for (int k = 1; k <= 5; ++k) {
         const QString& m = months[size_t(k - 1)];
-        if (!m.isEmpty() && !IsRentFreeMonth(m))
-            return QStringLiteral("免租月份") + ChineseNumeral(k) + QStringLiteral("请输入6位数字！");
+        if (m.isEmpty() || IsRentFreeMonth(m))
+            continue;
+        // Six digits that make no month are told as such, not as a wrong length.
+        static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
+        if (sixDigits.match(m).hasMatch())
+            return QStringLiteral("免租月份") + ChineseNumeral(k) + QStringLiteral("不是有效的年月（如201507）！");
+        return QStringLiteral("免租月份") + ChineseNumeral(k) + QStringLiteral("请输入6位数字！");
     }
     return {};
 }

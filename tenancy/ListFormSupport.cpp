@@ -190,7 +190,8 @@ bool TakeNumber(tv::widgets::DBEdit* edit)
         edit->setText(QStringLiteral("0"));
         edit->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
     }
-    return IsNumeric(edit->text());
+    // A text that is no number is refused whole: the row keeps its value.
+    return edit->checkNumber();
 }
 
 bool PickHouse(const std::function<QWidget*()>& picker)

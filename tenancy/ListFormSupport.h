@@ -108,7 +108,8 @@ bool NotRefused(const QString& refusal);
 bool RequireBank(const QComboBox* bank);
 
 // The exit rule of an amount or reading edit: an emptied edit becomes "0",
-// in the row too; false when its text is no number (the message was shown).
+// in the row too; false when its text is no number (the message was shown,
+// the row and the edit keep the value from before the typing).
 bool TakeNumber(tv::widgets::DBEdit* edit);
 
 // The house picker (TfrmSel_fw or what `picker` makes) with the hand-over

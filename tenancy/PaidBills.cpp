@@ -156,6 +156,7 @@ void SavePaidBillCorrection(ClientDataSet& cb)
     cb.FieldByName(QStringLiteral("dxze"))
         .setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(num(cb, "ssje"), 'f', 2)));
     cb.FieldByName(QStringLiteral("otherfy")).setAsFloat(num(cb, "lsfy") + num(cb, "ydfy"));
+    cb.FieldByName(QStringLiteral("sflx")).setAsString(PaymentKindOf(cb));   // the bank may have been changed
     cb.Post();
     tv::core::UnitOfWork uow;
     uow.apply(cb);

@@ -99,6 +99,30 @@ std::optional<int> SettleDayAfterPayment(const QDate& paidUntil, int billSettleD
     return d;
 }
 
+QString PaymentKindOf(ClientDataSet& row)
+{
+    const QString cash = QStringLiteral("现金");
+    tv::data::Field* bank = row.FindField(QStringLiteral("sflx_type"));
+    if (!bank || bank->IsNull() || bank->AsInteger() <= 0)
+        return cash;
+    const QString id = QString::number(bank->AsInteger());
+    // The bank list the forms choose from; the server when it is not open.
+    ClientDataSet* banks = DM->cdsSflx;
+    if (banks && banks->Active()) {
+        const int k = banks->FieldIndex(QStringLiteral("id"));
+        const int name = banks->FieldIndex(QStringLiteral("code"));
+        if (k >= 0 && name >= 0)
+            for (int r = 0; r < banks->RecordCount(); ++r)
+                if (banks->cellText(r, k).trimmed() == id && !banks->cellText(r, name).trimmed().isEmpty())
+                    return banks->cellText(r, name).trimmed();
+    }
+    OpenSql(QStringLiteral("select code from baseinfo where flag=305 and id=") + SqlInteger(id) + ZtAndClause,
+            DM->cdsPublic1);
+    DM->cdsPublic1->First();
+    const QString found = DM->cdsPublic1->IsEmpty() ? QString() : DM->cdsPublic1->Fields(0).AsString().trimmed();
+    return found.isEmpty() ? cash : found;
+}
+
 QString NextReceiptNumber()
 {
     // The highest number, not the latest bill's: seven zero-padded digits sort as text.
@@ -155,6 +179,7 @@ qint64 CollectPayment(ClientDataSet& cb)
     cb.FieldByName(QStringLiteral("isover")).setAsBoolean(true);
     cb.FieldByName(QStringLiteral("dxze"))
         .setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(num(cb, "ssje"), 'f', 2)));
+    cb.FieldByName(QStringLiteral("sflx")).setAsString(PaymentKindOf(cb));
     QString number = NextReceiptNumber();
     cb.FieldByName(QStringLiteral("dj_h")).setAsString(number);
     const qint64 id = cb.FieldByName(QStringLiteral("id")).AsInteger();

@@ -38,6 +38,10 @@ QString BillMonthOfPeriodStart(const QDate& start);
 // nothing to change when below 29 with settlement day 0.
 std::optional<int> SettleDayAfterPayment(const QDate& paidUntil, int billSettleDay);
 
+// How a bill or check-in was paid, as its receipt states it (`sflx`): the name
+// of the bank chosen in `sflx_type`, or "现金" when none is chosen.
+QString PaymentKindOf(tv::data::ClientDataSet& row);
+
 // The account's next receipt number: the highest "Sfd" number of its paid
 // bills plus one (not the number of the bill with the highest id, so bills
 // paid out of order never share one).

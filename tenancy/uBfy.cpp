@@ -83,17 +83,17 @@ TfrmBfy::TfrmBfy(QWidget* parent) : EditCycleForm(parent)
         return AddGridColumn(cxGrid, caption, field, width, format);
     };
     const QString day = QStringLiteral("yyyy-MM-dd");
-    const QString colon = QStringLiteral("：");
+    // Column captions are the bare names; the labels of the input box carry the "：".
     col(QStringLiteral("房号"), "code");
     col(QStringLiteral("客户名称"), "khname", 100);
     col(QStringLiteral("单号"), "dj_h", 90);
     col(QStringLiteral("应收金额"), "hj");
-    col(DepositName1 + colon, "yj");
-    col(DepositName2 + colon, "yj1");
+    col(DepositName1, "yj");
+    col(DepositName2, "yj1");
     col(QStringLiteral("租金"), "fwzj");
     const QStringList names = FeeNames();
     for (int i = 0; i < 8; ++i)
-        col(names[i] + colon, kBillFeeFields[i]);
+        col(names[i], kBillFeeFields[i]);
     col(QStringLiteral("收费人"), "sfr");
     col(QStringLiteral("收费日期"), "expand9", 90, day);
     col(QStringLiteral("审核人"), "js_man");

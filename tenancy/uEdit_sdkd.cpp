@@ -107,7 +107,7 @@ bool TfrmEdit_sdkdBase::leave(DBEdit* e)
         if (e->link().startEdit())
             e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
     }
-    if (!IsNumeric(e->text()))
+    if (!e->checkNumber())
         return false;
     return edited(e);
 }

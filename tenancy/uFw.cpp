@@ -818,7 +818,7 @@ void TfrmFw::RentExit()
 {
     if (edt_myzj->text().trimmed().isEmpty())
         edt_myzj->setText(QStringLiteral("0"));
-    if (IsNumeric(edt_myzj->text()) && DM->cdsFw->State() == DataSetState::Insert) {
+    if (edt_myzj->checkNumber() && DM->cdsFw->State() == DataSetState::Insert) {
         ClientDataSet* ds = DM->cdsFw;
         ds->FieldByName(QStringLiteral("myzj")).setAsString(edt_myzj->text().trimmed());
         ds->FieldByName(QStringLiteral("ckzj")).setAsFloat(ds->FieldByName(QStringLiteral("myzj")).AsFloat());
@@ -829,7 +829,7 @@ bool TfrmFw::AmountExit(tv::widgets::DBNumberEdit* edit)
 {
     if (edit->text().trimmed().isEmpty())
         edit->setText(QStringLiteral("0"));
-    return IsNumeric(edit->text());
+    return edit->checkNumber();
 }
 
 void TfrmFw::EquipmentClick(int n)
@@ -1133,8 +1133,9 @@ void TfrmFw::N19Click()
     }
     const QString folder = PictureFolder(ProgramDir, current("code"));
     if (!QDir(folder).exists())
-        QDir().mkdir(folder);   // one level; a failure is silent
-    tv::system::Desktop::open(folder);
+        QDir().mkdir(folder);   // one level
+    if (!tv::system::Desktop::open(folder))
+        note(QStringLiteral("不能打开该房号的图片文件夹：") + QDir::toNativeSeparators(folder));
 }
 
 void TfrmFw::SpeedButton4Click()

@@ -264,7 +264,7 @@ QString takeAmount(DBEdit* edit)
             edit->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
     }
     const QString t = edit->text();
-    if (!IsNumeric(t))
+    if (!edit->checkNumber())
         return QStringLiteral("x"); // not a number: the message was shown
     return t;
 }

@@ -92,8 +92,9 @@ TfrmRz1::TfrmRz1(QWidget* parent) : EditCycleForm(parent)
     col(QStringLiteral("结算时间"), "jfdate", 60);
     col(QStringLiteral("应收金额"), "ysje");
     col(QStringLiteral("单号"), "dj_h", 90);
-    col(QStringLiteral("房屋押金"), "yj1");
-    col(QStringLiteral("门卡押金"), "yj2");
+    // The deposits under the names the account gave them.
+    col(DepositName1.isEmpty() ? QStringLiteral("房屋押金") : DepositName1, "yj1");
+    col(DepositName2.isEmpty() ? QStringLiteral("门卡押金") : DepositName2, "yj2");
     col(QStringLiteral("收取租金"), "yjfy");
     col(FeeName0, "rzds");
     col(FeeName01, "rzqt");

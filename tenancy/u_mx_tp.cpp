@@ -12,6 +12,7 @@
 #include "platform/ui/FormRunner.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -49,13 +50,20 @@ Tfrm_mx_tp::Tfrm_mx_tp(QWidget* parent) : QDialog(parent)
     btnShot = Button(this, "btnShot", QStringLiteral("拍照"));
     btnFormat = Button(this, "btnFormat", QStringLiteral("视频格式设置"));
     btnSave = Button(this, "btnSave", QStringLiteral("确认保存"));
+    btnFile = Button(this, "btnFile", QStringLiteral("选择图片文件"));
+    btnFile->hide();
     buttons->addStretch();
-    for (QPushButton* b : {btnShot, btnFormat, btnSave})
+    for (QPushButton* b : {btnFile, btnShot, btnFormat, btnSave})
         buttons->addWidget(b);
     root->addLayout(buttons);
     connect(btnShot, &QPushButton::clicked, this, [this] { btnShotClick(); });
     connect(btnFormat, &QPushButton::clicked, this, [this] { btnFormatClick(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnFile, &QPushButton::clicked, this, [this] { btnFileClick(); });
+    choosePictureFile = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("选择单据图片"), QString(),
+                                            QStringLiteral("图片文件 (*.jpg *.jpeg *.png *.bmp *.tif *.tiff);;所有文件 (*)"));
+    };
 }
 
 Tfrm_mx_tp::~Tfrm_mx_tp() = default;
@@ -80,6 +88,8 @@ void Tfrm_mx_tp::FormShow()
         note->setAlignment(Qt::AlignCenter);
         note->setWordWrap(true);
         VideoCap1 = note;
+        // A scan of the document stands in for the photo.
+        btnFile->show();
     }
     VideoCap1->setObjectName(QStringLiteral("VideoCap1"));
     videoBox_->addWidget(VideoCap1);
@@ -125,6 +135,20 @@ void Tfrm_mx_tp::btnFormatClick()
     box->addWidget(ok);
     if (tv::ui::FormRunner::exec(&dlg) == QDialog::Accepted && list->currentRow() >= 0)
         camera_->setFormat(list->currentRow());
+}
+
+void Tfrm_mx_tp::btnFileClick()
+{
+    const QString path = choosePictureFile ? choosePictureFile() : QString();
+    if (path.isEmpty())
+        return;
+    const QImage picture(path);
+    if (picture.isNull()) {
+        tv::core::Info(QStringLiteral("该文件不是可读的图片：") + path);
+        return;
+    }
+    snapshot_ = picture;
+    Image1->setPixmap(QPixmap::fromImage(picture));
 }
 
 void Tfrm_mx_tp::btnSaveClick()

@@ -3,11 +3,13 @@
 // The opener sets DocNo and shows the form; 拍照 takes the current frame into
 // memory, 确认保存 writes it as a JPEG under the program folder's image_dj and
 // only then hands the absolute path over in PhotoPath (empty when no photo was
-// saved). Without a camera the form says so; nothing else is affected.
+// saved). Without a camera the form says so and offers 选择图片文件 instead:
+// a picture file of the document (a scan) becomes the photo, saved the same way.
 //
 //   const QString path = TakeDocumentPhoto("Sfd0000012");   // "" = none saved
 #include <QDialog>
 #include <QImage>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -32,11 +34,16 @@ public:
     QPushButton* btnShot = nullptr;      // 拍照
     QPushButton* btnFormat = nullptr;    // 视频格式设置
     QPushButton* btnSave = nullptr;      // 确认保存
+    QPushButton* btnFile = nullptr;      // 选择图片文件, shown without a camera
+
+    // Asks for the picture file (a file dialog; tests replace it). "" = none chosen.
+    std::function<QString()> choosePictureFile;
 
     void FormShow();
     void btnShotClick();
     void btnFormatClick();
     void btnSaveClick();
+    void btnFileClick();
     const QImage& Snapshot() const { return snapshot_; }
 
 protected:

@@ -52,7 +52,7 @@ bool IncreaseStepControls::AmountExit(int k)
         if (e->link().startEdit())
             e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
     }
-    return IsNumeric(e->text());
+    return e->checkNumber();
 }
 
 bool IncreaseStepControls::CheckAmounts()

@@ -2,73 +2,20 @@
 // long-lived hidden windows, then runs the loop.
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
-#include "core/SettingsForms.h"
 #include "core/U_Preview.h"
-#include "core/ascidnum.h"
-#include "core/uMain_tp.h"
 #include "core/uMain.h"
-#include "records/uBaseinfo.h"
-#include "tenancy/uFw.h"
-
-#include "records/ClientForms.h"
-#include "tenancy/uFw_db.h"
-#include "records/uDx.h"
-#include "records/uYz_fk.h"
+#include "records/ProgramForms.h"
 #include "records/u_dx_pt.h"
-#include "records/StatisticsForms.h"
-#include "tenancy/uRz.h"
-#include "tenancy/uRz1.h"
-#include "tenancy/uSel_client.h"
-#include "records/uStat_mx.h"
-#include "tenancy/uSf.h"
-#include "tenancy/uSfTf.h"
-#include "tenancy/uSfTf1.h"
-#include "tenancy/uSf1.h"
-#include "tenancy/uBfy.h"
-#include "records/uKzt.h"
-#include "tenancy/HouseChangeRegistry.h"
-#include "tenancy/uOperation.h"
-#include "tenancy/uOperation2.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"
-
-namespace {
-// Wires the forms of the subsystems that are part of this build to the
-// dispatcher's function codes and to the main window's buttons.
-void RegisterClientForms()
-{
-    RegisterHomePage();
-    tv::core::RegisterSettingsForms(); // 5 basic settings, 40 password change
-    tv::records::RegisterBaseinfoForms(); // base data: 4 16 17 18 35 66 81 83 84 200 203 305 567 678
-    RegisterHouseListForm(); // 14 house list
-    tv::core::SetRegionCodeLoader([](const QString& path) { LoadRegionCodes(path); });
-    RegisterMeterSwitchingForm(); // 电表控制 on the home page
-    tv::core::RegisterFunctionForm(300, [] { return new TfrmDx; }); // 短信群发收费通知
-    RegisterCheckInForm(); // 入住登记 of the house list
-    RegisterPickerForms(); // the client and house pickers
-    RegisterCheckInCorrectionForm(); // 26 check-in correction and history
-    RegisterCheckOutForms(); // 退房处理 of the house list
-    RegisterCheckOutListForm(); // 87 check-out list and correction
-    tv::records::RegisterClientForms(); // 13 clients, 1 comprehensive query, ID cards, blacklist
-    tv::records::RegisterPaymentOutForms(); // payments to owners and fixed expenses
-    RegisterJournalForm(); // 2 财务流水帐, also by class name for the house list and the bank journal
-    RegisterPaymentForms(); // 28 payment, the house list's settlement, batch prints
-    tv::records::RegisterStatisticsForms(); // integrity index, receivable table, rent and profit statistics
-    RegisterPaidBillCorrectionForm(); // 112 paid-bill correction, the journal's receipts
-    RegisterFeeSlipForms(); // 中途补交费用: the house list's new slip, the home page's list
-    RegisterControlPanelForms(); // 109 control panel with the tidy-up, 111 correction panel, the home page's error check
-    RegisterHouseChangeForms(); // increase steps, rent-free months, house-data changes, document photos
-    RegisterMeterReadingForms(); // 27 meter-reading entry
-    RegisterBatchSettlementForm(); // 21 batch settlement
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
     tv::ui::Application app(argc, argv); // errors no form caught reach the error box
     QApplication::setApplicationName(QStringLiteral("Tenvoro物业租赁系统"));
-    RegisterClientForms();
+    tv::ui::UseChineseTranslations();
+    RegisterProgramForms();
 
     auto* dm = new TDM;
     auto* main = new TfrmMain;

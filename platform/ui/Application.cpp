@@ -2,6 +2,9 @@
 
 #include "platform/ui/Dialogs.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <exception>
 
 namespace tv::ui {
@@ -16,6 +19,26 @@ bool DeliverGuarded(const std::function<bool()>& deliver)
         Dialogs::show(QStringLiteral("Unknown error"), Dialogs::appTitle(), MessageKind::Error);
     }
     return false;
+}
+
+bool UseChineseTranslations()
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    if (!QCoreApplication::instance())
+        return false;
+    bool loaded = false;
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* domain : {"qtbase", "qtmultimedia", "qtserialport"}) {
+        auto* t = new QTranslator(QCoreApplication::instance());
+        if (t->load(chinese, QString::fromLatin1(domain), QStringLiteral("_"), dir)) {
+            QCoreApplication::installTranslator(t);
+            loaded = loaded || QLatin1String(domain) == QLatin1String("qtbase");
+        } else {
+            delete t;
+        }
+    }
+    return loaded;
 }
 
 Application::Application(int& argc, char** argv)

@@ -11,6 +11,13 @@ namespace tv::ui {
 // Runs one delivery; an escaping exception is shown and false returned.
 bool DeliverGuarded(const std::function<bool()>& deliver);
 
+// The standard dialogs (print, file, colour, the date pop-up) in Chinese,
+// whatever the system's language: Qt's own Chinese translations (the
+// distribution's Qt translation package) are installed into the application,
+// and dates and numbers follow the Chinese locale. False when the translations
+// are not found (the dialogs then stay as Qt shows them).
+bool UseChineseTranslations();
+
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);

@@ -2,8 +2,13 @@
 #include "platform/ui/AppLifecycle.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
 #include <QTimer>
 
 namespace tv::ui {
@@ -11,7 +16,86 @@ namespace tv::ui {
 namespace {
 FormRunner::Hook g_hook;
 QList<QPointer<QDialog>> g_open;
+
+// Rows a list shows at least when its form opens.
+constexpr int kListRows = 4;
+
+QSize availableFor(const QWidget* form)
+{
+    QScreen* s = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry().size() : QSize(1366, 768);
+}
+
+// How much wider and higher the table must be to show every column and a few rows.
+QSize shortfall(QTableView* t)
+{
+    const QHeaderView* h = t->horizontalHeader();
+    const QHeaderView* v = t->verticalHeader();
+    int columns = 0;
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c))
+            columns += h->sectionSize(c);
+    const int scrollBar = t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t);
+    const int needW = columns + (v->isHidden() ? 0 : v->width()) + 2 * t->frameWidth() + scrollBar;
+    const int row = v->defaultSectionSize();
+    const int needH = kListRows * row + (h->isHidden() ? 0 : h->height()) + 2 * t->frameWidth() + scrollBar;
+    return QSize(std::max(0, needW - t->width()), std::max(0, needH - t->height()));
+}
+
+// The form's size that lays its tables out wide enough, tried a few times
+// since a layout shares out extra room among its columns.
+QSize grownForTables(QWidget* form, QSize size, const QSize& available)
+{
+    QLayout* layout = form->layout();
+    if (!layout)
+        return size;
+    const QSize old = form->size();
+    const bool resized = form->testAttribute(Qt::WA_Resized);
+    for (int round = 0; round < 4; ++round) {
+        form->resize(size);
+        layout->invalidate();
+        layout->activate();
+        QSize more;
+        for (QTableView* t : form->findChildren<QTableView*>()) {
+            if (!t->isVisibleTo(form) || t->window() != form)
+                continue;
+            more = more.expandedTo(shortfall(t));
+        }
+        const QSize next = (size + more).boundedTo(available);
+        if (next == size)
+            break;
+        size = next;
+    }
+    form->resize(old);
+    form->setAttribute(Qt::WA_Resized, resized);
+    return size;
+}
+
+void applyOpeningSize(QDialog* form)
+{
+    // Once: a form shown again keeps the size the operator left it at.
+    if (form->isVisible() || form->property("tvOpeningSized").toBool())
+        return;
+    form->resize(FormRunner::openingSize(form, availableFor(form)));
+    form->setProperty("tvOpeningSized", true);
+}
 } // namespace
+
+QSize FormRunner::openingSize(QWidget* form, const QSize& available)
+{
+    if (!form)
+        return {};
+    if (QLayout* l = form->layout())
+        l->activate();
+    // A size the form gave itself counts; the layout's needs come first.
+    QSize size = form->testAttribute(Qt::WA_Resized) ? form->size() : form->sizeHint();
+    size = size.expandedTo(form->minimumSizeHint()).expandedTo(form->minimumSize());
+    if (form->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed || form->maximumSize() == form->minimumSize())
+        return size.boundedTo(form->maximumSize());
+    size = size.boundedTo(available);
+    size = grownForTables(form, size, available);
+    return size.boundedTo(form->maximumSize());
+}
 
 int FormRunner::exec(QDialog* form)
 {
@@ -32,6 +116,7 @@ int FormRunner::exec(QDialog* form)
         }
     } pop{self};
 
+    applyOpeningSize(form);
     if (g_hook) {
         Hook h = g_hook;
         QPointer<QDialog> guard(form);
@@ -51,7 +136,7 @@ void FormRunner::centre(QDialog* form)
     QScreen* s = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
     if (!s)
         return;
-    form->adjustSize();
+    applyOpeningSize(form);
     QRect r = form->frameGeometry();
     r.moveCenter(s->availableGeometry().center());
     form->move(r.topLeft());

@@ -16,8 +16,15 @@ public:
     // result is Rejected at once.
     static int exec(QDialog* form);
 
-    // Centres the form on its screen (the forms' "screen centre" position).
+    // Centres the form on its screen (the forms' "screen centre" position),
+    // at its opening size.
     static void centre(QDialog* form);
+
+    // The size a form opens at within `available`: the size it gave itself
+    // (else its size hint), never below what its layout needs, widened so that
+    // each of its tables shows all its columns and heightened so that each shows
+    // a few rows. exec() and centre() give every form this size before showing it.
+    static QSize openingSize(QWidget* form, const QSize& available);
 
     // Test seam: called for every form that exec() shows, from inside its loop.
     static void setHook(Hook hook);

@@ -1,6 +1,11 @@
 #include "platform/widgets/DataControls.h"
 
-#include <QDoubleValidator>
+#include "platform/ui/Dialogs.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -217,35 +222,140 @@ bool FieldLink::write(const std::function<void(Field&)>& fn)
 
 // --- DBEdit --------------------------------------------------------------------------
 
+namespace {
+QString trimControls(const QString& s)
+{
+    int b = 0;
+    int e = int(s.size());
+    while (b < e && s.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+bool numberKind(const Field* f)
+{
+    return f && (f->DataType() == tv::remote::ColumnKind::Integer || f->DataType() == tv::remote::ColumnKind::Real);
+}
+} // namespace
+
+bool ReadsAsNumber(const QString& text, bool wholeOnly)
+{
+    const QString t = trimControls(text);
+    if (t.isEmpty())
+        return true;
+    // "1,000" is no number the fields or the SQL take.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    if (wholeOnly) {
+        c.toLongLong(t, &ok);
+        return ok;
+    }
+    const double v = c.toDouble(t, &ok);
+    return ok && std::isfinite(v);
+}
+
+QString NotANumberText()
+{
+    return QStringLiteral("输入不正确，请输入数值型！");
+}
+
 DBEdit::DBEdit(QWidget* parent)
     : QLineEdit(parent), link_(this, [this] {
+          typing_ = false;
           Field* f = link_.field();
           setText(f ? displayText(*f) : QString());
+          if (isAmount() != laidOutAsAmount_) {   // the field's kind is known once the data is open
+              laidOutAsAmount_ = !laidOutAsAmount_;
+              updateGeometry();
+          }
       })
 {
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-        link_.write([&](Field& f) { f.setAsString(t); });
+    connect(this, &QLineEdit::textEdited, this, &DBEdit::typed);
+}
+
+bool DBEdit::isAmount() const
+{
+    return numberKind(link_.field());
+}
+
+QSize DBEdit::minimumSizeHint() const
+{
+    QSize s = QLineEdit::minimumSizeHint();
+    if (isAmount()) {
+        const QMargins m = textMargins();
+        const int text = fontMetrics().horizontalAdvance(QStringLiteral("9999999.99"));
+        s.setWidth(std::max(s.width(), text + m.left() + m.right() + 12));
+    }
+    return s;
+}
+
+bool DBEdit::wholeOnly() const
+{
+    const Field* f = link_.field();
+    return f && f->DataType() == tv::remote::ColumnKind::Integer;
+}
+
+void DBEdit::typed(const QString& t)
+{
+    Field* f = link_.field();
+    if (!f || !link_.startEdit())
+        return;
+    if (!typing_) {
+        before_ = f->AsValue();
+        typing_ = true;
+    }
+    const bool number = isAmount();
+    link_.write([&](Field& field) {
+        if (number && !ReadsAsNumber(t, wholeOnly()))
+            return field.setValue(before_);
+        try {
+            field.setAsString(number ? trimControls(t) : t);
+        } catch (const DataSetError&) {
+            field.setValue(before_);
+        }
     });
+}
+
+bool DBEdit::checkNumber()
+{
+    if (ReadsAsNumber(text(), wholeOnly()))
+        return true;
+    // The row gets back what it held before the typing, then the operator is told.
+    if (typing_)
+        link_.write([this](Field& f) { f.setValue(before_); });
+    link_.refresh();
+    tv::ui::Dialogs::show(NotANumberText(), tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain,
+                          tv::ui::Button::Ok);
+    return false;
 }
 
 void DBEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
+    if (e->reason() == Qt::PopupFocusReason)
+        return;   // the edit's own context menu: still being typed in
+    // An amount typed wrong is refused here unless the form's exit rule did it.
+    if (typing_ && isAmount() && !ReadsAsNumber(text(), wholeOnly())) {
+        checkNumber();
+        return;
+    }
     // Text that never converted shows the field's value again.
     link_.refresh();
 }
 
 DBNumberEdit::DBNumberEdit(QWidget* parent) : DBEdit(parent)
 {
+    // No validator: a letter typed is seen and refused when the edit is left,
+    // never dropped without a word.
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* v = new QDoubleValidator(this);
-    v->setNotation(QDoubleValidator::StandardNotation);
-    setValidator(v);
 }
 
-void DBNumberEdit::setDecimals(int d)
+bool DBNumberEdit::wholeOnly() const
 {
-    static_cast<QDoubleValidator*>(const_cast<QValidator*>(validator()))->setDecimals(d);
+    return decimals_ == 0 || DBEdit::wholeOnly();
 }
 
 QString DBNumberEdit::displayText(Field& f) const
@@ -261,11 +371,6 @@ void DBNumberEdit::focusInEvent(QFocusEvent* e)
 {
     DBEdit::focusInEvent(e);
     link_.refresh();
-}
-
-void DBNumberEdit::focusOutEvent(QFocusEvent* e)
-{
-    DBEdit::focusOutEvent(e);
 }
 
 // --- DBSpinEdit ----------------------------------------------------------------------
@@ -414,6 +519,77 @@ DBDateEdit::DBDateEdit(QWidget* parent)
                 f.setAsDateTime(QDateTime(d, QTime(0, 0)));
         });
     });
+}
+
+namespace {
+// yyyy-M-d as the edit shows it while a section is typed; the month and day
+// within their ranges, so that only a day the month does not have is left.
+struct TypedDate {
+    bool shaped = false;
+    bool complete = false;   // two-digit month and day
+    QDate date;
+};
+TypedDate typedDate(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
+    TypedDate t;
+    const auto m = shape.match(text);
+    if (!m.hasMatch())
+        return t;
+    const int month = m.captured(2).toInt(), day = m.captured(3).toInt();
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return t;
+    t.shaped = true;
+    t.complete = m.captured(2).size() == 2 && m.captured(3).size() == 2;
+    t.date = QDate(m.captured(1).toInt(), month, day);
+    return t;
+}
+} // namespace
+
+QString DBDateEdit::NotADateText()
+{
+    return QStringLiteral("输入不正确，请输入正确的日期！");
+}
+
+QValidator::State DBDateEdit::validate(QString& text, int& pos) const
+{
+    // The platform would complete "2027-02-3" to the 3rd before the "0" comes,
+    // and move a day the month lacks to its last day: the text stays as typed.
+    const TypedDate t = typedDate(text);
+    if (t.shaped && (!t.complete || !t.date.isValid()))
+        return QValidator::Intermediate;
+    return QDateEdit::validate(text, pos);
+}
+
+bool DBDateEdit::refuseImpossibleDate()
+{
+    const TypedDate t = typedDate(lineEdit()->text());
+    if (!t.shaped || !t.complete || t.date.isValid())
+        return true;
+    // The field never took the text: the edit shows the date it holds again.
+    const QDate keep = date();
+    {
+        const QSignalBlocker quiet(this);
+        setDate(keep == minimumDate() ? keep.addDays(1) : minimumDate());
+        setDate(keep);
+    }
+    tv::ui::Dialogs::show(NotADateText(), tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain,
+                          tv::ui::Button::Ok);
+    return false;
+}
+
+void DBDateEdit::focusOutEvent(QFocusEvent* e)
+{
+    if (e->reason() != Qt::PopupFocusReason)
+        refuseImpossibleDate();
+    QDateEdit::focusOutEvent(e);
+}
+
+void DBDateEdit::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !refuseImpossibleDate())
+        return;
+    QDateEdit::keyPressEvent(e);
 }
 
 // --- DBText --------------------------------------------------------------------------

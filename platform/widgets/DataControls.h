@@ -4,9 +4,11 @@
 // state (as the platform did); moving the cursor shows the new row. Bind with
 // setDataSource(src) and setDataField("name"); objectName = the designer name.
 //
-// Values are written as the operator changes them (a number or date that does
-// not read yet, such as "1e" or "-", waits until it does; leaving the control
-// with such text shows the field's value again).
+// Values are written as the operator changes them. A text the field cannot take
+// (an amount with a letter in it, "1e", "-") leaves the field with the value it
+// had before the operator began typing, never with a part of the text: "78o0"
+// does not leave 78 behind. Leaving an amount whose text is no number says so
+// and shows that value again.
 
 #include "platform/widgets/DataSource.h"
 
@@ -58,6 +60,13 @@ private:
     bool writing_ = false;
 };
 
+// The one reading of a typed amount: blanks and control characters off both
+// ends, C locale, no thousands separators, finite; an empty text is no value and
+// reads. With wholeOnly, a whole number only.
+bool ReadsAsNumber(const QString& text, bool wholeOnly = false);
+// What the operator is told when an amount is no number.
+QString NotANumberText();   // "输入不正确，请输入数值型！"
+
 // Line edit over a text (or any) field.
 class DBEdit : public QLineEdit {
     Q_OBJECT
@@ -69,10 +78,30 @@ public:
     void setReadOnlyField(bool on) { link_.setReadOnly(on); setReadOnly(on); }
     FieldLink& link() { return link_; }
 
+    // An amount: a number edit, or an edit over a number field.
+    virtual bool isAmount() const;
+    // The check of an amount being left: true when its text reads as a number
+    // (ReadsAsNumber). Otherwise NotANumberText() is shown, the field gets back
+    // the value it had before the operator typed, the edit shows it, and false.
+    // Works on any edit, so that a form's exit rule can treat a text field as an
+    // amount; the edit checks itself when left, after the form's rule.
+    bool checkNumber();
+
+    // An amount is never laid out narrower than "9999999.99": no digit is cut.
+    QSize minimumSizeHint() const override;
+
 protected:
     virtual QString displayText(Field& f) const { return f.AsString(); }
+    virtual bool wholeOnly() const;
     void focusOutEvent(QFocusEvent* e) override;
     FieldLink link_;
+
+private:
+    void typed(const QString& text);
+    // The field's value when the operator began typing (since it was last shown).
+    tv::data::Value before_;
+    bool typing_ = false;
+    bool laidOutAsAmount_ = false;
 };
 
 // Number edit: shows the value with a display format (FormatFloat patterns such
@@ -83,15 +112,19 @@ public:
     explicit DBNumberEdit(QWidget* parent = nullptr);
     void setDisplayFormat(const QString& f) { format_ = f; link_.refresh(); }
     QString DisplayFormat() const { return format_; }
-    void setDecimals(int d);
+    // 0: whole numbers only (any other count takes the text as typed).
+    void setDecimals(int d) { decimals_ = d; }
+
+    bool isAmount() const override { return true; }
 
 protected:
     QString displayText(Field& f) const override;
+    bool wholeOnly() const override;
     void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     QString format_;
+    int decimals_ = -1;
 };
 
 // Spin edit over a number field; decimals 0 writes whole numbers.
@@ -169,6 +202,9 @@ private:
 };
 
 // Date edit over a date-time field; a NULL date shows empty. Writes the date at midnight.
+// A day or month typed that makes no date (2027-02-30) is kept as typed, not
+// turned into another date; leaving the edit (or Enter) then says so and shows
+// the previous date again, which the field still holds.
 class DBDateEdit : public QDateEdit {
     Q_OBJECT
 public:
@@ -177,7 +213,18 @@ public:
     void setDataField(const QString& f) { link_.setDataField(f); }
     FieldLink& link() { return link_; }
 
+    QValidator::State validate(QString& text, int& pos) const override;
+    // What the operator is told about an impossible date.
+    static QString NotADateText();   // "输入不正确，请输入正确的日期！"
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
+    // False (after telling the operator and showing the previous date again)
+    // when the text typed is no date.
+    bool refuseImpossibleDate();
     FieldLink link_;
 };
 

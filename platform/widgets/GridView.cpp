@@ -1,5 +1,7 @@
 #include "platform/widgets/GridView.h"
 
+#include <QStyle>
+
 #include "platform/widgets/DataControls.h"
 
 #include <QApplication>
@@ -387,6 +389,16 @@ GridView::~GridView() = default;
 ClientDataSet* GridView::dataSet() const
 {
     return src_ ? src_->DataSet() : nullptr;
+}
+
+QSize GridView::minimumSizeHint() const
+{
+    QSize s = QTableView::minimumSizeHint();
+    const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    s.setHeight(std::max(s.height(), header + kMinimumRows * verticalHeader()->defaultSectionSize()
+                                         + 2 * frameWidth() + scrollBar));
+    return s;
 }
 
 void GridView::setDataSource(DataSource* src)

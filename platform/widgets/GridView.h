@@ -99,6 +99,10 @@ public:
     explicit GridView(QWidget* parent = nullptr);
     ~GridView() override;
 
+    // A list is never laid out lower than its header and a few rows.
+    QSize minimumSizeHint() const override;
+    static constexpr int kMinimumRows = 4;
+
     void setDataSource(DataSource* src);
     DataSource* dataSource() const { return src_; }
     ClientDataSet* dataSet() const;

@@ -232,6 +232,19 @@ TEST_F(BasicSettings, AccountParametersFallBackOnlyWhereTheRowIsEmpty)
     }
 }
 
+// A new account, made by the server or by the first login, starts with the
+// alarm rates the basic settings show, not with empty ones.
+TEST_F(BasicSettings, ANewAccountStartsWithTheDefaultAlarmRates)
+{
+    const QString row = QStringLiteral("select ls,ls3,rs3 from cs where ztname='%1'").arg(server.phone());
+    EXPECT_EQ(server.rows(row), (QList<QStringList>{{"4", "2", "5"}}));
+    server.sql(QStringLiteral("delete from cs where ztname='%1'").arg(server.phone()));
+    LoadSessionLookups();
+    EXPECT_EQ(server.rows(row), (QList<QStringList>{{"4", "2", "5"}}));
+    EXPECT_EQ(DM->cdsCs->FieldByName(QStringLiteral("ls3")).AsString(), QStringLiteral("2"));
+    EXPECT_EQ(DM->cdsCs->FieldByName(QStringLiteral("rs3")).AsString(), QStringLiteral("5"));
+}
+
 TEST_F(BasicSettings, NameEditsHoldEightGbkBytes)
 {
     open([&](QDialog* d) {

@@ -191,7 +191,7 @@ TEST_F(CardTest, NoCardOrNoReaderLeavesEverythingEmptyAndSavesNothing)
     EXPECT_TRUE(PickedId.isEmpty());
     EXPECT_EQ(value(QStringLiteral("select count(*) from baseinfo where flag=2")), QStringLiteral("0"));
 
-    // Without the reader's library the window still works and says nothing.
+    // Without the reader's library the window still works and says why nothing is read.
     prog.write(QStringLiteral("fields.ini"), QByteArray("[Ffield]\nsfz_lib=libmissing.so\n"));
     tv::records::ResetIdCardLibrary();
     dialogs.clear();
@@ -201,7 +201,7 @@ TEST_F(CardTest, NoCardOrNoReaderLeavesEverythingEmptyAndSavesNothing)
     click(&noReader, "RzBitBtn5");
     EXPECT_TRUE(label(&noReader, "lab_esName").isEmpty());
     noReader.reject();
-    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("没有找到身份证读卡器，不能读卡！")});
 }
 
 TEST_F(CardTest, ClientEditorPositionsOnTheClientTheCardWindowMade)

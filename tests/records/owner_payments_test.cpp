@@ -10,7 +10,10 @@
 #include "records/uGdzc_fk.h"
 #include "records/uYz_fk.h"
 
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -153,6 +156,35 @@ TEST_F(OutgoingPaymentForms, AnOwnerPaymentIsStoredWithTheOwnersNewDatesAndTheBi
     EXPECT_EQ(at(740, "www_date"), QStringLiteral("2016-03-31"));   // last paid end
     EXPECT_EQ(at(740, "expand16"), QStringLiteral("2016-04-01"));   // next payment
     EXPECT_EQ(at(740, "expand15"), QStringLiteral("1980-05-07"));   // birth date kept
+}
+
+// A letter typed into the amount is neither dropped without a word nor saved:
+// leaving the edit says so and the amount stays; the payment saved is that amount.
+TEST_F(OutgoingPaymentForms, AnAmountWithALetterIsRefusedNotShortened)
+{
+    handOverOwner();
+    TfrmYz_fk form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.btnAddClick();
+    tv::data::ClientDataSet* ds = form.payments();
+    for (const char* typed : {"2o00", "2,000", "2..0", "2000x"}) {
+        SCOPED_TRACE(typed);
+        dialogs.clear();
+        form.RzDBEdit_je->setFocus();
+        form.RzDBEdit_je->selectAll();
+        QTest::keyClicks(form.RzDBEdit_je, QString::fromUtf8(typed));
+        EXPECT_EQ(form.RzDBEdit_je->text(), QString::fromUtf8(typed));   // every key kept as typed
+        form.RzDBMemo1->setFocus();   // Tab
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+        EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("expand12")).AsFloat(), 200);
+        EXPECT_EQ(form.RzDBEdit_je->text(), QStringLiteral("200"));
+    }
+    form.RzDBLookup_yh->setCurrentIndex(0);
+    dialogs.clear();
+    form.btnSave->click();
+    ASSERT_EQ(payments(999), 1);
+    EXPECT_EQ(server.value(QStringLiteral("select expand12 from baseinfo where flag=999")), QStringLiteral("200"));
 }
 
 TEST_F(OutgoingPaymentForms, ARefusedPaymentLeavesTheOwnersDatesWhereTheyWere)

@@ -584,9 +584,35 @@ TEST_F(CheckInForm, TheHousesMeterIsSwitchedOnAndAFailureIsOnlyShown)
     chooseBank(g);
     g.btnOk->click();
     ASSERT_EQ(dialogs.count(), 1);
-    EXPECT_TRUE(dialogs.texts().at(0).startsWith(QStringLiteral("发送失败:"))) << dialogs.texts().at(0).toStdString();
+    EXPECT_TRUE(dialogs.texts().at(0).startsWith(QStringLiteral("入住登记已保存，但电表通电失败：发送失败:")))
+        << dialogs.texts().at(0).toStdString();
     EXPECT_EQ(g.result(), QDialog::Accepted);
     EXPECT_EQ(count(QStringLiteral("select count(*) from client_into where istrue=1 and fw_id=502")), QStringLiteral("1"));
+}
+
+TEST_F(CheckInForm, WithoutAMeterPortNoMeterCommandIsTriedAndNothingIsShown)
+{
+    MeterComPort.clear();
+    server.sql(QStringLiteral("update baseinfo set zdb='%1' where id in (501,502)").arg(kMeter));
+    TfrmRz f;
+    f.show();
+    pickClient601();
+    f.btnSel->click();
+    chooseBank(f);
+    f.btnOk->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs.count(), 0) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(MeterLine(), nullptr);
+    EXPECT_EQ(SwitchHouseMeter(QStringLiteral("A#102"), false), QString());
+
+    // A port set that cannot be opened: the save is said to stand, and why the meter failed.
+    MeterComPort = QStringLiteral("/nonexistent/tty-meter");
+    const QString off = SwitchHouseMeter(QStringLiteral("A#102"), false);
+    EXPECT_TRUE(off.startsWith(QStringLiteral("退房已保存，但电表停电失败："))) << off.toStdString();
+    EXPECT_GT(off.size(), QStringLiteral("退房已保存，但电表停电失败：").size());
+    const QString on = SwitchMeterOnAfterCheckIn(QStringLiteral("A#102"));
+    EXPECT_TRUE(on.startsWith(QStringLiteral("入住登记已保存，但电表通电失败："))) << on.toStdString();
+    MeterComPort.clear();
 }
 
 TEST_F(CheckInForm, WithoutUtilityChargingTheReadingsAreHidden)

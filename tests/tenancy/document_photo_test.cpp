@@ -159,6 +159,47 @@ TEST_F(DocumentPhotoForm, WithoutACameraTheFormSaysSo)
     EXPECT_EQ(forms.shown().size(), 1);
 }
 
+// Without a camera a scan of the document is chosen instead and saved under
+// the photo's own name; a file that is no picture is refused.
+TEST_F(DocumentPhotoForm, WithoutACameraAPictureFileIsSavedAsThePhoto)
+{
+    camera.options.present = false;
+    QImage scan(800, 600, QImage::Format_RGB32);
+    scan.fill(QColor(20, 40, 200));
+    const QString scanPath = prog.path() + "scan.png";
+    ASSERT_TRUE(scan.save(scanPath));
+    prog.write("notes.txt", "not a picture");
+    forms.expect([&](QDialog* d) {
+        auto* f = qobject_cast<Tfrm_mx_tp*>(d);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->btnFile->isVisible());
+        f->choosePictureFile = [&] { return prog.path() + "notes.txt"; };
+        f->btnFile->click();
+        EXPECT_TRUE(dialogs.last().text.startsWith("该文件不是可读的图片：")) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(f->Snapshot().isNull());
+        f->choosePictureFile = [] { return QString(); };   // cancelled
+        f->btnFile->click();
+        EXPECT_TRUE(f->Snapshot().isNull());
+        f->choosePictureFile = [&] { return scanPath; };
+        f->btnFile->click();
+        EXPECT_FALSE(f->Image1->pixmap().isNull());
+        f->btnSave->click();
+    });
+    EXPECT_EQ(TakeDocumentPhoto("Sfd0000012"), QDir::cleanPath(prog.path() + "image_dj/Sfd0000012_20240506100507.jpg"));
+    const QImage saved(PhotoPath);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), QSize(800, 600));
+    EXPECT_NEAR(qBlue(saved.pixel(400, 300)), 200, 12);
+
+    // With a camera there is nothing to choose.
+    camera.options.present = true;
+    forms.expect([&](QDialog* d) {
+        EXPECT_FALSE(child<QPushButton>(d, "btnFile")->isVisible());
+        d->reject();
+    });
+    TakeDocumentPhoto("Sfd0000013");
+}
+
 TEST_F(DocumentPhotoForm, VideoFormatChosenFromTheCamerasList)
 {
     Tfrm_mx_tp* form = nullptr;

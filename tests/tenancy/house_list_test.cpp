@@ -293,6 +293,34 @@ TEST_F(HouseListForm, EditAndDeleteRefusals)
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where id=%1").arg(h201)), "0");
 }
 
+// The house editor's rent and fees: a letter typed is not dropped without a
+// word; leaving says so, the amount stays, and 保存 stores the amount kept.
+TEST_F(HouseListForm, AnAmountWithALetterIsRefusedNotShortened)
+{
+    open();
+    ASSERT_TRUE(select("B#201"));
+    const QString rentBefore = DM->cdsFw->FieldByName(QStringLiteral("myzj")).AsString();
+    form->btnEdit->click();
+    ASSERT_EQ(DM->cdsFw->State(), DataSetState::Edit);
+    for (tv::widgets::DBNumberEdit* e : {form->edt_myzj, form->feeEdits[0]}) {
+        const QString field = e->DataField();
+        const QString before = DM->cdsFw->FieldByName(field).AsString();
+        for (const char* typed : {"2o00", "2,000", "2..0"}) {
+            SCOPED_TRACE(field.toStdString() + " " + typed);
+            dialogs.clear();
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, QString::fromUtf8(typed));
+            EXPECT_EQ(e->text(), QString::fromUtf8(typed));
+            form->edt_mj->setFocus();   // Tab
+            EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+            EXPECT_EQ(DM->cdsFw->FieldByName(field).AsString(), before);
+        }
+    }
+    form->btnSave->click();
+    EXPECT_EQ(server.value(QStringLiteral("select myzj from baseinfo where id=%1").arg(h201)), rentBefore);
+}
+
 TEST_F(HouseListForm, CheckInAndCheckOutHandOverAndReturn)
 {
     open();
@@ -499,6 +527,12 @@ TEST_F(HouseListForm, LockLeavesNoPhotoAndPicturesFolder)
     EXPECT_TRUE(QDir(folder).exists());
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened[0], folder);
+    // A folder the desktop cannot open is told, not passed over.
+    desktop.openSucceeds = false;
+    dialogs.clear();
+    form->N19->trigger();
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogs.last().text.startsWith("不能打开该房号的图片文件夹：")) << dialogs.last().text.toStdString();
 }
 
 TEST_F(HouseListForm, PrintsWithAmountsInCapitals)

@@ -97,10 +97,10 @@ TEST(RentFreeMonths, EmptyOrARealMonth)
         {{"201507", "", "201512", "", "209901"}, ""},
         {{"20150", "", "", "", ""}, "免租月份一请输入6位数字！"},
         {{"201507", "abcdef", "", "", ""}, "免租月份二请输入6位数字！"},
-        {{"", "", "201613", "", ""}, "免租月份三请输入6位数字！"},
-        {{"", "", "", "201500", ""}, "免租月份四请输入6位数字！"},
+        {{"", "", "201613", "", ""}, "免租月份三不是有效的年月（如201507）！"},   // six digits, no month
+        {{"", "", "", "201500", ""}, "免租月份四不是有效的年月（如201507）！"},
         {{"", "", "", "", "2015071"}, "免租月份五请输入6位数字！"},
-        {{"", "", "", "", "000007"}, "免租月份五请输入6位数字！"},
+        {{"", "", "", "", "000007"}, "免租月份五不是有效的年月（如201507）！"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RentFreeMonthsRefusal(c.months), c.refusal) << c.months[0].toStdString();
@@ -290,7 +290,7 @@ TEST_F(IncreaseForms, RentFreeMonthsRealMonthsOnlyAndLockRespected)
     EXPECT_EQ(dialogs.last().text, "免租月份二请输入6位数字！");
     type(2, "201613");
     form.btnSave->click();
-    EXPECT_EQ(dialogs.last().text, "免租月份二请输入6位数字！");
+    EXPECT_EQ(dialogs.last().text, "免租月份二不是有效的年月（如201507）！");
     EXPECT_TRUE(form.Editing());
     type(2, "201612");
     form.btnSave->click();

@@ -297,9 +297,13 @@ TEST_F(PaymentForms, CollectingThroughTheDialogPrintsTheReceiptInCapitals)
     EXPECT_TRUE(text.contains(QStringLiteral("Sfd0000001"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("A#101"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("2024-04-16至2024-06-28"))) << text.toStdString();
+    // Paid through the bank: the receipt says so, not "现金".
+    EXPECT_TRUE(text.contains(QStringLiteral("工行"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("现金"))) << text.toStdString();
 
-    EXPECT_EQ(server.rows(QStringLiteral("select isover,dj_h,sflx_type from cb where id=801")),
-              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("Sfd0000001"), QStringLiteral("9001")}}));
+    EXPECT_EQ(server.rows(QStringLiteral("select isover,dj_h,sflx_type,sflx from cb where id=801")),
+              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("Sfd0000001"), QStringLiteral("9001"),
+                                   QStringLiteral("工行")}}));
     EXPECT_EQ(value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")), QStringLiteral("2024-06-28"));
     EXPECT_EQ(value(QStringLiteral("select jfdate from client_into where fw_id=501")), QStringLiteral("28"));
     EXPECT_EQ(value(QStringLiteral("select isover from cb where id=802")), QStringLiteral("0"));
@@ -426,6 +430,57 @@ TEST_F(PaymentForms, CorrectingAnUnpaidBill)
     EXPECT_EQ(value(QStringLiteral("select count(*) from cb where id=801")), QStringLiteral("0"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from log1 where dz='删除' and fw_code='A#101'")), QStringLiteral("1"));
     EXPECT_EQ(listedRooms(sf.cxGridDBTableView3), QStringList{QStringLiteral("A#102")});
+}
+
+// The rent of a bill in correction typed wrong and left with Tab: refused whole
+// with the message, the rent and the total as they were; 保存 sends nothing of it.
+TEST_F(PaymentForms, ARentThatIsNoNumberIsRefusedWholeAndNothingOfItIsSaved)
+{
+    rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
+    bill(801, 501, QStringLiteral("A#101"), "202405", "2024-06-15", 1000);
+    FunctionCode = 28;
+    TfrmSf sf;
+    sf.show();
+    QApplication::setActiveWindow(&sf);
+    ASSERT_TRUE(DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(qint64(801))));
+    sf.BitBtn17->click();
+    ASSERT_TRUE(sf.Editing());
+    tv::data::ClientDataSet& cb = *DM->cdsCb;
+    const double total = cb.FieldByName(QStringLiteral("ysje")).AsFloat();
+    const struct {
+        const char* typed;
+        bool refused;
+        double rent;
+    } cases[] = {
+        {"78o0", true, 1000}, {"7,800", true, 1000}, {"78..0", true, 1000}, {"7800x", true, 1000},
+        {" 1200", false, 1200}, {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs.clear();
+        sf.edtFwzj->setFocus();
+        sf.edtFwzj->selectAll();
+        QTest::keyClick(sf.edtFwzj, Qt::Key_Delete);
+        QTest::keyClicks(sf.edtFwzj, QString::fromUtf8(c.typed));
+        sf.feeEdits[0]->setFocus();   // Tab
+        EXPECT_EQ(cb.FieldByName(QStringLiteral("fwzj")).AsFloat(), c.rent);
+        if (c.refused) {
+            EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+            EXPECT_EQ(sf.edtFwzj->text(), QStringLiteral("1000"));
+            EXPECT_EQ(cb.FieldByName(QStringLiteral("ysje")).AsFloat(), total);   // nothing recomputed
+        } else {
+            EXPECT_EQ(dialogs.count(), 0);
+            EXPECT_EQ(cb.FieldByName(QStringLiteral("ysje")).AsFloat(), total - 1000 + c.rent);
+        }
+        if (c.refused && c.typed == cases[3].typed) {
+            // 保存 right after a refusal: the rent saved is the one shown.
+            sf.BitBtn6->click();
+            EXPECT_EQ(value(QStringLiteral("select fwzj from cb where id=801")), QStringLiteral("1000"));
+            ASSERT_TRUE(DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(qint64(801))));
+            sf.BitBtn17->click();
+            ASSERT_TRUE(sf.Editing());
+        }
+    }
 }
 
 TEST_F(PaymentForms, BatchPrintsExactlyTheTickedBillsOfTheAccountInDisplayOrder)

@@ -1,10 +1,16 @@
 #include "platform/ui/AppLifecycle.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRunner.h"
 #include "tests/support/ModalForms.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -158,4 +164,77 @@ TEST(Lifecycle, TheMainLoopEndsAtItsNextTurn)
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
     guard.start(5000);
     EXPECT_EQ(AppLifecycle::exec(), 0);
+}
+
+// Qt's own dialogs and the date pop-up speak Chinese whatever the system's language.
+TEST(Translations, StandardDialogsAndDatesAreChinese)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(UseChineseTranslations());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QLocale().toString(QDate(2027, 2, 3), QStringLiteral("MMMM")), QStringLiteral("二月"));
+    EXPECT_EQ(QLocale().dayName(1), QStringLiteral("星期一"));
+    QLocale::setDefault(before);
+}
+
+namespace {
+// A form with a caption over a table of `columns` columns of 100 pixels.
+struct TableForm {
+    QDialog form;
+    QStandardItemModel model;
+    QTableView* table = new QTableView(&form);
+    explicit TableForm(int columns)
+    {
+        auto* l = new QVBoxLayout(&form);
+        l->addWidget(new QLabel(QStringLiteral("选择打印"), &form));
+        l->addWidget(table);
+        model.setColumnCount(columns);
+        model.setRowCount(50);
+        table->setModel(&model);
+        for (int c = 0; c < columns; ++c)
+            table->setColumnWidth(c, 100);
+    }
+    int columnsWidth() const { return table->horizontalHeader()->length(); }
+};
+} // namespace
+
+// Forms open wide enough for all their table's columns and high enough for a
+// few rows, at least at the size they gave themselves, never beyond the screen.
+TEST(FormRunnerTest, OpeningSizeShowsEveryColumnWithinTheScreen)
+{
+    const QSize screen(1366, 728);
+    {
+        TableForm f(9);
+        const QSize size = FormRunner::openingSize(&f.form, screen);
+        f.form.resize(size);
+        f.form.show();
+        QApplication::processEvents();
+        EXPECT_GE(f.table->viewport()->width(), f.columnsWidth());
+        EXPECT_GE(f.table->viewport()->height(), 3 * f.table->verticalHeader()->defaultSectionSize());
+        EXPECT_LT(size.width(), screen.width());
+    }
+    {
+        TableForm f(2);
+        f.form.resize(760, 600);   // the size the form gives itself stays
+        EXPECT_EQ(FormRunner::openingSize(&f.form, screen), QSize(760, 600));
+    }
+    {
+        TableForm f(30);   // wider than any screen: as wide as this one
+        EXPECT_EQ(FormRunner::openingSize(&f.form, screen).width(), screen.width());
+    }
+    {
+        // exec() opens a form at that size (it used to shrink to its size hint).
+        TableForm f(6);
+        f.form.resize(300, 300);
+        QSize shown;
+        const FormRunner::Hook old = FormRunner::hook();
+        FormRunner::setHook([&](QDialog* d) {
+            shown = d->size();
+            d->reject();
+        });
+        FormRunner::exec(&f.form);
+        FormRunner::setHook(old);
+        EXPECT_GT(shown.width(), 6 * 100);
+    }
 }

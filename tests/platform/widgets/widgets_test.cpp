@@ -2,8 +2,11 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
 
+#include "tests/support/ScriptedDialogs.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 using namespace tv::widgets;
@@ -73,6 +76,13 @@ void type(QWidget* w, const QString& text)
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &press);
     }
+}
+
+// The operator leaves the control (Tab).
+void leave(QWidget* w)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &out);
 }
 
 struct GridFixture : ::testing::Test {
@@ -481,4 +491,144 @@ TEST(DataControls, CombosWriteTextOrKey)
     label.setDataField("code");
     EXPECT_EQ(label.text(), "A102");
     EXPECT_EQ(cds.State(), DataSetState::Browse);
+}
+
+// An amount typed wrong never leaves a part of itself in the row: while it is
+// typed and after it is left the field holds what it held before, the edit
+// shows that again and the operator is told once. Over a number field, and a
+// number edit over a text field (amounts kept as text), and whole numbers only.
+TEST(DataControls, AmountThatIsNoNumberIsRefusedWhole)
+{
+    struct Case {
+        const char* typed;
+        bool refused;
+        const char* stored;   // the field's text afterwards
+    };
+    const Case cases[] = {
+        {"78o0", true, nullptr}, {"7,800", true, nullptr}, {"78..0", true, nullptr},
+        {"1e", true, nullptr},   {"inf", true, nullptr},   {" 7800", false, "7800"},
+        {"7800 ", false, "7800"}, {"", false, ""},
+    };
+    const char* const kinds[] = {"real field", "number edit over text", "whole numbers"};
+    for (const char* kind : kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind) + " / \"" + c.typed + "\"");
+            tv::remote::DataPacketWriter w;
+            w.addColumn("myzj", ColumnKind::Real);
+            w.addColumn("expand12", ColumnKind::Text);
+            w.addColumn("jfdate", ColumnKind::Integer);
+            w.beginRow();
+            w.addReal(1200.5);
+            w.addText("1200.5");
+            w.addInt(15);
+            w.endRow();
+            ClientDataSet cds;
+            cds.setData(w.finish());
+            DataSource src(&cds);
+            tvtest::ScriptedDialogs dialogs;
+            std::unique_ptr<DBEdit> edit;
+            const char* field = "myzj";
+            QString before = "1200.5";
+            if (kind == kinds[0]) {
+                edit = std::make_unique<DBEdit>();
+            } else if (kind == kinds[1]) {
+                edit = std::make_unique<DBNumberEdit>();
+                field = "expand12";
+            } else {
+                auto* n = new DBNumberEdit;
+                n->setDecimals(0);
+                edit.reset(n);
+                field = "jfdate";
+                before = "15";
+            }
+            edit->setDataSource(&src);
+            edit->setDataField(field);
+            edit->selectAll();
+            type(edit.get(), c.typed);
+            if (!*c.typed) {
+                edit->selectAll();
+                QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+                QApplication::sendEvent(edit.get(), &del);
+            }
+            if (c.refused)   // nothing of it while it is typed
+                EXPECT_EQ(cds.FieldByName(field).AsString(), before);
+            leave(edit.get());
+            if (c.refused) {
+                EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+                EXPECT_EQ(cds.FieldByName(field).AsString(), before);
+                EXPECT_EQ(edit->text(), before);
+            } else {
+                EXPECT_EQ(dialogs.count(), 0);
+                const QString stored = QString::fromLatin1(c.stored);
+                EXPECT_EQ(cds.FieldByName(field).AsString(), kind == kinds[2] && !stored.isEmpty() ? "7800" : stored);
+            }
+            // A form's exit rule that checked first leaves nothing to tell again.
+            dialogs.clear();
+            edit->selectAll();
+            type(edit.get(), "5x");
+            EXPECT_FALSE(edit->checkNumber());
+            leave(edit.get());
+            EXPECT_EQ(dialogs.count(), 1);
+        }
+    }
+}
+
+// A day the month does not have is neither completed into another day nor
+// moved to the month's end: leaving says so, and the field and the edit keep
+// the previous date.
+TEST(DataControls, ImpossibleDateIsRefusedAndThePreviousDateKept)
+{
+    struct Case {
+        QDate before;
+        QDateTimeEdit::Section section;
+        const char* typed;
+        QDate after;   // invalid: refused
+        bool enter;    // left with Enter instead of Tab
+    };
+    const Case cases[] = {
+        {QDate(2027, 2, 15), QDateTimeEdit::DaySection, "30", QDate(), false},
+        {QDate(1990, 2, 15), QDateTimeEdit::DaySection, "30", QDate(), false},
+        {QDate(2027, 4, 15), QDateTimeEdit::DaySection, "31", QDate(), true},
+        {QDate(2027, 2, 15), QDateTimeEdit::DaySection, "29", QDate(), false},
+        {QDate(2027, 1, 30), QDateTimeEdit::MonthSection, "02", QDate(), false},
+        {QDate(2028, 2, 15), QDateTimeEdit::DaySection, "29", QDate(2028, 2, 29), false},
+        {QDate(2027, 2, 15), QDateTimeEdit::DaySection, "3", QDate(2027, 2, 3), false},
+        {QDate(2027, 2, 15), QDateTimeEdit::DaySection, "28", QDate(2027, 2, 28), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before.toString(Qt::ISODate).toStdString() + " " + c.typed);
+        tv::remote::DataPacketWriter w;
+        w.addColumn("enddate", ColumnKind::DateTime);
+        w.beginRow();
+        w.addText(c.before.toString(Qt::ISODate) + " 00:00:00.000");
+        w.endRow();
+        ClientDataSet cds;
+        cds.setData(w.finish());
+        DataSource src(&cds);
+        tvtest::ScriptedDialogs dialogs;
+        DBDateEdit edit;
+        edit.setDataSource(&src);
+        edit.setDataField("enddate");
+        edit.show();
+        QApplication::setActiveWindow(&edit);
+        edit.setFocus();
+        edit.setSelectedSection(c.section);
+        for (const char* k = c.typed; *k; ++k) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*k - '0'), Qt::NoModifier, QString(QChar(*k)));
+            QApplication::sendEvent(&edit, &press);
+        }
+        if (c.enter) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(&edit, &enter);
+        }
+        leave(&edit);
+        const QDate expected = c.after.isValid() ? c.after : c.before;
+        EXPECT_EQ(cds.FieldByName("enddate").AsDateTime().date(), expected);
+        EXPECT_EQ(edit.date(), expected);
+        EXPECT_EQ(edit.text(), expected.toString(QStringLiteral("yyyy-MM-dd")));
+        if (c.after.isValid())
+            EXPECT_EQ(dialogs.count(), 0);
+        else
+            EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入正确的日期！")});
+    }
 }
