@@ -101,7 +101,8 @@ TfrmClient1::TfrmClient1(QWidget* parent)
     addColumn(cxGrid1DBTableView1, PowerItemName + QStringLiteral("初始刻度"), "df", 80, !noUtilities);
     addColumn(cxGrid1DBTableView1, QStringLiteral("结算时间"), "jfdate", 60);
     cxGrid1DBTableView1->addSummary({0, tv::widgets::SummaryKind::Count, QStringLiteral("房间数：")});
-    middle->addWidget(cxGrid1DBTableView1, 2);
+    // The tenancies list takes the larger share: its columns all show at 1366 wide.
+    middle->addWidget(cxGrid1DBTableView1, 5);
 
     // The panels: captions left, data-aware texts right.
     auto panel = [this](QGroupBox*& box, const char* name, const QString& caption) {

@@ -51,7 +51,9 @@ QSize grownForTables(QWidget* form, QSize size, const QSize& available)
         return size;
     const QSize old = form->size();
     const bool resized = form->testAttribute(Qt::WA_Resized);
-    for (int round = 0; round < 4; ++round) {
+    // A table that shares extra width with other columns of the layout gets
+    // only part of each step: a few more rounds close the gap.
+    for (int round = 0; round < 12; ++round) {
         form->resize(size);
         layout->invalidate();
         layout->activate();
@@ -66,6 +68,11 @@ QSize grownForTables(QWidget* form, QSize size, const QSize& available)
             break;
         size = next;
     }
+    // Labels that wrap need more height at some widths: what the layout needs at this one.
+    form->resize(size);
+    layout->invalidate();
+    layout->activate();
+    size = size.expandedTo(form->minimumSizeHint()).boundedTo(available);
     form->resize(old);
     form->setAttribute(Qt::WA_Resized, resized);
     return size;
@@ -85,6 +92,10 @@ QSize FormRunner::openingSize(QWidget* form, const QSize& available)
 {
     if (!form)
         return {};
+    // Sizes as they will be shown: the style's fonts and margins first.
+    form->ensurePolished();
+    for (QWidget* w : form->findChildren<QWidget*>())
+        w->ensurePolished();
     if (QLayout* l = form->layout())
         l->activate();
     // A size the form gave itself counts; the layout's needs come first.

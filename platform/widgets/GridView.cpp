@@ -445,8 +445,21 @@ void GridView::setDataSource(DataSource* src)
     rebind();
 }
 
-int GridView::addColumn(const GridColumn& c)
+namespace {
+// A header never cuts its caption on first showing; a saved layout may set less.
+int captionFits(const QWidget* header, const QString& caption)
 {
+    int widest = 0;
+    for (const QString& line : caption.split(QLatin1Char('\n')))
+        widest = std::max(widest, header->fontMetrics().horizontalAdvance(line));
+    return widest + 16;
+}
+} // namespace
+
+int GridView::addColumn(const GridColumn& given)
+{
+    GridColumn c = given;
+    c.width = std::max(c.width, captionFits(horizontalHeader(), c.caption));
     const int at = ColumnCount();
     model_->beginInsertColumns({}, at, at);
     columns_.push_back(c);
@@ -510,6 +523,8 @@ void GridView::setColumnCaption(int c, const QString& caption)
 {
     columns_[size_t(c)].caption = caption;
     emit model_->headerDataChanged(Qt::Horizontal, c, c);
+    if (columns_[size_t(c)].width < captionFits(horizontalHeader(), caption))
+        setColumnWidthPx(c, captionFits(horizontalHeader(), caption));
 }
 
 void GridView::setColumnStyle(int c, const CellStyle* s)

@@ -65,14 +65,16 @@ TEST_F(FormSizes, EveryRegisteredFormOpensShowingItsControlsAndAllItsColumns)
             continue;
         }
         const QSize size = tv::ui::FormRunner::openingSize(form, screen);
+        SCOPED_TRACE(QStringLiteral("%1×%2").arg(size.width()).arg(size.height()).toStdString());
         EXPECT_LE(size.width(), screen.width());
         EXPECT_LE(size.height(), screen.height());
-        const QSize needs = form->minimumSizeHint().boundedTo(screen);
-        EXPECT_GE(size.width(), needs.width());
-        EXPECT_GE(size.height(), needs.height());
         form->resize(size);
         form->show();
         QApplication::processEvents();
+        // What its layout needs, also after its first showing set its captions.
+        const QSize needs = form->minimumSizeHint().boundedTo(screen);
+        EXPECT_GE(form->width(), needs.width());
+        EXPECT_GE(form->height(), needs.height());
         for (QTableView* t : form->findChildren<QTableView*>()) {
             if (!t->isVisible() || t->window() != form || t->horizontalHeader()->count() == 0)
                 continue;
