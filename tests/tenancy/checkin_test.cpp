@@ -283,7 +283,7 @@ TEST_F(CheckInSave, NewRowFromTheHouseAndOkWritesHouseClientLogAndTenancy)
                        "dxze,jzlx_old,sflx,sflx_type,ysje from client_into"));
     ASSERT_EQ(t.size(), 1);
     EXPECT_EQ(t[0], (QStringList{"1", "Rzd0000001", "501", "A#101", "601", "O'Brien 张%\\", "system", "system", z,
-                                 "2016-03-05", "捌佰零肆元整", "月交租", "现金", "701", "804"}));
+                                 "2016-03-05", "捌佰零肆元整", "月交租", "工行", "701", "804"}));   // paid through the bank
 
     // The first bill of the house starts the day after the paid-until date.
     OpenSql(QStringLiteral("select * from cb where id=0"), DM->cdsCb);
