@@ -6,6 +6,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
 #include "core/Session.h"
+#include "platform/widgets/GridView.h"
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/QtValues.h"
 #include "tests/support/FormSteps.h"
@@ -71,8 +72,13 @@ protected:
 
 TEST_F(CheckInCorrection, ListsCurrentAllAndHistoryWithTheSearchTexts)
 {
+    DepositName1 = QStringLiteral("租房押金");
+    DepositName2 = QStringLiteral("钥匙押金");
     TfrmRz1 f;
     f.show();
+    // The deposits under the account's own names.
+    EXPECT_EQ(f.cxGrid2->column(f.cxGrid2->columnByField(QStringLiteral("yj1"))).caption, QStringLiteral("租房押金"));
+    EXPECT_EQ(f.cxGrid2->column(f.cxGrid2->columnByField(QStringLiteral("yj2"))).caption, QStringLiteral("钥匙押金"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("客户入住纠正"));
     EXPECT_EQ(rooms(), (QStringList{"Rzd0000004", "Rzd0000003"})); // by display order
     f.edtCheck->setText(QStringLiteral("A#"));

@@ -8,6 +8,7 @@
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
+#include "platform/widgets/GridView.h"
 #include "core/U_Preview.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/FrReport.h"
@@ -198,6 +199,10 @@ TEST_F(FeeSlipList, SearchesByPeriodRoomAndTenantOrOneDocument)
     ASSERT_TRUE(tv::core::NamedForm(QStringLiteral("TfrmBfy")));
     TfrmBfy f;
     f.show();
+    // Column headers are the bare names; only labels end in "：".
+    for (int c = 0; c < f.cxGrid->ColumnCount(); ++c)
+        EXPECT_FALSE(f.cxGrid->column(c).caption.endsWith(QStringLiteral("："))) << f.cxGrid->column(c).caption.toStdString();
+    EXPECT_GE(f.cxGrid->columnByCaption(QStringLiteral("门卡押金")), 0);
     EXPECT_EQ(f.dtStart->date(), QDate(2016, 3, 20));
     EXPECT_EQ(slips(), QStringList{"Bfd0000003"});
     f.dtStart->setDate(QDate(2016, 3, 1));
