@@ -186,6 +186,17 @@ TEST_F(PaidBillCorrection, EditingRecomputesTheDueAmountAndMonthButNotTheMoneyRe
     f.FeeExit(f.edtFwzj);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
     f.edtFwzj->setText(QStringLiteral("1000"));
+    // Typed key by key with a letter inside: the digits before it never reach the row.
+    dialogs.clear();
+    for (const char* t : {"7", "78", "78o", "78o0"}) {
+        f.edtFwzj->setText(QString::fromLatin1(t));
+        emit f.edtFwzj->textEdited(f.edtFwzj->text());
+    }
+    f.FeeExit(f.edtFwzj);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+    EXPECT_EQ(cb->FieldByName(QStringLiteral("fwzj")).AsFloat(), 1000);
+    EXPECT_EQ(cb->FieldByName(QStringLiteral("ysje")).AsFloat(), 1050);
+    EXPECT_EQ(f.edtFwzj->text(), QStringLiteral("1000"));
 
     // The bill month follows the period start: the 1st belongs to the month before.
     struct Case {
