@@ -529,6 +529,20 @@ TEST_F(CheckInForm, StartDateAndSettlementDayLeftComputeAgain)
     EXPECT_EQ(f.edtRzds->text(), QStringLiteral("0"));
     EXPECT_EQ(field("ysje"), QStringLiteral("1600"));
     EXPECT_EQ(dialogs.count(), 0);
+    // The rent typed with a letter in it: refused whole, the rent and the total stay.
+    const QString rent = field("yjfy");
+    for (const char* typed : {"25x5", "2,500", "25..0"}) {
+        SCOPED_TRACE(typed);
+        dialogs.clear();
+        f.edtYjfy->setFocus();
+        f.edtYjfy->selectAll();
+        QTest::keyClicks(f.edtYjfy, QString::fromLatin1(typed));
+        f.AmountExit(f.edtYjfy);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+        EXPECT_EQ(field("yjfy"), rent);
+        EXPECT_EQ(field("ysje"), QStringLiteral("1600"));
+        EXPECT_EQ(f.edtYjfy->text(), rent);
+    }
 }
 
 TEST_F(CheckInForm, ARefusedSaveKeepsTheFormOpenWithTheReason)
