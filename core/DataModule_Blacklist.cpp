@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/ascidnum.h"
 
 bool CheckCloudBlacklist(const QString& idNo, QString& verdict)
 {
@@ -52,4 +53,10 @@ bool CheckCloudBlacklist(const QString& idNo, QString& verdict)
         verdict = QStringLiteral("黑名单查询失败，该身份证号未能进行黑名单核查：") + QString::fromUtf8(e.what());
         return false;
     }
+}
+
+bool IsSharedBlacklistNumber(const QString& sfzh)
+{
+    TIDNumInfo info;
+    return ParseIdNumber(sfzh, info) && info.IdKind == 1;
 }

@@ -10,3 +10,7 @@
 // so it is never mistaken for "not listed". A port setting that is not a
 // number raises before any connection attempt.
 bool CheckCloudBlacklist(const QString& idNo, QString& verdict);
+
+// true for the numbers the shared blacklist takes: a valid 18-character
+// resident ID number. Anything else is never written there.
+bool IsSharedBlacklistNumber(const QString& sfzh);

@@ -997,7 +997,7 @@ void TfrmMain_tp::loadQzbj()
                                      "expand10=1 ")
                 + settleDaysCondition(T) + ZtAndClause + QStringLiteral(" order by zjyxq"),
             cdsQzbj);
-    rebuildIntegrity(QStringLiteral(" and fw_code in (select code from baseinfo where flag=4 and expand10=1 and "
+    readIntegrity(QStringLiteral(" and fw_code in (select code from baseinfo where flag=4 and expand10=1 and "
                                     "DATEDIFF(day, zjyxq, cast(convert(char(10), ")
                      + T + QStringLiteral(", 126) as datetime))>0") + ZtAndClause + QStringLiteral(")"));
 }
@@ -1014,7 +1014,7 @@ void TfrmMain_tp::loadDq()
                 + T + QStringLiteral(",a.enddate)<=") + due + ZtAliasClause + QStringLiteral(" order by DateDiff(\"day\", ")
                 + T + QStringLiteral(",a.enddate)"),
             cdsDq);
-    rebuildIntegrity(QStringLiteral(" and fw_code in (select fw_code from client_into where istrue=1 and DateDiff(day, ")
+    readIntegrity(QStringLiteral(" and fw_code in (select fw_code from client_into where istrue=1 and DateDiff(day, ")
                      + T + QStringLiteral(" , enddate) <= ") + due + ZtAndClause + QStringLiteral(")"));
 }
 
@@ -1044,22 +1044,12 @@ void TfrmMain_tp::loadYzht()
             cdsYzht_dq);
 }
 
-void TfrmMain_tp::rebuildIntegrity(const QString& houseCondition)
+void TfrmMain_tp::readIntegrity(const QString& houseCondition)
 {
-    // The integrity analysis's rule; a day paid early counts 0, not a bonus.
-    const QString score = tv::core::IntegrityScoreSql(QStringLiteral("sum(case when qfday1>0 then qfday1 else 0 end)"));
-    // One batch, so the server replaces the account's rows in one transaction:
-    // a failure keeps the previous rows, and another operator's list never
-    // finds them half rebuilt.
-    const QStringList batch = {
-        QStringLiteral("delete cx_zs") + ZtWhereClause,
-        QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,cxzs,cxdj,ztname) select glc,fw_id,fw_code,lxr,")
-            + score + QLatin1Char(',') + tv::core::IntegrityGradeSql(score)
-            + QStringLiteral(",ztname from cb where istrue=1 and isover=1") + ZtAndClause + houseCondition
-            + QStringLiteral(" group by glc,fw_id,fw_code,lxr,ztname"),
-    };
-    ExecSql(batch.join(QStringLiteral(";\n")));
-    OpenSql(QStringLiteral("select id,fw_code,cxzs,cxdj,ztname from cx_zs") + ZtWhereClause, cdsBill);
+    // Computed for display only, by the rule every window scores with: the
+    // account's integrity table keeps its last full analysis rather than the
+    // rows of this page's houses.
+    OpenSql(tv::core::IntegrityScoresSql(houseCondition), cdsBill);
 }
 
 const CellStyle* TfrmMain_tp::IdleDaysStyle(const QString& cellText)

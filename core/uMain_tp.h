@@ -153,7 +153,7 @@ private:
     void loadYzbj();
     void loadGdzc();
     void loadYzht();
-    void rebuildIntegrity(const QString& houseCondition);
+    void readIntegrity(const QString& houseCondition);
     void exportGrid(Grid* grid);
     void runMainAction(const char* name);
     DataSet* makeDataSet(const char* name, const char* source);

@@ -19,12 +19,6 @@ QString OwnBlacklistQuerySql(const QString& name, const QString& idNo)
            + ZtAndClause + QStringLiteral(" and isnull(sfzh,'') like ") + SqlLikeContains(idNo);
 }
 
-bool IsSharedBlacklistNumber(const QString& sfzh)
-{
-    TIDNumInfo info;
-    return ParseIdNumber(sfzh, info) && info.IdKind == 1;
-}
-
 QString SharedLookupSql(const QString& sfzh)
 {
     return QStringLiteral("select id from up_data..hmd where sfzh=") + SqlText(sfzh);

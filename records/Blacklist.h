@@ -2,6 +2,8 @@
 // The tenant blacklists: the account's own list (table hmd on the data server)
 // and the list all accounts share (up_data..hmd on the account server). Only a
 // valid 18-character resident ID number is ever written to the shared list.
+#include "core/DataModule_Blacklist.h"
+
 #include <QString>
 
 namespace tv::records {
@@ -27,8 +29,8 @@ enum class SharedWrite {
     Unreachable,  // the account server could not be reached: nothing written
 };
 
-// true for the numbers the shared list takes.
-bool IsSharedBlacklistNumber(const QString& sfzh);
+// true for the numbers the shared list takes (check-out uses it too).
+using ::IsSharedBlacklistNumber;
 
 // Inserts the person with flag 2, or sets flag 2 and appends
 // "、帐号：" + account + "增加备注" + memo to the memo of the row there.

@@ -10,7 +10,7 @@ const QString kPaidBills = QStringLiteral(" from cb where istrue=1 and isover=1"
 // One row per house and client: bills of a house booked under two building
 // labels (the house moved) are one score, not two partial ones.
 const QString kHouseGroup = QStringLiteral(" group by fw_id,fw_code,lxr,ztname");
-const QString kLateDays = QStringLiteral("sum(isnull(qfday1,0))");
+const QString kLateDays = IntegrityLateDaysSql();
 } // namespace
 
 QString IntegrityRuleText()
@@ -51,18 +51,6 @@ QStringList RebuildIntegrityTableSql()
 QString IntegrityTableSql()
 {
     return QStringLiteral("select * from cx_zs") + ZtWhereClause + QStringLiteral(" order by fw_code");
-}
-
-QString IntegrityScoresSql(const QString& houseCondition)
-{
-    const QString score = IntegrityScoreSql(kLateDays);
-    // Only the house's current tenant: a former tenant's bills on the same
-    // house, or another account's house with the same code, never lend a score.
-    return QStringLiteral("select max(glc) as glc,fw_id,fw_code,lxr,ztname,") + score + QStringLiteral(" as cxzs,")
-           + IntegrityGradeSql(score) + QStringLiteral(" as cxdj") + kPaidBills + ZtAndClause + houseCondition
-           + QStringLiteral(" and lxr in (select c.zkhname from client_into c where c.istrue=1 "
-                            "and c.fw_code=cb.fw_code and c.ztname=cb.ztname)")
-           + kHouseGroup;
 }
 
 QString IntegrityDetailSql(const QString& roomFilter, const QString& clientFilter)

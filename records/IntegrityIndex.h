@@ -13,6 +13,7 @@ namespace tv::records {
 // The score for a sum of late days (an SQL expression), and the grade for a
 // score: the rule itself lives in the core, which the home page uses too.
 using tv::core::IntegrityGradeSql;
+using tv::core::IntegrityLateDaysSql;
 using tv::core::IntegrityScoreSql;
 
 // The text under the analysis grid: what the rule does.
@@ -34,8 +35,9 @@ QString IntegrityTableSql();
 // Computed from the late days as the analysis last left them, for the current
 // tenant of each house in the set; cx_zs is left as the analysis made it.
 // houseCondition: " and fw_code in (...)", applied to the bills.
-// Columns: glc, fw_id, fw_code, lxr, ztname, cxzs, cxdj.
-QString IntegrityScoresSql(const QString& houseCondition);
+// Columns: glc, fw_id, fw_code, lxr, ztname, cxzs, cxdj. The home page
+// reads the same, so it lives in the core.
+using tv::core::IntegrityScoresSql;
 
 // --- the detail window: the paid bills behind a score, by room and client filter.
 QString IntegrityDetailSql(const QString& roomFilter, const QString& clientFilter);

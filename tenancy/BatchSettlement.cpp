@@ -162,7 +162,9 @@ QString WorkListSql()
 
 QString EmptyWorkListSql()
 {
-    return QStringLiteral("select a.*,b.tp from fw_data_xzl_my..plcb a,fw_data_xzl_my..baseinfo b where a.fw_id=b.id and 1=0");
+    return QStringLiteral("select a.*,b.tp from fw_data_xzl_my..plcb a,fw_data_xzl_my..baseinfo b where a.fw_id=b.id and 1=0 "
+                          "and a.ztname=")
+        + ownRows();
 }
 
 int AdvanceDaysValue(const QString& text)
@@ -235,7 +237,7 @@ bool isMonthText(const QString& t) { return t.size() == 6 && !ReadingMonth(t.lef
 
 } // namespace
 
-void BatchRun::makeBill(ClientDataSet& list, const QString& room, const QString& month)
+void BatchRun::makeBill(BatchRunResult& r, ClientDataSet& list, const QString& room, const QString& month)
 {
     ClientDataSet& cb = *DM->cdsCb;
     ClientDataSet& house = *DM->cdspublic2;
@@ -282,9 +284,9 @@ void BatchRun::makeBill(ClientDataSet& list, const QString& room, const QString&
     how.writePayDate = false;
     QStringList notes;
     CompleteReadingBill(&cb, month, how, &notes);
+    // Kept with the run's other lines: cb_error.txt and the reopened memo show them too.
     for (const QString& n : notes)
-        if (memo)
-            memo(n);
+        note(r, n);
     cb.Post();
 }
 
@@ -331,7 +333,7 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
                         if (DM->cdspublic2->IsEmpty()) {
                             note(r, head + room + QStringLiteral("无法识别"));
                         } else {
-                            makeBill(list, room, month);
+                            makeBill(r, list, room, month);
                             io.saveUnit(cb); // this house's bill alone
                             ++r.done;
                         }

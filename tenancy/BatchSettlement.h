@@ -74,7 +74,7 @@ public:
 
 private:
     void note(BatchRunResult& r, const QString& line);
-    void makeBill(tv::data::ClientDataSet& list, const QString& room, const QString& month);
+    void makeBill(BatchRunResult& r, tv::data::ClientDataSet& list, const QString& room, const QString& month);
 };
 
 // cb_error.txt: the last run's lines (UTF-8); reading a missing file gives none.

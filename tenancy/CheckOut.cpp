@@ -8,8 +8,10 @@
 
 #include "classlib/csAllClass.h"
 #include "core/DataModule.h"
+#include "core/DataModule_Blacklist.h"
 #include "core/DataModule_DocNo.h"
 #include "core/DataModule_Records.h"
+#include "core/IntegrityRule.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
@@ -128,9 +130,11 @@ CheckoutAmounts ReadCheckoutAmounts(ClientDataSet& c)
 TenantScore CheckOutScore(const QString& houseId)
 {
     ClientDataSet* c = DM->cdsPublic1;
-    // Days late not yet worked out (null) count as none, not as a null score.
-    OpenSql(QStringLiteral("select count(fw_id) as cs,100-sum(isnull(qfday1,0)) as cxzs from fw_data_xzl_my..cb where "
-                           "istrue=1 and isover=1 and fw_id=")
+    // The integrity analysis's rule: early payments offset nothing and the
+    // score stops at 0, so the verdict the blacklist gets matches its grade.
+    OpenSql(QStringLiteral("select count(fw_id) as cs,")
+                + tv::core::IntegrityScoreSql(tv::core::IntegrityLateDaysSql())
+                + QStringLiteral(" as cxzs from fw_data_xzl_my..cb where istrue=1 and isover=1 and fw_id=")
                 + SqlInteger(houseId) + ZtAndClause
                 + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1") + ZtAndClause
                 + QStringLiteral(") group by fw_id"),
@@ -146,7 +150,8 @@ TenantScore CheckOutScore(const QString& houseId)
 
 std::optional<BlacklistVerdict> CheckOutVerdict(const TenantScore& score, const QString& idNo)
 {
-    if (idNo.size() <= 15 || score.bills <= 5)
+    // The shared list takes valid 18-character numbers only, as its own window does.
+    if (!IsSharedBlacklistNumber(idNo) || score.bills <= 5)
         return std::nullopt;
     if (score.score <= 60)
         return BlacklistVerdict{2, QStringLiteral("退房识别为不诚信"), QStringLiteral("退房时识别此人为不诚信")};
@@ -225,7 +230,7 @@ bool ConfirmCheckoutReadings(const QString& houseId, const QString& prevWater, c
 void OpenCheckOutDataSet(ClientDataSet* cds)
 {
     if (!cds->Active())
-        OpenSql(QStringLiteral("select * from fw_data_xzl_my..tf where id=0"), cds);
+        OpenSql(QStringLiteral("select * from fw_data_xzl_my..tf where id=0") + ZtAndClause, cds);
 }
 
 void StartCheckOutRow(ClientDataSet* cds)
@@ -463,16 +468,46 @@ void StartHandCheckOutRow(ClientDataSet* cds)
     put(c, "ztname", ZtName);
 }
 
+namespace {
+
+// A reading or amount of the row differs from the stored row.
+bool amountsChanged(ClientDataSet& c)
+{
+    static const char* const names[] = {"yj1", "yj2", "yj3", "yj4", "thfz", "wyj", "lsfy", "ydfy", "dsf", "swf",
+                                        "field1", "field2", "field3", "field4", "field5", "field6", "upls", "lskd",
+                                        "lsyl1", "upydl", "dbkd", "ydl1"};
+    QStringList columns;
+    for (const char* n : names)
+        columns << QLatin1String(n);
+    ClientDataSet* stored = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from fw_data_xzl_my..tf where id=")
+                + SqlInteger(text(c, "id").trimmed()) + ZtAndClause,
+            stored);
+    stored->First();
+    if (stored->IsEmpty())
+        return true;
+    for (const char* n : names)
+        if (std::abs(num(c, n) - num(*stored, n)) > 1e-9)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void SaveCheckOutCorrection(ClientDataSet* cds)
 {
     ClientDataSet& c = *cds;
     const bool inserting = c.State() == tv::data::DataSetState::Insert;
     ensureEditing(c);
-    const CheckoutAmounts a = ReadCheckoutAmounts(c);
-    put(c, "yj", a.yj1 + a.yj2 + a.yj3 + a.yj4);
-    const double refund = CheckoutRefund(a);
-    put(c, "tfje", refund);
-    put(c, "dxze", money(refund));
+    // A correction of the memo or a date keeps the refund as it was paid out;
+    // deposit and refund follow only a reading or an amount.
+    if (inserting || amountsChanged(c)) {
+        const CheckoutAmounts a = ReadCheckoutAmounts(c);
+        put(c, "yj", a.yj1 + a.yj2 + a.yj3 + a.yj4);
+        const double refund = CheckoutRefund(a);
+        put(c, "tfje", refund);
+        put(c, "dxze", money(refund));
+    }
 
     tv::core::UnitOfWork uow;
     uow.exec(LogInsertSql(inserting ? QStringLiteral("新增退房数据") : QStringLiteral("修改退房数据"), text(c, "fw_code"),
@@ -507,8 +542,10 @@ QString CancelCheckOutRefusal(ClientDataSet* cds)
         return rentedRefusal(code);
     // Only the room's latest check-out: an older one would bring back a
     // tenancy the later ones already followed.
+    // Rows added by 补退房数据 end no tenancy: they are not the check-out to undo.
     OpenSql(QStringLiteral("select top 1 id from fw_data_xzl_my..tf where fw_code=") + SqlText(code) + ZtAndClause
-                + QStringLiteral(" order by tfdate desc,id desc"),
+                + QStringLiteral(" and id in (select tf_id from fw_data_xzl_my..client_into where fw_code=")
+                + SqlText(code) + ZtAndClause + QStringLiteral(") order by tfdate desc,id desc"),
             p);
     p->First();
     if (!p->IsEmpty() && text(*p, "id") != text(c, "id"))

@@ -64,16 +64,17 @@ struct CheckoutAmounts {
 double CheckoutRefund(const CheckoutAmounts& a);
 CheckoutAmounts ReadCheckoutAmounts(tv::data::ClientDataSet& tf);
 
-// The tenant's integrity: 100 − Σ qfday1 over the house's paid current bills
-// of current tenants, with their number (no such bill: 0 and 0).
+// The tenant's integrity by the core's rule (late days of the house's paid
+// current bills of current tenants, early ones counted 0, never below 0),
+// with the number of bills (no such bill: 0 and 0).
 struct TenantScore {
     int bills = 0;
     int score = 0;
 };
 TenantScore CheckOutScore(const QString& houseId);
 
-// What the check-out writes to the shared blacklist: only for an ID number
-// longer than 15 characters and more than 5 paid bills. 60 or less: flag 2,
+// What the check-out writes to the shared blacklist: only for a valid
+// 18-character ID number and more than 5 paid bills. 60 or less: flag 2,
 // 61 to 89: flag 1, 90 or more: flag 0, each with the memo a new row gets
 // and the text appended to a known row's memo.
 struct BlacklistVerdict {

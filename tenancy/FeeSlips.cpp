@@ -66,7 +66,7 @@ void RecomputeFeeSlipTotal(ClientDataSet& slip)
 
 qint64 StartNewFeeSlip(ClientDataSet& slip, const QString& houseId, const QString& roomCode, const QString& label)
 {
-    OpenSql(QStringLiteral("select * from fw_data_xzl_my..bfy where id=0"), &slip);
+    OpenSql(QStringLiteral("select * from fw_data_xzl_my..bfy where id=0") + ZtAndClause, &slip);
     const qint64 id = GetMaxId(QStringLiteral("bfy"));
     QString number;
     NextDocumentNumber(6, number);

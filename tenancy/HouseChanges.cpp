@@ -59,20 +59,37 @@ QString ForcedChangeAllSql()
     return QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4") + ZtAndClause + kOrderById;
 }
 
-QString TenancyPeriodSql(const QString& houseCode)
+namespace {
+
+QString houseAccountClause(const QString& houseAccount)
 {
-    return QStringLiteral("select id,jzlx from fw_data_xzl_my..client_into where istrue=1 and fw_code=")
-           + SqlText(houseCode) + ZtAndClause;
+    return houseAccount.isEmpty() ? ZtAndClause : QStringLiteral(" and ztname=") + SqlText(houseAccount);
+}
+
+} // namespace
+
+QString TenancyPeriodSql(const QString& houseId, const QString& houseAccount)
+{
+    return QStringLiteral("select id,jzlx from fw_data_xzl_my..client_into where istrue=1 and fw_id=")
+           + SqlInteger(houseId) + houseAccountClause(houseAccount);
+}
+
+QString PeriodNotReadMessage()
+{
+    return QStringLiteral("没有读到该房屋的收费类型，不能保存，请重新查询后再处理！");
 }
 
 void SaveForcedChange(ClientDataSet& houses, const QString& period)
 {
     const QString houseId = SqlInteger(houses.FieldByName(QStringLiteral("id")).AsString());
+    const QString account = houseAccountClause(houses.FieldByName(QStringLiteral("ztname")).AsString());
     if (houses.State() == tv::data::DataSetState::Edit || houses.State() == tv::data::DataSetState::Insert)
         houses.Post();
     tv::core::UnitOfWork unit;
-    unit.exec(QStringLiteral("update client_into set jzlx=") + SqlText(period) + QStringLiteral(" where istrue=1 and fw_id=")
-              + houseId + ZtAndClause);
+    // An empty period would block every later bill of the tenancy.
+    if (!period.trimmed().isEmpty())
+        unit.exec(QStringLiteral("update client_into set jzlx=") + SqlText(period)
+                  + QStringLiteral(" where istrue=1 and fw_id=") + houseId + account);
     unit.apply(houses);
     unit.commit();
 }

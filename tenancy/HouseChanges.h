@@ -23,10 +23,14 @@ namespace tv::tenancy {
 QString ForcedChangeTenanciesSql();   // the current tenancies of the grid's lookup
 QString ForcedChangeSearchSql(const QString& codeText, const QString& internalCodeText);
 QString ForcedChangeAllSql();
-QString TenancyPeriodSql(const QString& houseCode);   // id, jzlx of the house's current tenancy
-// Writes the period into the house's current tenancy (none for a vacant house)
-// and applies the house row, as one unit; throws UnitOfWorkError, leaving the
-// house row's change pending.
+// id, jzlx of the house's current tenancy, by house id within the house's
+// account (the head office sees every account's houses).
+QString TenancyPeriodSql(const QString& houseId, const QString& houseAccount);
+// The refusal of a save whose period could not be read.
+QString PeriodNotReadMessage();
+// Writes the period into the house's current tenancy (none for a vacant house;
+// an empty period is never written) and applies the house row, as one unit;
+// throws UnitOfWorkError, leaving the house row's change pending.
 void SaveForcedChange(tv::data::ClientDataSet& houses, const QString& period);
 
 // --- 房屋信息显示的顺序调整 -------------------------------------------------------

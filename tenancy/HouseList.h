@@ -33,9 +33,12 @@ QString BuildingLabelsSql();
 inline const QString kAllBuildings = QStringLiteral("全部楼栋");
 
 // Listing modes: how the grid was last filled, so an action can refill it.
+// A building label is kept apart from the mode: labels such as "0", "1" or
+// "3" are buildings, never modes.
 inline const QString kModeSearch = QStringLiteral("0");
 inline const QString kModeVacant = QStringLiteral("1");
 inline const QString kModeAll = QStringLiteral("3");
+inline const QString kModeBuilding = QStringLiteral("4");
 
 // --- row colour
 enum class HouseRowColour { Default, Rented, Due, NoPaidUntil };

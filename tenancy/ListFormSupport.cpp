@@ -1,4 +1,5 @@
 #include "tenancy/ListFormSupport.h"
+#include "tenancy/ReadingCorrection.h"
 
 #include "classlib/csAllClass.h"
 #include "classlib/csForm.h"
@@ -205,12 +206,7 @@ bool PickHouse(const std::function<QWidget*()>& picker)
 
 void OpenBillReadingCorrection(ClientDataSet* bills, const QString& title)
 {
-    const QString lockedBy = FieldText(*bills, "cb_jsr");
-    if (!lockedBy.isEmpty() && lockedBy != OperatorCode) {
-        tv::core::Info(QStringLiteral("该数据已经加锁，加锁人才可以修改刻度!"));
-        return;
-    }
-    if (!CanEditAudited(bills))
+    if (!CanCorrectBillReadings(bills))
         return;
     const tv::core::FormFactory factory = tv::core::NamedForm(QStringLiteral("TfrmEdit_sdkd"));
     if (!factory) {

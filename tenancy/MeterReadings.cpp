@@ -273,17 +273,10 @@ bool RefreshReadingPeriod(ClientDataSet* cb)
 
 bool ReloadPreviousReadings(ClientDataSet* cb)
 {
-    bool prepared = RefreshReadingPeriod(cb);
-    const QString houseId = text(*cb, "fw_id");
-    if (houseId.isEmpty() || !editing(cb))
-        return prepared;
-    const QString m = ReadingMonth(text(*cb, "cb_year"), text(*cb, "cb_month"));
-    const QString period = chargeTypeOf(houseId);
-    if (m.isEmpty() || period.isEmpty() || text(*cb, "jfdate").isEmpty())
-        return prepared;
-    // The bill's tenant is its lxr.
-    PreparePeriod(cb, m, houseId, text(*cb, "lxr"), period, PeriodDayText(whole(*cb, "jfdate"), m));
-    return true;
+    // The previous readings are those of the house's current tenant: a new
+    // reading has no lxr yet, and matching on it would fall back to the
+    // check-in's readings and bill every unit used since.
+    return RefreshReadingPeriod(cb);
 }
 
 QString NewReadingRefusal(const QString& houseId, const QString& billMonth)

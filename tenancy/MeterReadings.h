@@ -89,7 +89,7 @@ void TakePickedHouse(tv::data::ClientDataSet* cb);
 // month (row in insert or edit state, house and month set); clears the house
 // when its tenancy has no payment period. True when a period was prepared.
 bool RefreshReadingPeriod(tv::data::ClientDataSet* cb);
-// 重取前刻度: the period prepared again, the tenant matched by the bill's lxr.
+// 重取前刻度: the period prepared again for the house's current tenant.
 bool ReloadPreviousReadings(tv::data::ClientDataSet* cb);
 
 // The refusal for a new reading of the house in the month, or "" when it may be saved.

@@ -195,9 +195,19 @@ PaymentUndo PaymentUndoFor(ClientDataSet& cb)
         u.statements << QStringLiteral("update fw_data_xzl_my..baseinfo set zjyxq=") + isoDate(reading) + where
                             + QStringLiteral(" and zjyxq=") + isoDate(until) + ZtAndClause;
 
+    // The rent the payment replaced, kept on the bill, goes back unless the
+    // house's rent was changed again since. Bills paid before the rent was
+    // kept carry none and leave the rent as it is.
+    const double rentSet = num(cb, "fwzj_new");
+    auto* kept = cb.FindField(QLatin1String(kRentBeforePayment));
+    if (rentSet != 0 && kept && !kept->IsNull() && kept->AsFloat() > 0)
+        u.statements << QStringLiteral("update fw_data_xzl_my..baseinfo set myzj=")
+                            + SqlDecimal(QString::number(kept->AsFloat(), 'f', 2))
+                            + QStringLiteral(" where flag=4 and id=") + house + QStringLiteral(" and myzj=")
+                            + SqlDecimal(QString::number(rentSet, 'f', 2)) + ZtAndClause;
+
     // Settlement date as the tenancy's earlier paid bill left it, or as the
-    // check-in did. The rent stays: the payment only put back the rent of the
-    // billing time, and the bill does not record what the house had before.
+    // check-in did.
     QDate settle;
     OpenSql(QStringLiteral("select top 1 zjyxq_sd") + otherPaidBills(cb, false) + tenancyMatch(cb, "hth", "lxr")
                 + QStringLiteral(" order by thismonth desc,id desc"),
@@ -256,7 +266,9 @@ void CancelPaidBill(ClientDataSet& cb)
         for (const QString& sql : u.statements)
             uow.exec(sql);
     uow.exec(LogInsertSql(QStringLiteral("取消收费"), text(cb, "fw_code"), text(cb, "lxr")));
-    uow.exec(QStringLiteral("update cb set isover=0 where isover=1 and id=") + id + ZtAndClause, 1,
+    uow.exec(QStringLiteral("update cb set isover=0,") + QLatin1String(kRentBeforePayment)
+                 + QStringLiteral("=null where isover=1 and id=") + id + ZtAndClause,
+             1,
              QStringLiteral("该收费信息已经取消收费！"));
     uow.commit();
 }

@@ -166,10 +166,27 @@ PaymentStatements PaymentStatementsFor(ClientDataSet& cb)
         s.houseRent = QStringLiteral("update fw_data_xzl_my..baseinfo set myzj=")
             + SqlDecimal(QString::number(rent, 'f', 2)) + QStringLiteral(" where flag=4 and id=") + house + ZtAndClause;
     auto* jf = cb.FindField(QStringLiteral("jfdate"));
+    // Only the bill that moves the house's paid-until forwards sets the
+    // settlement day: an older bill paid late must not pull it back. Run
+    // before the paid-until moves.
     if (const auto day = SettleDayAfterPayment(until, jf ? int(jf->AsInteger()) : 0))
         s.settleDay = QStringLiteral("update fw_data_xzl_my..client_into set jfdate=") + SqlInteger(qint64(*day))
-            + QStringLiteral(" where istrue=1 and fw_id=") + house + ZtAndClause;
+            + QStringLiteral(" where istrue=1 and fw_id=") + house + ZtAndClause
+            + QStringLiteral(" and (select count(*) from fw_data_xzl_my..baseinfo where flag=4 and id=") + house
+            + QStringLiteral(" and (zjyxq is null or zjyxq<") + SqlText(iso(until)) + QStringLiteral(")") + ZtAndClause
+            + QStringLiteral(")>0");
     return s;
+}
+
+const char* const kRentBeforePayment = "znj";
+
+double HouseRentNow(const QString& houseId)
+{
+    OpenSql(QStringLiteral("select isnull(myzj,0) as myzj from fw_data_xzl_my..baseinfo where flag=4 and id=")
+                + SqlInteger(houseId) + ZtAndClause,
+            DM->cdsPublic);
+    DM->cdsPublic->First();
+    return DM->cdsPublic->IsEmpty() ? 0.0 : num(*DM->cdsPublic, "myzj");
 }
 
 qint64 CollectPayment(ClientDataSet& cb)
@@ -185,6 +202,14 @@ qint64 CollectPayment(ClientDataSet& cb)
     const qint64 id = cb.FieldByName(QStringLiteral("id")).AsInteger();
     const PaymentStatements s = PaymentStatementsFor(cb);
     const QString logSql = LogInsertSql(QStringLiteral("修改"), text(cb, "fw_code"), text(cb, "lxr"));
+    // The rent the payment replaces, kept on the bill so that taking the
+    // payment back can put it back; the unit checks it still holds.
+    QString rentBefore;
+    if (!s.houseRent.isEmpty()) {
+        const double before = HouseRentNow(text(cb, "fw_id"));
+        cb.FieldByName(QLatin1String(kRentBeforePayment)).setAsFloat(before);
+        rentBefore = SqlDecimal(QString::number(before, 'f', 2));
+    }
     cb.Post();
 
     // Another payment of the account may take the same number meanwhile: the
@@ -199,7 +224,13 @@ qint64 CollectPayment(ClientDataSet& cb)
             }
             tv::core::UnitOfWork uow;
             RequireFreeNumber(uow, 7, n, id);
-            for (const QString& sql : {s.houseDates, s.housePaidUntil, s.houseRent, s.settleDay})
+            if (!rentBefore.isEmpty())
+                uow.require(QStringLiteral("select id from fw_data_xzl_my..baseinfo where flag=4 and id=")
+                                + SqlInteger(text(cb, "fw_id")) + QStringLiteral(" and isnull(myzj,0)=") + rentBefore
+                                + ZtAndClause,
+                            QStringLiteral("房屋租金已被他人修改，请重新收费！"));
+            // The settlement day first: it checks the paid-until before it moves.
+            for (const QString& sql : {s.settleDay, s.houseDates, s.housePaidUntil, s.houseRent})
                 if (!sql.isEmpty())
                     uow.exec(sql);
             uow.exec(logSql);
@@ -291,14 +322,15 @@ QString BuildingLabelsSql()
 QString ReceiptSql(qint64 billId)
 {
     return QStringLiteral("select c.expand20 as cmemo,c.mj as mj") + printColumns()
-        + QStringLiteral(" where b.istrue=1 and a.fw_id=b.fw_id and c.flag=4 and a.fw_id=c.id and a.id = ") + SqlInteger(billId);
+        + QStringLiteral(" where b.istrue=1 and a.fw_id=b.fw_id and c.flag=4 and a.fw_id=c.id and a.id = ") + SqlInteger(billId)
+        + ZtAliasClause + QStringLiteral(" and a.ztname=b.ztname and a.ztname=c.ztname");
 }
 
 QString SingleReceiptSql(qint64 billId)
 {
     return QStringLiteral("select c.expand20 as cmemo,c.expand1 as mj") + printColumns()
         + QStringLiteral(" where b.istrue=1 and a.fw_id=b.fw_id and a.isover=0 and a.iscb=1 and c.flag=4 and a.fw_id=c.id and a.id = ")
-        + SqlInteger(billId);
+        + SqlInteger(billId) + ZtAliasClause + QStringLiteral(" and a.ztname=b.ztname and a.ztname=c.ztname");
 }
 
 QString NoticeSql(const QString& houseId, const QString& month)

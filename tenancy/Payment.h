@@ -62,12 +62,19 @@ void StartCollecting(tv::data::ClientDataSet& cb);
 // stays in the dataset (CancelUpdates drops it).
 qint64 CollectPayment(tv::data::ClientDataSet& cb);
 
+// The bill column that keeps the house rent a payment replaced (only when
+// the payment changes the rent): cb's late-fee column, which nothing else
+// writes, reads or adds into a total. Taking the payment back restores it.
+extern const char* const kRentBeforePayment;
+// The house's monthly rent as stored now (0 when none).
+double HouseRentNow(const QString& houseId);
+
 // The statements of the unit, in order (without the bill itself).
 struct PaymentStatements {
     QString houseDates;      // zjyxq_sd, then zjyxq, forwards only ("" when the bill has none)
     QString housePaidUntil;
     QString houseRent;       // "" when fwzj_new is 0
-    QString settleDay;       // "" when it stays
+    QString settleDay;       // "" when it stays; only when this bill moves the paid-until (run first)
 };
 PaymentStatements PaymentStatementsFor(tv::data::ClientDataSet& cb);
 

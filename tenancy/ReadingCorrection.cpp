@@ -35,7 +35,8 @@ QString text(ClientDataSet& c, const char* name)
 
 void put(ClientDataSet& c, const char* name, double v) { c.FieldByName(QLatin1String(name)).setAsFloat(v); }
 
-// The house's tariffs and whether the bill's tenancy is charged for the utility.
+// The house's meter multipliers and minimums, and whether the bill's tenancy
+// is charged for the utility.
 struct BillTariff {
     TenancyHouse house;
     bool waterExempt = false;
@@ -55,16 +56,25 @@ BillTariff tariffOf(ClientDataSet& cb)
     p->First();
     if (!p->IsEmpty())
         t.house = ReadTenancyHouse(*p);
+    // The bill's tenancy: by its contract; a bill without one by its client,
+    // the latest tenancy of that client in the house; failing that the
+    // house's current tenancy.
     const QString hth = text(cb, "hth").trimmed();
-    if (!hth.isEmpty()) {
-        OpenSql(QStringLiteral("select isls,isdf from fw_data_xzl_my..client_into where fw_id=") + SqlInteger(houseId)
-                    + QStringLiteral(" and hth=") + SqlText(hth) + ZtAndClause,
-                p);
-        p->First();
-        if (!p->IsEmpty()) {
-            t.waterExempt = p->FieldByName(QStringLiteral("isls")).AsBoolean();
-            t.powerExempt = p->FieldByName(QStringLiteral("isdf")).AsBoolean();
-        }
+    const QString clientId = text(cb, "kh_id").trimmed();
+    QString which;
+    if (!hth.isEmpty())
+        which = QStringLiteral(" and hth=") + SqlText(hth);
+    else if (IsSqlInteger(clientId) && clientId.toLongLong() != 0)
+        which = QStringLiteral(" and kh_id=") + SqlInteger(clientId);
+    else
+        which = QStringLiteral(" and istrue=1");
+    OpenSql(QStringLiteral("select isls,isdf from fw_data_xzl_my..client_into where fw_id=") + SqlInteger(houseId)
+                + which + ZtAndClause + QStringLiteral(" order by id desc"),
+            p);
+    p->First();
+    if (!p->IsEmpty()) {
+        t.waterExempt = p->FieldByName(QStringLiteral("isls")).AsBoolean();
+        t.powerExempt = p->FieldByName(QStringLiteral("isdf")).AsBoolean();
     }
     return t;
 }
@@ -90,9 +100,18 @@ bool RepriceCorrectedBill(ClientDataSet* cds, CorrectedBillValue what, QString& 
     r.current = num(c, cur);
     r.usage = num(c, usage);
     r.price = num(c, price);
-    r.replaced = typedUsage; // a typed usage stands as typed
-    if (!ComputeUtility(water ? Utility::Water : Utility::Power, water ? t.waterExempt : t.powerExempt,
-                        water ? t.house.water : t.house.power, water ? WaterItemName : PowerItemName, r, refusal))
+    // A typed usage stands as typed; so does the usage of a bill made on a
+    // replaced meter.
+    const bool billReplaced = c.FieldByName(QLatin1String(water ? "isls" : "isdb")).AsBoolean();
+    r.replaced = typedUsage || billReplaced;
+    // The bill keeps the price it was made with (the tier the engine reached):
+    // a later tariff change must not reprice a past month. Multiplier and
+    // minimum are the house's, as the bill carries none.
+    UtilityTariff tariff = water ? t.house.water : t.house.power;
+    tariff.tiered = false;
+    tariff.flatPrice = r.price;
+    if (!ComputeUtility(water ? Utility::Water : Utility::Power, water ? t.waterExempt : t.powerExempt, tariff,
+                        water ? WaterItemName : PowerItemName, r, refusal))
         return false;
     if (r.fee < 0) {
         refusal = QStringLiteral("【") + (water ? WaterItemName : PowerItemName)

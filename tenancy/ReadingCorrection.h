@@ -1,8 +1,9 @@
 #pragma once
 // 修改水电刻度 without widgets: correcting the readings of a bill (cdsCb) or
 // of a check-out (cdsTf) after the fact. A bill's corrected readings or
-// usage are priced again by the bill engine's utility rule (multiplier,
-// minimum, tiers), its total follows; a paid bill keeps the amount received.
+// usage are priced again at the unit price stored on the bill, with the
+// house's meter multiplier and minimum (tiers are not evaluated again); its
+// total follows; a paid bill keeps the amount received.
 // A check-out keeps its fees and refund: only readings and usages change.
 #include <QString>
 

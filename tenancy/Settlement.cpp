@@ -134,7 +134,7 @@ MonthlySettlement::Outcome MonthlySettlement::run(const SettlementHouse& house)
     const QString room = house.code;
     ClientDataSet& cb = *DM->cdsCb;
 
-    OpenSql(QStringLiteral("select * from cb where id=0"), &cb);
+    OpenSql(QStringLiteral("select * from cb where id=0") + ZtAndClause, &cb);
     const qint64 id = GetMaxId(QStringLiteral("cb"));
     const QString number = NextReceiptNumber();
     cb.Append();

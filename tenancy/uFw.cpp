@@ -665,7 +665,8 @@ void TfrmFw::btnQueryClick()
 
 void TfrmFw::BuildingFilter(const QString& text)
 {
-    ListMode = text;
+    ListMode = kModeBuilding;
+    ListBuilding = text;
     fill(BuildingHousesSql(text));
 }
 
@@ -681,10 +682,10 @@ void TfrmFw::RefillAndReturn(const QString& houseId)
         btnQueryClick();
     else if (ListMode == kModeVacant)
         btnVacantClick();
-    else if (ListMode == kModeAll)
-        btnAllClick();
+    else if (ListMode == kModeBuilding)
+        BuildingFilter(ListBuilding);
     else
-        BuildingFilter(ListMode);
+        btnAllClick();
     if (IsSqlInteger(houseId))
         DM->cdsFw->Locate(QStringLiteral("id"), tv::data::Value(houseId.trimmed().toLongLong()));
 }
@@ -844,7 +845,10 @@ void TfrmFw::EquipmentClick(int n)
 void TfrmFw::btnSaveClick()
 {
     ClientDataSet* ds = DM->cdsFw;
-    if (edt_mj->text().trimmed() == QLatin1String("0")) {
+    // "0.0" or "00" is no area either.
+    bool areaIsNumber = false;
+    const double area = edt_mj->text().trimmed().toDouble(&areaIsNumber);
+    if (areaIsNumber && area == 0) {
         note(QStringLiteral("请填写房屋面积！"));
         return;
     }
@@ -1132,8 +1136,9 @@ void TfrmFw::N19Click()
         return;
     }
     const QString folder = PictureFolder(ProgramDir, current("code"));
+    // A fresh program folder may lack image_dj itself; a failure is silent.
     if (!QDir(folder).exists())
-        QDir().mkdir(folder);   // one level
+        QDir().mkpath(folder);
     if (!tv::system::Desktop::open(folder))
         note(QStringLiteral("不能打开该房号的图片文件夹：") + QDir::toNativeSeparators(folder));
 }

@@ -59,7 +59,8 @@ public:
     using DataSet = tv::data::ClientDataSet;
 
     // --- state
-    QString ListMode = QStringLiteral("3");   // how the grid was last filled
+    QString ListMode = QStringLiteral("3");   // how the grid was last filled (kMode...)
+    QString ListBuilding;                      // the building label, in kModeBuilding
     QString SettleRoomCode;                    // room code held for the payment form
     QString NewId;                              // id of the house being added
 

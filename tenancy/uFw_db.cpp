@@ -4,6 +4,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
+#include "core/DataModule_Records.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
@@ -260,14 +261,15 @@ void TfrmFw_db::switchRoom(bool on)
         return;
     }
     // The house behind the button, by its id: room codes need not follow the building.
-    OpenSql(QStringLiteral("select id,zdb from baseinfo where flag=4 and id=")
-                + SqlInteger(current_->property("houseId").toLongLong()) + ZtAndClause,
+    const qint64 houseId = current_->property("houseId").toLongLong();
+    OpenSql(QStringLiteral("select id,zdb,code from baseinfo where flag=4 and id=") + SqlInteger(houseId) + ZtAndClause,
             cdsTemp);
     if (cdsTemp->RecordCount() == 0) {
         tv::core::Info(QStringLiteral("没有要处理的数据！"));
         return;
     }
     const QString meterNo = cdsTemp->FieldByName(QStringLiteral("zdb")).AsString().trimmed();
+    const QString roomCode = cdsTemp->FieldByName(QStringLiteral("code")).AsString();
     if (meterNo.isEmpty()) {
         tv::core::Info(QStringLiteral("没设置该房号对应的电表编号，请设置后再处理！"));
         return;
@@ -279,6 +281,17 @@ void TfrmFw_db::switchRoom(bool on)
         return;
     }
     pending_ = PendingSwitch{meterNo, current_->text(), on};
+    // Switching a tenant's power must be traceable: who, which room, when.
+    try {
+        OpenSql(QStringLiteral("select zkhname from client_into where istrue=1 and fw_id=") + SqlInteger(houseId)
+                    + ZtAndClause,
+                cdsTemp);
+        cdsTemp->First();
+        const QString tenant = cdsTemp->IsEmpty() ? QString() : cdsTemp->FieldByName(QStringLiteral("zkhname")).AsString();
+        ExecSql(LogInsertSql(on ? QStringLiteral("远程通电") : QStringLiteral("远程停电"), roomCode, tenant));
+    } catch (const std::exception& e) {
+        tv::core::Info(QString::fromUtf8(e.what()));
+    }
 }
 
 void TfrmFw_db::meterStatus(const QString&) {}
@@ -300,6 +313,9 @@ void TfrmFw_db::meterFinished(const QString& meterNo, quint8 control, MeterOutco
         break;
     case MeterOutcome::TimedOut:
         break; // the value callback has shown "电表异常"
+    case MeterOutcome::Superseded:
+        tv::core::Info(s.caption + QStringLiteral("房号：") + text);
+        break;
     }
 }
 

@@ -136,11 +136,15 @@ void TfrmYskbg::btnAllClick() { LoadList(tv::tenancy::ForcedChangeAllSql(), cdsF
 void TfrmYskbg::RowChanged()
 {
     QString period;
+    periodRead_ = false;
     if (cdsFw->Active() && !cdsFw->IsEmpty()) {
         try {
-            OpenSql(tv::tenancy::TenancyPeriodSql(cdsFw->FieldByName(QStringLiteral("code")).AsString()), cdsPeriod);
+            OpenSql(tv::tenancy::TenancyPeriodSql(cdsFw->FieldByName(QStringLiteral("id")).AsString(),
+                                                  cdsFw->FieldByName(QStringLiteral("ztname")).AsString()),
+                    cdsPeriod);
             if (!cdsPeriod->IsEmpty())
                 period = cdsPeriod->FieldByName(QStringLiteral("jzlx")).AsString();
+            periodRead_ = true;
         } catch (const std::exception& e) {
             tv::core::Info(QString::fromUtf8(e.what()));
         }
@@ -177,6 +181,11 @@ void TfrmYskbg::btnSaveClick()
 {
     if (!editing_)
         return;
+    // Without the tenancy's period the save would write a guess over it.
+    if (!periodRead_) {
+        tv::core::Info(tv::tenancy::PeriodNotReadMessage());
+        return;
+    }
     try {
         tv::tenancy::SaveForcedChange(*cdsFw, cbJzlx->currentText());
         OpenSql(tv::tenancy::ForcedChangeTenanciesSql(), cdsStat1);

@@ -59,6 +59,7 @@ public:
 private:
     void setEditing(bool on) override;
     tv::tenancy::forms::EditButtons editButtons_;
+    bool periodRead_ = false; // the shown period is the current row's tenancy's
 };
 
 // "TfrmYskbg" for the house list's 信息强行变更 and the control panel.

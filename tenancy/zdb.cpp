@@ -302,6 +302,19 @@ void TCommRecv::PostValue(const QString& text)
     }
 }
 
+void TCommRecv::SupersedePending()
+{
+    if (!request_)
+        return;
+    TOver->stop();
+    pendingFlag_ = 0;
+    const Request req = *request_;
+    request_.reset();
+    const QString text = QStringLiteral("上一指令未完成");
+    PostStatus(text);
+    emit requestFinished(req.meterNo, req.control, MeterOutcome::Superseded, text);
+}
+
 void TCommRecv::RequestSent(const QByteArray& address, quint8 control, const QString& meterNo)
 {
     request_ = Request{address, control, meterNo.trimmed()};
@@ -367,6 +380,8 @@ bool send(const QString& meterNo, bool write, const QString& command, QString& e
                              : zdb::BuildReadFrame(meterNo, frame, error);
     if (!built)
         return false;
+    // The request still waiting is told it will get no answer now.
+    g_receiver->SupersedePending();
     QString why;
     if (!g_line->write(frame, &why)) {
         error = QStringLiteral("发送失败:") + why;

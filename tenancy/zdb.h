@@ -76,7 +76,8 @@ using MeterCallback = std::function<void(const QString&)>;
 enum class MeterOutcome {
     Answered, // a normal answer of the meter asked
     Refused,  // an error answer of the meter asked; the text says why
-    TimedOut  // no answer within 1500 ms
+    TimedOut, // no answer within 1500 ms
+    Superseded // another request was sent before the answer came ("上一指令未完成")
 };
 
 class TCommRecv : public QObject {
@@ -94,6 +95,9 @@ public:
     QTimer* timer() const { return TOver; }
     bool pending() const { return pendingFlag_ == 1; }
 
+    // A request is about to be written: one still awaiting its answer ends
+    // now as Superseded ("上一指令未完成", also to the status callback).
+    void SupersedePending();
     // A request was written: its answer is awaited from now for 1500 ms.
     void RequestSent(const QByteArray& address, quint8 control, const QString& meterNo);
     // The line's received-block event.

@@ -409,11 +409,30 @@ DBComboBox::DBComboBox(QWidget* parent)
               setEditText(t);
       })
 {
-    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+    // Only the operator's choice or typing reaches the field: adding the
+    // items, moving the row or the form setting the text must never change
+    // what the row holds (a combo filled after binding would otherwise write
+    // its first item into every row it shows).
+    connect(this, &QComboBox::activated, this, [this](int) {
         if (link_.loading())
+            return;
+        const QString t = currentText();
+        link_.write([&](Field& f) { f.setAsString(t); });
+    });
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString& t) {
+        if (link_.loading() || !lineEdit() || !lineEdit()->isModified())
             return;
         link_.write([&](Field& f) { f.setAsString(t); });
     });
+    // A change of the items shows the field again rather than whatever item
+    // the list now has current.
+    auto reshow = [this] {
+        if (link_.field())
+            link_.refresh();
+    };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, reshow);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, reshow);
+    connect(model(), &QAbstractItemModel::modelReset, this, reshow);
 }
 
 // --- DBLookupComboBox ----------------------------------------------------------------

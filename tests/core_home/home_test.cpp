@@ -454,9 +454,9 @@ TEST_F(Home, AlarmPagesRowsFootersAndColours)
     EXPECT_EQ(qf->cellStyle(1, grade), nullptr);
     EXPECT_EQ(qf->cellStyle(0, qf->columnByCaption(QStringLiteral("欠费天数")))->background, QColor(0, 255, 255));
     EXPECT_EQ(TfrmMain_tp::GradeStyle(QStringLiteral("三星级"))->background, QColor(0xC0, 0xDC, 0xC0));
-    // The account's integrity rows were rebuilt on the server; another account's stay.
+    // Scores are read, never stored: the saved integrity table stays as the last full analysis left it.
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from cx_zs where ztname='%1'").arg(server.phone())),
-              QStringLiteral("2"));
+              QStringLiteral("0"));
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from cx_zs where ztname='other'")), QStringLiteral("1"));
 
     QTest::mouseClick(p->Label10, Qt::LeftButton);
@@ -539,9 +539,9 @@ TEST_F(Home, ContractsDueShowTheHousesPaidUntilAndEachAccountsGrade)
     EXPECT_EQ(column(dq, "诚信指数"), QStringList({"", "90", "50"}));
 }
 
-// Negative grace days choose the houses of the arrears page, not the integrity
-// rebuild: the tenant paid until yesterday is not listed but keeps a grade.
-TEST_F(Home, ArrearsWithGraceDaysStillRebuildEveryGrade)
+// Negative grace days choose the houses of the arrears page; its tenant still
+// gets a grade.
+TEST_F(Home, ArrearsWithGraceDaysStillGradeTheirTenants)
 {
     SettleAdvanceDays = QStringLiteral("-3");
     TfrmMain_tp* p = refreshed();
@@ -549,28 +549,33 @@ TEST_F(Home, ArrearsWithGraceDaysStillRebuildEveryGrade)
     p->RzPageControl1->setCurrentWidget(p->TabSheet4);
     EXPECT_EQ(column(p->cxGridDBTableView4, "房号"), QStringList({"B202"}));
     EXPECT_EQ(column(p->cxGridDBTableView4, "欠费天数"), QStringList({"5"}));
-    EXPECT_EQ(server.value(QStringLiteral("select cxzs from cx_zs where fw_code='B201' and ztname='%1'")
-                               .arg(server.phone())),
-              QStringLiteral("90"));
-    EXPECT_EQ(server.value(QStringLiteral("select cxdj from cx_zs where fw_code='B202' and ztname='%1'")
-                               .arg(server.phone())),
-              QStringLiteral("不诚信"));
+    EXPECT_EQ(column(p->cxGridDBTableView4, "诚信等级"), QStringList({"不诚信"}));
 }
 
 // The home page scores as the integrity analysis does: never below 0, and a
-// bill paid early gives no bonus.
-TEST_F(Home, TheIntegrityScoreStopsAtZeroAndEarlyPaymentsAddNothing)
+// bill paid early gives no bonus. It only reads the scores: the account's saved
+// integrity table (the last full analysis) is never replaced by the rows of
+// the page's houses.
+TEST_F(Home, TheIntegrityScoreStopsAtZeroEarlyPaymentsAddNothingAndTheSavedTableStays)
 {
     exec(QStringLiteral("update cb set qfday1=130 where id=34"));
     exec(QStringLiteral("insert into cb(id,glc,fw_id,fw_code,lxr,thismonth,ysje,isover,istrue,qfday1,ztname) "
                         "values(39,'一号楼',106,'B202','李四','202403',1500,1,1,-10,'%1')")
              .arg(server.phone()));
+    const QString saved = QStringLiteral("select fw_code,cxzs,cxdj from cx_zs where ztname='%1' order by fw_code")
+                              .arg(server.phone());
+    exec(QStringLiteral("insert into cx_zs(id,fw_code,cxzs,cxdj,ztname) values(2,'A101',95,'诚信','%1'),"
+                        "(3,'B203',70,'正常','%1')")
+             .arg(server.phone()));
+    const auto before = server.rows(saved);
     TfrmMain_tp* p = refreshed();
     ASSERT_TRUE(p);
-    p->RzPageControl1->setCurrentWidget(p->TabSheet4);   // the arrears list rebuilds the scores
-    EXPECT_EQ(server.rows(QStringLiteral("select fw_code,cxzs,cxdj from cx_zs where ztname='%1' order by fw_code")
-                              .arg(server.phone())),
-              (QList<QStringList>{{"B201", "0", "不诚信"}, {"B202", "55", "不诚信"}}));
+    p->RzPageControl1->setCurrentWidget(p->TabSheet4);
+    EXPECT_EQ(column(p->cxGridDBTableView4, "房号"), QStringList({"B202", "B201"}));
+    EXPECT_EQ(column(p->cxGridDBTableView4, "诚信指数"), QStringList({"55", "0"}));
+    EXPECT_EQ(column(p->cxGridDBTableView4, "诚信等级"), QStringList({"不诚信", "不诚信"}));
+    p->RzPageControl1->setCurrentWidget(p->TabSheet1);
+    EXPECT_EQ(server.rows(saved), before);
 }
 
 // Phones, ID numbers and bank accounts show whole in their columns.

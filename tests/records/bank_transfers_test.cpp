@@ -11,6 +11,10 @@
 #include "records/uYz_fk.h"
 
 #include <QDateEdit>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -53,7 +57,14 @@ protected:
     }
     static void destination(TfrmYh_hz1& f, const QString& name)
     {
-        f.RzDBComboBox1->setEditText(name);
+        // Typed as the operator types (key events with text, so Chinese too).
+        QLineEdit* typed = f.RzDBComboBox1->lineEdit();
+        typed->selectAll();
+        QTest::keyClick(typed, Qt::Key_Delete);
+        for (const QChar c : name) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(typed, &press);
+        }
         f.RzDBComboBox1Exit();
     }
 };

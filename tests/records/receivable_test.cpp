@@ -154,6 +154,27 @@ TEST_F(Receivable, ListsShowTheirOwnAccountsTenantsDaysDepositsAndScores)
               QStringLiteral("1"));
 }
 
+// The arrears tab scores as the home page and the full analysis do: a bill
+// paid early does not buy back days another bill was late.
+TEST_F(Receivable, ABillPaidEarlyOffsetsNoLateDays)
+{
+    const QString house = server.value(
+        QStringLiteral("select id from baseinfo where flag=4 and code='C#301' and ztname='%1'").arg(ZtName));
+    auto make = builders();
+    const qint64 late = make.bill({.houseId = house.toLongLong(), .houseCode = "C#301", .month = "202401", .clientName = "孙七",
+                                   .periodStart = "2024-01-01", .paid = true});
+    const qint64 early = make.bill({.houseId = house.toLongLong(), .houseCode = "C#301", .month = "202402", .clientName = "孙七",
+                                    .periodStart = "2024-02-01", .paid = true});
+    make.exec(QStringLiteral("update cb set qfday1=45 where id=%1").arg(late));
+    make.exec(QStringLiteral("update cb set qfday1=-10 where id=%1").arg(early));
+    TfrmStat_mx3_21 form;
+    form.show();
+    form.RzPageControl1->setCurrentIndex(2);
+    EXPECT_EQ(column(form.cxGrid[2], "客户名称"), (QStringList{"李四", "孙七", "周八"}));
+    EXPECT_EQ(column(form.cxGrid[2], "诚信指数"), (QStringList{"0", "55", ""}));
+    EXPECT_EQ(column(form.cxGrid[2], "诚信等级"), (QStringList{"不诚信", "不诚信", ""}));
+}
+
 TEST_F(Receivable, TheBuildingFilterKeepsTheFirstTabsCondition)
 {
     TfrmStat_mx3_21 form;

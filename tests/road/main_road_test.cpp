@@ -31,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -39,6 +40,16 @@
 namespace {
 
 using tvtest::child;
+
+// The text of a PDF file, as pdftotext reads it back.
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 // Types into a named edit as the operator would, replacing its text (key
 // events with text, so Chinese characters too).
@@ -155,6 +166,9 @@ protected:
             EXPECT_TRUE(sub->frReport1->ExportToPdf(pdf));
             d->reject();
         });
+        // The item is the operator's only with the right to collect rent.
+        ASSERT_TRUE(houses->N_sf->isVisible());
+        ASSERT_TRUE(houses->N_sf->isEnabled());
         houses->N_sf->trigger();
         EXPECT_EQ(forms.unexpected(), 0);
     }
@@ -178,7 +192,9 @@ TEST_F(MainRoad, HouseCheckInSettlementPaymentAndCheckOut)
     setSessionNames();
 
     // --- the house, added in the house list: rent 1000, water 3.5, power 1.2,
-    // deposits 1000 + 200, a cleaning fee of 50 a month.
+    // deposits 1000 + 200, a cleaning fee of 50 a month. The operator may
+    // collect rent.
+    CanCollectRent = true;
     houses = new TfrmFw(nullptr);
     houses->show();
     QApplication::setActiveWindow(houses);
@@ -252,6 +268,12 @@ TEST_F(MainRoad, HouseCheckInSettlementPaymentAndCheckOut)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF"));
     EXPECT_TRUE(receiptText.contains(QStringLiteral("壹仟壹佰捌拾捌元整"))) << receiptText.toStdString();
+    // The receipt as printed: its text read back from the PDF.
+    const QString printed = pdfText(pdf);
+    for (const QString& expected : {QStringLiteral("壹仟壹佰捌拾捌元整"), QStringLiteral("1188"), QStringLiteral("1000"),
+                                    QStringLiteral("42"), QStringLiteral("96"), QStringLiteral("Sfd0000001"),
+                                    QStringLiteral("AB#101")})
+        EXPECT_TRUE(printed.contains(expected)) << expected.toStdString() << "\n" << printed.toStdString();
 
     // --- check-out on 12 April: final readings water 115, power 2130 (from
     // the bill's 112 and 2080): water 3 × 3.5 = 10.5, power 50 × 1.2 = 60.

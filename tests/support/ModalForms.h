@@ -15,6 +15,7 @@
 // so a forgotten close never hangs the run.
 #include "platform/ui/FormRunner.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QQueue>
 #include <QString>
@@ -63,6 +64,20 @@ T* child(QObject* parent, const QString& name)
     if (!w)
         ADD_FAILURE() << "no control named " << name.toStdString();
     return w;
+}
+
+// The operator picks `text` from a combo's list (as the drop-down does: the
+// item becomes current and the combo reports it activated). Fails the test
+// when the list has no such item.
+inline void choose(QComboBox* combo, const QString& text)
+{
+    const int i = combo ? combo->findText(text) : -1;
+    if (i < 0) {
+        ADD_FAILURE() << "no item " << text.toStdString();
+        return;
+    }
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
 }
 
 } // namespace tvtest

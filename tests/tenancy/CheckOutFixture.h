@@ -17,7 +17,7 @@ namespace {
 
 const QString kMeter = QStringLiteral("000000000101");
 const QString kTenant = QStringLiteral("O'Brien 张%\\");
-const QString kIdNo = QStringLiteral("110101199003070019");
+const QString kIdNo = QStringLiteral("110101199003070011");
 
 class CheckOutSave : public ConnectedClient {
 protected:

@@ -221,6 +221,24 @@ TEST_F(BatchTest, RunMakesOneBillPerRowAndListsTheRest)
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1 where gn='批量结算'")), QStringLiteral("2"));
 }
 
+// A rent-free month that is no yyyymm is skipped with a note; the note is one
+// of the run's lines, so cb_error.txt and the reopened memo keep it.
+TEST_F(BatchTest, RentFreeSkipNotesAreKeptWithTheRunsLines)
+{
+    house(601, QStringLiteral("B#601"), "2024-05-20");
+    server.sql(QStringLiteral("update baseinfo set mz1='2024-6' where id=601"));
+    RebuildWorkList(list, month(), {}, nullptr);
+    ASSERT_EQ(list.RecordCount(), 1);
+    QStringList shown;
+    BatchRun run;
+    run.memo = [&](const QString& l) { shown << l; };
+    const BatchRunResult r = run.Run(list);
+    EXPECT_EQ(r.done, 1);
+    EXPECT_EQ(shown, r.messages);
+    ASSERT_EQ(r.messages.size(), 2);
+    EXPECT_TRUE(r.messages[0].startsWith(QStringLiteral("B#601的免租月份不是年月（yyyymm）格式，未计算："))) << r.messages[0].toStdString();
+}
+
 TEST_F(BatchTest, AFailedHouseIsListedAndTheOthersAreSaved)
 {
     house(601, QStringLiteral("B#601"), "2024-05-20");

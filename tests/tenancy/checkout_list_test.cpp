@@ -1,5 +1,6 @@
 // 退房处理 list and correction (function 87) and the reading corrections of a
 // bill and of a check-out, on the stand-in.
+#include "tenancy/ListFormSupport.h"
 #include "tenancy/ReadingCorrection.h"
 #include "tenancy/uEdit_sdkd.h"
 #include "tenancy/uSfTf1.h"
@@ -153,7 +154,7 @@ TEST_F(CheckOutList, AddedByHandTakesItsPeriodAndChangesNoTenancy)
     DM->cdsTf->FieldByName(QStringLiteral("lxr")).setAsString(QStringLiteral("钱七"));
     form->BitBtn2->click();
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("请选择收费类型！")});
-    form->cbxJzlx->setCurrentIndex(form->cbxJzlx->findText(QStringLiteral("季度交租")));
+    tvtest::choose(form->cbxJzlx, QStringLiteral("季度交租"));
     dialogs.clear();
     form->BitBtn2->click();
     EXPECT_EQ(dialogs.texts(), QStringList{kNoBankChosen});
@@ -256,6 +257,31 @@ TEST_F(CheckOutList, CancellingTheLatestCheckOutBringsTenancyBillsAndPaidUntilBa
     EXPECT_EQ(dialogs.texts().value(1), QStringLiteral("房号：A#101--有人在住，不可以进行取消退房处理！"));
 }
 
+// Saving a memo correction keeps the refund as it was paid out; a changed
+// amount still recomputes it. A row added by hand later is not the room's
+// latest check-out: the real one can still be cancelled.
+TEST_F(CheckOutList, AMemoCorrectionKeepsTheRefundAndAHandAddedRowIsNoCheckOutToCancel)
+{
+    const QString id = checkOut();
+    server.sql(QStringLiteral("update tf set tfje=1200,dxze='壹仟贰佰元整' where id=%1").arg(id));
+    const QString row = QStringLiteral("select tfje,dxze,memo from tf where id=%1").arg(id);
+    OpenSql(QStringLiteral("select * from tf where id=%1").arg(id), DM->cdsTf);
+    DM->cdsTf->Edit();
+    DM->cdsTf->FieldByName(QStringLiteral("memo")).setAsString(QStringLiteral("押金已退"));
+    SaveCheckOutCorrection(DM->cdsTf);
+    EXPECT_EQ(server.rows(row), (QList<QStringList>{{"1200", "壹仟贰佰元整", "押金已退"}}));
+    DM->cdsTf->Edit();
+    DM->cdsTf->FieldByName(QStringLiteral("thfz")).setAsFloat(300.5);
+    SaveCheckOutCorrection(DM->cdsTf);
+    EXPECT_EQ(server.value(QStringLiteral("select tfje from tf where id=%1").arg(id)), QStringLiteral("1133"));
+
+    server.sql(QStringLiteral("insert into tf(id,dj_h,fw_code,lxr,tfdate,memo,hth,ztname) values(950,'Tfd0000950','A#101',"
+                              "'赵六','2016-08-01','补退房数据','77','%1')")
+                   .arg(ZtName));
+    OpenSql(QStringLiteral("select * from tf where id=%1").arg(id), DM->cdsTf);
+    EXPECT_EQ(CancelCheckOutRefusal(DM->cdsTf), QString());
+}
+
 TEST_F(CheckOutList, CancellingWithoutBillsTakesTheTenancysOwnDateAndWithoutContractIsRefused)
 {
     server.sql(QStringLiteral("delete from cb"));
@@ -334,10 +360,12 @@ protected:
         CheckOutSave::SetUp();
         if (HasFatalFailure())
             return;
-        // Electricity ×10 on a flat price for one of the cases.
         billId = builders().bill({.houseId = house, .month = "201607", .clientName = kTenant, .rent = 800,
                                   .total = 800, .prevWater = 100, .water = 100, .prevPower = 2000, .power = 2000});
+        // Made at 3.5 for water and in the first power tier; the house's
+        // water price rose afterwards.
         server.sql(QStringLiteral("update cb set sfprice=3.5,dfprice=0.5,hth='%1' where id=%2").arg(tenancy).arg(billId));
+        server.sql(QStringLiteral("update baseinfo set z2=5 where id=%1").arg(house));
         load();
     }
     void load() { OpenSql(QStringLiteral("select * from cb where id=%1").arg(billId), DM->cdsCb); }
@@ -345,29 +373,52 @@ protected:
     qint64 billId = 0;
 };
 
-TEST_F(BillReadings, CorrectionsArePricedByTheBillEngine)
+TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPrices)
 {
     struct Case {
+        const char* setup; // SQL run first; %1 the bill, %2 the house, %3 the tenancy, %4 the client
         const char* field;
         double value;
         CorrectedBillValue what;
-        const char* usage;   // the usage column afterwards
+        const char* usage; // the usage column afterwards
         const char* fee;
         const char* price;
         const char* total;
         const char* refusal;
     } cases[] = {
-        {"ls", 112, CorrectedBillValue::WaterReading, "12", "42", "3.5", "842", ""},
-        {"ls", 102, CorrectedBillValue::WaterReading, "5", "17.5", "3.5", "818", ""}, // the minimum 5: 817.5
-        {"df", 2080, CorrectedBillValue::PowerReading, "80", "49", "0.8", "849", ""}, // tiers
-        {"ydl", 150, CorrectedBillValue::PowerUsage, "150", "115", "1", "915", ""},  // typed, readings kept
-        {"ls", 90, CorrectedBillValue::WaterReading, "0", "0", "3.5", "800",
+        {"", "ls", 112, CorrectedBillValue::WaterReading, "12", "42", "3.5", "842", ""},
+        {"", "ls", 102, CorrectedBillValue::WaterReading, "5", "17.5", "3.5", "818", ""}, // the minimum 5: 817.5
+        {"", "df", 2080, CorrectedBillValue::PowerReading, "80", "40", "0.5", "840", ""}, // no tier again
+        {"", "ydl", 150, CorrectedBillValue::PowerUsage, "150", "75", "0.5", "875", ""},  // typed, readings kept
+        {"update baseinfo set bl3=10 where id=%2", "df", 2008, CorrectedBillValue::PowerReading, "80", "40", "0.5",
+         "840", ""},
+        // A bill made on a replaced meter keeps its usage whatever the readings say.
+        {"update cb set isls=1,lsyl=7 where id=%1", "ls", 90, CorrectedBillValue::WaterReading, "7", "24.5", "3.5",
+         "825", ""},
+        // A tenancy not charged for water, found through the bill's client when the bill has no contract.
+        {"update cb set hth='',kh_id=%4 where id=%1;update client_into set isls=1 where id=%3", "ls", 112,
+         CorrectedBillValue::WaterReading, "0", "0", "3.5", "800", ""},
+        {"", "ls", 90, CorrectedBillValue::WaterReading, "0", "0", "3.5", "800",
          "【冷水刻度】本月刻度不能小于上月或初始刻度，请核对！"},
-        {"lsyl", -3, CorrectedBillValue::WaterUsage, "-3", "0", "3.5", "800",
+        {"", "lsyl", -3, CorrectedBillValue::WaterUsage, "-3", "0", "3.5", "800",
          "【冷水用量】换表后输入的用量不能小于0，请核对！"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        SCOPED_TRACE(std::string(c.setup) + " " + c.field + " " + std::to_string(c.value));
+        const QString reset = QStringLiteral("update cb set isls=0,lsyl=0,hth='%1',kh_id=0 where id=%2;"
+                                             "update client_into set isls=0 where id=%1;"
+                                             "update baseinfo set bl3=1 where id=%3")
+                                  .arg(tenancy)
+                                  .arg(billId)
+                                  .arg(house);
+        for (const QString& sql : reset.split(QLatin1Char(';')))
+            server.sql(sql);
+        for (const QString& sql : QString::fromUtf8(c.setup).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            server.sql(QString(sql)
+                           .replace(QStringLiteral("%1"), QString::number(billId))
+                           .replace(QStringLiteral("%2"), QString::number(house))
+                           .replace(QStringLiteral("%3"), QString::number(tenancy))
+                           .replace(QStringLiteral("%4"), QString::number(client)));
         load();
         DM->cdsCb->Edit();
         DM->cdsCb->FieldByName(QLatin1String(c.field)).setAsFloat(c.value);
@@ -415,11 +466,10 @@ TEST_F(BillReadings, TheDialogSavesOnOkCancelsOnTheBoxAndTheOpenerChecksFirst)
         QTest::keyClicks(e, QStringLiteral("112"));
         child<QPushButton>(d, "btnOk")->click();
     });
-    ASSERT_TRUE(CanCorrectBillReadings(DM->cdsCb));
-    {
-        TfrmEdit_sdkd dialog;
-        tv::ui::FormRunner::exec(&dialog);
-    }
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmEdit_sdkd"),
+                                [] { return static_cast<QWidget*>(new TfrmEdit_sdkd); });
+    OpenBillReadingCorrection(DM->cdsCb, QStringLiteral("修改水电刻度"));
+    EXPECT_EQ(forms.shown().size(), 1);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("【冷水刻度】本月刻度不能小于上月或初始刻度，请核对！")});
     EXPECT_EQ(server.rows(QStringLiteral("select ls,lsyl,lsfy,zj,ssje,dxze from cb where id=%1").arg(billId)),
               (QList<QStringList>{{"112", "12", "42", "842", "842", "捌佰肆拾贰元整"}}));
@@ -438,12 +488,15 @@ TEST_F(BillReadings, TheDialogSavesOnOkCancelsOnTheBoxAndTheOpenerChecksFirst)
     dialogs.clear();
     server.sql(QStringLiteral("update cb set cb_jsr='other' where id=%1").arg(billId));
     load();
-    EXPECT_FALSE(CanCorrectBillReadings(DM->cdsCb));
+    OpenBillReadingCorrection(DM->cdsCb);
     server.sql(QStringLiteral("update cb set cb_jsr='system',js_man='other' where id=%1").arg(billId));
     load();
-    EXPECT_FALSE(CanCorrectBillReadings(DM->cdsCb));
+    OpenBillReadingCorrection(DM->cdsCb);
     OpenSql(QStringLiteral("select * from cb where id=0"), DM->cdsCb);
-    EXPECT_FALSE(CanCorrectBillReadings(DM->cdsCb));
+    OpenBillReadingCorrection(DM->cdsCb); // an empty list opens nothing
+    tv::core::ClearFormRegistry();
+    EXPECT_EQ(forms.shown().size(), 2);
+    EXPECT_EQ(forms.unexpected(), 0);
     EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("该数据已经加锁，加锁人才可以修改刻度!"),
                                             QStringLiteral("该数据已经审核，你没有权力操作数据!"),
                                             QStringLiteral("没有可编辑的数据!")}));

@@ -107,7 +107,7 @@ TEST(CheckOutRules, RefundIsTheDepositsLessEverythingOwedRoundedHalfToEven)
 
 TEST(CheckOutRules, BlacklistVerdictByScoreBillsAndIdNumber)
 {
-    const QString id18 = QStringLiteral("110101199003070019");
+    const QString id18 = QStringLiteral("110101199003070011"); // a valid number (its check digit matches)
     struct Case {
         int bills, score;
         QString id;
@@ -116,6 +116,9 @@ TEST(CheckOutRules, BlacklistVerdictByScoreBillsAndIdNumber)
         {6, 60, id18, 2}, {6, 0, id18, 2},  {6, 61, id18, 1}, {6, 89, id18, 1},
         {6, 90, id18, 0}, {9, 100, id18, 0}, {5, 90, id18, -1}, {0, 0, id18, -1},
         {6, 60, QStringLiteral("110101900307001"), -1}, // an old 15-digit number
+        {6, 60, QStringLiteral("1101011990030700"), -1},   // 16 characters
+        {6, 60, QStringLiteral("110101199003070010"), -1}, // 18, but its check digit is wrong
+        {6, 60, QStringLiteral("11010119900307001A"), -1},
     };
     for (const Case& c : cases) {
         const auto v = CheckOutVerdict({c.bills, c.score}, c.id);
@@ -240,6 +243,32 @@ TEST_F(CheckOutSave, AClientWithAnotherTenancyKeepsItsRowAndUnpaidBillsAreFound)
               (QList<QStringList>{{"0", "1"}}));
     EXPECT_EQ(value(QStringLiteral("select count(*) from client_into where istrue=1 and fw_id=%1").arg(other)),
               QStringLiteral("1"));
+}
+
+// The score the check-out gives the blacklist is the integrity analysis's:
+// a bill paid early offsets nothing, and the score never goes below 0.
+TEST_F(CheckOutSave, TheScoreFollowsTheIntegrityRule)
+{
+    const struct {
+        const char* lateDays; // qfday1 of the six paid bills, Jan..Jun
+        int score;
+    } cases[] = {
+        {"10,10,5,5,5,5", 60},
+        {"-30,10,5,5,5,5", 70},   // 100 - 30 by the old sum, which counted -30
+        {"150,10,5,5,5,5", 0},
+        {"null,null,0,0,0,-5", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lateDays);
+        const QStringList days = QString::fromLatin1(c.lateDays).split(QLatin1Char(','));
+        for (int m = 1; m <= 6; ++m)
+            server.sql(QStringLiteral("update cb set qfday1=%1 where thismonth='2016%2'")
+                           .arg(days[m - 1])
+                           .arg(m, 2, 10, QLatin1Char('0')));
+        const TenantScore s = CheckOutScore(PickedHouseId);
+        EXPECT_EQ(s.bills, 6);
+        EXPECT_EQ(s.score, c.score);
+    }
 }
 
 TEST_F(CheckOutSave, TheSharedBlacklistIsWrittenThenAppendedQuoted)

@@ -149,6 +149,51 @@ TEST_F(HouseDataChanges, ForcedChangeFromTheHouseListKeepsOrSetsThePeriod)
     EXPECT_EQ(DM->cdsFw->FieldByName("zjyxq").AsDateTime().date(), QDate(2016, 6, 30));
 }
 
+TEST_F(HouseDataChanges, ForcedChangeKeepsEachRowsOwnPeriodAndRefusesWhenItCannotReadIt)
+{
+    auto make = builders();
+    const qint64 hOther = make.house({.code = "A#101", .order = 8, .account = "other"});
+    const qint64 tOther = make.tenancy({.houseId = hOther, .period = "季度交租", .account = "other"});
+    const QString account = ZtName;
+    SetAccountName(HeadOfficeName); // sees both accounts' A#101
+    const auto periods = [&] {
+        return QStringList{server.value(QStringLiteral("select jzlx from client_into where id=%1").arg(t101)),
+                           server.value(QStringLiteral("select jzlx from client_into where id=%1").arg(tOther))};
+    };
+    {
+        TfrmYskbg f;
+        f.show();
+        f.Edit1->setText(QStringLiteral("A#101"));
+        f.btnQuery->click();
+        ASSERT_EQ(f.cdsFw->RecordCount(), 3);
+        for (const auto& [id, period] : {std::pair{hOther, "季度交租"}, std::pair{h101, "10年交租"}}) {
+            ASSERT_TRUE(f.cdsFw->Locate("id", tv::data::Value(id)));
+            EXPECT_EQ(f.cbJzlx->currentText(), QString::fromUtf8(period)) << id;
+            f.btnEdit->click();
+            f.btnSave->click();
+            EXPECT_FALSE(f.Editing());
+        }
+        EXPECT_EQ(periods(), (QStringList{"10年交租", "季度交租"}));
+
+        // The period cannot be read (the server is gone meanwhile): the save
+        // is refused and nothing is written.
+        server.stop();
+        ASSERT_TRUE(f.cdsFw->Locate("id", tv::data::Value(hOther)));
+        server.start();
+        dialogs.clear();
+        f.btnEdit->click();
+        f.dtpZjyxq->setDate(QDate(2016, 9, 30));
+        f.btnSave->click();
+        EXPECT_EQ(dialogs.last().text, tv::tenancy::PeriodNotReadMessage());
+        EXPECT_TRUE(f.Editing());
+        f.btnCancel->click();
+    }
+    SetAccountName(account);
+    EXPECT_EQ(periods(), (QStringList{"10年交租", "季度交租"}));
+    EXPECT_NE(server.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=%1").arg(hOther)),
+              "2016-09-30");
+}
+
 TEST_F(HouseDataChanges, ForcedChangeNeedsTheRight)
 {
     CanForceChange = false;
@@ -230,6 +275,27 @@ TEST(DisplayOrder, HeadOfficeClearsItsOwnAccountAndIsToldSo)
     SetAccountName(QStringLiteral("13800000000"));
     EXPECT_EQ(tv::tenancy::ClearOrderQuestion(), "确定要清除所有的顺序序号吗？");
     ResetSession();
+}
+
+TEST_F(HouseDataChanges, TenantCorrectionSavedWithoutTypingChangesNothing)
+{
+    server.sql(QStringLiteral("update baseinfo set expand1='女' where id=%1").arg(c1));
+    const auto clientRow = [&] {
+        return server.rows(QStringLiteral("select expand1,expand2,expand4,expand5,expand20 from baseinfo where id=%1").arg(c1));
+    };
+    const auto before = clientRow();
+    openHouseList("A#101");
+    forms.expect([&](QDialog* dlg) {
+        auto* f = qobject_cast<TfrmHdh*>(dlg);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->cbSex->currentText(), "女");
+        EXPECT_EQ(DM->cdsClient->FieldByName("expand1").AsString(), "女");
+        f->btnSave->click();
+    });
+    house->N1->trigger();
+    ASSERT_EQ(forms.shown().size(), 1);
+    EXPECT_EQ(clientRow(), before);
+    EXPECT_EQ(before[0][0], "女");
 }
 
 TEST_F(HouseDataChanges, TenantCorrectionFromTheHouseListRewritesTheCurrentTenancyOnly)

@@ -1,6 +1,7 @@
 // 房屋信息 (function 14) on the stand-in: the list, its colours and filters,
 // the editor, and the actions and prints on the selected house.
 #include "tenancy/BuildingLabels.h"
+#include "tenancy/HouseList.h"
 #include "tenancy/uFw.h"
 #include "tenancy/uRz.h"
 #include "tenancy/uSel_client.h"
@@ -166,7 +167,8 @@ TEST_F(HouseListForm, ListColoursFooterLabelsAndSearch)
     EXPECT_EQ(form->Panel_ld->label("Lab_1")->text(), "B");
     QTest::mouseClick(form->Panel_ld->label("Lab_1"), Qt::LeftButton);
     EXPECT_EQ(listed(), QStringList{"B#201"});
-    EXPECT_EQ(form->ListMode, "B");
+    EXPECT_EQ(form->ListMode, tv::tenancy::kModeBuilding);
+    EXPECT_EQ(form->ListBuilding, "B");
     form->Panel_ld->click("全部楼栋");
     EXPECT_EQ(listed().size(), 4);
 
@@ -197,6 +199,26 @@ TEST_F(HouseListForm, ListColoursFooterLabelsAndSearch)
     EXPECT_EQ(form->ResultList_fh->count(), 3);
 }
 
+// Buildings labelled like the listing modes stay buildings when an action
+// refills the list.
+TEST_F(HouseListForm, ABuildingLabelledLikeAModeIsRefilledAsThatBuilding)
+{
+    auto make = builders();
+    for (const char* b : {"0", "1", "3"}) {
+        make.building({.number = b});
+        make.house({.code = QStringLiteral("%1#101").arg(QLatin1String(b))});
+    }
+    form = new TfrmFw(nullptr);
+    form->show();
+    for (const char* b : {"0", "1", "3"}) {
+        form->BuildingFilter(QString::fromLatin1(b));
+        const QStringList only{QStringLiteral("%1#101").arg(QLatin1String(b))};
+        ASSERT_EQ(listed(), only) << b;
+        form->RefillAndReturn(QString());
+        EXPECT_EQ(listed(), only) << b;
+    }
+}
+
 TEST_F(HouseListForm, LabelRowWrapsOntoThreeLines)
 {
     TBuildingLabels row;
@@ -224,9 +246,14 @@ TEST_F(HouseListForm, NewHouseCodeRulesAndDuplicate)
     EXPECT_FALSE(form->N4->isEnabled());
     EXPECT_EQ(DM->cdsFw->FieldByName("expand30").AsString(), "管理处");
 
-    // Area "0" is refused first.
-    form->btnSave->click();
-    EXPECT_EQ(dialogs.last().text, "请填写房屋面积！");
+    // Area "0" is refused first, however it is written.
+    for (const char* area : {"0", "0.0", "00"}) {
+        dialogs.clear();
+        form->edt_mj->setText(QString::fromLatin1(area));
+        form->btnSave->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{"请填写房屋面积！"}) << area;
+    }
+    form->edt_mj->setText("0");
 
     QTest::keyClicks(form->code4, "101");
     form->edt_mj->setFocus();
@@ -522,6 +549,7 @@ TEST_F(HouseListForm, LockLeavesNoPhotoAndPicturesFolder)
     EXPECT_EQ(PhotoPath, "/photos/other.jpg");
 
     tvtest::DesktopRecorder desktop;
+    QDir(prog.path() + "image_dj").removeRecursively(); // a fresh program folder may have none
     form->N19->trigger();
     const QString folder = prog.path() + "image_dj/A#103";
     EXPECT_TRUE(QDir(folder).exists());

@@ -11,6 +11,7 @@
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/QtValues.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
@@ -163,6 +164,14 @@ TEST_F(MeterSwitching, RoomsOfABuildingAndThreeMetersSwitchedInARow)
     switchRoom(f, "(退)103", true);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("写数据 异常应答  密码错")});
     EXPECT_FALSE(sim.powerOn(kMeter103));
+
+    // Every command sent left its trace: action, room, tenant, operator, time.
+    QList<QStringList> logged = server.rows(QStringLiteral("select dz,fw_code,zkhname,czr,czdate from log1"));
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, (QList<QStringList>{{"远程停电", "A#102", "张三", OperatorCode, "2025-06-10 09:00:00"},
+                                          {"远程停电", "A#103", "李四", OperatorCode, "2025-06-10 09:00:00"},
+                                          {"远程通电", "A#101", "", OperatorCode, "2025-06-10 09:00:00"},
+                                          {"远程通电", "A#103", "李四", OperatorCode, "2025-06-10 09:00:00"}}));
 
     // No meter number.
     dialogs.clear();

@@ -411,6 +411,25 @@ TEST_F(ReadingSaveTest, EditingKeepsOrMovesThePeriod)
     EXPECT_EQ(ReadingLockRefusal(DM->cdsCb), QStringLiteral("该数据已经加锁，你没有权力操作数据!"));
 }
 
+TEST_F(ReadingSaveTest, ReloadingPreviousReadingsOfANewReadingFindsTheTenantsLastPaidBill)
+{
+    House h;
+    house(h);
+    server.sql(QStringLiteral("insert into cb(id,fw_id,fw_code,thismonth,lxr,ls,df,lsyl,ydl,cbdatetime,isover,istrue,ztname) "
+                              "values(900,501,'A#101','202404','张三',150,1300,50,300,'2024-04-15',1,1,%1)")
+                   .arg(acct));
+    OpenSql(UnpaidReadingsAllSql(), DM->cdsCb);
+    AppendReading(DM->cdsCb);
+    PickedHouseId = QStringLiteral("501");
+    PickedCode = h.code;
+    PickedPaidUntil = QDateTime(d(h.paidUntil), QTime());
+    TakePickedHouse(DM->cdsCb);
+    ASSERT_TRUE(ReloadPreviousReadings(DM->cdsCb)); // 重取前刻度 before lxr is known
+    EXPECT_EQ(DM->cdsCb->FieldByName(QStringLiteral("upls")).AsString(), QStringLiteral("150"));
+    EXPECT_EQ(DM->cdsCb->FieldByName(QStringLiteral("upydl")).AsString(), QStringLiteral("1300"));
+    DM->cdsCb->Cancel();
+}
+
 TEST_F(ReadingSaveTest, ListsSearchWithQuotesAndPercentSigns)
 {
     House a;

@@ -245,6 +245,26 @@ TEST_F(MeterClient, ASilentMeterTimesOutAfterOneAndAHalfSeconds)
     EXPECT_EQ(log, (QStringList{QStringLiteral("S:从站无应答"), QStringLiteral("V:电表异常")}));
 }
 
+// A request sent while another still waits ends the waiting one first, told
+// so, instead of dropping it without an outcome.
+TEST_F(MeterClient, ARequestSentBeforeTheAnswerEndsTheWaitingOneAsSuperseded)
+{
+    QSignalSpy finished(MeterReceiver(), &TCommRecv::requestFinished);
+    QString error;
+    ASSERT_TRUE(MeterPowerOff(kMeterC, error)); // not on the bus: it would wait
+    ASSERT_TRUE(MeterReceiver()->pending());
+    ASSERT_TRUE(ReadMeterEnergy(kMeterA, error));
+    ASSERT_EQ(finished.size(), 1); // before the next was sent
+    EXPECT_EQ(finished.at(0).at(0).toString(), kMeterC);
+    EXPECT_EQ(finished.at(0).at(1).value<quint8>(), 0x04);
+    EXPECT_EQ(finished.at(0).at(2).value<MeterOutcome>(), MeterOutcome::Superseded);
+    EXPECT_EQ(finished.at(0).at(3).toString(), QStringLiteral("上一指令未完成"));
+    ASSERT_TRUE(waitFinished(finished, 2));
+    EXPECT_EQ(finished.at(1).at(0).toString(), kMeterA);
+    EXPECT_EQ(finished.at(1).at(2).value<MeterOutcome>(), MeterOutcome::Answered);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("S:上一指令未完成"), QStringLiteral("V:9010=001234.56")}));
+}
+
 TEST_F(MeterClient, ALateAnswerIsNeverTakenForTheNextMeter)
 {
     tvsim::MeterSim::Behaviour late;

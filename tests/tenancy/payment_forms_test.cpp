@@ -513,7 +513,7 @@ TEST_F(PaymentForms, BatchPrintsExactlyTheTickedBillsOfTheAccountInDisplayOrder)
         EXPECT_EQ(dialogs.last().text, QStringLiteral("没有需要打印的数据！"));
 
         pl->Panel_ld->click(QStringLiteral("全部楼栋"));   // room order
-        ASSERT_EQ(DM->cdsCb->RecordCount(), 3) << server.rows("select id,isover,istrue,ztname,fw_code from cb").size()  << value("select count(*) from cb where isover=0 and istrue=1").toStdString() << UnpaidBillsByRoomSql().toStdString();
+        ASSERT_EQ(DM->cdsCb->RecordCount(), 3);
         EXPECT_TRUE(pl->Tick(0, true));   // A#101
         EXPECT_TRUE(pl->Tick(2, true));   // A#103
         EXPECT_TRUE(pl->Tick(1, true));

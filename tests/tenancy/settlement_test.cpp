@@ -1,5 +1,7 @@
 // The monthly settlement from the house list and the payment of a bill:
 // the date and money rules, then both roads against the stand-in.
+#include "tenancy/BatchSettlement.h"
+#include "tenancy/PaidBills.h"
 #include "tenancy/Payment.h"
 #include "tenancy/Settlement.h"
 
@@ -93,6 +95,17 @@ TEST(PaymentRules, BillMonthFollowsThePeriodStart)
     EXPECT_EQ(BillMonthOfPeriodStart(d("2024-04-01")), QStringLiteral("202403"));
     EXPECT_EQ(BillMonthOfPeriodStart(d("2024-04-02")), QStringLiteral("202404"));
     EXPECT_EQ(BillMonthOfPeriodStart(d("2024-01-01")), QStringLiteral("202312"));
+}
+
+// Every statement a payment or a print sends names its account, the shape
+// queries included.
+TEST(PaymentRules, StatementsCarryTheAccountClause)
+{
+    SetAccountName(QStringLiteral("13800000000"));
+    const QString own = QStringLiteral("ztname='13800000000'");
+    for (const QString& sql : {ReceiptSql(7), SingleReceiptSql(7), EmptyWorkListSql()})
+        EXPECT_TRUE(sql.contains(own)) << sql.toStdString();
+    ResetSession();
 }
 
 TEST(PaymentRules, SettlementDayFollowsThePaidUntilDay)
@@ -342,6 +355,51 @@ TEST_F(MoneyRoad, SettlementDayAtTheMonthEnd)
         EXPECT_EQ(value(QStringLiteral("select jfdate from client_into where fw_id=%1").arg(id)), QLatin1String(c.want)) << c.until;
         // No new rent on the bill: the house keeps its own.
         EXPECT_EQ(value(QStringLiteral("select myzj from baseinfo where id=%1").arg(id)), QStringLiteral("1000"));
+    }
+}
+
+// The settlement day follows the bill that sets the paid-until: an older
+// bill paid late leaves the later bill's day.
+TEST_F(MoneyRoad, AnOlderBillPaidLateKeepsTheSettlementDayOfTheLaterOne)
+{
+    rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
+    bill(810, 501, QStringLiteral("A#101"), "202405", "2024-06-15", 100);
+    bill(812, 501, QStringLiteral("A#101"), "202407", "2024-08-20", 100);
+    pay(812);
+    EXPECT_EQ(value(QStringLiteral("select jfdate from client_into where fw_id=501")), QStringLiteral("20"));
+    pay(810);
+    EXPECT_EQ(value(QStringLiteral("select jfdate from client_into where fw_id=501")), QStringLiteral("20"));
+    EXPECT_EQ(value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")), QStringLiteral("2024-08-20"));
+}
+
+// A payment that sets the house rent keeps the rent it replaced; taking the
+// latest payment back (cancelled or deleted) puts it back, unless the rent
+// was changed again since.
+TEST_F(MoneyRoad, TakingAPaymentBackRestoresTheRentItReplaced)
+{
+    const struct {
+        bool cancel;           // else delete
+        const char* changedTo; // the house rent changed after the payment ("" = not)
+        const char* rentAfter;
+    } cases[] = {{true, "", "1000"}, {false, "", "1000"}, {true, "1800", "1800"}};
+    int id = 700;
+    for (const auto& c : cases) {
+        ++id;
+        SCOPED_TRACE(id);
+        const QString code = QStringLiteral("D#%1").arg(id);
+        rentedHouse(id, code, "2024-05-15");
+        bill(id + 100, id, code, "202405", "2024-06-15", 1500, false, "", 1500);
+        pay(id + 100);
+        const QString rent = QStringLiteral("select myzj from baseinfo where id=%1").arg(id);
+        ASSERT_EQ(value(rent), QStringLiteral("1500"));
+        if (*c.changedTo)
+            server.sql(QStringLiteral("update baseinfo set myzj=%1 where id=%2").arg(QLatin1String(c.changedTo)).arg(id));
+        OpenSql(QStringLiteral("select * from cb where id=%1").arg(id + 100), DM->cdsCb);
+        if (c.cancel)
+            CancelPaidBill(*DM->cdsCb);
+        else
+            DeletePaidBill(*DM->cdsCb);
+        EXPECT_EQ(value(rent), QLatin1String(c.rentAfter));
     }
 }
 

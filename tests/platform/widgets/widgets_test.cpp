@@ -2,6 +2,7 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
 
+#include "tests/support/ModalForms.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -454,6 +455,48 @@ TEST(DataControls, EditWritesIntoTheCurrentRowAndFollowsTheCursor)
     EXPECT_EQ(type_.value(), 7.0);
 }
 
+// The combo writes only what the operator picks or types: items added after
+// binding, a row move or the program setting the text leave the row as it is.
+TEST(DataControls, ComboWritesOnlyTheOperatorsChoice)
+{
+    ClientDataSet cds;
+    cds.setData(houses()); // codes A101, A102, A103
+    DataSource src(&cds);
+    cds.Next();            // A102
+    DBComboBox combo;
+    combo.setDataSource(&src);
+    combo.setDataField("code");
+    combo.addItems({"A101", "A102", "B1"}); // filled after binding
+    EXPECT_EQ(cds.State(), DataSetState::Browse);
+    EXPECT_EQ(cds.FieldByName("code").AsString(), "A102");
+    EXPECT_EQ(combo.currentText(), "A102");
+    combo.setCurrentIndex(0); // the program, not the operator
+    combo.clear();
+    combo.addItem("A103");
+    cds.Next();
+    EXPECT_EQ(combo.currentText(), "A103");
+    cds.Prior();
+    EXPECT_EQ(cds.State(), DataSetState::Browse);
+    EXPECT_EQ(cds.FieldByName("code").AsString(), "A102");
+
+    combo.addItem("B1");
+    tvtest::choose(&combo, "B1");
+    EXPECT_EQ(cds.State(), DataSetState::Edit);
+    EXPECT_EQ(cds.FieldByName("code").AsString(), "B1");
+    cds.Cancel();
+
+    // An editable combo: the program's text stays out, the operator's typing goes in.
+    combo.setEditable(true);
+    combo.setEditText("X9");
+    EXPECT_EQ(cds.State(), DataSetState::Browse);
+    combo.lineEdit()->selectAll();
+    for (const QChar c : QStringLiteral("C7")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(combo.lineEdit(), &press);
+    }
+    EXPECT_EQ(cds.FieldByName("code").AsString(), "C7");
+}
+
 TEST(DataControls, CombosWriteTextOrKey)
 {
     ClientDataSet cds, types;
@@ -473,7 +516,7 @@ TEST(DataControls, CombosWriteTextOrKey)
     lookup.setCurrentIndex(lookup.findText(QStringLiteral("单间")));
     EXPECT_EQ(cds.State(), DataSetState::Edit);
     EXPECT_EQ(cds.FieldByName("fwlx").AsInteger(), 8);
-    combo.setCurrentIndex(2);
+    tvtest::choose(&combo, "B1");
     EXPECT_EQ(cds.FieldByName("code").AsString(), "B1");
     cds.Post();
     cds.Next();
