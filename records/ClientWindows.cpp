@@ -2,6 +2,7 @@
 
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataSource.h"
 #include "platform/widgets/GridView.h"
@@ -75,12 +76,28 @@ void FillFromIdNumber(tv::data::ClientDataSet* row, const QString& number, const
     }
 }
 
-void DeleteClientRow(tv::data::ClientDataSet* list)
+void DeleteClientRow(tv::data::ClientDataSet* list, const QString& forbidSql, const QString& refusal)
 {
+    if (forbidSql.isEmpty()) {
+        try {
+            list->Delete();
+            list->ApplyUpdates(-1);
+        } catch (const std::exception& e) {
+            tv::core::Info(QStringLiteral("删除失败：") + QString::fromUtf8(e.what()));
+        }
+        return;
+    }
+    list->Delete();
     try {
-        list->Delete();
-        list->ApplyUpdates(-1);
+        tv::core::UnitOfWork uow;
+        uow.forbid(forbidSql, refusal);
+        uow.apply(*list);
+        uow.commit();
     } catch (const std::exception& e) {
+        try {
+            list->CancelUpdates();
+        } catch (...) {
+        }
         tv::core::Info(QStringLiteral("删除失败：") + QString::fromUtf8(e.what()));
     }
 }

@@ -56,7 +56,10 @@ void FillFromIdNumber(tv::data::ClientDataSet* row, const QString& number, const
                       const char* birthField, const char* sexField);
 
 // The current row goes on the server; a refusal is shown ("删除失败：…").
-void DeleteClientRow(tv::data::ClientDataSet* list);
+// With forbidSql the delete is refused with `refusal` when that query gives a
+// row at the server, so what was checked before asking still holds at the delete.
+void DeleteClientRow(tv::data::ClientDataSet* list, const QString& forbidSql = QString(),
+                     const QString& refusal = QString());
 
 // A row left half-typed in a shared set is dropped with its window.
 void DropTyping(tv::data::ClientDataSet* list);

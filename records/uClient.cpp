@@ -274,13 +274,20 @@ void TfrmClient::btnDelClick()
 {
     if (!cdsClient->Active() || cdsClient->IsEmpty())
         return;
-    if (!cdsClient->FieldByName(QStringLiteral("zdb")).AsString().trimmed().isEmpty()) {
-        tv::core::Info(QStringLiteral("该客户有对应的房号，不能删除！"));
+    // A former tenant goes; one with a current tenancy stays, or the tenancy
+    // would point nowhere. Check-out keeps the room code, so that is no sign.
+    const QString id = cdsClient->FieldByName(QStringLiteral("id")).AsString();
+    const QString room = cdsClient->FieldByName(QStringLiteral("zdb")).AsString();
+    const QString name = cdsClient->FieldByName(QStringLiteral("name")).AsString();
+    const QString refusal = QStringLiteral("该客户有对应的房号，不能删除！");
+    if (tv::records::HasCurrentTenancy(id, room, name)) {
+        tv::core::Info(refusal);
         return;
     }
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该客户资料")))
         return;
-    tv::records::DeleteClientRow(cdsClient);
+    // Checked again with the delete: a check-in at another desk meanwhile.
+    tv::records::DeleteClientRow(cdsClient, tv::records::CurrentTenancyOfClientSql(id, room, name), refusal);
     BitBtn2Click();
 }
 

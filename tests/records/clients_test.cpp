@@ -139,25 +139,57 @@ TEST_F(ClientEditor, FiltersMatchNameAndEveryIdNumberAndTakeTypedWildcardsLitera
     EXPECT_EQ(dialogs.count(), 0);
 }
 
-TEST_F(ClientEditor, AClientWithAHouseKeepsItsNameAndCannotBeDeleted)
+TEST_F(ClientEditor, EditorKeepsATenantsNameAndDeletesACheckedOutTenantButNotOneWithACurrentTenancy)
 {
+    // Check-out keeps the room code on the client: only a current tenancy,
+    // named by client id or (made without one) by room and name, keeps it.
+    auto make = builders();
+    const qint64 h1 = make.house({.code = QStringLiteral("1#101")});
+    const qint64 h3 = make.house({.code = QStringLiteral("1#103")});
+    const qint64 h4 = make.house({.code = QStringLiteral("1#104")});
     addClient(701, QStringLiteral("住户"), QStringLiteral("440305199005070018"), QStringLiteral("1#101"));
+    make.tenancy({.houseId = h1, .clientId = 701});
     addClient(702, QStringLiteral("卡客"), QStringLiteral("110101198503120025"));
+    addClient(703, QStringLiteral("走了"), QStringLiteral("440305199005070018"), QStringLiteral("1#103"));
+    make.tenancy({.houseId = h3, .clientId = 703, .current = false});
+    addClient(704, QStringLiteral("无号"), QStringLiteral("110101198503120025"), QStringLiteral("1#104"));
+    make.tenancy({.houseId = h4, .clientName = QStringLiteral("无号")});
     TfrmClient form;
     form.show();
     ASSERT_TRUE(DM->cdsClient->Locate(QStringLiteral("id"), tv::remote::Value(qint64(701))));
     click(&form, "btnEdit");
     EXPECT_FALSE(form.edt_name->isEnabled());
     click(&form, "btnCancel");
-    click(&form, "btnDel");
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("该客户有对应的房号，不能删除！"));
-    // One who never checked in goes, after the question.
-    ASSERT_TRUE(DM->cdsClient->Locate(QStringLiteral("id"), tv::remote::Value(qint64(702))));
+    for (qint64 id : {701, 704}) {
+        ASSERT_TRUE(DM->cdsClient->Locate(QStringLiteral("id"), tv::remote::Value(id)));
+        click(&form, "btnDel");
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("该客户有对应的房号，不能删除！")) << id;
+    }
+    // A former tenant and one who never checked in go, after the question.
+    for (qint64 id : {703, 702}) {
+        ASSERT_TRUE(DM->cdsClient->Locate(QStringLiteral("id"), tv::remote::Value(id)));
+        dialogs.yes();
+        click(&form, "btnDel");
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("是否要删除该客户资料")) << id;
+    }
+    EXPECT_EQ(value(QStringLiteral("select count(*) from baseinfo where id between 701 and 704")), QStringLiteral("2"));
+    EXPECT_EQ(DM->cdsClient->RecordCount(), 2);
+
+    // A check-in at another desk after the list was read: the delete's own guard refuses.
+    addClient(705, QStringLiteral("刚来"), QStringLiteral("110101198503120025"));
+    click(&form, "BitBtn2");
+    ASSERT_TRUE(DM->cdsClient->Locate(QStringLiteral("id"), tv::remote::Value(qint64(705))));
+    const qint64 h5 = make.house({.code = QStringLiteral("1#105")});
     dialogs.yes();
+    dialogs.onShow = [&](const tv::ui::Message& m) {
+        if (m.text == QStringLiteral("是否要删除该客户资料"))
+            tvtest::Builders(server).tenancy({.houseId = h5, .houseCode = QStringLiteral("1#105"), .clientId = 705});
+    };
     click(&form, "btnDel");
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("是否要删除该客户资料"));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from baseinfo where id in (701,702)")), QStringLiteral("1"));
-    EXPECT_EQ(DM->cdsClient->RecordCount(), 1);
+    dialogs.onShow = nullptr;
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("删除失败：该客户有对应的房号，不能删除！"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from baseinfo where id=705")), QStringLiteral("1"));
+    EXPECT_TRUE(DM->cdsClient->Locate(QStringLiteral("id"), tv::remote::Value(qint64(705))));
 }
 
 TEST_F(ClientEditor, TheGreetingFieldsAndThePhotoAreInTheEditor)
