@@ -77,11 +77,14 @@ struct World {
         BatchIo io;
         io.exec = [this](const QString& sql) { call("FOnExecData", {Value(sql)}); };
         io.maxId = [this](const QString& table) { return call("FGetMaxid", {Value(table)}).result.toText().toLongLong(); };
-        io.saveUnit = [this](ClientDataSet& ds) {
+        io.saveUnit = [this](ClientDataSet& ds, const QString& forbidSql, const QString& refusal) {
             ds.CheckBrowseMode();
             if (ds.ChangeCount() == 0)
                 return;
-            Value::List steps{Value::map({{"kind", "apply"}, {"provider", ds.ProviderName()}, {"changes", Value(ds.ChangeLog())}})};
+            Value::List steps;
+            if (!forbidSql.isEmpty())
+                steps.push_back(Value::map({{"kind", "forbid"}, {"sql", forbidSql}, {"refusal", refusal}}));
+            steps.push_back(Value::map({{"kind", "apply"}, {"provider", ds.ProviderName()}, {"changes", Value(ds.ChangeLog())}}));
             applyUnit(*local, Value(steps));
             ds.MergeChangeLog();
         };

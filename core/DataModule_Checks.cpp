@@ -82,6 +82,13 @@ bool IsCodeFree(int flag, const QString& code)
                            DM->cdsPublic);
 }
 
+QString CodeHoldersSql(int flag, const QString& code, qint64 ownId)
+{
+    return QStringLiteral("select id from fw_data_xzl_my..baseinfo where flag = ") + QString::number(flag)
+        + QStringLiteral(" and ") + codeColumn(flag) + QStringLiteral(" = ") + SqlText(code)
+        + QStringLiteral(" and id <> ") + SqlInteger(ownId) + ZtAndClause;
+}
+
 bool IsCodeUniqueExcept(int flag, const QString& code, const QString& oldCode)
 {
     const QString column = codeColumn(flag);

@@ -19,6 +19,9 @@ bool RequireValues(const QStringList& values, const QStringList& captions);
 // --- lookups; codes are quoted, flags and ids must be whole numbers
 bool IsCodeFree(int flag, const QString& code);
 bool IsCodeUniqueExcept(int flag, const QString& code, const QString& oldCode);
+// The rows of the kind other than ownId holding code (its building number for
+// buildings): the query a save's unit forbids, so two desks cannot both take it.
+QString CodeHoldersSql(int flag, const QString& code, qint64 ownId);
 bool CanDeleteCategory(int kind, qint64 id);
 bool IsHouseVacant(const QString& houseId);   // an id that is no whole number gives false
 // The caller's clause follows "select * from fw_data_xzl_my..client_into " as

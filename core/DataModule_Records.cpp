@@ -66,6 +66,12 @@ QString LogInsertSql(const QString& action, const QString& houseCode, const QStr
 
 void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString& clientName)
 {
+    SaveWithLog(dataSet, houseCode, clientName, {});
+}
+
+void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString& clientName,
+                 const std::function<void(tv::core::UnitOfWork&)>& guards)
+{
     const DataSetState state = dataSet->State();
     QString action;
     if (state == DataSetState::Insert) {
@@ -87,6 +93,8 @@ void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString
     }
     dataSet->Post();
     tv::core::UnitOfWork unit;
+    if (guards)
+        guards(unit);
     if (!action.isEmpty())
         unit.exec(LogInsertSql(action, houseCode, clientName));
     unit.apply(*dataSet);

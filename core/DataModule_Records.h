@@ -9,9 +9,13 @@
 // written and the dataset keeps its pending change; the calling form shows it
 // and reports no success. LockRecord and UnlockRecord show the refusal themselves.
 #include <QString>
+#include <functional>
 
 namespace tv::data {
 class ClientDataSet;
+}
+namespace tv::core {
+class UnitOfWork;
 }
 
 // The log1 statement of one action (values quoted).
@@ -21,6 +25,10 @@ QString LogInsertSql(const QString& action, const QString& houseCode, const QStr
 // applies. A row being inserted that never got an id (the edit of an empty
 // dataset starts such a row) is dropped and raises instead of being saved.
 void SaveWithLog(tv::data::ClientDataSet* dataSet, const QString& houseCode, const QString& clientName);
+// The same with the save's own guards (a code still free, one bill a month ...)
+// added first to its unit: a guard that no longer holds refuses the unit.
+void SaveWithLog(tv::data::ClientDataSet* dataSet, const QString& houseCode, const QString& clientName,
+                 const std::function<void(tv::core::UnitOfWork&)>& guards);
 // Asks "是否要删除该" + what; on Yes with a current row logs "删除", deletes
 // and applies. true when the record was deleted.
 bool DeleteWithLog(tv::data::ClientDataSet* dataSet, const QString& what, const QString& houseCode);

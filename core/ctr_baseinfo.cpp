@@ -4,6 +4,7 @@
 #include "core/DataModule_Checks.h"
 #include "core/DataModule_Records.h"
 #include "core/Session.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 
@@ -61,19 +62,29 @@ bool Tclass_ctr_Baseinfo::SaveRecord(int flag, DataSet* dataSet, const QString& 
 {
     const QString taken = QStringLiteral("此") + kindText + QStringLiteral("已经存在，请输入其他") + kindText
                           + QStringLiteral("！");
-    if (dataSet->State() == DataSetState::Insert) {
-        if (!IsCodeUnique(flag, code, QString(), true)) {
+    const bool inserting = dataSet->State() == DataSetState::Insert;
+    if (inserting || dataSet->State() == DataSetState::Edit) {
+        if (!IsCodeUnique(flag, code, oldCode, inserting)) {
             note(taken);
             return false;
         }
-        SaveWithLog(dataSet, houseCode, clientName);
-    }
-    if (dataSet->State() == DataSetState::Edit) {
-        if (!IsCodeUnique(flag, code, oldCode, false)) {
+        // Checked again in the save's unit: another desk may take the code meanwhile.
+        const bool checkCode = inserting || code != oldCode;
+        const qint64 id = dataSet->FieldByName(QStringLiteral("id")).AsInteger();
+        try {
+            SaveWithLog(dataSet, houseCode, clientName, [&](tv::core::UnitOfWork& unit) {
+                if (checkCode)
+                    unit.forbid(CodeHoldersSql(flag, code, id), taken);
+            });
+        } catch (const tv::data::DataSetError& e) {
+            if (QString::fromUtf8(e.what()) != taken)
+                throw;
+            // The row goes back to editing, as typed.
+            if (dataSet->State() == DataSetState::Browse && !dataSet->IsEmpty())
+                dataSet->Edit();
             note(taken);
             return false;
         }
-        SaveWithLog(dataSet, houseCode, clientName);
     }
     ToggleEditControls(form, onlyTagged);
     return true;

@@ -78,8 +78,10 @@ BatchIo DataModuleBatchIo()
     BatchIo io;
     io.exec = [](const QString& sql) { ExecSql(sql); };
     io.maxId = [](const QString& table) { return qint64(GetMaxId(table)); };
-    io.saveUnit = [](ClientDataSet& ds) {
+    io.saveUnit = [](ClientDataSet& ds, const QString& forbidSql, const QString& refusal) {
         tv::core::UnitOfWork uow;
+        if (!forbidSql.isEmpty())
+            uow.forbid(forbidSql, refusal);
         uow.apply(ds);
         uow.commit();
     };
@@ -321,11 +323,12 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
                         list.Post();
                     }
                     const QString m = ReadingMonthLiteral(month);
-                    open(QStringLiteral("select * from fw_data_xzl_my..cb where istrue=1 and thismonth=") + m
-                             + QStringLiteral(" and fw_code=") + SqlText(room) + ZtAndClause,
-                         DM->cdsTemp1);
+                    const QString billed = QStringLiteral("select * from fw_data_xzl_my..cb where istrue=1 and thismonth=")
+                        + m + QStringLiteral(" and fw_code=") + SqlText(room) + ZtAndClause;
+                    const QString billedText = room + QStringLiteral("的") + month + QStringLiteral("已经抄过表，不能再生成数据");
+                    open(billed, DM->cdsTemp1);
                     if (!DM->cdsTemp1->IsEmpty()) {
-                        note(r, head + room + QStringLiteral("的") + month + QStringLiteral("已经抄过表，不能再生成数据"));
+                        note(r, head + billedText);
                     } else {
                         open(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and expand10=1 and code=")
                                  + SqlText(room) + ZtAndClause,
@@ -334,8 +337,20 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
                             note(r, head + room + QStringLiteral("无法识别"));
                         } else {
                             makeBill(r, list, room, month);
-                            io.saveUnit(cb); // this house's bill alone
-                            ++r.done;
+                            // This house's bill alone; the month checked again in its
+                            // unit, as another desk may have billed it meanwhile.
+                            bool saved = true;
+                            try {
+                                io.saveUnit(cb, billed, billedText);
+                            } catch (const std::exception& e) {
+                                if (QString::fromUtf8(e.what()) != billedText)
+                                    throw;
+                                cb.CancelUpdates();
+                                note(r, head + billedText);
+                                saved = false;
+                            }
+                            if (saved)
+                                ++r.done;
                         }
                     }
                 } catch (const std::exception& e) {

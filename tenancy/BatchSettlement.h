@@ -24,8 +24,10 @@ class ClientDataSet;
 struct BatchIo {
     std::function<void(const QString& sql)> exec;
     std::function<qint64(const QString& table)> maxId;
-    // Saves the dataset's pending change as one unit; raises with the server's text.
-    std::function<void(tv::data::ClientDataSet& dataSet)> saveUnit;
+    // Saves the dataset's pending change as one unit, refused with `refusal`
+    // when `forbidSql` (the unit's first step) returns a row; raises with the
+    // server's text.
+    std::function<void(tv::data::ClientDataSet& dataSet, const QString& forbidSql, const QString& refusal)> saveUnit;
 };
 BatchIo DataModuleBatchIo();
 

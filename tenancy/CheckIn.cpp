@@ -338,12 +338,27 @@ void SaveCheckIn(ClientDataSet* cds)
     put(c, "jzlx_old", text(c, "jzlx"));
     put(c, "sflx", PaymentKindOf(c));
 
-    tv::core::UnitOfWork uow;
-    uow.exec(s.house, 1, text(c, "fw_code") + QStringLiteral("房号已出租，请核对！"));
-    uow.exec(s.client);
-    uow.exec(s.houseDates);
-    uow.exec(s.log);
-    postAndCommit(uow, c);
+    // The number taken when the form opened is provisional: another desk may
+    // have saved a check-in under it meanwhile.
+    QString number = text(c, "dj_h");
+    const qint64 id = c.FieldByName(QStringLiteral("id")).AsInteger();
+    const auto save = [&](const QString& n) {
+        ensureEditing(c);
+        put(c, "dj_h", n);
+        tv::core::UnitOfWork uow;
+        if (!n.isEmpty())
+            RequireFreeNumber(uow, 4, n, id);
+        uow.exec(s.house, 1, text(c, "fw_code") + QStringLiteral("房号已出租，请核对！"));
+        // The client picked may have been deleted meanwhile.
+        uow.exec(s.client, 1, kClientGone);
+        uow.exec(s.houseDates);
+        uow.exec(s.log);
+        postAndCommit(uow, c);
+    };
+    if (DocumentPrefix(4).isEmpty() || !number.startsWith(DocumentPrefix(4)))
+        save(number);   // a number typed by hand is the operator's own
+    else
+        SaveWithFreeNumber(4, number, save);
 }
 
 QString SwitchHouseMeter(const QString& houseCode, bool on)
@@ -374,6 +389,7 @@ QString SwitchMeterOnAfterCheckIn(const QString& houseCode) { return SwitchHouse
 
 // --- 客户入住纠正 ---------------------------------------------------------------------
 
+const QString kClientGone = QStringLiteral("该客户已被删除，请重新选择客户！");
 const QString kValidityFixed = QStringLiteral("有效标志只能由退房或取消退房修改，不能在这里修改！");
 
 namespace {
@@ -446,17 +462,26 @@ void SaveCorrection(ClientDataSet* cds, bool wasCurrent)
     postAndCommit(uow, c);
 }
 
+namespace {
+const QString kHasUnpaidBills =
+    QStringLiteral("该房号有结算信息，不能删除入住，请先删除结算或进行收费处理，再删除入住信息！");
+
+QString UnpaidCurrentBillsSql(ClientDataSet& c)
+{
+    return QStringLiteral("select * from fw_data_xzl_my..cb where isover=0 and istrue=1 and fw_id=")
+        + SqlInteger(text(c, "fw_id")) + ZtAndClause;
+}
+} // namespace
+
 QString DeleteCheckInRefusal(ClientDataSet* cds)
 {
     ClientDataSet& c = *cds;
     if (!c.FieldByName(QStringLiteral("istrue")).AsBoolean())
         return {};
     ClientDataSet* bills = DM->cdsPublic1;
-    OpenSql(QStringLiteral("select * from fw_data_xzl_my..cb where isover=0 and istrue=1 and fw_id=")
-                + SqlInteger(text(c, "fw_id")) + ZtAndClause,
-            bills);
+    OpenSql(UnpaidCurrentBillsSql(c), bills);
     if (!bills->IsEmpty())
-        return QStringLiteral("该房号有结算信息，不能删除入住，请先删除结算或进行收费处理，再删除入住信息！");
+        return kHasUnpaidBills;
     return {};
 }
 
@@ -473,6 +498,9 @@ void DeleteCheckIn(ClientDataSet* cds)
         uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand8=0 where flag=2 and expand8=") + houseId
                  + ZtAndClause);
     }
+    if (current)
+        // Checked again in the unit: another desk may have settled the house meanwhile.
+        uow.forbid(UnpaidCurrentBillsSql(c), kHasUnpaidBills);
     c.Delete();
     uow.apply(c);
     try {

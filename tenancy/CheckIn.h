@@ -100,11 +100,15 @@ CheckInStatements CheckInSql(tv::data::ClientDataSet* cds, const QString& buildi
 QString HouseBuildingCode(const QString& houseId);
 
 // OK's writes as one unit of work: house (only while it is still vacant),
-// client, house dates, log and the tenancy row, all or nothing. The row is
+// client (only while it still exists, else kClientGone), house dates, log and
+// the tenancy row, all or nothing. The "Rzd" number taken at the start is
+// provisional: when another check-in took it meanwhile, the row takes the next
+// free number and is saved under it. The row is
 // completed (operator, account, cs_cb_date, dxze, jzlx_old) and posted first.
 // Throws tv::core::UnitOfWorkError with the text to show; the row then stays
 // unsaved in the dataset, editable again.
 void SaveCheckIn(tv::data::ClientDataSet* cds);
+extern const QString kClientGone;
 
 // Switches the house's smart meter on when it has a meter number and a meter
 // port is set (opening it when none is open). Empty when sent, when there is no
@@ -141,6 +145,7 @@ void SaveCorrection(tv::data::ClientDataSet* cds, bool wasCurrent);
 // has an unpaid current bill), empty when it may go.
 QString DeleteCheckInRefusal(tv::data::ClientDataSet* cds);
 // Deletes the current row with its log row "删除" as one unit; for a current
-// tenancy the house is freed and its clients let go in the same unit.
+// tenancy the house is freed and its clients let go in the same unit, which is
+// refused when the house has an unpaid current bill by then.
 // Throws tv::core::UnitOfWorkError; the row is then back in the list.
 void DeleteCheckIn(tv::data::ClientDataSet* cds);

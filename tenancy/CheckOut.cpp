@@ -360,19 +360,35 @@ void SaveCheckOut(ClientDataSet* cds, const CheckoutTenant& tenant, const Tenant
         clientFree = other->IsEmpty();
     }
 
-    tv::core::UnitOfWork uow;
-    uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=0,tf_id=") + id + QStringLiteral(",tfdate=")
-                 + out + QStringLiteral(" where istrue=1 and fw_id=") + houseId + ZtAndClause,
-             1, kAlreadyCheckedOut);
-    uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=0,www_date=null,zjyxq=null,expand9=") + out
-             + QStringLiteral(",tp='' where flag=4 and id=") + houseId + ZtAndClause);
-    if (clientFree)
-        uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set cxzs=") + SqlInteger(qint64(score.score))
-                 + QStringLiteral(",istrue=0,js_date=") + out + QStringLiteral(" where flag=2 and expand8=") + houseId
-                 + QStringLiteral(" and id=") + SqlInteger(tenant.clientId.trimmed()) + ZtAndClause);
-    uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=0 where fw_id=") + houseId + ZtAndClause);
-    uow.exec(LogInsertSql(QStringLiteral("退房处理"), text(c, "fw_code"), text(c, "lxr")));
-    postAndCommit(uow, c);
+    // The "Tfd" number taken when the row started is provisional: another
+    // desk may have saved a check-out under it meanwhile.
+    QString number = text(c, "dj_h");
+    const qint64 ownId = c.FieldByName(QStringLiteral("id")).AsInteger();
+    const auto save = [&](const QString& n) {
+        ensureEditing(c);
+        put(c, "dj_h", n);
+        tv::core::UnitOfWork uow;
+        if (!n.isEmpty())
+            RequireFreeNumber(uow, 5, n, ownId);
+        // A bill settled at another desk since the form checked is still unpaid.
+        uow.forbid(CheckOutUnpaidBillsSql(text(c, "fw_id").trimmed()), kUnpaidBills);
+        uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=0,tf_id=") + id + QStringLiteral(",tfdate=")
+                     + out + QStringLiteral(" where istrue=1 and fw_id=") + houseId + ZtAndClause,
+                 1, kAlreadyCheckedOut);
+        uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=0,www_date=null,zjyxq=null,expand9=") + out
+                 + QStringLiteral(",tp='' where flag=4 and id=") + houseId + ZtAndClause);
+        if (clientFree)
+            uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set cxzs=") + SqlInteger(qint64(score.score))
+                     + QStringLiteral(",istrue=0,js_date=") + out + QStringLiteral(" where flag=2 and expand8=") + houseId
+                     + QStringLiteral(" and id=") + SqlInteger(tenant.clientId.trimmed()) + ZtAndClause);
+        uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=0 where fw_id=") + houseId + ZtAndClause);
+        uow.exec(LogInsertSql(QStringLiteral("退房处理"), text(c, "fw_code"), text(c, "lxr")));
+        postAndCommit(uow, c);
+    };
+    if (!number.startsWith(DocumentPrefix(5)))
+        save(number);   // a number typed by hand is the operator's own
+    else
+        SaveWithFreeNumber(5, number, save);
 }
 
 // --- the shared blacklist -----------------------------------------------------------

@@ -136,7 +136,10 @@ extern const QString kAlreadyCheckedOut;
 // OK's writes as one unit of work: the tenancy ended (refused when it is no
 // longer current), the house freed, the client scored and let go (when it has
 // no other current tenancy), the bills closed, the log row "退房处理" and the
-// check-out row with its rounded refund and capitals. Throws
+// check-out row with its rounded refund and capitals; refused with
+// kUnpaidBills when the house has an unpaid bill by then. The "Tfd" number
+// is provisional: taken meanwhile, the row is saved under the next free one.
+// Throws
 // tv::core::UnitOfWorkError with the text to show; the row then stays
 // unsaved, editable again.
 void SaveCheckOut(tv::data::ClientDataSet* cds, const CheckoutTenant& tenant, const TenantScore& score);

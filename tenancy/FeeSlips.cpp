@@ -130,13 +130,29 @@ QString FeeSlipSaveRefusal(ClientDataSet& slip)
 
 void SaveFeeSlip(ClientDataSet& slip)
 {
-    if (slip.State() == tv::data::DataSetState::Browse)
-        slip.Edit();
-    put(slip, "dxze", capitals(num(slip, "hj")));
-    slip.Post();
-    tv::core::UnitOfWork uow;
-    uow.apply(slip);
-    uow.commit();
+    // A new slip's "Bfd" number, taken when it started, is provisional:
+    // another desk may have saved a slip under it meanwhile.
+    const bool isNew = slip.State() == tv::data::DataSetState::Insert
+        || (slip.State() != tv::data::DataSetState::Inactive && !slip.IsEmpty()
+            && slip.RecordUpdateStatus() == tv::data::UpdateStatus::Inserted);
+    const qint64 id = slip.FieldByName(QStringLiteral("id")).AsInteger();
+    QString number = text(slip, "dj_h");
+    const auto save = [&](const QString& n) {
+        if (slip.State() == tv::data::DataSetState::Browse)
+            slip.Edit();
+        put(slip, "dj_h", n);
+        put(slip, "dxze", capitals(num(slip, "hj")));
+        slip.Post();
+        tv::core::UnitOfWork uow;
+        if (isNew)
+            RequireFreeNumber(uow, 6, n, id);
+        uow.apply(slip);
+        uow.commit();
+    };
+    if (isNew && number.startsWith(DocumentPrefix(6)))
+        SaveWithFreeNumber(6, number, save);
+    else
+        save(number);
 }
 
 void DeleteFeeSlip(ClientDataSet& slip)

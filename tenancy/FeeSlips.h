@@ -35,6 +35,8 @@ QString FeeSlipPrintSql(qint64 id);
 // Saving: "" when it may be saved, else the refusal ("请选择房号！", "请选择对应银行！").
 QString FeeSlipSaveRefusal(tv::data::ClientDataSet& slip);
 // dxze from hj, post and apply. Throws with the server's reason; the change stays pending.
+// A new slip's "Bfd" number is provisional: taken meanwhile at another desk,
+// the slip is saved under the next free one.
 void SaveFeeSlip(tv::data::ClientDataSet& slip);
 // The log row "删除" and the deletion as one unit. Throws; the slip then stays.
 void DeleteFeeSlip(tv::data::ClientDataSet& slip);

@@ -1,7 +1,9 @@
 #include "HouseList.h"
 
+#include "core/DataModule_Records.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/UnitOfWork.h"
 
 #include "platform/data/ClientDataSet.h"
 
@@ -119,10 +121,22 @@ ExtensionCheck CheckExtension(bool rented, const QDate& paidUntil)
     return ExtensionCheck::Allowed;
 }
 
-QString ExtensionSql(qint64 houseId)
+QString ExtensionSql(qint64 houseId, const QDate& seen)
 {
     return QStringLiteral("update fw_data_xzl_my..baseinfo set zjyxq=dateadd(day,3,zjyxq) where flag=4 and id=")
-           + SqlInteger(houseId) + ZtAndClause;
+           + SqlInteger(houseId) + QStringLiteral(" and expand10=1") + tv::core::SeenDate(QStringLiteral("zjyxq"), seen)
+           + ZtAndClause;
+}
+
+void ExtendPaidUntil(qint64 houseId, const QString& code, const QDate& seen, const QString& tenant)
+{
+    tv::core::UnitOfWork uow;
+    uow.require(QStringLiteral("select 1 from fw_data_xzl_my..baseinfo where flag=4 and id=") + SqlInteger(houseId)
+                    + ZtAndClause,
+                code + QStringLiteral("房号已不存在，不能延期处理！"));
+    uow.exec(LogInsertSql(QStringLiteral("修改"), code, tenant));
+    uow.execSeen(ExtensionSql(houseId, seen));
+    uow.commit();
 }
 
 QString PictureFolderName(const QString& code)

@@ -59,7 +59,14 @@ RoomCode SplitRoomCode(const QString& typed, const QString& building);
 // --- paid-until extension by three days
 enum class ExtensionCheck { Allowed, Vacant, AlreadyExtended };
 ExtensionCheck CheckExtension(bool rented, const QDate& paidUntil);
-QString ExtensionSql(qint64 houseId);
+// Three days more on the paid-until date the operator saw: the statement
+// changes the house only while it is still let and still holds `seen`.
+QString ExtensionSql(qint64 houseId, const QDate& seen);
+// 租金有效期延期 as one unit with its log row "修改" (tenant: the log's client
+// name). Throws tv::core::UnitOfWorkError: "<code>房号已不存在，不能延期处理！"
+// for a house gone, tv::core::StaleDataRefusal() when another desk changed
+// its date (or let it go) meanwhile; then nothing is written.
+void ExtendPaidUntil(qint64 houseId, const QString& code, const QDate& seen, const QString& tenant = QString());
 
 // --- the house's picture folder: ProgramDir + "image_dj/" + one safe path
 // component made of the room code ("/", "\\", ".." and control characters

@@ -13,6 +13,7 @@
 #include "core/DataModule_Sql.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 
@@ -371,6 +372,9 @@ void CompleteReadingBill(ClientDataSet* cb, const QString& billMonth, const Read
     putText(c, "dxze", GetAllClass()->FormBasePart->MoneyToChinese(QString::number(total, 'f', 2)));
 }
 
+const QString kOneReadingAMonth =
+    QStringLiteral("一个房号,一个月只能抄表一次，如果是退房，请在退房的地方输入抄表刻度！");
+
 ReadingSaveResult SaveMeterReading(ClientDataSet* cb, const ReadingSave& how)
 {
     ClientDataSet& c = *cb;
@@ -392,13 +396,14 @@ ReadingSaveResult SaveMeterReading(ClientDataSet* cb, const ReadingSave& how)
             return ReadingSaveResult::Refused;
         }
     }
-    if (!how.editing) {
-        const QString sql = QStringLiteral("select * from fw_data_xzl_my..cb where istrue=1 and thismonth=")
-            + ReadingMonthLiteral(m) + QStringLiteral(" and fw_id=") + SqlInteger(houseId) + ZtAndClause;
-        if (OpenSqlHasRows(sql, DM->cdsPublic)) {
-            tv::core::Info(QStringLiteral("一个房号,一个月只能抄表一次，如果是退房，请在退房的地方输入抄表刻度！"));
-            return ReadingSaveResult::Refused;
-        }
+    const qint64 ownId = c.FieldByName(QStringLiteral("id")).AsInteger();
+    // Another bill of the house in the month (a bill being edited is not its own rival).
+    const QString rivals = QStringLiteral("select id from fw_data_xzl_my..cb where istrue=1 and thismonth=")
+        + ReadingMonthLiteral(m) + QStringLiteral(" and fw_id=") + SqlInteger(houseId) + QStringLiteral(" and id<>")
+        + SqlInteger(ownId) + ZtAndClause;
+    if (OpenSqlHasRows(rivals, DM->cdsPublic)) {
+        tv::core::Info(kOneReadingAMonth);
+        return ReadingSaveResult::Refused;
     }
     if (!ComputeBill(cb, houseId, m))
         return ReadingSaveResult::NotComputed;
@@ -410,7 +415,9 @@ ReadingSaveResult SaveMeterReading(ClientDataSet* cb, const ReadingSave& how)
     CompleteReadingBill(cb, m, completion, &notes);
     for (const QString& n : notes)
         tv::core::Info(n);
-    SaveWithLog(cb, text(c, "fw_code"), text(c, "lxr"));
+    // Checked again in the save's unit: another desk may bill the month meanwhile.
+    SaveWithLog(cb, text(c, "fw_code"), text(c, "lxr"),
+                [&](tv::core::UnitOfWork& unit) { unit.forbid(rivals, kOneReadingAMonth); });
     return ReadingSaveResult::Saved;
 }
 

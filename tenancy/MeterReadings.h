@@ -117,8 +117,10 @@ enum class ReadingSaveResult {
 };
 // 保存: checks, the bill engine, the dates and passes, then the row with its
 // log entry as one unit. A refusal of the server raises with its text and
-// leaves the row pending.
+// leaves the row pending. One bill a house and month (kOneReadingAMonth),
+// also for a bill whose month was edited, checked again inside the unit.
 ReadingSaveResult SaveMeterReading(tv::data::ClientDataSet* cb, const ReadingSave& how);
+extern const QString kOneReadingAMonth;
 
 // The lock of 编辑 and 删除: "" when the operator may change the bill.
 QString ReadingLockRefusal(tv::data::ClientDataSet* cb);

@@ -197,8 +197,11 @@ bool MonthlySettlement::PrepareTenancyBill(const QString& houseId, const QString
     cb.FieldByName(QStringLiteral("kh_id")).setAsInteger(whole(t, "kh_id"));
     cb.FieldByName(QStringLiteral("jfdate")).setAsInteger(whole(t, "jfdate"));
     putDate(cb, "zfdate", date(t, "startdate"));
-    putText(cb, "jzlx", period);
-    PreparePeriod(&cb, billMonth, houseId, text(t, "zkhname"), period, QString::number(whole(t, "jfdate")));
+    // The tenancy's own period as it is now, not a list's copy read earlier.
+    const QString fresh = text(t, "jzlx");
+    const QString used = fresh.isEmpty() ? period : fresh;
+    putText(cb, "jzlx", used);
+    PreparePeriod(&cb, billMonth, houseId, text(t, "zkhname"), used, QString::number(whole(t, "jfdate")));
     return true;
 }
 
@@ -235,8 +238,17 @@ void MonthlySettlement::save(const QString& billMonth, const QString& roomCode)
     ClientDataSet& cb = *DM->cdsCb;
     const QString deleteSql = DeleteUnpaidBillSql(billMonth, roomCode);
     const QString logSql = LogInsertSql(QStringLiteral("新增"), QString(), QString());
+    const QString houseId = text(cb, "fw_id");
+    const QString period = text(cb, "jzlx");
     cb.Post();
     tv::core::UnitOfWork uow;
+    // What the settlement decided on must still hold when it is saved: no
+    // bill of the month paid meanwhile (at another desk), and the tenancy
+    // still current with the period the bill was made for.
+    uow.forbid(PaidBillOfMonthSql(billMonth, roomCode), tv::core::StaleDataRefusal());
+    uow.require(QStringLiteral("select 1 from fw_data_xzl_my..client_into where istrue=1 and fw_id=") + SqlInteger(houseId)
+                    + QStringLiteral(" and isnull(jzlx,'')=") + SqlText(period) + ZtAndClause,
+                tv::core::StaleDataRefusal());
     uow.exec(deleteSql);
     uow.exec(logSql);
     uow.apply(cb);

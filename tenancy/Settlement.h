@@ -41,7 +41,7 @@ struct SettlementHouse {
     QString expand30;    // building label
     bool rented = false; // expand10
     QDate paidUntil;     // zjyxq
-    QString period;      // jzlx of the house's current tenancy
+    QString period;      // jzlx as the list showed it; the settlement reads the tenancy's own
 };
 
 // SQL texts of the road (room code and month quoted and checked).
@@ -68,7 +68,9 @@ public:
 
     // The whole command for one house. Server errors raise (after the
     // waiting panel was hidden); the unpaid bill of the month is replaced
-    // only when the new one is saved.
+    // only when the new one is saved. The save is refused with
+    // tv::core::StaleDataRefusal() when meanwhile a bill of the month was paid
+    // or the tenancy's period changed.
     Outcome Run(const SettlementHouse& house);
 
     // Checks the house's current tenancy and prepares the period of the new

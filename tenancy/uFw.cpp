@@ -1100,12 +1100,10 @@ void TfrmFw::N4Click()
         return;
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要延期房号：") + code))
         return;
-    // The log row and the new date go together or not at all.
-    tv::core::UnitOfWork uow;
-    uow.exec(LogInsertSql(QStringLiteral("修改"), code, TenantOf(QString::number(id))));
-    uow.exec(ExtensionSql(id), 1, code + QStringLiteral("房号已不存在，不能延期处理！"));
+    // The log row and the new date go together or not at all, and only onto
+    // the date this list showed: another desk may have moved it meanwhile.
     try {
-        uow.commit();
+        ExtendPaidUntil(id, code, paid, TenantOf(QString::number(id)));
     } catch (const tv::core::UnitOfWorkError& e) {
         note(e.text());
         RefillAndReturn(QString::number(id));

@@ -8,6 +8,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
+#include "core/UnitOfWork.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/GridView.h"
 
@@ -84,7 +85,11 @@ void TfrmFwsx::btnSaveClick()
     try {
         if (tv::tenancy::forms::Editing(cdsFw))
             cdsFw->Post();
-        cdsFw->ApplyUpdates(-1);
+        // Every new number or none: a row another desk changed meanwhile
+        // refuses the whole save, and the typed numbers stay to be saved again.
+        tv::core::UnitOfWork uow;
+        uow.apply(*cdsFw);
+        uow.commit();
     } catch (const std::exception& e) {
         tv::core::Info(QString::fromUtf8(e.what()));
         return;

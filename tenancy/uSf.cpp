@@ -435,10 +435,8 @@ void SettleHouseFromList(TfrmFw& form)
     house.expand30 = FieldText(fw, "expand30");
     house.rented = fw.FieldByName(QStringLiteral("expand10")).AsBoolean();
     house.paidUntil = fw.FieldByName(QStringLiteral("zjyxq")).AsDateTime().date();
-    // The period of the house's current tenancy, from the list's tenant rows.
-    if (form.cdsStat1 && form.cdsStat1->Active() && IsSqlInteger(house.id)
-        && form.cdsStat1->Locate(QStringLiteral("fw_id"), tv::data::Value(house.id.toLongLong())))
-        house.period = FieldText(*form.cdsStat1, "jzlx");
+    // The period is read from the tenancy itself when the bill is made: the
+    // list's tenant rows may be older than another desk's change.
     form.SettleRoomCode = house.code;
 
     MonthlySettlement road;

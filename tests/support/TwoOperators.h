@@ -22,6 +22,10 @@
 // and both ways round (swap the two saves).
 #include "tests/support/ConnectedClient.h"
 
+#include <QObject>
+
+#include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -92,29 +96,68 @@ protected:
 
     void TearDown() override
     {
+        if (onB_)
+            deskA_.put();
         DM = dm.get();
         dmB.reset();
         ConnectedClient::TearDown();
     }
 
-    // Runs fn with desk B current; desk A is current again afterwards (also
-    // when fn throws or fails an assertion). Returns what fn returns.
+    // Runs fn with desk B current; the desk that was current is current
+    // again afterwards (also when fn throws or fails an assertion). Returns
+    // what fn returns. asA is the same for desk A (from inside asB).
     template <class F>
     auto asB(F&& fn) -> decltype(fn())
     {
-        DeskSession a;
-        a.take();
-        deskB_.put();
+        return at(true, std::forward<F>(fn));
+    }
+    template <class F>
+    auto asA(F&& fn) -> decltype(fn())
+    {
+        return at(false, std::forward<F>(fn));
+    }
+    // fn at desk B when `b`, else at desk A.
+    template <class F>
+    auto at(bool b, F&& fn) -> decltype(fn())
+    {
+        if (b == onB_)
+            return std::forward<F>(fn)();
+        const bool was = onB_;
+        DeskSession& from = was ? deskB_ : deskA_;
+        DeskSession& to = b ? deskB_ : deskA_;
+        from.take();
+        to.put();
+        onB_ = b;
         struct Back {
-            DeskSession& b;
-            DeskSession& a;
+            DeskSession& from;
+            DeskSession& to;
+            bool& onB;
+            bool was;
             ~Back()
             {
-                b.take();
-                a.put();
+                to.take();
+                from.put();
+                onB = was;
             }
-        } back{deskB_, a};
+        } back{from, to, onB_, was};
         return std::forward<F>(fn)();
+    }
+
+    // Runs fn once, the moment the dataset posts its row (the next post):
+    // a save has then made its own checks but its unit has not reached the
+    // server yet, which is where another desk's save lands in a real race.
+    // fn decides itself which desk it runs as (asB for desk B).
+    void whenPosted(tv::data::ClientDataSet& dataSet, std::function<void()> fn)
+    {
+        auto fired = std::make_shared<bool>(false);
+        auto* context = new QObject(&dataSet);
+        QObject::connect(&dataSet, &tv::data::ClientDataSet::rowChanged, context, [&dataSet, fired, context, fn] {
+            if (*fired || dataSet.State() != tv::data::DataSetState::Browse)
+                return;
+            *fired = true;
+            context->deleteLater();
+            fn();
+        });
     }
 
     // The operator code of each desk.
@@ -124,5 +167,6 @@ protected:
     std::unique_ptr<TDM> dmB;
 
 private:
-    DeskSession deskB_;
+    DeskSession deskA_, deskB_;
+    bool onB_ = false;
 };

@@ -1,0 +1,500 @@
+// Two operators of one account at two desks on one stand-in: the tenancy saves
+// that race. Each race runs both ways round and asserts the rows on the server.
+#include "tenancy/BatchSettlement.h"
+#include "tenancy/CheckIn.h"
+#include "tenancy/CheckOut.h"
+#include "tenancy/HouseList.h"
+#include "tenancy/MeterReadings.h"
+#include "tenancy/Payment.h"
+#include "tenancy/Settlement.h"
+#include "tenancy/uFwsx.h"
+
+#include "core/DataModule.h"
+#include "core/Session.h"
+#include "core/UnitOfWork.h"
+#include "core/ctr_baseinfo.h"
+#include "platform/system/Clock.h"
+#include "platform/widgets/GridView.h"
+#include "tests/support/TwoOperators.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using tv::data::ClientDataSet;
+
+namespace {
+
+class Races;
+
+// One race: `run` plays it with desk A in the first role (swapped: desk B)
+// and asserts the outcome.
+struct Race {
+    const char* name;
+    void (*run)(Races& t, bool swapped);
+};
+
+class Races : public TwoOperators, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+public:
+    using TwoOperators::at;
+    using TwoOperators::operatorA;
+    using TwoOperators::operatorB;
+    using TwoOperators::whenPosted;
+
+    void SetUp() override
+    {
+        TwoOperators::SetUp();
+        if (HasFatalFailure())
+            return;
+        tv::system::Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(10, 0)));
+        WaterItemName = QStringLiteral("水费");
+        PowerItemName = QStringLiteral("电费");
+        FunctionTitle = QStringLiteral("房屋信息");
+        DefaultSettleDay = QStringLiteral("10");
+        acct = QLatin1Char('\'') + server.phone() + QLatin1Char('\'');
+        sql(QStringLiteral("insert into baseinfo(id,flag,code,expand4,ztname) values(401,16,'A区','A',%1)").arg(acct));
+        sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(701,305,'工行',%1)").arg(acct));
+        // Desk B starts from the same session values.
+        asB([] {
+            WaterItemName = QStringLiteral("水费");
+            PowerItemName = QStringLiteral("电费");
+            FunctionTitle = QStringLiteral("房屋信息");
+        });
+    }
+    void TearDown() override
+    {
+        tv::system::Clock::clearFixed();
+        TwoOperators::TearDown();
+    }
+
+    // The text of what fn threw, or "" when it went through.
+    template <class F>
+    QString refusal(F&& fn)
+    {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
+    }
+
+    void sql(const QString& text) { server.sql(text); }
+    QString value(const QString& text) { return server.value(text); }
+    QList<QStringList> rows(const QString& text) { return server.rows(text); }
+
+    // A vacant house (rent 1000) and a client of the account.
+    void vacantHouse(int id, const QString& code)
+    {
+        sql(QStringLiteral("insert into baseinfo(id,flag,code,dxze,expand7,expand30,expand10,myzj,expand13,expand14,field1,"
+                           "yj1,yj2,yj3,yj4,bm_id,ztname) values(%1,4,'%2','N%1','A','A',0,1000,0,0,0,0,0,0,0,%1,%3)")
+                .arg(id)
+                .arg(code, acct));
+    }
+    void client(int id, const QString& name)
+    {
+        sql(QStringLiteral("insert into baseinfo(id,flag,name,expand4,expand2,expand8,ztname) values(%1,2,'%2','139','',0,%3)")
+                .arg(id)
+                .arg(name, acct));
+    }
+    // A let house with its tenant and current tenancy (monthly, day 15, readings 100 / 1000).
+    void rentedHouse(int id, const QString& code, const char* paidUntil = "2024-05-15")
+    {
+        sql(QStringLiteral("insert into baseinfo(id,flag,code,expand30,expand7,dxze,ztname,expand10,myzj,bl2,bl3,z2,z3,zjyxq,"
+                           "zjyxq_sd,bm_id) values(%1,4,'%2','A','A','N%1',%3,1,1000,1,1,2,1,'%4','%4',%1)")
+                .arg(id)
+                .arg(code, acct, QLatin1String(paidUntil)));
+        sql(QStringLiteral("insert into baseinfo(id,flag,code,name,ztname) values(%1,2,'%1','张三',%2)").arg(id + 1000).arg(acct));
+        sql(QStringLiteral("insert into client_into(id,fw_id,fw_code,kh_id,zkhname,jzlx,jfdate,jznum,ls,df,cs_cb_date,enddate,"
+                           "hth,startdate,istrue,ztname) values(%1,%2,'%3',%4,'张三','月交租',15,1,100,1000,'2024-01-15',"
+                           "'2025-01-14',%1,'2024-01-15',1,%5)")
+                .arg(id + 2000)
+                .arg(id)
+                .arg(code)
+                .arg(id + 1000)
+                .arg(acct));
+    }
+    void unpaidBill(int id, int house, const QString& code, const char* month)
+    {
+        sql(QStringLiteral("insert into cb(id,fw_id,fw_code,thismonth,cb_year,cb_month,lxr,cb_update,zjyxq,zjyxq_sd,fwzj,zj,"
+                           "ysje,ssje,isover,istrue,iscb,jfdate,bm_id,ztname) values(%1,%2,'%3','%4','%5','%6','张三',"
+                           "'2024-04-16','2024-06-15','2024-06-15',1000,1000,1000,1000,0,1,1,15,%2,%7)")
+                .arg(id)
+                .arg(house)
+                .arg(code, QLatin1String(month), QString::fromLatin1(month).left(4), QString::fromLatin1(month).mid(4), acct));
+    }
+
+    // 客户入住登记 of a house by a client in the current desk's check-in row, as the form fills it.
+    void openCheckIn(int house, const QString& code, int clientId, const QString& clientName)
+    {
+        ClientDataSet* cds = DM->cdsClient_into;
+        PickedHouseId = QString::number(house);
+        PickedCode = code;
+        PickedDxze = QStringLiteral("N%1").arg(house);
+        PickedInfo = QStringLiteral("A");
+        OpenCheckInDataSet(cds);
+        StartCheckInRow(cds);
+        FillCheckInFromHouse(cds);
+        PickedId = QString::number(clientId);
+        PickedName = clientName;
+        PickedPhone = QStringLiteral("139");
+        PickedIdNo = QString();
+        ASSERT_TRUE(TakePickedClient(cds));
+        cds->FieldByName(QStringLiteral("sflx_type")).setAsInteger(701);
+    }
+    // 退房处理 of a let house as the form prepares it (finals 110 and 1010); 确定 is SaveCheckOut.
+    CheckoutTenant openCheckOut(int house, const QString& code)
+    {
+        PickedHouseId = QString::number(house);
+        PickedCode = code;
+        PickedInfo = QStringLiteral("A");
+        const CheckoutReadingStart s = LoadCheckoutReadings(PickedHouseId);
+        QString error;
+        EXPECT_TRUE(ConfirmCheckoutReadings(PickedHouseId, s.prevWater, s.prevPower, QStringLiteral("110"),
+                                            QStringLiteral("1010"), error))
+            << error.toStdString();
+        OpenCheckOutDataSet(DM->cdsTf);
+        StartCheckOutRow(DM->cdsTf);
+        const CheckoutTenant tenant = FillCheckOutFromTenancy(DM->cdsTf);
+        DM->cdsTf->FieldByName(QStringLiteral("sflx_type")).setAsInteger(701);
+        return tenant;
+    }
+    QString saveCheckOut(const CheckoutTenant& tenant, int house)
+    {
+        return refusal([&] { SaveCheckOut(DM->cdsTf, tenant, CheckOutScore(QString::number(house))); });
+    }
+
+    // 每月抄表: 新增, the house picked, readings typed; 保存 is SaveMeterReading.
+    void openReading(int house, const QString& code, double water, double power)
+    {
+        OpenSql(UnpaidReadingsAllSql(), DM->cdsCb);
+        AppendReading(DM->cdsCb);
+        PickedHouseId = QString::number(house);
+        PickedCode = code;
+        PickedDxze = QStringLiteral("N%1").arg(house);
+        PickedInfo = QStringLiteral("A");
+        PickedExpand6 = QString();
+        PickedMeterNo = QString();
+        PickedPaidUntil = QDateTime(QDate(2024, 5, 15), QTime());
+        TakePickedHouse(DM->cdsCb);
+        RefreshReadingPeriod(DM->cdsCb);
+        DM->cdsCb->FieldByName(QStringLiteral("ls")).setAsFloat(water);
+        DM->cdsCb->FieldByName(QStringLiteral("df")).setAsFloat(power);
+    }
+    void saveReading()
+    {
+        if (SaveMeterReading(DM->cdsCb, {}) != ReadingSaveResult::Saved)
+            throw std::runtime_error(dialogsLast().toStdString());
+    }
+    QString dialogsLast() { return dialogs.texts().isEmpty() ? QString() : dialogs.last().text; }
+    // 收费 of an unpaid bill: the bill loaded and collected at the current desk.
+    void openPayment(qint64 billId)
+    {
+        OpenSql(UnpaidBillsSql(), DM->cdsCb);
+        ASSERT_TRUE(DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(billId)));
+        StartCollecting(*DM->cdsCb);
+        DM->cdsCb->FieldByName(QStringLiteral("sflx_type")).setAsInteger(1);
+    }
+    // The house list's settlement of a house, its row as the list showed it.
+    MonthlySettlement::Outcome settle(int house, const QString& code, const std::function<void()>& whileAsked = {},
+                                      const QString& listedPeriod = QStringLiteral("月交租"))
+    {
+        MonthlySettlement r;
+        r.askReadings = [&] {
+            if (whileAsked)
+                whileAsked();
+            DM->cdsCb->FieldByName(QStringLiteral("ls")).setAsFloat(110);
+            DM->cdsCb->FieldByName(QStringLiteral("df")).setAsFloat(1010);
+            return true;
+        };
+        r.openPayment = [](const QString&) {};
+        r.showWait = [](bool) {};
+        return r.Run({QString::number(house), code, QStringLiteral("N%1").arg(house), QStringLiteral("A"), true,
+                      QDate(2024, 5, 15), listedPeriod});
+    }
+
+    QString acct;
+};
+
+const QString kHouseLet = QStringLiteral("A#101房号已出租，请核对！");
+const QString kOneReadingAMonth =
+    QStringLiteral("一个房号,一个月只能抄表一次，如果是退房，请在退房的地方输入抄表刻度！");
+
+const Race kRaces[] = {
+    {"two check-ins opened together get distinct numbers, both saved",
+     [](Races& t, bool swapped) {
+         t.vacantHouse(501, QStringLiteral("A#101"));
+         t.vacantHouse(502, QStringLiteral("A#102"));
+         t.client(601, QStringLiteral("张三"));
+         t.client(602, QStringLiteral("李四"));
+         // Both open before either saves: both are offered Rzd0000001.
+         ASSERT_NO_FATAL_FAILURE(t.at(swapped, [&] { t.openCheckIn(501, QStringLiteral("A#101"), 601, QStringLiteral("张三")); }));
+         ASSERT_NO_FATAL_FAILURE(t.at(!swapped, [&] { t.openCheckIn(502, QStringLiteral("A#102"), 602, QStringLiteral("李四")); }));
+         EXPECT_EQ(t.at(swapped, [] { return DM->cdsClient_into->FieldByName(QStringLiteral("dj_h")).AsString(); }),
+                   t.at(!swapped, [] { return DM->cdsClient_into->FieldByName(QStringLiteral("dj_h")).AsString(); }));
+         EXPECT_EQ(t.at(swapped, [&] { return t.refusal([] { SaveCheckIn(DM->cdsClient_into); }); }), QString());
+         EXPECT_EQ(t.at(!swapped, [&] { return t.refusal([] { SaveCheckIn(DM->cdsClient_into); }); }), QString());
+         EXPECT_EQ(t.rows(QStringLiteral("select fw_id,dj_h,oprname from client_into order by fw_id")),
+                   (QList<QStringList>{{"501", "Rzd0000001", swapped ? Races::operatorB() : Races::operatorA()},
+                                       {"502", "Rzd0000002", swapped ? Races::operatorA() : Races::operatorB()}}));
+         // The second desk's row shows the number it was saved under.
+         EXPECT_EQ(t.at(!swapped, [] { return DM->cdsClient_into->FieldByName(QStringLiteral("dj_h")).AsString(); }),
+                   QStringLiteral("Rzd0000002"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from baseinfo where flag=4 and expand10=1")), QStringLiteral("2"));
+     }},
+    {"two check-ins of one house: one wins, nothing of the other is written",
+     [](Races& t, bool swapped) {
+         t.vacantHouse(501, QStringLiteral("A#101"));
+         t.client(601, QStringLiteral("张三"));
+         t.client(602, QStringLiteral("李四"));
+         ASSERT_NO_FATAL_FAILURE(t.at(swapped, [&] { t.openCheckIn(501, QStringLiteral("A#101"), 601, QStringLiteral("张三")); }));
+         ASSERT_NO_FATAL_FAILURE(t.at(!swapped, [&] { t.openCheckIn(501, QStringLiteral("A#101"), 602, QStringLiteral("李四")); }));
+         EXPECT_EQ(t.at(swapped, [&] { return t.refusal([] { SaveCheckIn(DM->cdsClient_into); }); }), QString());
+         EXPECT_EQ(t.at(!swapped, [&] { return t.refusal([] { SaveCheckIn(DM->cdsClient_into); }); }), kHouseLet);
+         EXPECT_EQ(t.rows(QStringLiteral("select fw_id,kh_id from client_into")), (QList<QStringList>{{"501", "601"}}));
+         EXPECT_EQ(t.rows(QStringLiteral("select id,expand8 from baseinfo where flag=2 order by id")),
+                   (QList<QStringList>{{"601", "501"}, {"602", "0"}}));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("1"));
+     }},
+    {"a check-in whose client another desk deleted meanwhile is refused",
+     [](Races& t, bool swapped) {
+         t.vacantHouse(501, QStringLiteral("A#101"));
+         t.client(601, QStringLiteral("张三"));
+         ASSERT_NO_FATAL_FAILURE(t.at(swapped, [&] { t.openCheckIn(501, QStringLiteral("A#101"), 601, QStringLiteral("张三")); }));
+         t.at(swapped, [&] {
+             t.whenPosted(*DM->cdsClient_into, [&] {
+                 t.at(!swapped, [] { ExecSql(QStringLiteral("delete from fw_data_xzl_my..baseinfo where flag=2 and id=601")); });
+             });
+         });
+         EXPECT_EQ(t.at(swapped, [&] { return t.refusal([] { SaveCheckIn(DM->cdsClient_into); }); }), kClientGone);
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from client_into")), QStringLiteral("0"));
+         EXPECT_EQ(t.value(QStringLiteral("select expand10 from baseinfo where id=501")), QStringLiteral("0"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
+     }},
+    {"a check-in deleted while another desk settles the house is refused",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         const bool deleter = swapped, settler = !swapped;
+         // 客户入住纠正: the current tenancy listed, the check passed (no unpaid bill yet).
+         const QString checked = t.at(deleter, [] {
+             OpenSql(CorrectionAllSql(), DM->cdsClient_into);
+             return DeleteCheckInRefusal(DM->cdsClient_into);
+         });
+         EXPECT_EQ(checked, QString());
+         // Meanwhile the other desk makes the month's bill.
+         t.at(settler, [&] { EXPECT_EQ(t.settle(501, QStringLiteral("A#101")), MonthlySettlement::Outcome::Saved); });
+         EXPECT_EQ(t.at(deleter, [&] { return t.refusal([] { DeleteCheckIn(DM->cdsClient_into); }); }),
+                   QStringLiteral("该房号有结算信息，不能删除入住，请先删除结算或进行收费处理，再删除入住信息！"));
+         EXPECT_EQ(t.rows(QStringLiteral("select id,istrue from client_into")), (QList<QStringList>{{"2501", "1"}}));
+         EXPECT_EQ(t.value(QStringLiteral("select expand10 from baseinfo where id=501")), QStringLiteral("1"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from cb where isover=0")), QStringLiteral("1"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1 where dz='删除'")), QStringLiteral("0"));
+     }},
+    {"a settlement racing a payment of the same month leaves one bill",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.unpaidBill(801, 501, QStringLiteral("A#101"), "202405");
+         const bool settler = swapped, payer = !swapped;
+         // The payment desk has the unpaid bill open before the settlement starts.
+         ASSERT_NO_FATAL_FAILURE(t.at(payer, [&] { t.openPayment(801); }));
+         QString paid, settled;
+         if (!swapped) {
+             // The payment lands while the settlement asks for the readings.
+             t.at(settler, [&] {
+                 settled = t.refusal([&] {
+                     t.settle(501, QStringLiteral("A#101"), [&] {
+                         paid = t.at(payer, [&] { return t.refusal([] { CollectPayment(*DM->cdsCb); }); });
+                     });
+                 });
+             });
+             EXPECT_EQ(paid, QString());
+             EXPECT_EQ(settled, tv::core::StaleDataRefusal());
+             EXPECT_EQ(t.rows(QStringLiteral("select id,isover from cb where thismonth='202405'")),
+                       (QList<QStringList>{{"801", "1"}}));
+         } else {
+             // The settlement replaces the unpaid bill before the payment is sent.
+             t.at(settler, [&] { EXPECT_EQ(t.settle(501, QStringLiteral("A#101")), MonthlySettlement::Outcome::Saved); });
+             paid = t.at(payer, [&] { return t.refusal([] { CollectPayment(*DM->cdsCb); }); });
+             EXPECT_NE(paid, QString());
+             EXPECT_EQ(t.value(QStringLiteral("select count(*) from cb where thismonth='202405' and isover=0")),
+                       QStringLiteral("1"));
+             EXPECT_EQ(t.value(QStringLiteral("select count(*) from cb where thismonth='202405'")), QStringLiteral("1"));
+             EXPECT_EQ(t.value(QStringLiteral("select count(*) from cb where id=801")), QStringLiteral("0"));
+         }
+         // The house's paid-until date moved at most once.
+         EXPECT_EQ(t.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")),
+                   swapped ? QStringLiteral("2024-05-15") : QStringLiteral("2024-06-15"));
+     }},
+    {"a settlement uses the tenancy's period, not the list's older copy",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         const bool settler = swapped, other = !swapped;
+         const auto change = [&] {
+             t.at(other, [] { ExecSql(QStringLiteral("update fw_data_xzl_my..client_into set jzlx='季度交租' where fw_id=501")); });
+         };
+         if (!swapped) {
+             // Changed after the list was read, before the settlement starts: the bill takes it.
+             change();
+             t.at(settler, [&] { EXPECT_EQ(t.settle(501, QStringLiteral("A#101")), MonthlySettlement::Outcome::Saved); });
+             EXPECT_EQ(t.rows(QStringLiteral("select jzlx from cb where thismonth='202405'")),
+                       (QList<QStringList>{{QStringLiteral("季度交租")}}));
+         } else {
+             // Changed while the settlement asks for the readings: refused, nothing saved.
+             const QString why =
+                 t.at(settler, [&] { return t.refusal([&] { t.settle(501, QStringLiteral("A#101"), change); }); });
+             EXPECT_EQ(why, tv::core::StaleDataRefusal());
+             EXPECT_EQ(t.value(QStringLiteral("select count(*) from cb")), QStringLiteral("0"));
+         }
+     }},
+    {"two meter entries of one house and month leave one bill",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         const bool first = swapped, second = !swapped;
+         ASSERT_NO_FATAL_FAILURE(t.at(first, [&] { t.openReading(501, QStringLiteral("A#101"), 110, 1010); }));
+         ASSERT_NO_FATAL_FAILURE(t.at(second, [&] { t.openReading(501, QStringLiteral("A#101"), 120, 1020); }));
+         // The second desk saves while the first desk's save is on its way.
+         QString secondSaved;
+         t.at(first, [&] {
+             t.whenPosted(*DM->cdsCb, [&] { secondSaved = t.at(second, [&] { return t.refusal([&] { t.saveReading(); }); }); });
+         });
+         const QString firstSaved = t.at(first, [&] { return t.refusal([&] { t.saveReading(); }); });
+         EXPECT_EQ(secondSaved, QString());
+         EXPECT_EQ(firstSaved, kOneReadingAMonth);
+         EXPECT_EQ(t.rows(QStringLiteral("select ls,oprman_cb from cb where fw_id=501 and thismonth='202405'")),
+                   (QList<QStringList>{{"120", second ? Races::operatorB() : Races::operatorA()}}));
+     }},
+    {"a batch settlement and a meter entry of one house and month leave one bill",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         const bool batch = swapped, meter = !swapped;
+         ClientDataSet list;
+         t.at(batch, [&] { RebuildWorkList(list, {QStringLiteral("202405"), true, 0, QDate(2024, 5, 20)}, nullptr, nullptr); });
+         ASSERT_EQ(list.RecordCount(), 1);
+         ASSERT_NO_FATAL_FAILURE(t.at(meter, [&] { t.openReading(501, QStringLiteral("A#101"), 110, 1010); }));
+         // The meter entry is saved while the batch's bill of the house is on its way.
+         QString entered;
+         const BatchRunResult r = t.at(batch, [&] {
+             t.whenPosted(*DM->cdsCb, [&] { entered = t.at(meter, [&] { return t.refusal([&] { t.saveReading(); }); }); });
+             BatchRun run;
+             return run.Run(list);
+         });
+         EXPECT_EQ(entered, QString());
+         EXPECT_EQ(r.done, 0);
+         EXPECT_TRUE(r.messages.contains(QStringLiteral("第1条数据：A#101的202405已经抄过表，不能再生成数据")))
+             << r.messages.join(QLatin1Char('\n')).toStdString();
+         EXPECT_EQ(t.rows(QStringLiteral("select ls,oprman_cb from cb where fw_id=501 and thismonth='202405'")),
+                   (QList<QStringList>{{"110", meter ? Races::operatorB() : Races::operatorA()}}));
+     }},
+    {"two check-outs opened together get distinct numbers, both saved",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.rentedHouse(502, QStringLiteral("A#102"));
+         const CheckoutTenant a = t.at(swapped, [&] { return t.openCheckOut(501, QStringLiteral("A#101")); });
+         const CheckoutTenant b = t.at(!swapped, [&] { return t.openCheckOut(502, QStringLiteral("A#102")); });
+         EXPECT_EQ(t.at(swapped, [&] { return t.saveCheckOut(a, 501); }), QString());
+         EXPECT_EQ(t.at(!swapped, [&] { return t.saveCheckOut(b, 502); }), QString());
+         EXPECT_EQ(t.rows(QStringLiteral("select fw_id,dj_h from tf order by fw_id")),
+                   (QList<QStringList>{{"501", "Tfd0000001"}, {"502", "Tfd0000002"}}));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from client_into where istrue=1")), QStringLiteral("0"));
+     }},
+    {"a check-out while another desk settles the house is refused",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         const bool leaving = swapped, settler = !swapped;
+         const CheckoutTenant tenant = t.at(leaving, [&] { return t.openCheckOut(501, QStringLiteral("A#101")); });
+         // The form found no unpaid bill; the month's bill is made while its save is on its way.
+         const QString why = t.at(leaving, [&] {
+             t.whenPosted(*DM->cdsTf, [&] {
+                 t.at(settler, [&] { EXPECT_EQ(t.settle(501, QStringLiteral("A#101")), MonthlySettlement::Outcome::Saved); });
+             });
+             return t.saveCheckOut(tenant, 501);
+         });
+         EXPECT_EQ(why, kUnpaidBills);
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from tf")), QStringLiteral("0"));
+         EXPECT_EQ(t.value(QStringLiteral("select istrue from client_into where fw_id=501")), QStringLiteral("1"));
+         EXPECT_EQ(t.value(QStringLiteral("select expand10 from baseinfo where id=501")), QStringLiteral("1"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from cb where isover=0 and istrue=1")), QStringLiteral("1"));
+     }},
+    {"two extensions of one paid-until date extend it once",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         const QDate seen(2024, 5, 15);   // both lists show it
+         EXPECT_EQ(t.at(swapped, [&] { return t.refusal([&] { tv::tenancy::ExtendPaidUntil(501, QStringLiteral("A#101"), seen); }); }),
+                   QString());
+         EXPECT_EQ(t.at(!swapped, [&] { return t.refusal([&] { tv::tenancy::ExtendPaidUntil(501, QStringLiteral("A#101"), seen); }); }),
+                   tv::core::StaleDataRefusal());
+         EXPECT_EQ(t.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")),
+                   QStringLiteral("2024-05-18"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("1"));
+     }},
+    {"two equal room codes: the second is refused",
+     [](Races& t, bool swapped) {
+         const auto open = [] {
+             OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where id=0"), DM->cdsFw);
+             QString id;
+             CtrBaseinfo()->AppendRecord(DM->cdsFw, nullptr, 4, nullptr, false, id);
+             DM->cdsFw->FieldByName(QStringLiteral("code")).setAsString(QStringLiteral("A#109"));
+         };
+         const auto save = [] {
+             return CtrBaseinfo()->SaveRecord(4, DM->cdsFw, QStringLiteral("A#109"), QString(), QStringLiteral("房号"),
+                                              QStringLiteral("A#109"), QString(), nullptr, false);
+         };
+         const bool first = swapped, second = !swapped;
+         t.at(first, open);
+         t.at(second, open);
+         bool secondSaved = false;
+         t.at(first, [&] { t.whenPosted(*DM->cdsFw, [&] { secondSaved = t.at(second, save); }); });
+         const bool firstSaved = t.at(first, save);
+         EXPECT_TRUE(secondSaved);
+         EXPECT_FALSE(firstSaved);
+         EXPECT_EQ(t.dialogsLast(), QStringLiteral("此房号已经存在，请输入其他房号！"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from baseinfo where code='A#109'")), QStringLiteral("1"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("1"));
+     }},
+    {"display order: a row changed at another desk refuses the whole save",
+     [](Races& t, bool swapped) {
+         t.vacantHouse(501, QStringLiteral("A#101"));
+         t.vacantHouse(502, QStringLiteral("A#102"));
+         const bool form = swapped, other = !swapped;
+         auto f = t.at(form, [] {
+             auto w = std::make_unique<TfrmFwsx>();
+             w->show();
+             return w;
+         });
+         // New numbers typed into the grid for both houses.
+         t.at(form, [&] {
+             auto* model = f->cxGridDBTableView1->model();
+             for (const auto& [code, order] : {std::pair{"A#101", "1"}, std::pair{"A#102", "2"}}) {
+                 ASSERT_TRUE(f->cdsFw->Locate(QStringLiteral("code"), tv::data::Value(QString::fromLatin1(code))));
+                 ASSERT_TRUE(model->setData(model->index(f->cdsFw->RecNo() - 1, 2), QString::fromLatin1(order), Qt::EditRole));
+             }
+         });
+         t.at(other, [] { ExecSql(QStringLiteral("update fw_data_xzl_my..baseinfo set bm_id=7 where id=502")); });
+         t.at(form, [&] { f->btnSave->click(); });
+         EXPECT_EQ(t.dialogsLast(), QStringLiteral("Record changed by another user"));
+         EXPECT_EQ(t.rows(QStringLiteral("select id,bm_id from baseinfo where flag=4 order by id")),
+                   (QList<QStringList>{{"501", "501"}, {"502", "7"}}));
+         t.at(form, [&] { f.reset(); });
+     }},
+};
+
+TEST_P(Races, BothWaysRound)
+{
+    const auto [index, swapped] = GetParam();
+    SCOPED_TRACE(kRaces[index].name);
+    kRaces[index].run(*this, swapped);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoDesks, Races,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kRaces))), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return QStringLiteral("race%1_%2")
+                                 .arg(std::get<0>(info.param))
+                                 .arg(std::get<1>(info.param) ? QStringLiteral("BFirst") : QStringLiteral("AFirst"))
+                                 .toStdString();
+                         });
+
+} // namespace
