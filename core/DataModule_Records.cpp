@@ -107,9 +107,10 @@ void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString
 
 bool DeleteWithLog(ClientDataSet* dataSet, const QString& what, const QString& houseCode)
 {
-    if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该") + what))
+    // Nothing to delete: nothing to ask.
+    if (!dataSet->Active() || dataSet->IsEmpty())
         return false;
-    if (dataSet->IsEmpty())
+    if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该") + what))
         return false;
     const bool clean = dataSet->ChangeCount() == 0;
     tv::data::Field* idField = dataSet->FindField(QStringLiteral("id"));

@@ -45,6 +45,8 @@ struct Entry {
     const char* cancel;
     std::function<void(QDialog*)> fill = {};   // the rest of a row the form saves
     const char* prefix = "";   // what the form puts before the typed value
+    std::function<void()> before = {};          // what the opener loads
+    std::function<void(QDialog*)> begin = {};   // how the opener starts the edit (no 新增 or 编辑)
 };
 
 void typeInto(QWidget* form, const char* name, const QString& text)
@@ -102,6 +104,14 @@ const std::vector<Entry>& Table()
         {"TfrmBaseinfo", 200, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         // The reading needs a house picked: closing here, the refusals in the meter tests.
         {"TfrmOperation", 27, "BitBtn4", nullptr, "edtLs", nullptr, nullptr, "BitBtn5", "BitBtn14"},
+        // Opened by the house list on its current house or tenant.
+        {"Tfrm_fw_mz", 0, nullptr, "btnEdit", "edtMz1", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"Tfrmfw_tsbz", 0, nullptr, nullptr, "edtTp", nullptr, nullptr, "btnOk", nullptr, {}, "",
+         [] { OpenSql(QStringLiteral("select * from baseinfo where flag=4") + ZtAndClause, DM->cdsFw); },
+         [](QDialog*) {}},
+        {"TfrmHdh", 0, nullptr, nullptr, "edtPhone", nullptr, nullptr, "btnSave", nullptr, {}, "",
+         [] { OpenSql(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause, DM->cdsClient); },
+         [](QDialog*) { DM->cdsClient->Edit(); }},
     };
     return table;
 }
@@ -131,6 +141,7 @@ protected:
         make.building({.number = "A"});
         const qint64 type = make.houseType({.name = "住宅"});
         make.house({.code = "A#101", .typeId = type, .typeName = "住宅", .rent = 1200});
+        make.client({.name = "王五"});
         LoadSessionLookups(); // the building and the house type reach the pick lists
     }
     void TearDown() override
@@ -208,22 +219,36 @@ TEST_F(EditCycleForms, ClosingMidEditAsksAndLeavesNothingPending)
 {
     for (const auto& [cls, code] : EditingForms()) {
         const Entry* e = EntryOf(cls, code);
-        if (!e || !e->add)
+        if (!e || (!e->add && !e->edit && !e->begin))
             continue;
         SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
         const int log = LogRows();
         const int before = Rows("baseinfo") + Rows("cb");
-        for (const char* start : {e->add, e->edit}) {
-            if (!start)
-                continue;
-            SCOPED_TRACE(start);
+        if (e->before)
+            e->before();
+        // How an edit starts: 新增, 编辑, or the opener.
+        auto startEdit = [&](EditCycleForm* f, const char* start) {
+            if (!start) {
+                e->begin(f);
+                return true;
+            }
+            if (!child<QPushButton>(f, QString::fromLatin1(start))->isEnabled())
+                return false;
+            click(f, start);
+            return f->Editing(); // 编辑 on an empty list starts nothing
+        };
+        std::vector<const char*> starts;
+        if (e->add)
+            starts.push_back(e->add);
+        if (e->edit)
+            starts.push_back(e->edit);
+        if (e->begin)
+            starts.push_back(nullptr);
+        for (const char* start : starts) {
+            SCOPED_TRACE(start ? start : "opener");
             auto f = open(cls, code);
-            if (!child<QPushButton>(f.get(), QString::fromLatin1(start))->isEnabled())
-                continue; // 编辑 on an empty list
-            click(f.get(), start);
-            if (start == e->edit && !f->Editing())
-                continue; // 编辑 on an empty list
-            ASSERT_TRUE(f->Editing());
+            if (!startEdit(f.get(), start))
+                continue;
 
             // Nothing typed: closes silently.
             const int asked = int(dialogs.texts().count(kDiscard));
@@ -233,8 +258,10 @@ TEST_F(EditCycleForms, ClosingMidEditAsksAndLeavesNothingPending)
             EXPECT_FALSE(AnyPending());
 
             f.reset(); // gone before the next opens: it gives the function code back
+            if (e->before)
+                e->before();
             f = open(cls, code);
-            click(f.get(), start);
+            ASSERT_TRUE(startEdit(f.get(), start) || !start);
             typeInto(f.get(), e->field, QStringLiteral("12"));
             dialogs.no();
             f->close();
