@@ -6,8 +6,6 @@
 #include <QStringList>
 #include <algorithm>
 
-#include <algorithm>
-
 namespace tv::core {
 namespace {
 QHash<int, FormFactory>& functionForms()
@@ -55,20 +53,6 @@ void SetRegionCodeLoader(RegionLoader loader)
 const RegionLoader& RegionCodeLoader()
 {
     return regionLoader();
-}
-
-QList<int> RegisteredFunctionCodes()
-{
-    QList<int> codes = functionForms().keys();
-    std::sort(codes.begin(), codes.end());
-    return codes;
-}
-
-QStringList RegisteredFormNames()
-{
-    QStringList names = namedForms().keys();
-    names.sort();
-    return names;
 }
 
 void RegisterFunctionForm(int functionCode, FormFactory factory)

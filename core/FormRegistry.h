@@ -52,10 +52,6 @@ const RegionLoader& RegionCodeLoader();
 void SetSmsMenu(QDialog* window);
 QDialog* SmsMenu();
 
-// What is registered, sorted (tests walk every form through these).
-QList<int> RegisteredFunctionCodes();
-QStringList RegisteredFormNames();
-
 // Forgets every registration (tests).
 void ClearFormRegistry();
 
