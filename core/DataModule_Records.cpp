@@ -98,20 +98,47 @@ void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString
     if (!action.isEmpty())
         unit.exec(LogInsertSql(action, houseCode, clientName));
     unit.apply(*dataSet);
-    commitOrRaise(unit);
+    try {
+        commitOrRaise(unit);
+    } catch (...) {
+        // Refused: the row goes back into edit as it was typed, so the
+        // operator can correct it and save again, or cancel it; its change
+        // never waits in the log for the next save.
+        if (!action.isEmpty()) {
+            dataSet->ReturnToEdit();
+            if (dataSet->State() == DataSetState::Browse)
+                dataSet->Edit();
+        }
+        throw;
+    }
 }
 
 bool DeleteWithLog(ClientDataSet* dataSet, const QString& what, const QString& houseCode)
 {
+    // Nothing to delete: nothing to ask.
+    if (!dataSet->Active() || dataSet->IsEmpty())
+        return false;
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该") + what))
         return false;
-    if (dataSet->IsEmpty())
-        return false;
+    const bool clean = dataSet->ChangeCount() == 0;
+    tv::data::Field* idField = dataSet->FindField(QStringLiteral("id"));
+    const tv::data::Value id = idField ? idField->AsValue() : tv::data::Value();
     dataSet->Delete();
     tv::core::UnitOfWork unit;
     unit.exec(LogInsertSql(QStringLiteral("删除"), houseCode, QString()));
     unit.apply(*dataSet);
-    commitOrRaise(unit);
+    try {
+        commitOrRaise(unit);
+    } catch (...) {
+        // Refused: the row comes back; a delete left in the log would go
+        // with the next save, without its log row.
+        if (clean) {
+            dataSet->CancelUpdates();
+            if (idField)
+                dataSet->Locate(QStringLiteral("id"), id);
+        }
+        throw;
+    }
     return true;
 }
 

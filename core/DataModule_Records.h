@@ -6,8 +6,9 @@
 // SaveWithLog and DeleteWithLog send the log row and the record's change to
 // the server as one unit, applied all or nothing. A refused or failed unit
 // raises tv::data::DataSetError with the server's reason: no log row is
-// written and the dataset keeps its pending change; the calling form shows it
-// and reports no success. LockRecord and UnlockRecord show the refusal themselves.
+// written, a refused save leaves the row in edit as it was typed (a new row
+// stays new), a refused delete brings the row back; the calling form shows
+// the reason and reports no success. LockRecord and UnlockRecord show the refusal themselves.
 #include <QString>
 #include <functional>
 

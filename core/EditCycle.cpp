@@ -1,18 +1,54 @@
 #include "core/EditCycle.h"
 
 #include "core/CoreUi.h"
+#include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
+#include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
 
 using tv::data::ClientDataSet;
+using tv::data::DataSetState;
+
+namespace {
+
+bool inEdit(const ClientDataSet& ds)
+{
+    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
+}
+
+QStringList rowTexts(ClientDataSet& ds)
+{
+    QStringList out;
+    if (!inEdit(ds))
+        return out;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        out << ds.Fields(i).AsString();
+    return out;
+}
+
+} // namespace
 
 // --- the form ---------------------------------------------------------------------------
 
-EditCycleForm::EditCycleForm(QWidget* parent) : QDialog(parent) {}
+EditCycleForm::EditCycleForm(QWidget* parent) : QDialog(parent)
+{
+    // What the data module holds when the form opens is not the form's to drop.
+    if (DM)
+        for (ClientDataSet* ds : DM->DataSets())
+            if (ds && !HasPendingChanges(*ds))
+                cleanAtShow_.append(ds);
+}
+
+EditCycleForm::~EditCycleForm()
+{
+    dropEverything();
+    dropDataModuleLeftovers();
+}
 
 void EditCycleForm::showEvent(QShowEvent* e)
 {
@@ -72,6 +108,55 @@ void EditCycleForm::setEditing(bool on)
 {
     editing_ = on;
     ToggleEditControls(this, true);
+    if (on)
+        markEditStart();
+    else
+        start_.clear();
+}
+
+void EditCycleForm::editsDataSet(ClientDataSet* dataSet)
+{
+    if (dataSet && !edited_.contains(dataSet))
+        edited_.append(dataSet);
+}
+
+QList<ClientDataSet*> EditCycleForm::EditedDataSets() const
+{
+    QList<ClientDataSet*> out;
+    for (const auto& ds : edited_)
+        if (ds)
+            out.append(ds.data());
+    return out;
+}
+
+void EditCycleForm::markEditStart()
+{
+    start_.clear();
+    for (ClientDataSet* ds : EditedDataSets())
+        start_.append({ds, rowTexts(*ds), ds->Active() ? ds->ChangeCount() : 0});
+}
+
+bool EditCycleForm::SomethingTyped() const
+{
+    for (ClientDataSet* ds : EditedDataSets()) {
+        if (!ds->Active())
+            continue;
+        const Snapshot* snap = nullptr;
+        for (const Snapshot& s : start_)
+            if (s.dataSet == ds)
+                snap = &s;
+        if (!snap) {
+            // An edit the form started on its own: any change counts.
+            if (ds->ChangeCount() > 0 || (inEdit(*ds) && ds->Modified()))
+                return true;
+            continue;
+        }
+        if (ds->ChangeCount() > snap->changes)
+            return true;
+        if (inEdit(*ds) && (snap->row.isEmpty() ? ds->Modified() : rowTexts(*ds) != snap->row))
+            return true;
+    }
+    return false;
 }
 
 bool EditCycleForm::saveEditing(QWidget* park, const std::function<bool()>& save)
@@ -79,6 +164,8 @@ bool EditCycleForm::saveEditing(QWidget* park, const std::function<bool()>& save
     if (!editing_)
         return false;
     takeOverFocusedEdit(park);
+    if (!requireLoaded())
+        return false;
     try {
         if (!save())
             return false;
@@ -95,7 +182,89 @@ void EditCycleForm::cancelEditing(ClientDataSet& dataSet)
     if (!editing_)
         return;
     DropPendingChanges(dataSet);
+    dropEverything();
     setEditing(false);
+}
+
+void EditCycleForm::cancelEditing()
+{
+    if (!editing_)
+        return;
+    dropEverything();
+    setEditing(false);
+}
+
+void EditCycleForm::abandonEdit()
+{
+    dropEverything();
+    if (editing_)
+        setEditing(false);
+}
+
+bool EditCycleForm::mayDiscardEdit()
+{
+    if (!Editing())
+        return true;
+    if (SomethingTyped() && !tv::ui::Dialogs::yesNo(QStringLiteral("数据已修改，是否放弃修改？")))
+        return false;
+    abandonEdit();
+    dropEverything();
+    return true;
+}
+
+bool EditCycleForm::requireLoaded(const QString& refusal)
+{
+    if (loaded_)
+        return true;
+    tv::core::Info(refusal);
+    return false;
+}
+
+void EditCycleForm::reject()
+{
+    if (Editing()) {
+        if (SomethingTyped() && !tv::ui::Dialogs::yesNo(QStringLiteral("数据已修改，是否放弃修改？")))
+            return; // stays open, the edit as it was
+        abandonEdit();
+    }
+    dropEverything();
+    QDialog::reject();
+}
+
+void EditCycleForm::done(int result)
+{
+    dropEverything();
+    dropDataModuleLeftovers();
+    QDialog::done(result);
+}
+
+void EditCycleForm::dropEverything()
+{
+    for (ClientDataSet* ds : EditedDataSets())
+        if (HasPendingChanges(*ds))
+            DropPendingChanges(*ds);
+}
+
+void EditCycleForm::dropDataModuleLeftovers()
+{
+    for (const auto& ds : cleanAtShow_)
+        if (ds && HasPendingChanges(*ds))
+            DropPendingChanges(*ds);
+}
+
+// --- the function code ------------------------------------------------------------------
+
+FunctionCodeScope::FunctionCodeScope(int code, const QString& title) : code_(FunctionCode), title_(FunctionTitle)
+{
+    FunctionCode = code;
+    if (!title.isEmpty())
+        FunctionTitle = title;
+}
+
+FunctionCodeScope::~FunctionCodeScope()
+{
+    FunctionCode = code_;
+    FunctionTitle = title_;
 }
 
 // --- steps ------------------------------------------------------------------------------
@@ -109,8 +278,13 @@ void DropPendingChanges(ClientDataSet& dataSet)
 {
     try {
         dataSet.Cancel();
-        if (dataSet.ChangeCount() > 0)
+        if (dataSet.Active() && dataSet.ChangeCount() > 0)
             dataSet.CancelUpdates();
     } catch (...) {
     }
+}
+
+bool HasPendingChanges(const ClientDataSet& dataSet)
+{
+    return dataSet.Active() && (inEdit(dataSet) || dataSet.ChangeCount() > 0);
 }

@@ -3,10 +3,22 @@
 // core's own editors and both subsystems' forms share it:
 //
 //   class TfrmXxx : public EditCycleForm { ... };   // first showing, exit rules, editing flag
+//   editsDataSet(DM->cdsCb);                        // what 取消 and closing put back
 //   saveEditing(RzDBMemo1, [this] { return CheckIt() && (SaveIt(), true); });
 //   cancelEditing(*DM->cdsCb);
+//   if (!mayDiscardEdit()) return;                  // before a reload while a row is edited
+//
+// The rules: a refused save leaves the row in edit as typed, with the reason
+// shown; 取消 drops every change of the form's datasets not yet applied; the
+// window box, Esc and 退出 ask "数据已修改，是否放弃修改？" when something was
+// typed (是 drops as 取消 does, 否 stays) and drop silently otherwise; after the
+// form closes no dataset of the data module holds a change it made.
 #include <QDialog>
 #include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 
@@ -27,10 +39,26 @@ class EditCycleForm : public QDialog {
     Q_OBJECT
 public:
     explicit EditCycleForm(QWidget* parent = nullptr);
+    ~EditCycleForm() override;
 
     virtual void FormShow() {}
     // True from the start of an edit (编辑, 新增) until it is saved or cancelled.
-    bool Editing() const { return editing_; }
+    virtual bool Editing() const { return editing_; }
+
+    // The datasets the form edits (the data module's or its own). 取消 and
+    // every way out drop each change of them the form has not applied.
+    void editsDataSet(tv::data::ClientDataSet* dataSet);
+    QList<tv::data::ClientDataSet*> EditedDataSets() const;
+    // True when the operator changed something since the edit started: a
+    // value of an edited row, or a change of an edited dataset not applied.
+    virtual bool SomethingTyped() const;
+
+    // False after the form's data could not be loaded: its saves refuse.
+    bool Loaded() const { return loaded_; }
+
+    // QDialog: the window box, Esc and 退出 come here.
+    void reject() override;
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -49,25 +77,70 @@ protected:
     virtual bool exitRulesLive() const { return editing_; }
 
     // Sets the flag and inverts the edit cycle's controls (ToggleEditControls
-    // with the form's function-code Tag).
+    // with the form's function-code Tag). Starting an edit takes the row as it
+    // is then as the untyped state (markEditStart).
     virtual void setEditing(bool on);
+    // The edited rows as they are now count as untyped (after a form filled in
+    // its defaults).
+    void markEditStart();
     // 保存: the edit being left is taken over (takeOverFocusedEdit), then `save`
     // runs; it gives false after showing why it refuses, or throws when the
-    // server refuses (the message is shown), and the row stays in edit. True when
-    // saved: browsing again. Does nothing while not editing.
+    // server refuses (the message is shown), and the row stays in edit as
+    // typed. True when saved: browsing again. Does nothing while not editing,
+    // and refuses while the form's data is not loaded.
     bool saveEditing(QWidget* park, const std::function<bool()>& save);
-    // 取消: the row's edit and the changes not applied go (DropPendingChanges),
-    // then browsing again. Does nothing while not editing.
+    // 取消: every change of the edited datasets (and of `dataSet`) not applied
+    // goes, then browsing again. Does nothing while not editing.
     void cancelEditing(tv::data::ClientDataSet& dataSet);
+    void cancelEditing();
+    // What 取消 does in this form; closing with 是 runs it too.
+    virtual void abandonEdit();
+    // Before an action that reloads, refilters or moves an edited dataset:
+    // true when it may go on. While something typed is being edited, asks
+    // "数据已修改，是否放弃修改？" (是 abandons the edit); an untyped edit is dropped.
+    bool mayDiscardEdit();
+
+    // A load the form's saves depend on failed (false) or succeeded (true).
+    void setLoaded(bool ok) { loaded_ = ok; }
+    // False (with `refusal` shown) while not loaded.
+    bool requireLoaded(const QString& refusal = QStringLiteral("数据没有读取成功，不能保存！"));
 
     bool editing_ = false;
 
 private:
+    struct Snapshot {
+        QPointer<tv::data::ClientDataSet> dataSet;
+        QStringList row;    // values of the edited row when the edit started
+        int changes = 0;    // changes in the log then
+    };
+    void dropEverything();
+    void dropDataModuleLeftovers();
+
     QHash<QWidget*, std::function<void()>> exitRules_;
+    QList<QPointer<tv::data::ClientDataSet>> edited_;
+    QList<Snapshot> start_;
+    // Datasets of the data module that held no change when the form was shown.
+    QList<QPointer<tv::data::ClientDataSet>> cleanAtShow_;
     QWidget* keepsEnter_ = nullptr;
     bool enterMovesOn_ = false;
     bool leaving_ = false;
     bool shown_ = false;
+    bool loaded_ = true;
+    bool closing_ = false;
+};
+
+// Sets the main window's function code (and its caption) for an action and
+// gives both back when it goes out of scope, whichever way the action ends.
+class FunctionCodeScope {
+public:
+    FunctionCodeScope(int code, const QString& title = QString());
+    ~FunctionCodeScope();
+    FunctionCodeScope(const FunctionCodeScope&) = delete;
+    FunctionCodeScope& operator=(const FunctionCodeScope&) = delete;
+
+private:
+    int code_;
+    QString title_;
 };
 
 // The text of a failed step in the "提示信息" box.
@@ -75,3 +148,5 @@ void ShowStepError(const std::exception& e);
 // The current row's edit and every change not applied go (a save the server
 // refused leaves its change posted); used by 取消 and on closing, errors swallowed.
 void DropPendingChanges(tv::data::ClientDataSet& dataSet);
+// True when the dataset holds a change not applied or a row in edit.
+bool HasPendingChanges(const tv::data::ClientDataSet& dataSet);

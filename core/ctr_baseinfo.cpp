@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
 #include "core/DataModule_Records.h"
+#include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
@@ -92,10 +93,7 @@ bool Tclass_ctr_Baseinfo::SaveRecord(int flag, DataSet* dataSet, const QString& 
 
 void Tclass_ctr_Baseinfo::CancelRecord(DataSet* dataSet, QWidget* form, bool onlyTagged)
 {
-    try {
-        dataSet->Cancel();
-    } catch (...) {
-    }
+    DropPendingChanges(*dataSet);
     ToggleEditControls(form, onlyTagged);
 }
 

@@ -18,9 +18,11 @@ public:
     // The current row into edit state; OldCode := its code. An empty set is
     // left alone (editing it would start a row without id, account or flag).
     void EditRecord(DataSet* dataSet, QWidget* firstEdit, QWidget* form, bool onlyTagged);
-    // false (row still being edited) when the code is taken by another row.
+    // false (row still being edited) when the code is taken by another row;
+    // a save the server refuses raises and leaves the row in edit as typed.
     bool SaveRecord(int flag, DataSet* dataSet, const QString& code, const QString& oldCode, const QString& kindText,
                     const QString& houseCode, const QString& clientName, QWidget* form, bool onlyTagged);
+    // The row's edit and every change of the set not applied go.
     void CancelRecord(DataSet* dataSet, QWidget* form, bool onlyTagged);
     void DeleteRecord(int kind, DataSet* dataSet, const QString& kindText, const QString& houseCode, bool checkUse);
     bool CanDelete(int kind, qint64 id);

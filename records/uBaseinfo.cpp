@@ -118,7 +118,7 @@ bool openNamed(const char* className, const std::function<void(QWidget*)>& prepa
 } // namespace
 
 TfrmBaseinfo::TfrmBaseinfo(QWidget* parent)
-    : QDialog(parent)
+    : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmBaseinfo"));
     resize(960, 640);
@@ -132,6 +132,7 @@ TfrmBaseinfo::TfrmBaseinfo(QWidget* parent)
             auto* src = new DataSource(ds, this);
             src->setObjectName(QStringLiteral("ds") + ds->objectName().mid(3));
             sources_[code] = src;
+            editsDataSet(ds);
         }
     }
     MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
@@ -854,12 +855,6 @@ void TfrmBaseinfo::buildButtons(QGridLayout* layout)
 
 // --- showing, keys, focus
 
-void TfrmBaseinfo::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    FormShow();
-}
-
 void TfrmBaseinfo::keyPressEvent(QKeyEvent* e)
 {
     // Enter moves on to the next control, except inside a memo.
@@ -868,7 +863,7 @@ void TfrmBaseinfo::keyPressEvent(QKeyEvent* e)
         focusNextChild();
         return;
     }
-    QDialog::keyPressEvent(e);
+    EditCycleForm::keyPressEvent(e);
 }
 
 bool TfrmBaseinfo::eventFilter(QObject* watched, QEvent* event)
@@ -878,7 +873,7 @@ bool TfrmBaseinfo::eventFilter(QObject* watched, QEvent* event)
         if (it != exitHandlers_.end() && it->second)
             it->second();
     }
-    return QDialog::eventFilter(watched, event);
+    return EditCycleForm::eventFilter(watched, event);
 }
 
 bool TfrmBaseinfo::Editing() const
@@ -966,6 +961,7 @@ void TfrmBaseinfo::setEditing(bool on)
 {
     if (Editing() != on)
         ToggleEditControls(this, true);
+    editing_ = on;
 }
 
 // --- refresh and queries
@@ -1101,6 +1097,7 @@ void TfrmBaseinfo::btnAddClick()
     }
     if (QWidget* w = focusEditOf(code))
         w->setFocus();
+    markEditStart();
     menuFollowsAdd();
 }
 
@@ -1154,6 +1151,7 @@ void TfrmBaseinfo::btnEditClick()
     QWidget* first = code == 678 ? findChild<QWidget*>(QStringLiteral("edt_yz_name")) : focusEditOf(code);
     if (first)
         first->setFocus();
+    markEditStart();
     menuFollowsAdd();
 }
 
@@ -1321,16 +1319,10 @@ void TfrmBaseinfo::btnSaveClick()
             break;
         }
     } catch (const std::exception& e) {
-        // The server refused: nothing was stored; the row goes back to what the server holds.
-        tv::ui::Dialogs::error(QString::fromUtf8(e.what()));
-        try {
-            if (ds->State() != DataSetState::Browse)
-                ds->Cancel();
-            ds->CancelUpdates();
-        } catch (...) {
-        }
-        setEditing(false);
-        saved = true;
+        // The server refused: nothing was stored; the row stays in edit as
+        // typed, for the operator to correct and save again or to cancel.
+        ShowStepError(e);
+        return;
     }
     if (!saved)
         return; // a taken key: the row stays in editing for the operator to change it
@@ -1349,10 +1341,7 @@ void TfrmBaseinfo::btnCancelClick()
     if (!ds || !PageOfFunction(code))
         return;
     if (code == 18 || code == 567 || code == 678) {
-        try {
-            ds->Cancel();
-        } catch (...) {
-        }
+        DropPendingChanges(*ds);
         setEditing(false);
     } else {
         CtrBaseinfo()->CancelRecord(ds, this, true);
@@ -1362,9 +1351,27 @@ void TfrmBaseinfo::btnCancelClick()
     menuFollowsAdd();
 }
 
+void TfrmBaseinfo::abandonEdit()
+{
+    if (Editing())
+        btnCancelClick();
+    for (DataSet* ds : EditedDataSets())
+        DropPendingChanges(*ds);
+}
+
 // --- delete
 
 void TfrmBaseinfo::btnDelClick()
+{
+    try {
+        deleteCurrent();
+    } catch (const std::exception& e) {
+        // Refused: the row is back as the server holds it.
+        ShowStepError(e);
+    }
+}
+
+void TfrmBaseinfo::deleteCurrent()
 {
     const int code = FunctionCode;
     DataSet* ds = dataSetOf(code);

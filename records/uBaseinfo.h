@@ -5,6 +5,7 @@
 // the shops' not-opened marks). The function code it is opened with chooses
 // the page; the tab row is hidden. Rows are the data module's datasets and
 // are stored through the base-data controller with an operation-log row.
+#include "core/EditCycle.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataSource.h"
@@ -28,7 +29,7 @@ class QGridLayout;
 class TfrReport;
 class TfrDBDataSet;
 
-class TfrmBaseinfo : public QDialog {
+class TfrmBaseinfo : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmBaseinfo(QWidget* parent = nullptr);
@@ -122,7 +123,7 @@ public:
     DataSet* cdsTemp = nullptr;
 
     // Handlers
-    void FormShow();
+    void FormShow() override;
     void btnRefreshClick();
     void btnAddClick();
     void btnEditClick();
@@ -164,10 +165,13 @@ public:
     QString CurrentBuilding;
     int ButtonCounter = 0;
     // Whether the editor is in editing (save and cancel open).
-    bool Editing() const;
+    bool Editing() const override;
+    // A password typed counts as typed (its box is not bound to the row).
+    bool SomethingTyped() const override { return pwdTouched_ || EditCycleForm::SomethingTyped(); }
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    // 取消; closing with 是 and a discarded edit run it too.
+    void abandonEdit() override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -186,7 +190,8 @@ private:
     void buildEventPage();
     void buildButtons(QGridLayout* layout);
     void menuFollowsAdd();
-    void setEditing(bool on);
+    void deleteCurrent();
+    void setEditing(bool on) override;
     void openPrint(bool income);
     void showBuilding(const QString& building);
     void loadOperatorPassword();

@@ -169,9 +169,10 @@ void TfrmClient_hmd::btnCancelClick()
 
 void TfrmClient_hmd::btnDelClick()
 {
-    if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该客户资料的黑名单")))
-        return;
+    // Nothing to delete: nothing to ask.
     if (!cdsHmd_my->Active() || cdsHmd_my->IsEmpty())
+        return;
+    if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该客户资料的黑名单")))
         return;
     tv::records::DeleteClientRow(cdsHmd_my);
     BitBtn2Click();

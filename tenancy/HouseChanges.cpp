@@ -153,7 +153,12 @@ void SaveTenantCorrection(ClientDataSet& client)
               + QStringLiteral(",sfzh=") + SqlText(fieldText(client, "expand2"))
               + QStringLiteral(" where istrue=1 and kh_id=") + clientId + ZtAndClause);
     unit.apply(client);
-    unit.commit();
+    try {
+        unit.commit();
+    } catch (...) {
+        client.ReturnToEdit(); // refused: the row stays as typed, nothing waits in the log
+        throw;
+    }
 }
 
 // --- increase steps ------------------------------------------------------------------------------

@@ -1,16 +1,14 @@
 #include "ctr_Operation.h"
 
 #include "core/DataModule_Checks.h"
+#include "core/EditCycle.h"
 #include "platform/data/ClientDataSet.h"
 
 void Tclass_ctr_Operation::CancelEditing(tv::data::ClientDataSet* dataSet, QWidget* form, bool onlyTagged)
 {
-    try {
-        if (dataSet)
-            dataSet->Cancel();
-    } catch (...) {
-        // Nothing to cancel or already gone: the controls switch back anyway.
-    }
+    // The row's edit and any change not applied go, a refused one included.
+    if (dataSet)
+        DropPendingChanges(*dataSet);
     ToggleEditControls(form, onlyTagged);
 }
 

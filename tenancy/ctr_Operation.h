@@ -8,8 +8,8 @@ class ClientDataSet;
 
 class Tclass_ctr_Operation {
 public:
-    // Cancels the dataset's pending insert or edit (an error of the cancel is
-    // ignored) and switches the form's edit controls back.
+    // Drops the dataset's pending insert or edit and every change of it not
+    // applied (errors ignored) and switches the form's edit controls back.
     void CancelEditing(tv::data::ClientDataSet* dataSet, QWidget* form, bool onlyTagged);
 };
 

@@ -136,7 +136,7 @@ void RegisterHouseListForm()
 // --- construction -------------------------------------------------------------------
 
 TfrmFw::TfrmFw(QWidget* parent)
-    : QDialog(parent)
+    : EditCycleForm(parent)
 {
     frmFw = this;
     setObjectName(QStringLiteral("frmFw"));
@@ -148,6 +148,8 @@ TfrmFw::TfrmFw(QWidget* parent)
     cdsTree = FormDataSet(this, "cdsTree", "dsPublic");
     cdsPrint = FormDataSet(this, "cdsPrint", "dsTemp");
     dsFw = new tv::widgets::DataSource(DM ? DM->cdsFw : nullptr, this);
+    if (DM)
+        editsDataSet(DM->cdsFw);
     dsFw->setObjectName(QStringLiteral("dsFw"));
     dsStat1 = new tv::widgets::DataSource(cdsStat1, this);
 
@@ -162,8 +164,13 @@ TfrmFw::TfrmFw(QWidget* parent)
     column->setContentsMargins(4, 4, 4, 4);
     Panel_ld = new TBuildingLabels(this);
     column->addWidget(Panel_ld);
-    connect(Panel_ld, &TBuildingLabels::labelClicked, this,
-            [this](const QString& t) { guarded([&] { BuildingFilter(t); }); });
+    // A label refills the list: a house being typed is not dropped unasked.
+    connect(Panel_ld, &TBuildingLabels::labelClicked, this, [this](const QString& t) {
+        guarded([&] {
+            if (mayDiscardEdit())
+                BuildingFilter(t);
+        });
+    });
 
     auto* middle = new QHBoxLayout;
     column->addLayout(middle, 1);
@@ -639,18 +646,24 @@ void TfrmFw::fill(const QString& sql)
 
 void TfrmFw::btnAllClick()
 {
+    if (!mayDiscardEdit())
+        return;
     ListMode = kModeAll;
     fill(AllHousesSql());
 }
 
 void TfrmFw::btnVacantClick()
 {
+    if (!mayDiscardEdit())
+        return;
     ListMode = kModeVacant;
     fill(VacantHousesSql());
 }
 
 void TfrmFw::btnQueryClick()
 {
+    if (!mayDiscardEdit())
+        return;
     ListMode = kModeSearch;
     ResultList->hide();
     ResultList_fh->hide();
@@ -777,6 +790,7 @@ void TfrmFw::btnAddClick()
     if (tv::data::Field* f = ds->FindField(QStringLiteral("expand10")))
         f->setAsBoolean(false);
     set("ztname", ZtName);
+    markEditStart();
     setMenuItemsAsAdd();
 }
 
@@ -790,6 +804,7 @@ void TfrmFw::btnEditClick()
     if (!CanEditAudited(ds))
         return;
     CtrBaseinfo()->EditRecord(ds, code4, this, true);
+    markEditStart();
     setMenuItemsAsAdd();
 }
 
@@ -882,6 +897,14 @@ void TfrmFw::btnCancelClick()
 {
     CtrBaseinfo()->CancelRecord(DM->cdsFw, this, true);
     setMenuItemsAsAdd();
+}
+
+void TfrmFw::abandonEdit()
+{
+    if (Editing())
+        btnCancelClick();
+    else
+        DropPendingChanges(*DM->cdsFw);
 }
 
 void TfrmFw::btnDeleteClick()
@@ -979,6 +1002,14 @@ void TfrmFw::N_sfClick()
         tv::core::Info(kNotAvailable);
         return;
     }
+    // The settlement works under its own function code; the list gets its
+    // own back however the settlement ends (saved, refused or cancelled).
+    const int code = FunctionCode;
+    const QString title = FunctionTitle;
+    auto back = qScopeGuard([code, title] {
+        FunctionCode = code;
+        FunctionTitle = title;
+    });
     settlementHook()(*this);
 }
 

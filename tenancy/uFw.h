@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/EditCycle.h"
 #include "core/Session.h"
 
 class QAction;
@@ -50,7 +51,7 @@ class TfrmFw;
 using HouseSettlement = std::function<void(TfrmFw& form)>;
 void SetHouseSettlement(HouseSettlement settlement);
 
-class TfrmFw : public QDialog {
+class TfrmFw : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmFw(QWidget* parent = nullptr);
@@ -167,7 +168,7 @@ public:
     void RentExit();
     bool AmountExit(tv::widgets::DBNumberEdit* edit);
     void EquipmentClick(int n);   // 1..20
-    bool Editing() const;
+    bool Editing() const override;
 
     // --- actions on the selected house
     void BitBtn3Click();
@@ -195,6 +196,8 @@ public:
     QString TenantOf(const QString& houseId) const;
 
 protected:
+    // 取消: what closing with 是 and a discarded edit do too.
+    void abandonEdit() override;
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -16,12 +16,13 @@
 
 using tv::widgets::bound;
 
-TfrmHdh::TfrmHdh(QWidget* parent) : QDialog(parent)
+TfrmHdh::TfrmHdh(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmHdh"));
     setWindowTitle(QStringLiteral("修改租户资料"));
     dsClient = new tv::widgets::DataSource(DM->cdsClient, this);
     dsClient->setObjectName(QStringLiteral("dsClient"));
+    editsDataSet(DM->cdsClient);
     auto* root = new QVBoxLayout(this);
     GroupBox1 = new QGroupBox(QStringLiteral("客户资料输入框"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -70,7 +71,7 @@ bool TfrmHdh::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == edtIdNo && e->type() == QEvent::FocusOut)
         IdNoExit();
-    return QDialog::eventFilter(watched, e);
+    return EditCycleForm::eventFilter(watched, e);
 }
 
 void TfrmHdh::IdNoExit()
@@ -95,14 +96,9 @@ void TfrmHdh::btnSaveClick()
     accept();
 }
 
-void TfrmHdh::reject()
+bool TfrmHdh::Editing() const
 {
-    try {
-        if (tv::tenancy::forms::Editing(DM->cdsClient))
-            DM->cdsClient->Cancel();
-    } catch (...) {
-    }
-    QDialog::reject();
+    return tv::tenancy::forms::Editing(DM->cdsClient);
 }
 
 void RegisterTenantCorrectionForm()

@@ -4,7 +4,7 @@
 // birth date and sex from a valid number; 保存 stores the row and copies the
 // phone and ID number into the current tenancy, as one unit. Closing without
 // 保存 drops what was typed.
-#include <QDialog>
+#include "core/EditCycle.h"
 
 class QGroupBox;
 class QPushButton;
@@ -17,7 +17,7 @@ class DBMemo;
 class DBText;
 }
 
-class TfrmHdh : public QDialog {
+class TfrmHdh : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmHdh(QWidget* parent = nullptr);
@@ -40,7 +40,8 @@ public:
 
     void IdNoExit();
     void btnSaveClick();
-    void reject() override;
+    // The tenant's row is in edit from the opening (the house list starts it).
+    bool Editing() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,13 +49,14 @@ QString fieldText(const char* name)
 
 } // namespace
 
-TfrmOperation::TfrmOperation(QWidget* parent) : QDialog(parent)
+TfrmOperation::TfrmOperation(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmOperation"));
     setWindowTitle(QStringLiteral("每月抄表"));
     resize(1200, 760);
     dsCb = new tv::widgets::DataSource(DM->cdsCb, this);
     dsCb->setObjectName(QStringLiteral("dsCb"));
+    editsDataSet(DM->cdsCb);
     auto* root = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
@@ -293,7 +295,12 @@ void TfrmOperation::BitBtn2Click() { load(UnpaidReadingsSearchSql(Edit1->text())
 
 void TfrmOperation::btnRefreshClick() { load(UnpaidReadingsAllSql()); }
 
-void TfrmOperation::BuildingClick(const QString& label) { load(UnpaidReadingsOfBuildingSql(label)); }
+void TfrmOperation::BuildingClick(const QString& label)
+{
+    // The labels stay live while a reading is entered: a refill asks first.
+    if (mayDiscardEdit())
+        load(UnpaidReadingsOfBuildingSql(label));
+}
 
 void TfrmOperation::BitBtn4Click()
 {
@@ -310,6 +317,7 @@ void TfrmOperation::BitBtn4Click()
         return;
     }
     ToggleEditControls(this, true);
+    markEditStart();
     edtLs->setFocus();
 }
 
@@ -362,22 +370,27 @@ void TfrmOperation::BitBtn5Click()
 {
     if (!inEditMode())
         return;
-    saving_ = true;
     ReadingSaveResult result = ReadingSaveResult::Refused;
-    try {
-        result = SaveMeterReading(DM->cdsCb, {.editing = editFlag_, .preparedAgain = editFlag_ && preparedAgain_});
-    } catch (const std::exception& e) {
-        ShowStepError(e);
-        return;
+    {
+        // Only while the bill is completed: the month it writes back is no
+        // change of the operator's. A refused save leaves the flag clear, so
+        // a month changed afterwards prepares its period again.
+        saving_ = true;
+        auto clear = qScopeGuard([this] { saving_ = false; });
+        try {
+            result = SaveMeterReading(DM->cdsCb, {.editing = editFlag_, .preparedAgain = editFlag_ && preparedAgain_});
+        } catch (const std::exception& e) {
+            ShowStepError(e); // refused by the server: the reading stays as typed
+            return;
+        }
     }
-    if (result == ReadingSaveResult::Refused)
+    // Refused by a check or by the bill engine (its reason shown): the
+    // reading stays in the box as typed, to be corrected or cancelled.
+    if (result != ReadingSaveResult::Saved)
         return;
-    if (result == ReadingSaveResult::Saved)
-        ToggleEditControls(this, true);
-    else
-        DM->cdsCb->Cancel(); // the list is read again: the refused reading goes
-    RzDBCheckBox16->setChecked(false);
-    RzDBCheckBox18->setChecked(false);
+    ToggleEditControls(this, true);
+    // The 换表 boxes show the saved bill's flags once the list is read again;
+    // unticking them here would put that bill into edit.
     lblLsyl->hide();
     edtLsyl->hide();
     lblYdl->hide();
@@ -398,6 +411,13 @@ void TfrmOperation::BitBtn14Click()
     edtYdl->hide();
 }
 
+void TfrmOperation::abandonEdit()
+{
+    if (inEditMode())
+        BitBtn14Click();
+    DropPendingChanges(*DM->cdsCb);
+}
+
 void TfrmOperation::BitBtn17Click()
 {
     tv::data::ClientDataSet* cds = DM->cdsCb;
@@ -412,6 +432,7 @@ void TfrmOperation::BitBtn17Click()
     preparedAgain_ = false;
     cds->Edit();
     ToggleEditControls(this, true);
+    markEditStart();
     showUsage();
 }
 
@@ -432,6 +453,9 @@ void TfrmOperation::BitBtn22Click()
 
 void TfrmOperation::BitBtn1Click()
 {
+    // The correction reads and writes the current bill: not under a reading being typed.
+    if (!mayDiscardEdit())
+        return;
     if (RequireRows(DM->cdsCb, QStringLiteral("没有可编辑的数据!")))
         OpenBillReadingCorrection(DM->cdsCb);
 }

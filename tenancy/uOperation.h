@@ -4,7 +4,7 @@
 // and deletes unpaid bills, opens the reading correction and the batch
 // settlement. The computing and saving is MeterReadings. The list buttons,
 // the grid, the input box, 取消 and 保存 carry Tag 27.
-#include <QDialog>
+#include "core/EditCycle.h"
 
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
@@ -19,7 +19,7 @@ class QPushButton;
 class QToolButton;
 class TBuildingLabels;
 
-class TfrmOperation : public QDialog {
+class TfrmOperation : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmOperation(QWidget* parent = nullptr);
@@ -78,10 +78,13 @@ public:
     void BitBtn7Click();
     void ReadingExit(tv::widgets::DBEdit* edit);
 
+    bool Editing() const override { return inEditMode(); }
     bool Saving() const { return saving_; }
     bool EditFlag() const { return editFlag_; }
 
 protected:
+    // 取消; closing with 是 and a discarded reading run it too.
+    void abandonEdit() override;
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -24,6 +24,7 @@ using tv::widgets::bound;
 
 Tfrm_fw_mz::Tfrm_fw_mz(QWidget* parent) : EditCycleForm(parent)
 {
+    editsDataSet(DM->cdsFw);
     setObjectName(QStringLiteral("frm_fw_mz"));
     setWindowTitle(QStringLiteral("房屋免租设置"));
     resize(900, 640);
@@ -119,6 +120,8 @@ void Tfrm_fw_mz::setEditing(bool on)
     cxGridDBTableView1->setEnabled(!on);
     GroupBox2->setEnabled(on);
     editButtons_.setEditing(on);
+    if (on)
+        markEditStart();
 }
 
 void Tfrm_fw_mz::btnEditClick()
@@ -157,6 +160,7 @@ void Tfrm_fw_mz::btnSaveClick()
         ds->Post();
         ds->ApplyUpdates(-1);
     } catch (const std::exception& e) {
+        ds->ReturnToEdit(); // refused: the months stay as typed
         tv::core::Info(QString::fromUtf8(e.what()));
         return;
     }

@@ -12,12 +12,16 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-Tfrmfw_tsbz::Tfrmfw_tsbz(QWidget* parent) : QDialog(parent)
+Tfrmfw_tsbz::Tfrmfw_tsbz(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmfw_tsbz"));
     setWindowTitle(QStringLiteral("房屋特殊标志处理"));
     dsFw = new tv::widgets::DataSource(DM->cdsFw, this);
     dsFw->setObjectName(QStringLiteral("dsFw"));
+    // The mark is this form's edit unless the house list was editing the row.
+    wasEditing_ = tv::tenancy::forms::Editing(DM->cdsFw);
+    if (!wasEditing_)
+        editsDataSet(DM->cdsFw);
     auto* root = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("特殊标志："), this));
@@ -47,21 +51,16 @@ void Tfrmfw_tsbz::btnOkClick()
         ds->Post();
         ds->ApplyUpdates(-1);
     } catch (const std::exception& e) {
+        ds->ReturnToEdit(); // refused: the mark stays as typed
         tv::core::Info(QString::fromUtf8(e.what()));
         return;
     }
     accept();
 }
 
-void Tfrmfw_tsbz::reject()
+bool Tfrmfw_tsbz::Editing() const
 {
-    if (!wasEditing_ && tv::tenancy::forms::Editing(DM->cdsFw)) {
-        try {
-            DM->cdsFw->Cancel();
-        } catch (...) {
-        }
-    }
-    QDialog::reject();
+    return !wasEditing_ && tv::tenancy::forms::Editing(DM->cdsFw);
 }
 
 void RegisterSpecialMarkForm()

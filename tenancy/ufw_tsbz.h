@@ -1,8 +1,8 @@
 #pragma once
 // 房屋特殊标志处理: the free-text mark tp of the house list's current house (the
-// shared cdsFw row). 确定 stores it; closing otherwise drops what was typed,
-// so no later save of the house list stores it unasked.
-#include <QDialog>
+// shared cdsFw row). 确定 stores it; closing otherwise asks before it drops
+// what was typed, so no later save of the house list stores it unasked.
+#include "core/EditCycle.h"
 
 class QPushButton;
 namespace tv::widgets {
@@ -10,7 +10,7 @@ class DataSource;
 class DBEdit;
 }
 
-class Tfrmfw_tsbz : public QDialog {
+class Tfrmfw_tsbz : public EditCycleForm {
     Q_OBJECT
 public:
     explicit Tfrmfw_tsbz(QWidget* parent = nullptr);
@@ -20,7 +20,9 @@ public:
     QPushButton* btnOk = nullptr;              // 确定
 
     void btnOkClick();
-    void reject() override;
+    // Typing the mark edits the house's row, unless the house list was
+    // editing it already (then the edit is the list's).
+    bool Editing() const override;
 
 protected:
     void showEvent(QShowEvent* e) override;

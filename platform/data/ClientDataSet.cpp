@@ -979,6 +979,33 @@ void ClientDataSet::Delete()
     }
 }
 
+void ClientDataSet::ReturnToEdit()
+{
+    checkActive();
+    if (state_ != DataSetState::Browse || cur_ < 0 || cur_ >= int(view_.size()))
+        return;
+    Row& r = rows_[size_t(view_[size_t(cur_)])];
+    if (r.status == UpdateStatus::Inserted) {
+        buf_ = rowValues(r);
+        r.cur.reset();
+        r.pending = true;
+        r.seq = 0;
+        modified_ = true;
+        setState(DataSetState::Insert);
+    } else if (r.status == UpdateStatus::Modified) {
+        buf_ = rowValues(r);
+        r.cur = r.orig;   // null: back to the packet row
+        r.status = UpdateStatus::Unmodified;
+        r.seq = 0;
+        modified_ = true;
+        setState(DataSetState::Edit);
+    } else {
+        return;
+    }
+    if (disabled_ == 0)
+        emit rowChanged(cur_);
+}
+
 UpdateStatus ClientDataSet::RecordUpdateStatus() const
 {
     const Row* r = visibleRow(cur_);

@@ -161,6 +161,11 @@ public:
     void Cancel();
     void Delete();
     void CheckBrowseMode();   // posts a pending edit
+    // Takes the current row's posted change back into edit: the row holds
+    // what it held before, the dataset is in Insert (a new row) or Edit with
+    // the posted values in the edit buffer. For a save the server refused, so
+    // the operator finds the row as typed. Nothing happens on an unchanged row.
+    void ReturnToEdit();
     bool Modified() const { return modified_; }
     UpdateStatus RecordUpdateStatus() const;
 

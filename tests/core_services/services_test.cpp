@@ -227,13 +227,17 @@ TEST_F(Services, LogRowAndChangeAreOneUnit)
             EXPECT_FALSE(error.isEmpty());
             EXPECT_TRUE(logRows().isEmpty());
             EXPECT_EQ(server->rows("select id,code from baseinfo order by id"), before);
-            // The set keeps the operator's change, still to be saved or given up.
-            EXPECT_EQ(ds->State(), DataSetState::Browse);
-            EXPECT_EQ(ds->ChangeCount(), 1);
-            if (c.op != Op::Delete)
-                EXPECT_EQ(ds->FieldByName("code").AsString(), "A#110");
-            ds->CancelUpdates();
+            // A refused save leaves the row in edit as typed (a new row still
+            // new), a refused delete brings the row back: nothing waits in the
+            // log to go with a later save.
             EXPECT_EQ(ds->ChangeCount(), 0);
+            if (c.op == Op::Delete) {
+                EXPECT_EQ(ds->State(), DataSetState::Browse);
+            } else {
+                EXPECT_EQ(ds->State(), c.op == Op::Insert ? DataSetState::Insert : DataSetState::Edit);
+                EXPECT_EQ(ds->FieldByName("code").AsString(), "A#110");
+                ds->Cancel();
+            }
             EXPECT_EQ(ds->RecordCount(), 1);
             EXPECT_EQ(ds->FieldByName("code").AsString(), "A#101");
         } else {

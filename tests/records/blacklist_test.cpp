@@ -121,6 +121,10 @@ TEST_F(BlacklistTest, QueryFiltersAndDeleteLeaveTheSharedVerdict)
 {
     TfrmClient_hmd form;
     form.show();
+    // An empty list: 删除 asks nothing.
+    const int asked = int(dialogs.messages().size());
+    click(&form, "btnDel");
+    EXPECT_EQ(int(dialogs.messages().size()), asked);
     registerPerson(form, QStringLiteral("张三"), QStringLiteral("440305199005070018"), QStringLiteral("a"));
     registerPerson(form, QStringLiteral("李_四"), QStringLiteral("110101198503120025"), QStringLiteral("b"));
     form.Edit3->setText(QStringLiteral("_"));

@@ -218,14 +218,16 @@ TEST_F(HouseDataChanges, SpecialMarkStoredOnOkOnlyFromTheHouseList)
     house->N17->trigger();
     EXPECT_EQ(server.value(QStringLiteral("select tp from baseinfo where id=%1").arg(h103)), mark);
 
-    // Closed without 确定: nothing typed stays in the house list's row.
+    // Closed without 确定 (asked first, 是): nothing typed stays in the house list's row.
     forms.expect([&](QDialog* dlg) {
         auto* e = child<QLineEdit>(dlg, "edtTp");
         e->setFocus();
         QTest::keyClicks(e, "x");
+        dialogs.yes();
         dlg->reject();
     });
     house->N17->trigger();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("数据已修改，是否放弃修改？"));
     EXPECT_EQ(DM->cdsFw->State(), DataSetState::Browse);
     EXPECT_EQ(DM->cdsFw->FieldByName("tp").AsString(), mark);
     EXPECT_EQ(DM->cdsFw->ChangeCount(), 0);

@@ -489,6 +489,30 @@ TEST_F(HouseListForm, MenuActionsRefusalsAndInputs)
     EXPECT_TRUE(settled);
 }
 
+// The settlement runs under its own function code; the list gets its own
+// back whether the settlement saved, was cancelled or was refused, so that
+// 新增 and 编辑 still switch the list's controls.
+TEST_F(HouseListForm, ASettlementGivesTheFunctionCodeBackHoweverItEnds)
+{
+    open();
+    ASSERT_TRUE(select("A#101"));
+    for (bool refused : {false, true}) {
+        SetHouseSettlement([refused](TfrmFw&) {
+            FunctionCode = 28;
+            if (refused)
+                throw std::runtime_error("服务器拒绝保存");
+        });
+        form->N_sf->trigger();
+        EXPECT_EQ(FunctionCode, 14) << refused;
+    }
+    EXPECT_EQ(dialogs.last().text, "服务器拒绝保存");
+    form->btnAdd->click();
+    EXPECT_TRUE(form->GroupBox2->isEnabled());
+    EXPECT_TRUE(form->btnSave->isEnabled());
+    form->btnCancel->click();
+    EXPECT_EQ(DM->cdsFw->State(), DataSetState::Browse);
+}
+
 TEST_F(HouseListForm, ExtensionOnceWithLog)
 {
     open();

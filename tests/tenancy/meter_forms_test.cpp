@@ -146,6 +146,60 @@ TEST_F(MeterForms, EnteringAReadingRoomByRoom)
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1 where dz='删除' and fw_code='B#602'")), QStringLiteral("1"));
 }
 
+// After a refused save a changed month prepares its period again (the
+// previous readings are the new month's), and the saved bill is never put
+// back into edit by the 换表 boxes.
+TEST_F(MeterForms, AMonthChangedAfterARefusedSavePreparesItsPeriodAgain)
+{
+    TfrmOperation f;
+    f.show();
+    auto pick = [this] {
+        forms.expect([](QDialog* d) {
+            auto* p = static_cast<TfrmSel_fw*>(d);
+            ASSERT_TRUE(p->cdsFw->Locate(QStringLiteral("code"), tv::data::Value(QStringLiteral("B#602"))));
+            p->btnSelectClick();
+        });
+    };
+    f.BitBtn4->click();
+    pick();
+    f.SpeedButton5->click();
+    type(f.edtLs, QStringLiteral("110"));
+    type(f.edtDf, QStringLiteral("1100"));
+    f.RzDBCheckBox18->click(); // 换表 on the power meter
+    type(f.edtYdl, QStringLiteral("100"));
+    f.BitBtn5->click();
+    ASSERT_FALSE(f.GroupBox2->isEnabled()) << dialogs.last().text.toStdString();
+    EXPECT_EQ(server.value(QStringLiteral("select isdb from cb where thismonth='202405'")), QStringLiteral("1"));
+    EXPECT_EQ(DM->cdsCb->State(), tv::data::DataSetState::Browse);
+    EXPECT_EQ(DM->cdsCb->ChangeCount(), 0);
+
+    // May is paid; May again is refused; the month changed to June then reads
+    // June's period, whose previous readings are May's.
+    server.sql(QStringLiteral("update cb set isover=1"));
+    f.BitBtn4->click();
+    pick();
+    f.SpeedButton5->click();
+    f.BitBtn5->click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("一个房号,一个月只能抄表一次，如果是退房，请在退房的地方输入抄表刻度！"));
+    ASSERT_TRUE(f.GroupBox2->isEnabled());
+    EXPECT_FALSE(f.Saving());
+    f.RzSpinEdit2->setValue(6);
+    EXPECT_EQ(f.edtUpls->text(), QStringLiteral("110"));
+    EXPECT_EQ(f.edtUpydl->text(), QStringLiteral("1100"));
+    type(f.edtLs, QStringLiteral("120"));
+    type(f.edtDf, QStringLiteral("1150"));
+    f.BitBtn5->click();
+    EXPECT_FALSE(f.GroupBox2->isEnabled()) << dialogs.last().text.toStdString();
+    const auto june = server.rows(QStringLiteral("select upls,upydl,lsyl,ydl,upthismonth from cb where thismonth='202406'"));
+    ASSERT_EQ(june.size(), 1);
+    EXPECT_EQ(june[0][0].toDouble(), 110);
+    EXPECT_EQ(june[0][1].toDouble(), 1100);
+    EXPECT_EQ(june[0][2].toDouble(), 10);
+    EXPECT_EQ(june[0][3].toDouble(), 50);
+    EXPECT_EQ(june[0][4], QStringLiteral("202405"));
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1 where dz='新增'")), QStringLiteral("2"));
+}
+
 TEST_F(MeterForms, BatchButtonOpensTheBatchFormAndComesBack)
 {
     RegisterBatchSettlementForm();

@@ -24,6 +24,7 @@ TEST(CancelEditing, DropsTheEditAndSwitchesTheTaggedControlsBack)
     cb.FieldByName(QStringLiteral("id")).setAsInteger(1);
     cb.FieldByName(QStringLiteral("ls")).setAsFloat(100);
     cb.Post();
+    cb.MergeChangeLog(); // as loaded from the server
     cb.Edit();
     cb.FieldByName(QStringLiteral("ls")).setAsFloat(250);
 
@@ -39,6 +40,7 @@ TEST(CancelEditing, DropsTheEditAndSwitchesTheTaggedControlsBack)
     CtrOperation()->CancelEditing(&cb, &form, true);
     EXPECT_EQ(cb.State(), tv::data::DataSetState::Browse);
     EXPECT_EQ(cb.FieldByName(QStringLiteral("ls")).AsFloat(), 100);
+    EXPECT_EQ(cb.ChangeCount(), 0);
     EXPECT_FALSE(save->isEnabled());
     EXPECT_TRUE(other->isEnabled()); // not tagged with the function code
 

@@ -1,0 +1,371 @@
+// Every registered form that edits goes through the one edit cycle: closing
+// mid-edit, a save the server refuses, 取消 and the next save. The forms are
+// found through the form registry the program fills, so a new editing form
+// joins the table by being registered (and fails until it has a row here).
+#include "tests/support/ConnectedClient.h"
+
+#include "core/DataModule.h"
+#include "core/EditCycle.h"
+#include "core/FormRegistry.h"
+#include "core/Session.h"
+#include "records/ProgramForms.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+using tv::data::ClientDataSet;
+using tv::data::DataSetState;
+using tvtest::child;
+
+const QString kDiscard = QStringLiteral("数据已修改，是否放弃修改？");
+
+// How an operator edits one form: the buttons, the control typed into, where
+// that value is stored, and what else a save needs.
+struct Entry {
+    const char* form;          // class name
+    int code;                  // the function code it is opened with
+    const char* add;           // 新增; nullptr: the form edits nothing under this code
+    const char* edit;          // 编辑, where it has one
+    const char* field;         // the line edit typed into
+    const char* table;         // where the typed value goes; nullptr: no save here (closing only)
+    const char* column;
+    const char* save;
+    const char* cancel;
+    std::function<void(QDialog*)> fill = {};   // the rest of a row the form saves
+    const char* prefix = "";   // what the form puts before the typed value
+    std::function<void()> before = {};          // what the opener loads
+    std::function<void(QDialog*)> begin = {};   // how the opener starts the edit (no 新增 or 编辑)
+};
+
+void typeInto(QWidget* form, const char* name, const QString& text)
+{
+    auto* e = child<QLineEdit>(form, QString::fromLatin1(name));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->isEnabled()) << name;
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+}
+
+void click(QWidget* form, const char* name)
+{
+    auto* b = child<QPushButton>(form, QString::fromLatin1(name));
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isEnabled()) << name;
+    b->click();
+}
+
+void fillHouse(QDialog* d)
+{
+    auto* area = child<QLineEdit>(d, "edt_mj");
+    area->setFocus();
+    area->selectAll();
+    QTest::keyClicks(area, "35");
+    auto* type = child<QComboBox>(d, "lcb_fwlx");
+    type->setCurrentIndex(type->findText(QStringLiteral("住宅")));
+    auto* building = child<QComboBox>(d, "lcb_ld");
+    building->setFocus();
+    building->setCurrentIndex(building->findText(QStringLiteral("A")));
+    area->setFocus(); // leaving the building box copies its number
+}
+
+const std::vector<Entry>& Table()
+{
+    static const std::vector<Entry> table = {
+        {"TfrmFw", 14, "btnAdd", "btnEdit", "code4", "baseinfo", "code", "btnSave", "btnCancel", fillHouse, "A#"},
+        {"TfrmBaseinfo", 66, "btnAdd", "btnEdit", "RzDBEdit_66", "baseinfo", "code", "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 81, "btnAdd", "btnEdit", "RzDBEdit_81", "baseinfo", "expand4", "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 83, "btnAdd", "btnEdit", "RzDBEdit_83", "baseinfo", "code", "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 203, "btnAdd", "btnEdit", "RzDBEdit_203", "baseinfo", "code", "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 305, "btnAdd", "btnEdit", "RzDBEdit_305", "baseinfo", "code", "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 35, "btnAdd", "btnEdit", "RzDBEdit_czy", "baseinfo", "code", "btnSave", "btnCancel"},
+        // Pages whose rows need more than one typed value: closing only.
+        {"TfrmBaseinfo", 17, "btnAdd", "btnEdit", "RzDBEdit_srje", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 84, "btnAdd", "btnEdit", "RzDBEdit_zcbt", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 18, "btnAdd", "btnEdit", "edt_sj_bt", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 567, "btnAdd", "btnEdit", "edt_gd_bt", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 678, "btnAdd", "btnEdit", "edt_yz_fh", nullptr, nullptr, "btnSave", "btnCancel"},
+        // Codes that show the editor without a page of their own.
+        {"TfrmBaseinfo", 4, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"TfrmBaseinfo", 16, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"TfrmBaseinfo", 200, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        // The reading needs a house picked: closing here, the refusals in the meter tests.
+        {"TfrmOperation", 27, "BitBtn4", nullptr, "edtLs", nullptr, nullptr, "BitBtn5", "BitBtn14"},
+        // Opened by the house list on its current house or tenant.
+        {"Tfrm_fw_mz", 0, nullptr, "btnEdit", "edtMz1", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"Tfrmfw_tsbz", 0, nullptr, nullptr, "edtTp", nullptr, nullptr, "btnOk", nullptr, {}, "",
+         [] { OpenSql(QStringLiteral("select * from baseinfo where flag=4") + ZtAndClause, DM->cdsFw); },
+         [](QDialog*) {}},
+        {"TfrmHdh", 0, nullptr, nullptr, "edtPhone", nullptr, nullptr, "btnSave", nullptr, {}, "",
+         [] { OpenSql(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause, DM->cdsClient); },
+         [](QDialog*) { DM->cdsClient->Edit(); }},
+    };
+    return table;
+}
+
+const Entry* EntryOf(const QString& form, int code)
+{
+    for (const Entry& e : Table())
+        if (form == QLatin1String(e.form) && (e.code == code || code == 0))
+            return &e;
+    return nullptr;
+}
+
+class EditCycleForms : public ConnectedClient {
+protected:
+    void SetUp() override
+    {
+        ConnectedClient::SetUp();
+        if (HasFatalFailure())
+            return;
+        tv::core::ClearFormRegistry();
+        RegisterProgramForms();
+        clock = std::make_unique<tvtest::FixedClock>(QDateTime(QDate(2024, 5, 12), QTime(9, 0)));
+        ProgramDir = prog.path();
+        PrevFunctionCode = 3;
+        FunctionTitle = QStringLiteral("测试");
+        auto make = builders();
+        make.building({.number = "A"});
+        const qint64 type = make.houseType({.name = "住宅"});
+        make.house({.code = "A#101", .typeId = type, .typeName = "住宅", .rent = 1200});
+        make.client({.name = "王五"});
+        LoadSessionLookups(); // the building and the house type reach the pick lists
+    }
+    void TearDown() override
+    {
+        tv::core::ClearFormRegistry();
+        clock.reset();
+        ConnectedClient::TearDown();
+    }
+
+    // Every registered form that declares datasets it edits, with the code it is opened with.
+    std::vector<std::pair<QString, int>> EditingForms()
+    {
+        std::vector<std::pair<QString, int>> out;
+        std::set<QString> byCode;
+        auto probe = [&](const tv::core::FormFactory& factory, int code) {
+            FunctionCode = code;
+            QPointer<QWidget> w = factory ? factory() : nullptr;
+            if (!w)
+                return;
+            const QString cls = QString::fromLatin1(w->metaObject()->className());
+            auto* f = qobject_cast<EditCycleForm*>(w.data());
+            const bool edits = f && !f->EditedDataSets().isEmpty();
+            delete w.data();
+            if (!edits || (code == 0 && byCode.count(cls)))
+                return;
+            byCode.insert(cls);
+            out.emplace_back(cls, code);
+        };
+        for (int code : tv::core::RegisteredFunctionCodes())
+            probe(tv::core::FunctionForm(code), code);
+        for (const QString& name : tv::core::RegisteredFormNames())
+            probe(tv::core::NamedForm(name), 0);
+        return out;
+    }
+
+    std::unique_ptr<EditCycleForm> open(const QString& cls, int code)
+    {
+        FunctionCode = code;
+        const tv::core::FormFactory factory = code ? tv::core::FunctionForm(code) : tv::core::NamedForm(cls);
+        std::unique_ptr<EditCycleForm> f(qobject_cast<EditCycleForm*>(factory()));
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        return f;
+    }
+
+    static bool AnyPending()
+    {
+        for (ClientDataSet* ds : DM->DataSets())
+            if (HasPendingChanges(*ds))
+                return true;
+        return false;
+    }
+    int Rows(const char* table) const
+    {
+        return server.value(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt();
+    }
+    int LogRows() const { return server.value(QStringLiteral("select count(*) from log1")).toInt(); }
+
+    std::unique_ptr<tvtest::FixedClock> clock;
+};
+
+TEST_F(EditCycleForms, EveryEditingFormHasItsRowInTheTable)
+{
+    const auto forms = EditingForms();
+    EXPECT_GE(forms.size(), 3u);
+    for (const auto& [cls, code] : forms)
+        EXPECT_NE(EntryOf(cls, code), nullptr) << cls.toStdString() << " opened with " << code
+                                               << " edits datasets but has no row in the edit-cycle table";
+}
+
+// (a) 新增, something typed, the window box and 是: nothing stays pending and
+// nothing reached the server; 否 keeps the form and the typed row; nothing
+// typed closes without a question.
+TEST_F(EditCycleForms, ClosingMidEditAsksAndLeavesNothingPending)
+{
+    for (const auto& [cls, code] : EditingForms()) {
+        const Entry* e = EntryOf(cls, code);
+        if (!e || (!e->add && !e->edit && !e->begin))
+            continue;
+        SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
+        const int log = LogRows();
+        const int before = Rows("baseinfo") + Rows("cb");
+        if (e->before)
+            e->before();
+        // How an edit starts: 新增, 编辑, or the opener.
+        auto startEdit = [&](EditCycleForm* f, const char* start) {
+            if (!start) {
+                e->begin(f);
+                return true;
+            }
+            if (!child<QPushButton>(f, QString::fromLatin1(start))->isEnabled())
+                return false;
+            click(f, start);
+            return f->Editing(); // 编辑 on an empty list starts nothing
+        };
+        std::vector<const char*> starts;
+        if (e->add)
+            starts.push_back(e->add);
+        if (e->edit)
+            starts.push_back(e->edit);
+        if (e->begin)
+            starts.push_back(nullptr);
+        for (const char* start : starts) {
+            SCOPED_TRACE(start ? start : "opener");
+            auto f = open(cls, code);
+            if (!startEdit(f.get(), start))
+                continue;
+
+            // Nothing typed: closes silently.
+            const int asked = int(dialogs.texts().count(kDiscard));
+            f->close();
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_EQ(int(dialogs.texts().count(kDiscard)), asked);
+            EXPECT_FALSE(AnyPending());
+
+            f.reset(); // gone before the next opens: it gives the function code back
+            if (e->before)
+                e->before();
+            f = open(cls, code);
+            ASSERT_TRUE(startEdit(f.get(), start) || !start);
+            typeInto(f.get(), e->field, QStringLiteral("12"));
+            dialogs.no();
+            f->close();
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_TRUE(f->Editing());
+            EXPECT_EQ(int(dialogs.texts().count(kDiscard)), asked + 1);
+            EXPECT_EQ(child<QLineEdit>(f.get(), QString::fromLatin1(e->field))->text(), QStringLiteral("12"));
+            dialogs.yes();
+            f->close();
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_FALSE(AnyPending());
+            f.reset();
+            EXPECT_FALSE(AnyPending());
+        }
+        EXPECT_EQ(LogRows(), log);
+        EXPECT_EQ(Rows("baseinfo") + Rows("cb"), before);
+    }
+}
+
+// (b) The server refuses the save (a trigger of the test): the row stays in
+// edit with the typed value and the reason is shown; 取消 leaves the list as
+// the server has it; the next save sends exactly its own row and log row.
+TEST_F(EditCycleForms, ARefusedSaveStaysAsTypedAndLeaksIntoNoLaterSave)
+{
+    for (const auto& [cls, code] : EditingForms()) {
+        const Entry* e = EntryOf(cls, code);
+        if (!e || !e->add || !e->table)
+            continue;
+        SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
+        const QString column = QString::fromLatin1(e->column);
+        for (const char* when : {"insert", "update"})
+            server.sql(QStringLiteral("create trigger fw_data_xzl_my.refuse_%1 before %1 on %2 when new.%3 like '%REFUSED%' "
+                                      "begin select raise(abort, '服务器拒绝保存'); end")
+                           .arg(QLatin1String(when), QLatin1String(e->table), column),
+                       true);
+        auto drop = qScopeGuard([this] {
+            server.sql(QStringLiteral("drop trigger fw_data_xzl_my.refuse_insert"), true);
+            server.sql(QStringLiteral("drop trigger fw_data_xzl_my.refuse_update"), true);
+        });
+        const int rows = Rows(e->table);
+        const int log = LogRows();
+        auto f = open(cls, code);
+
+        click(f.get(), e->add);
+        if (e->fill)
+            e->fill(f.get());
+        typeInto(f.get(), e->field, QStringLiteral("REFUSED1"));
+        const int shown = int(dialogs.messages().size());
+        click(f.get(), e->save);
+        ASSERT_GT(int(dialogs.messages().size()), shown);
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("服务器拒绝保存"))) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(f->Editing());
+        EXPECT_TRUE(child<QLineEdit>(f.get(), QString::fromLatin1(e->field))->text().endsWith(QStringLiteral("REFUSED1")));
+        QList<ClientDataSet*> edited = f->EditedDataSets();
+        bool inInsert = false;
+        for (ClientDataSet* ds : edited)
+            inInsert = inInsert || ds->State() == DataSetState::Insert;
+        EXPECT_TRUE(inInsert);
+
+        // 保存 again is refused again and still loses nothing.
+        click(f.get(), e->save);
+        EXPECT_TRUE(f->Editing());
+        EXPECT_TRUE(child<QLineEdit>(f.get(), QString::fromLatin1(e->field))->text().endsWith(QStringLiteral("REFUSED1")));
+
+        click(f.get(), e->cancel);
+        EXPECT_FALSE(f->Editing());
+        EXPECT_FALSE(AnyPending());
+        for (ClientDataSet* ds : edited)
+            if (ds->Active() && ds->FindField(column))
+                EXPECT_FALSE(ds->Locate(column, tv::data::Value(QString::fromUtf8(e->prefix) + QStringLiteral("REFUSED1"))));
+
+        // Another row saves alone, with its own log row.
+        click(f.get(), e->add);
+        if (e->fill)
+            e->fill(f.get());
+        typeInto(f.get(), e->field, QStringLiteral("ZZ9"));
+        click(f.get(), e->save);
+        EXPECT_FALSE(f->Editing()) << dialogs.last().text.toStdString();
+        EXPECT_EQ(Rows(e->table), rows + 1);
+        EXPECT_EQ(LogRows(), log + 1);
+        EXPECT_EQ(server.value(QStringLiteral("select count(*) from %1 where %2 like '%REFUSED%'")
+                                   .arg(QLatin1String(e->table), column)),
+                  QStringLiteral("0"));
+        EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1 where dz='新增'")).toInt(), log + 1);
+
+        // 编辑 of that row refused: in edit as typed, 取消 shows the saved value.
+        if (e->edit) {
+            bool found = false;
+            for (ClientDataSet* ds : edited)
+                found = found || (ds->Active() && ds->FindField(column)
+                                  && ds->Locate(column, tv::data::Value(QString::fromUtf8(e->prefix) + QStringLiteral("ZZ9"))));
+            ASSERT_TRUE(found);
+            click(f.get(), e->edit);
+            typeInto(f.get(), e->field, QStringLiteral("REFUSED2"));
+            click(f.get(), e->save);
+            EXPECT_TRUE(f->Editing());
+            EXPECT_TRUE(child<QLineEdit>(f.get(), QString::fromLatin1(e->field))->text().endsWith(QStringLiteral("REFUSED2")));
+            click(f.get(), e->cancel);
+            EXPECT_FALSE(AnyPending());
+            EXPECT_EQ(LogRows(), log + 1);
+        }
+        f.reset();
+        EXPECT_FALSE(AnyPending());
+    }
+}
+
+} // namespace
