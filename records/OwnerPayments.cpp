@@ -92,23 +92,48 @@ QString AdvanceFixedExpenseSql(const QString& expenseId, const QDate& end, const
         + dateSql(next) + QStringLiteral(" where flag=567 and id=") + SqlInteger(expenseId) + ztAndClause;
 }
 
+QString PaidRecordAccount(int flag, const QString& paidId)
+{
+    if (!IsSqlInteger(paidId))
+        return QString();
+    ClientDataSet probe;
+    if (!OpenSqlHasRows(QStringLiteral("select ztname from fw_data_xzl_my..baseinfo where flag=")
+                            + QString::number(flag == kOwnerPaymentFlag ? 678 : 567) + QStringLiteral(" and id=")
+                            + SqlInteger(paidId) + ZtAndClause,
+                        &probe))
+        return QString();
+    return probe.FieldByName(QStringLiteral("ztname")).AsString();
+}
+
 void SavePayment(ClientDataSet* payments, int flag)
 {
     using tv::core::UnitOfWork;
     using tv::core::UnitOfWorkError;
+    const bool owner = flag == kOwnerPaymentFlag;
     if (payments->State() == tv::data::DataSetState::Insert || payments->State() == tv::data::DataSetState::Edit)
         payments->Post();
     const QString paidId = payments->FieldByName(QStringLiteral("expand8")).AsString();
     if (!IsSqlInteger(paidId))
         throw UnitOfWorkError(QString::fromUtf8(kPaidRecordGone));
+    const QDate start = fieldDate(payments, "expand15");
     const QDate end = fieldDate(payments, "expand16");
     const QDate next = fieldDate(payments, "www_date");
+    if (!start.isValid())
+        throw UnitOfWorkError(QString::fromUtf8(owner ? kPayStartMissing : kSpendStartMissing));
+    // An end before the start would move the due date backwards.
+    if (end.isValid() && end < start)
+        throw UnitOfWorkError(QString::fromUtf8(kStartAfterEnd));
     const QString zt = payments->FieldByName(QStringLiteral("ztname")).AsString();
     const QString account = QStringLiteral(" and ztname=") + SqlText(zt);
     UnitOfWork uow;
-    uow.exec(flag == kOwnerPaymentFlag ? AdvanceOwnerSql(paidId, end, next, account)
-                                       : AdvanceFixedExpenseSql(paidId, end, next, account),
-             1, QString::fromUtf8(kPaidRecordGone));
+    uow.require(QStringLiteral("select id from baseinfo where flag=") + QString::number(owner ? 678 : 567)
+                    + QStringLiteral(" and id=") + SqlInteger(paidId) + account,
+                QString::fromUtf8(kPaidRecordGone));
+    // Still due from this payment's start: a page opened before another
+    // desk paid the same period must not pay it twice.
+    uow.exec((owner ? AdvanceOwnerSql(paidId, end, next, account) : AdvanceFixedExpenseSql(paidId, end, next, account))
+                 + QStringLiteral(" and expand16=") + dateSql(start),
+             1, QString::fromUtf8(kPaidPeriodMoved));
     uow.apply(*payments);
     uow.commit();
 }

@@ -43,9 +43,16 @@ QString AdvanceOwnerSql(const QString& ownerId, const QDate& end, const QDate& n
 QString AdvanceFixedExpenseSql(const QString& expenseId, const QDate& end, const QDate& next,
                                const QString& ztAndClause);
 
+// The account of the owner (flag kOwnerPaymentFlag) or fixed expense paid,
+// as far as the session sees it; "" when there is no such record. The head
+// office pays every account's records, each in the record's own account.
+QString PaidRecordAccount(int flag, const QString& paidId);
+
 // Saves a new payment (the row being inserted in payments) and advances the
 // record it pays as one unit of work: both or neither. The paid record must
-// still exist in the account. Throws tv::core::UnitOfWorkError with the text
+// still exist in the payment's account and still be due from the payment's
+// start (kPaidPeriodMoved otherwise); an end before the start is refused
+// (kStartAfterEnd). Throws tv::core::UnitOfWorkError with the text
 // to show; the dataset's row then stays as it was, still being edited.
 void SavePayment(tv::data::ClientDataSet* payments, int flag);
 
@@ -88,6 +95,7 @@ inline const char* kNothingToEdit = "没有可编辑的数据!";
 inline const char* kNothingToDelete = "没有可删除的数据!";
 inline const char* kAskDelete = "是否要删除该信息？";
 inline const char* kPaidRecordGone = "付款对应的资料已不存在，不能保存！";
+inline const char* kPaidPeriodMoved = "数据已被其他操作员修改，请刷新后再试！";
 inline const char* kNotLatestOwnerPayment = "只能删除该业主最近的一次付款！";
 inline const char* kNotLatestFixedPayment = "只能删除该固定支出最近的一次付款！";
 
