@@ -49,7 +49,7 @@ const char* const kDisturb[] = {
     "UPDATE fw_data_xzl_my.client_into SET lxdh='x' WHERE istrue=1 AND id%10=0",
     "UPDATE fw_data_xzl_my.client_into SET glc='x' WHERE istrue=1 AND id%10=0",
     "UPDATE fw_data_xzl_my.baseinfo SET js_man='x' WHERE flag=2 AND id%10=0",
-    "UPDATE fw_data_xzl_my.tf SET hth='x' WHERE id%10=0",
+    "UPDATE fw_data_xzl_my.baseinfo SET zdb='x' WHERE flag=2 AND istrue=1 AND id%10=0",
     "UPDATE fw_data_xzl_my.client_into SET glc='x' WHERE id%10=0",
 };
 

@@ -72,23 +72,17 @@ QString idWhere(qint64 id, const QString& clause)
 // Conditions that the row still holds what the plan read, each " and ...".
 QString seenText(const char* column, const QString& seen)
 {
-    return QStringLiteral(" and isnull(") + QLatin1String(column) + QStringLiteral(",'')=") + SqlText(seen);
+    return tv::core::SeenText(QLatin1String(column), seen);
 }
 
 QString seenInteger(const char* column, qint64 seen)
 {
-    return QStringLiteral(" and isnull(") + QLatin1String(column) + QStringLiteral(",0)=") + SqlInteger(seen);
+    return tv::core::SeenInteger(QLatin1String(column), seen);
 }
 
 QString seenFlag(const char* column, bool set)
 {
     return QStringLiteral(" and isnull(") + QLatin1String(column) + (set ? QStringLiteral(",0)<>0") : QStringLiteral(",0)=0"));
-}
-
-QString seenDay(const char* column, const QDate& seen)
-{
-    return QStringLiteral(" and convert(char(10),") + QLatin1String(column) + QStringLiteral(",120)=")
-        + SqlText(seen.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 QString exists(const QString& table, const QString& where, const QString& clause, bool want = true)
@@ -438,7 +432,7 @@ TidyPlan PlanSettlementDays(const QString& clause, const TidyProgress& progress)
                                     + idWhere(n(r, "id"), clause) + QStringLiteral(" and istrue=1")
                                     + seenInteger("fw_id", house) + seenInteger("jfdate", n(r, "jfdate"))
                                     + exists(QStringLiteral("baseinfo"),
-                                             QStringLiteral("flag=4 and id=") + SqlInteger(house) + seenDay("zjyxq", it->second),
+                                             QStringLiteral("flag=4 and id=") + SqlInteger(house) + tv::core::SeenDate(QStringLiteral("zjyxq"), it->second),
                                              clause)});
     });
     return plan;
@@ -458,18 +452,10 @@ QString TidyQuestion(const TidyPlan& plan, int step)
 
 TidyResult ApplyTidyPlan(const TidyPlan& plan)
 {
-    TidyResult result;
-    for (const TidyChange& c : plan.changes) {
-        tv::core::UnitOfWork uow;
-        uow.exec(c.sql, 1, QStringLiteral("数据已被修改"));
-        try {
-            uow.commit();
-            ++result.applied;
-        } catch (const tv::core::UnitOfWorkError&) {
-            ++result.skipped;
-        }
-    }
-    return result;
+    tv::core::PlanApply apply;
+    for (const TidyChange& c : plan.changes)
+        apply.row([&](tv::core::UnitOfWork& u) { u.execSeen(c.sql); });
+    return {apply.applied(), apply.skipped()};
 }
 
 QString TidyReport(const TidyPlan& plan, const TidyResult& result, const QString& countWord)

@@ -113,7 +113,7 @@ void SaveAudit(const JournalRow& row, const QString& seenLock, const QString& st
     const auto doc = documentOf(row);
     if (!doc)
         return;
-    const QString changed = QString::fromUtf8(kJournalRowChanged);
+    const QString changed = tv::core::StaleDataRefusal();
     tv::core::UnitOfWork uow;
     uow.require(QStringLiteral("select id from ") + doc->table + doc->where, changed);
     // No row of the document may hold another lock than the journal showed:

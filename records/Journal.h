@@ -55,10 +55,9 @@ std::optional<QString> UnauditSql(const JournalRow& row, const QDate& today);
 // Runs an audit or un-audit statement of the row in one unit with its guards:
 // the document still exists and every row of it still holds the lock the
 // journal showed (seenLock: "" for an audit, the auditor for an un-audit).
-// Throws tv::core::UnitOfWorkError with kJournalRowChanged otherwise; nothing
+// Throws tv::core::UnitOfWorkError with tv::core::StaleDataRefusal() otherwise; nothing
 // is written then. A row of no kind writes nothing.
 void SaveAudit(const JournalRow& row, const QString& seenLock, const QString& statement);
-inline const char* kJournalRowChanged = "数据已被其他操作员修改，请刷新后再试！";
 
 // The photo path as stored with an audit: relative to the program folder when
 // it lies inside it, as it stands otherwise. And back: the file to show.

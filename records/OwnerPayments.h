@@ -48,11 +48,22 @@ QString AdvanceFixedExpenseSql(const QString& expenseId, const QDate& end, const
 // office pays every account's records, each in the record's own account.
 QString PaidRecordAccount(int flag, const QString& paidId);
 
+// The next number of a kind of document in an account, and the query of the
+// account's documents holding a number (but for the document ownId): the
+// head office numbers a document in the account it is made for.
+QString DocumentNumberInAccount(int kind, const QString& table, const QString& filter, const QString& account);
+QString DocumentHoldersInAccount(const QString& table, const QString& filter, const QString& number, const QString& account,
+                                 qint64 ownId);
+// The next owner (flag kOwnerPaymentFlag) or fixed-expense payment number of the account.
+QString NextPaymentNumber(int flag, const QString& account);
+
 // Saves a new payment (the row being inserted in payments) and advances the
 // record it pays as one unit of work: both or neither. The paid record must
 // still exist in the payment's account and still be due from the payment's
-// start (kPaidPeriodMoved otherwise); an end before the start is refused
-// (kStartAfterEnd). Throws tv::core::UnitOfWorkError with the text
+// start (tv::core::StaleDataRefusal() otherwise); an end before the start is refused
+// (kStartAfterEnd). Its number (dj_h) is provisional: when another payment
+// of the account took it meanwhile, the next free one is written into the row
+// and the save runs again. Throws tv::core::UnitOfWorkError with the text
 // to show; the dataset's row then stays as it was, still being edited.
 void SavePayment(tv::data::ClientDataSet* payments, int flag);
 
@@ -95,7 +106,6 @@ inline const char* kNothingToEdit = "没有可编辑的数据!";
 inline const char* kNothingToDelete = "没有可删除的数据!";
 inline const char* kAskDelete = "是否要删除该信息？";
 inline const char* kPaidRecordGone = "付款对应的资料已不存在，不能保存！";
-inline const char* kPaidPeriodMoved = "数据已被其他操作员修改，请刷新后再试！";
 inline const char* kNotLatestOwnerPayment = "只能删除该业主最近的一次付款！";
 inline const char* kNotLatestFixedPayment = "只能删除该固定支出最近的一次付款！";
 

@@ -98,9 +98,7 @@ void TfrmPaymentOut::btnAddClick()
         const int id = GetMaxId(QStringLiteral("baseinfo"));
         payments_->Append();
         payments_->FieldByName(QStringLiteral("id")).setAsInteger(id);
-        QString number;
-        NextDocumentNumber(flag_ == kOwnerPaymentFlag ? kOwnerPaymentDocKind : kFixedPaymentDocKind, number);
-        payments_->FieldByName(QStringLiteral("dj_h")).setAsString(number);
+        payments_->FieldByName(QStringLiteral("dj_h")).setAsString(NextPaymentNumber(flag_, account.isEmpty() ? ZtName : account));
         payments_->FieldByName(QStringLiteral("expand8")).setAsString(PickedId);
         payments_->FieldByName(QStringLiteral("flag")).setAsInteger(flag_);
         payments_->FieldByName(QStringLiteral("expand9"))

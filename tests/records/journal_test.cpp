@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/GridView.h"
 #include "tenancy/BuildingLabels.h"
@@ -454,7 +455,7 @@ TEST_F(Journal, AnAuditNeverOverwritesWhatAnotherDeskDidMeanwhile)
             photo(true);
         dialogs.clear();
         (c.audit ? f->btnAudit : f->btnUnaudit)->click();
-        EXPECT_EQ(dialogs.last().text, QString::fromUtf8(tv::records::kJournalRowChanged));
+        EXPECT_EQ(dialogs.last().text, tv::core::StaleDataRefusal());
         EXPECT_EQ(server.value(QStringLiteral("select isnull(js_man,'') + '|' + isnull(dh_image,'') from %1 where dj_h='%2'")
                                    .arg(QLatin1String(c.table), QLatin1String(c.dh))),
                   QLatin1String(c.after));

@@ -4,6 +4,7 @@
 
 #include "core/DataModule.h"
 #include "core/Session.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
 #include "records/OwnerPayments.h"
@@ -280,11 +281,11 @@ TEST_F(OutgoingPaymentForms, AStalePageOrAnEndBeforeTheStartIsRefusedAndNothingM
     };
     const Case cases[] = {
         {"owner paid from another page", kOwnerPaymentFlag, 740, paidElsewhere(740, "2016-04-01"),
-         QString::fromUtf8(kPaidPeriodMoved), "2016-04-01"},
+         tv::core::StaleDataRefusal(), "2016-04-01"},
         {"owner end before start", kOwnerPaymentFlag, 740, endBefore("2016-03-01"), QString::fromUtf8(kStartAfterEnd),
          "2016-03-30"},
         {"expense paid from another page", kFixedPaymentFlag, 742, paidElsewhere(742, "2016-02-29"),
-         QString::fromUtf8(kPaidPeriodMoved), "2016-02-29"},
+         tv::core::StaleDataRefusal(), "2016-02-29"},
         {"expense end before start", kFixedPaymentFlag, 742, endBefore("2016-01-30"), QString::fromUtf8(kStartAfterEnd),
          "2016-01-31"},
     };
