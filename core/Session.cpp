@@ -78,6 +78,14 @@ QString OldCode;
 QString PhotoPath;
 int HousePickMode = 0;
 bool DocLookupMode = false;
+QString DocLookupAccount;
+
+QString DocLookupClause()
+{
+    if (DocLookupAccount.trimmed().isEmpty())
+        return ZtAndClause;
+    return QStringLiteral(" and ztname=") + SqlText(DocLookupAccount);
+}
 bool ReadingsConfirmed = false;
 bool PaymentConfirmed = false;
 
@@ -106,7 +114,7 @@ void ResetSession()
                        &DepositName1, &DepositName2, &FeeName0, &FeeName01, &FeeName1, &FeeName2, &FeeName3,
                        &FeeName4, &FeeName5, &FeeName6, &WaterItemName, &PowerItemName, &SmsCorpId, &SmsAccount,
                        &SmsPassword, &PickedId, &PickedName, &PickedPhone, &PickedIdNo, &PickedCode, &PickedInfo,
-                       &PickedHouseId, &PickedDxze, &PickedMeterNo, &PickedExpand6, &PickedYskye, &OldCode, &PhotoPath})
+                       &PickedHouseId, &PickedDxze, &PickedMeterNo, &PickedExpand6, &PickedYskye, &OldCode, &PhotoPath, &DocLookupAccount})
         s->clear();
     for (QString& e : EquipmentNames)
         e.clear();

@@ -88,6 +88,11 @@ extern QString OldCode;
 extern QString PhotoPath;
 extern int HousePickMode;
 extern bool DocLookupMode;
+// The account of the journal row whose document DocLookupMode looks up (the
+// head office sees every account, and document numbers restart in each).
+extern QString DocLookupAccount;
+// " and ztname=<DocLookupAccount>" when it is set, else ZtAndClause.
+QString DocLookupClause();
 extern bool ReadingsConfirmed;
 extern bool PaymentConfirmed;
 

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/UnitOfWork.h"
 #include "core/ascidnum.h"
 #include "platform/data/ClientDataSet.h"
 
@@ -39,25 +40,38 @@ QString SharedUpdateSql(const SharedBlacklistEntry& e, const QString& account)
            + QStringLiteral(" where sfzh=") + SqlText(e.sfzh);
 }
 
-SharedWrite WriteSharedBlacklist(const SharedBlacklistEntry& entry, const QString& account)
+QString SharedInsertIfNewSql(const SharedBlacklistEntry& e, const QString& account)
 {
-    if (!IsSharedBlacklistNumber(entry.sfzh))
-        return SharedWrite::NotValid;
+    const QString c = QStringLiteral(",");
+    return QStringLiteral("insert into up_data..hmd(name,sfzh,xb,jg,csrq,memo,ztname,flag) select ") + SqlText(e.name) + c
+           + SqlText(e.sfzh) + c + SqlText(e.xb) + c + SqlText(e.jg) + c + SqlText(e.csrq) + c + SqlText(e.memo) + c
+           + SqlText(account) + QStringLiteral(",2 where not exists(") + SharedLookupSql(e.sfzh) + QStringLiteral(")");
+}
+
+bool ReachAccountServer()
+{
     try {
         ConnectAccountServer(ServerPortNumber());
     } catch (const std::exception&) {
         // Left for the next save.
     }
-    if (!DM->Socket->Connected())
+    return DM->Socket->Connected();
+}
+
+SharedWrite WriteSharedBlacklist(const SharedBlacklistEntry& entry, const QString& account)
+{
+    if (!IsSharedBlacklistNumber(entry.sfzh))
+        return SharedWrite::NotValid;
+    if (!ReachAccountServer())
         return SharedWrite::Unreachable;
-    tv::remote::Value packet;
-    QString sql = SharedLookupSql(entry.sfzh);
-    DM->Socket->call(QStringLiteral("FOnSQl"), {tv::remote::textRef(sql), tv::remote::varRef(packet)});
-    DM->cdsHmd_lm->setData(packet);
-    const bool known = !DM->cdsHmd_lm->IsEmpty();
-    QString statement = known ? SharedUpdateSql(entry, account) : SharedInsertSql(entry, account);
-    DM->Socket->call(QStringLiteral("FOnExecData"), {tv::remote::textRef(statement)});
-    return known ? SharedWrite::Updated : SharedWrite::Inserted;
+    // One step on the account server: the row of the number is updated when
+    // there is one and inserted when there is none, in one transaction, so two
+    // desks reporting one new person leave one row with both reasons.
+    tv::core::UnitOfWork uow(DM->Socket);
+    uow.exec(SharedUpdateSql(entry, account));
+    uow.exec(SharedInsertIfNewSql(entry, account));
+    uow.commit();
+    return SharedWrite::Written;
 }
 
 } // namespace tv::records

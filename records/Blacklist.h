@@ -23,8 +23,7 @@ struct SharedBlacklistEntry {
 };
 
 enum class SharedWrite {
-    Inserted,     // the person was new to the shared list
-    Updated,      // flag set to 2, the reason appended to the memo
+    Written,      // inserted, or flag set to 2 and the reason appended to the memo
     NotValid,     // the ID number is no valid 18-character number: nothing written
     Unreachable,  // the account server could not be reached: nothing written
 };
@@ -32,14 +31,21 @@ enum class SharedWrite {
 // true for the numbers the shared list takes (check-out uses it too).
 using ::IsSharedBlacklistNumber;
 
+// Connects the account-server connection when it is not; false when it
+// cannot be reached.
+bool ReachAccountServer();
+
 // Inserts the person with flag 2, or sets flag 2 and appends
-// "、帐号：" + account + "增加备注" + memo to the memo of the row there.
-// Errors of the shared list's statements raise (tv::remote errors).
+// "、帐号：" + account + "增加备注" + memo to the memo of the row there, as one
+// unit on the account server (no look-up before it decides). Errors raise
+// tv::core::UnitOfWorkError.
 SharedWrite WriteSharedBlacklist(const SharedBlacklistEntry& entry, const QString& account);
 
 // The statements, for the account server (values quoted).
 QString SharedLookupSql(const QString& sfzh);
 QString SharedInsertSql(const SharedBlacklistEntry& entry, const QString& account);
 QString SharedUpdateSql(const SharedBlacklistEntry& entry, const QString& account);
+// The insert, writing nothing when the number is already on the list.
+QString SharedInsertIfNewSql(const SharedBlacklistEntry& entry, const QString& account);
 
 } // namespace tv::records

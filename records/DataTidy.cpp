@@ -17,6 +17,7 @@ namespace tv::records {
 namespace {
 
 const QString kHeadOffice = QStringLiteral("总公司");
+const QDate kNotPaidYet(2000, 1, 1);
 
 // The rows of one query in a set of the run's own (the shared scratch sets
 // stay free for whatever the operator opens meanwhile).
@@ -56,9 +57,38 @@ QString day(ClientDataSet& d, const char* name)
     return f ? f->AsDateTime().date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
+// The value as read, untrimmed: what a guard compares with.
+QString raw(ClientDataSet& d, const char* name)
+{
+    auto* f = d.FindField(QLatin1String(name));
+    return f ? f->AsString() : QString();
+}
+
 QString idWhere(qint64 id, const QString& clause)
 {
     return QStringLiteral(" where id=") + SqlInteger(id) + clause;
+}
+
+// Conditions that the row still holds what the plan read, each " and ...".
+QString seenText(const char* column, const QString& seen)
+{
+    return tv::core::SeenText(QLatin1String(column), seen);
+}
+
+QString seenInteger(const char* column, qint64 seen)
+{
+    return tv::core::SeenInteger(QLatin1String(column), seen);
+}
+
+QString seenFlag(const char* column, bool set)
+{
+    return QStringLiteral(" and isnull(") + QLatin1String(column) + (set ? QStringLiteral(",0)<>0") : QStringLiteral(",0)=0"));
+}
+
+QString exists(const QString& table, const QString& where, const QString& clause, bool want = true)
+{
+    return (want ? QStringLiteral(" and exists(select 1 from fw_data_xzl_my..") : QStringLiteral(" and not exists(select 1 from fw_data_xzl_my.."))
+        + table + QStringLiteral(" where ") + where + clause + QStringLiteral(")");
 }
 
 // Walks a query's rows, reporting progress.
@@ -88,7 +118,7 @@ QString TidyAccountClause(const QString& headOfficeAccount)
 // room code changed after the check-in does not make a let house vacant).
 TidyPlan PlanRentedFlags(const QString& clause, const TidyProgress& progress)
 {
-    TidyPlan plan{QStringLiteral("房屋出租标志"), {}};
+    TidyPlan plan{QStringLiteral("房屋出租标志"), {}, {}};
     QSet<qint64> let;
     auto t = read(QStringLiteral("select fw_id from fw_data_xzl_my..client_into where istrue=1") + clause);
     for (t->First(); !t->Eof(); t->Next())
@@ -100,29 +130,52 @@ TidyPlan PlanRentedFlags(const QString& clause, const TidyProgress& progress)
         const int want = let.contains(id) ? 1 : 0;
         if (flag(r, "expand10") == want)
             return;
+        // Still flagged as read, and its tenancy still as read: a check-out
+        // or check-in meanwhile leaves the house alone.
         plan.changes.push_back({s(r, "code") + (want ? QStringLiteral("：已出租") : QStringLiteral("：空置")),
                                 QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=") + SqlInteger(qint64(want))
-                                    + QStringLiteral(" where flag=4 and id=") + SqlInteger(id) + clause});
+                                    + QStringLiteral(" where flag=4 and id=") + SqlInteger(id) + clause
+                                    + seenFlag("expand10", !want)
+                                    + exists(QStringLiteral("client_into"),
+                                             QStringLiteral("istrue=1 and fw_id=") + SqlInteger(id), clause, want)});
     });
     return plan;
 }
 
-// 2. A current tenancy carries its client's name and phone (cleared when the client is gone).
+// 2. A current tenancy carries its client's name and phone. A tenancy whose
+// client row is gone keeps its own (bills, readings and scores are matched by
+// that name) and is listed, so the operator can register the client again.
 TidyPlan PlanTenantNames(const QString& clause, const TidyProgress& progress)
 {
-    TidyPlan plan{QStringLiteral("租户姓名及电话"), {}};
-    QHash<qint64, std::pair<QString, QString>> clients;
+    TidyPlan plan{QStringLiteral("租户姓名及电话"), {}, {}};
+    struct Client {
+        QString name, phone;         // trimmed, as written
+        QString rawName, rawPhone;   // as read
+    };
+    QHash<qint64, Client> clients;
     auto c = read(QStringLiteral("select id,name,expand4 from fw_data_xzl_my..baseinfo where flag=2") + clause);
     for (c->First(); !c->Eof(); c->Next())
-        clients.insert(n(*c, "id"), {s(*c, "name"), s(*c, "expand4")});
+        clients.insert(n(*c, "id"), {s(*c, "name"), s(*c, "expand4"), raw(*c, "name"), raw(*c, "expand4")});
     auto t = read(QStringLiteral("select id,fw_code,kh_id,zkhname,lxdh from fw_data_xzl_my..client_into where istrue=1") + clause);
     each(*t, progress, [&](ClientDataSet& r) {
-        const auto want = clients.value(n(r, "kh_id"));
-        if (s(r, "zkhname") == want.first && s(r, "lxdh") == want.second)
+        const qint64 kh = n(r, "kh_id");
+        const auto it = clients.constFind(kh);
+        if (it == clients.constEnd()) {
+            plan.notes << s(r, "fw_code") + QStringLiteral(" ") + s(r, "zkhname") + QStringLiteral("：客户资料已不存在，请重新登记客户");
             return;
-        plan.changes.push_back({s(r, "fw_code") + QStringLiteral("：") + (want.first.isEmpty() ? QStringLiteral("(无客户)") : want.first),
-                                QStringLiteral("update fw_data_xzl_my..client_into set zkhname=") + SqlText(want.first)
-                                    + QStringLiteral(",lxdh=") + SqlText(want.second) + idWhere(n(r, "id"), clause)});
+        }
+        const Client& want = *it;
+        if (s(r, "zkhname") == want.name && s(r, "lxdh") == want.phone)
+            return;
+        plan.changes.push_back({s(r, "fw_code") + QStringLiteral("：") + want.name,
+                                QStringLiteral("update fw_data_xzl_my..client_into set zkhname=") + SqlText(want.name)
+                                    + QStringLiteral(",lxdh=") + SqlText(want.phone) + idWhere(n(r, "id"), clause)
+                                    + QStringLiteral(" and istrue=1") + seenInteger("kh_id", kh)
+                                    + seenText("zkhname", raw(r, "zkhname")) + seenText("lxdh", raw(r, "lxdh"))
+                                    + exists(QStringLiteral("baseinfo"),
+                                             QStringLiteral("flag=2 and id=") + SqlInteger(kh)
+                                                 + seenText("name", want.rawName) + seenText("expand4", want.rawPhone),
+                                             clause)});
     });
     return plan;
 }
@@ -131,9 +184,10 @@ TidyPlan PlanTenantNames(const QString& clause, const TidyProgress& progress)
 // room code, internal code and label; a house without a display order gets 0.
 TidyPlan PlanHouseCodes(const QString& clause, const TidyProgress& progress)
 {
-    TidyPlan plan{QStringLiteral("房屋顺序及房号"), {}};
+    TidyPlan plan{QStringLiteral("房屋顺序及房号"), {}, {}};
     struct House {
         QString bm, code, dxze, label;
+        QString rawCode, rawDxze, rawLabel;
     };
     QHash<qint64, House> houses;
     auto h = read(QStringLiteral("select id,code,bm_id,dxze,expand30 from fw_data_xzl_my..baseinfo where flag=4") + clause);
@@ -142,8 +196,9 @@ TidyPlan PlanHouseCodes(const QString& clause, const TidyProgress& progress)
         if (s(*h, "bm_id").isEmpty())
             plan.changes.push_back({s(*h, "code") + QStringLiteral("：顺序号0"),
                                     QStringLiteral("update fw_data_xzl_my..baseinfo set bm_id=0 where flag=4") + QStringLiteral(" and id=")
-                                        + SqlInteger(id) + clause});
-        houses.insert(id, {QString::number(n(*h, "bm_id")), s(*h, "code"), s(*h, "dxze"), s(*h, "expand30")});
+                                        + SqlInteger(id) + clause + QStringLiteral(" and bm_id is null")});
+        houses.insert(id, {QString::number(n(*h, "bm_id")), s(*h, "code"), s(*h, "dxze"), s(*h, "expand30"),
+                           raw(*h, "code"), raw(*h, "dxze"), raw(*h, "expand30")});
     }
     const struct {
         const char* table;
@@ -164,7 +219,15 @@ TidyPlan PlanHouseCodes(const QString& clause, const TidyProgress& progress)
                                     QStringLiteral("update fw_data_xzl_my..") + QLatin1String(set.table) + QStringLiteral(" set bm_id=")
                                         + SqlInteger(w.bm) + QStringLiteral(",fw_code=") + SqlText(w.code)
                                         + QStringLiteral(",fwcode=") + SqlText(w.dxze) + QStringLiteral(",glc=")
-                                        + SqlText(w.label) + idWhere(n(r, "id"), clause)});
+                                        + SqlText(w.label) + idWhere(n(r, "id"), clause) + QStringLiteral(" and ")
+                                        + QLatin1String(set.where) + seenInteger("fw_id", n(r, "fw_id"))
+                                        + seenInteger("bm_id", n(r, "bm_id")) + seenText("fw_code", raw(r, "fw_code"))
+                                        + seenText("fwcode", raw(r, "fwcode")) + seenText("glc", raw(r, "glc"))
+                                        + exists(QStringLiteral("baseinfo"),
+                                                 QStringLiteral("flag=4 and id=") + SqlInteger(n(r, "fw_id"))
+                                                     + seenInteger("bm_id", w.bm.toLongLong()) + seenText("code", w.rawCode)
+                                                     + seenText("dxze", w.rawDxze) + seenText("expand30", w.rawLabel),
+                                                 clause)});
         });
     }
     return plan;
@@ -174,17 +237,17 @@ TidyPlan PlanHouseCodes(const QString& clause, const TidyProgress& progress)
 // room and start of his current tenancy (else his latest one).
 TidyPlan PlanClients(const QString& clause, const TidyProgress& progress)
 {
-    TidyPlan plan{QStringLiteral("客户资料"), {}};
+    TidyPlan plan{QStringLiteral("客户资料"), {}, {}};
     struct Tenancy {
         qint64 id = 0;
         bool current = false;
-        QString room, start;
+        QString room, start, rawRoom;
     };
     QHash<qint64, Tenancy> byClient;
     auto t = read(QStringLiteral("select id,kh_id,istrue,fw_code,startdate from fw_data_xzl_my..client_into where isnull(kh_id,0)<>0")
                   + clause);
     for (t->First(); !t->Eof(); t->Next()) {
-        Tenancy c{n(*t, "id"), flag(*t, "istrue") != 0, s(*t, "fw_code"), day(*t, "startdate")};
+        Tenancy c{n(*t, "id"), flag(*t, "istrue") != 0, s(*t, "fw_code"), day(*t, "startdate"), raw(*t, "fw_code")};
         Tenancy& best = byClient[n(*t, "kh_id")];
         if (best.id == 0 || (c.current && !best.current) || (c.current == best.current && c.id > best.id))
             best = c;
@@ -196,7 +259,7 @@ TidyPlan PlanClients(const QString& clause, const TidyProgress& progress)
             if (flag(r, "istrue") != 0)
                 plan.changes.push_back({s(r, "name") + QStringLiteral("：无效"),
                                         QStringLiteral("update fw_data_xzl_my..baseinfo set istrue=0 where flag=2 and id=")
-                                            + SqlInteger(id) + clause});
+                                            + SqlInteger(id) + clause + seenInteger("expand8", 0) + seenFlag("istrue", true)});
             return;
         }
         if (flag(r, "istrue") == 0 || !byClient.contains(id))
@@ -207,7 +270,14 @@ TidyPlan PlanClients(const QString& clause, const TidyProgress& progress)
         plan.changes.push_back({s(r, "name") + QStringLiteral("：") + w.room + QStringLiteral(" ") + w.start,
                                 QStringLiteral("update fw_data_xzl_my..baseinfo set js_man=") + SqlText(w.room)
                                     + QStringLiteral(",zjyxq=") + (w.start.isEmpty() ? QStringLiteral("null") : SqlText(w.start))
-                                    + QStringLiteral(" where flag=2 and id=") + SqlInteger(id) + clause});
+                                    + QStringLiteral(" where flag=2 and id=") + SqlInteger(id) + clause
+                                    + seenInteger("expand8", n(r, "expand8")) + seenFlag("istrue", true)
+                                    + seenText("js_man", raw(r, "js_man")) + seenText("convert(char(10),zjyxq,120)", day(r, "zjyxq"))
+                                    + exists(QStringLiteral("client_into"),
+                                             QStringLiteral("id=") + SqlInteger(w.id) + seenInteger("kh_id", id)
+                                                 + seenFlag("istrue", w.current) + seenText("fw_code", w.rawRoom)
+                                                 + seenText("convert(char(10),startdate,120)", w.start),
+                                             clause)});
     });
     return plan;
 }
@@ -217,10 +287,12 @@ TidyPlan PlanClients(const QString& clause, const TidyProgress& progress)
 // bills, slips and check-outs of its room and tenant.
 TidyPlan PlanContracts(const QString& clause, const TidyProgress& progress)
 {
-    TidyPlan plan{QStringLiteral("合同号"), {}};
-    QHash<qint64, QString> roomOfHouse;   // current tenancies: house id -> room code
+    TidyPlan plan{QStringLiteral("合同号"), {}, {}};
+    QHash<qint64, std::pair<QString, QString>> roomOfHouse;   // current tenancies: house id -> room code (trimmed, as read)
     struct Current {
+        qint64 id;
         QString room, tenant, hth;
+        QString rawRoom, rawTenant;
     };
     std::vector<Current> current;
     auto t = read(QStringLiteral("select id,istrue,fw_id,fw_code,zkhname,hth from fw_data_xzl_my..client_into where 1=1") + clause
@@ -230,25 +302,32 @@ TidyPlan PlanContracts(const QString& clause, const TidyProgress& progress)
         if (hth.isEmpty() || hth == QLatin1String("0")) {
             hth = s(*t, "id");
             plan.changes.push_back({s(*t, "fw_code") + QStringLiteral("：合同号") + hth,
-                                    QStringLiteral("update fw_data_xzl_my..client_into set hth=id") + idWhere(n(*t, "id"), clause)});
+                                    QStringLiteral("update fw_data_xzl_my..client_into set hth=id") + idWhere(n(*t, "id"), clause)
+                                        + seenInteger("hth", 0)});
         }
         if (flag(*t, "istrue") != 0) {
-            roomOfHouse.insert(n(*t, "fw_id"), s(*t, "fw_code"));
-            current.push_back({s(*t, "fw_code"), s(*t, "zkhname"), hth});
+            roomOfHouse.insert(n(*t, "fw_id"), {s(*t, "fw_code"), raw(*t, "fw_code")});
+            current.push_back({n(*t, "id"), s(*t, "fw_code"), s(*t, "zkhname"), hth, raw(*t, "fw_code"), raw(*t, "zkhname")});
         }
     }
     auto c = read(QStringLiteral("select id,name,expand8,zdb from fw_data_xzl_my..baseinfo where flag=2 and istrue=1") + clause);
     for (c->First(); !c->Eof(); c->Next()) {
-        const auto it = roomOfHouse.constFind(n(*c, "expand8"));
-        if (it == roomOfHouse.constEnd() || s(*c, "zdb") == *it)
+        const qint64 house = n(*c, "expand8");
+        const auto it = roomOfHouse.constFind(house);
+        if (it == roomOfHouse.constEnd() || s(*c, "zdb") == it->first)
             continue;
-        plan.changes.push_back({s(*c, "name") + QStringLiteral("：") + *it,
-                                QStringLiteral("update fw_data_xzl_my..baseinfo set zdb=") + SqlText(*it)
-                                    + QStringLiteral(" where flag=2") + QStringLiteral(" and id=") + SqlInteger(n(*c, "id")) + clause});
+        plan.changes.push_back({s(*c, "name") + QStringLiteral("：") + it->first,
+                                QStringLiteral("update fw_data_xzl_my..baseinfo set zdb=") + SqlText(it->first)
+                                    + QStringLiteral(" where flag=2") + QStringLiteral(" and id=") + SqlInteger(n(*c, "id")) + clause
+                                    + seenFlag("istrue", true) + seenInteger("expand8", house) + seenText("zdb", raw(*c, "zdb"))
+                                    + exists(QStringLiteral("client_into"),
+                                             QStringLiteral("istrue=1 and fw_id=") + SqlInteger(house)
+                                                 + seenText("fw_code", it->second),
+                                             clause)});
     }
-    QHash<QString, QString> contractOf;   // room + tenant -> contract
+    QHash<QString, const Current*> contractOf;   // room + tenant -> the tenancy
     for (const Current& k : current)
-        contractOf.insert(k.room + QChar(1) + k.tenant, k.hth);
+        contractOf.insert(k.room + QChar(1) + k.tenant, &k);
     const struct {
         const char* table;
         const char* room;
@@ -260,11 +339,17 @@ TidyPlan PlanContracts(const QString& clause, const TidyProgress& progress)
                          + clause);
         each(*rows, progress, [&](ClientDataSet& r) {
             const auto it = contractOf.constFind(s(r, set.room) + QChar(1) + s(r, set.tenant));
-            if (it == contractOf.constEnd() || s(r, "hth") == *it)
+            if (it == contractOf.constEnd() || s(r, "hth") == (*it)->hth)
                 return;
-            plan.changes.push_back({s(r, set.room) + QStringLiteral("：") + QLatin1String(set.table) + QStringLiteral(" 合同号") + *it,
+            const Current& k = **it;
+            plan.changes.push_back({s(r, set.room) + QStringLiteral("：") + QLatin1String(set.table) + QStringLiteral(" 合同号") + k.hth,
                                     QStringLiteral("update fw_data_xzl_my..") + QLatin1String(set.table) + QStringLiteral(" set hth=")
-                                        + SqlText(*it) + idWhere(n(r, "id"), clause)});
+                                        + SqlText(k.hth) + idWhere(n(r, "id"), clause) + seenText(set.room, raw(r, set.room))
+                                        + seenText(set.tenant, raw(r, set.tenant)) + seenText("hth", raw(r, "hth"))
+                                        + exists(QStringLiteral("client_into"),
+                                                 QStringLiteral("istrue=1 and id=") + SqlInteger(k.id)
+                                                     + seenText("fw_code", k.rawRoom) + seenText("zkhname", k.rawTenant),
+                                                 clause)});
         });
     }
     return plan;
@@ -273,16 +358,17 @@ TidyPlan PlanContracts(const QString& clause, const TidyProgress& progress)
 // 6. A house's label and the label of every row of its room are its building number.
 TidyPlan PlanBuildings(const QString& clause, const TidyProgress& progress)
 {
-    TidyPlan plan{QStringLiteral("楼栋"), {}};
-    QHash<QString, QString> buildingOf;   // room code -> building number
+    TidyPlan plan{QStringLiteral("楼栋"), {}, {}};
+    QHash<QString, std::pair<QString, QString>> buildingOf;   // room code -> building number (trimmed, as read)
     auto h = read(QStringLiteral("select id,code,expand7,expand30 from fw_data_xzl_my..baseinfo where flag=4") + clause);
     for (h->First(); !h->Eof(); h->Next()) {
         const QString b = s(*h, "expand7");
-        buildingOf.insert(s(*h, "code"), b);
+        buildingOf.insert(s(*h, "code"), {b, raw(*h, "expand7")});
         if (s(*h, "expand30") != b)
             plan.changes.push_back({s(*h, "code") + QStringLiteral("：") + b,
                                     QStringLiteral("update fw_data_xzl_my..baseinfo set expand30=") + SqlText(b)
-                                        + QStringLiteral(" where flag=4 and id=") + SqlInteger(n(*h, "id")) + clause});
+                                        + QStringLiteral(" where flag=4 and id=") + SqlInteger(n(*h, "id")) + clause
+                                        + seenText("expand30", raw(*h, "expand30")) + seenText("expand7", raw(*h, "expand7"))});
     }
     const struct {
         const char* table;
@@ -299,13 +385,18 @@ TidyPlan PlanBuildings(const QString& clause, const TidyProgress& progress)
                          + clause);
         each(*rows, progress, [&](ClientDataSet& r) {
             const auto it = buildingOf.constFind(s(r, set.room));
-            if (it == buildingOf.constEnd() || s(r, set.label) == *it)
+            if (it == buildingOf.constEnd() || s(r, set.label) == it->first)
                 return;
-            plan.changes.push_back({s(r, set.room) + QStringLiteral("：") + QLatin1String(set.table) + QStringLiteral(" ") + *it,
+            plan.changes.push_back({s(r, set.room) + QStringLiteral("：") + QLatin1String(set.table) + QStringLiteral(" ") + it->first,
                                     QStringLiteral("update fw_data_xzl_my..") + QLatin1String(set.table) + QStringLiteral(" set ")
-                                        + QLatin1String(set.label) + QStringLiteral("=") + SqlText(*it)
+                                        + QLatin1String(set.label) + QStringLiteral("=") + SqlText(it->first)
                                         + QStringLiteral(" where ") + QLatin1String(set.where) + QStringLiteral(" and id=")
-                                        + SqlInteger(n(r, "id")) + clause});
+                                        + SqlInteger(n(r, "id")) + clause + seenText(set.room, raw(r, set.room))
+                                        + seenText(set.label, raw(r, set.label))
+                                        + exists(QStringLiteral("baseinfo"),
+                                                 QStringLiteral("flag=4") + seenText("code", raw(r, set.room))
+                                                     + seenText("expand7", it->second),
+                                                 clause)});
         });
     }
     return plan;
@@ -320,15 +411,17 @@ const std::vector<TidyPlanner>& TidyPhases()
 
 TidyPlan PlanSettlementDays(const QString& clause, const TidyProgress& progress)
 {
-    TidyPlan plan{QStringLiteral("结算日"), {}};
+    TidyPlan plan{QStringLiteral("结算日"), {}, {}};
     QHash<qint64, std::pair<QString, QDate>> paidUntil;
     auto h = read(QStringLiteral("select id,code,zjyxq from fw_data_xzl_my..baseinfo where flag=4") + clause);
     for (h->First(); !h->Eof(); h->Next())
         paidUntil.insert(n(*h, "id"), {s(*h, "code"), h->FieldByName(QStringLiteral("zjyxq")).AsDateTime().date()});
     auto t = read(QStringLiteral("select id,fw_id,jfdate from fw_data_xzl_my..client_into where istrue=1") + clause);
     each(*t, progress, [&](ClientDataSet& r) {
-        const auto it = paidUntil.constFind(n(r, "fw_id"));
-        if (it == paidUntil.constEnd() || !it->second.isValid())
+        const qint64 house = n(r, "fw_id");
+        const auto it = paidUntil.constFind(house);
+        // 2000-01-01 is the placeholder of a house not paid for yet: it says nothing of the settlement day.
+        if (it == paidUntil.constEnd() || !it->second.isValid() || it->second == kNotPaidYet)
             return;
         const int d = it->second.day();
         const qint64 want = d <= 28 ? d : 0;
@@ -336,7 +429,11 @@ TidyPlan PlanSettlementDays(const QString& clause, const TidyProgress& progress)
             return;
         plan.changes.push_back({it->first + QStringLiteral("：结算日") + QString::number(want),
                                 QStringLiteral("update fw_data_xzl_my..client_into set jfdate=") + SqlInteger(want)
-                                    + idWhere(n(r, "id"), clause)});
+                                    + idWhere(n(r, "id"), clause) + QStringLiteral(" and istrue=1")
+                                    + seenInteger("fw_id", house) + seenInteger("jfdate", n(r, "jfdate"))
+                                    + exists(QStringLiteral("baseinfo"),
+                                             QStringLiteral("flag=4 and id=") + SqlInteger(house) + tv::core::SeenDate(QStringLiteral("zjyxq"), it->second),
+                                             clause)});
     });
     return plan;
 }
@@ -353,15 +450,22 @@ QString TidyQuestion(const TidyPlan& plan, int step)
     return text + QStringLiteral("\n是否继续？");
 }
 
-int ApplyTidyPlan(const TidyPlan& plan)
+TidyResult ApplyTidyPlan(const TidyPlan& plan)
 {
-    if (plan.changes.empty())
-        return 0;
-    tv::core::UnitOfWork uow;
+    tv::core::PlanApply apply;
     for (const TidyChange& c : plan.changes)
-        uow.exec(c.sql, 1, QStringLiteral("数据已被修改，请重新整理！"));
-    uow.commit();
-    return int(plan.changes.size());
+        apply.row([&](tv::core::UnitOfWork& u) { u.execSeen(c.sql); });
+    return {apply.applied(), apply.skipped()};
+}
+
+QString TidyReport(const TidyPlan& plan, const TidyResult& result, const QString& countWord)
+{
+    QString text = plan.title + QStringLiteral("：") + countWord + QString::number(result.applied) + QStringLiteral("条");
+    if (result.skipped > 0)
+        text += QStringLiteral("，") + QString::number(result.skipped) + QStringLiteral("条数据已被修改，未整理");
+    for (const QString& note : plan.notes)
+        text += QStringLiteral("\n") + note;
+    return text;
 }
 
 } // namespace tv::records

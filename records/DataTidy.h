@@ -3,10 +3,12 @@
 // houses, tenancies, clients, bills, check-outs and fee slips re-derived.
 //
 // Each phase is planned first: the rows it would change are read and only
-// those that differ get a statement, keyed by the row's id and carrying the
-// account clause. The plan is shown to the operator, and a confirmed plan is
-// sent as one unit of work (all or nothing); its size is the number of rows
-// the phase changed.
+// those that differ get a statement, keyed by the row's id, carrying the
+// account clause and guarded by what the plan read (the row's values and
+// the rows they were derived from). The plan is shown to the operator; a
+// confirmed plan changes each row only where it still holds what the plan
+// read: a row another desk changed meanwhile (a check-out between the
+// question and the answer) is skipped and counted in the phase's report.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -22,6 +24,13 @@ struct TidyChange {
 struct TidyPlan {
     QString title;
     std::vector<TidyChange> changes;
+    QStringList notes;   // what the phase leaves to the operator, for its report
+};
+
+// What applying a plan did.
+struct TidyResult {
+    int applied = 0;
+    int skipped = 0;   // rows changed since the plan read them
 };
 
 // The account clause every statement carries: the session's, or for the head
@@ -42,14 +51,19 @@ const std::vector<TidyPlanner>& TidyPhases();
 
 // The settlement days of the current tenancies from their houses' paid-until
 // days (系统错误智能识别's scan): a day up to the 28th becomes the settlement
-// day, a later one 0 (month end).
+// day, a later one 0 (month end). A house paid until the placeholder
+// 2000-01-01 (not paid yet) is left alone.
 TidyPlan PlanSettlementDays(const QString& clause, const TidyProgress& progress = {});
 
 // The question shown before a plan is applied (its size and its first lines).
 QString TidyQuestion(const TidyPlan& plan, int step = 0);
 
-// Sends the plan as one unit; returns the rows changed. Throws
-// tv::core::UnitOfWorkError (nothing changed) when the server refuses it.
-int ApplyTidyPlan(const TidyPlan& plan);
+// Applies the plan row by row, each change guarded; returns the rows changed
+// and skipped. A failure (not a guard) throws tv::core::UnitOfWorkError; the
+// rows changed before it stay changed.
+TidyResult ApplyTidyPlan(const TidyPlan& plan);
+
+// The phase's lines in a report: "title：n条", the rows skipped, the notes.
+QString TidyReport(const TidyPlan& plan, const TidyResult& result, const QString& countWord = QString());
 
 } // namespace tv::records

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/UnitOfWork.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,20 +33,32 @@ QString contains(const char* column, const QString& text)
     return QStringLiteral(" isnull(") + QString::fromLatin1(column) + QStringLiteral(",'') like ") + SqlLikeContains(text);
 }
 
-// "update fw_data_xzl_my..<table> set <set> where [flag and ]dj_h='<dh>' and ztname='<account>'"
-// for the last kind whose word czy contains.
-std::optional<QString> documentUpdate(const JournalRow& row, const QString& set)
+struct Document {
+    QString table;   // fw_data_xzl_my..<table>
+    QString where;   // " where [flag and ]dj_h='<dh>' and ztname='<account>'"
+};
+
+// The document of the last kind whose word czy contains.
+std::optional<Document> documentOf(const JournalRow& row)
 {
-    std::optional<QString> sql;
+    std::optional<Document> doc;
     for (const JournalKind& k : JournalKinds()) {
         if (!row.czy.contains(QString::fromUtf8(k.word)))
             continue;
         const QString flag = QString::fromLatin1(k.flagCondition);
-        sql = QStringLiteral("update fw_data_xzl_my..") + QString::fromLatin1(k.table) + QStringLiteral(" set ") + set
-              + QStringLiteral(" where ") + (flag.isEmpty() ? QString() : flag + QStringLiteral(" and "))
-              + QStringLiteral("dj_h=") + SqlText(row.dh) + QStringLiteral(" and ztname=") + SqlText(row.ztname);
+        doc = Document{QStringLiteral("fw_data_xzl_my..") + QString::fromLatin1(k.table),
+                       QStringLiteral(" where ") + (flag.isEmpty() ? QString() : flag + QStringLiteral(" and "))
+                           + QStringLiteral("dj_h=") + SqlText(row.dh) + QStringLiteral(" and ztname=") + SqlText(row.ztname)};
     }
-    return sql;
+    return doc;
+}
+
+std::optional<QString> documentUpdate(const JournalRow& row, const QString& set)
+{
+    const auto doc = documentOf(row);
+    if (!doc)
+        return std::nullopt;
+    return QStringLiteral("update ") + doc->table + QStringLiteral(" set ") + set + doc->where;
 }
 
 QString day(const QDate& d)
@@ -93,6 +106,23 @@ std::optional<QString> AuditSql(const JournalRow& row, const QString& operatorCo
 std::optional<QString> UnauditSql(const JournalRow& row, const QDate& today)
 {
     return documentUpdate(row, QStringLiteral("js_man='',js_date=") + day(today) + QStringLiteral(",dj_dir='',dh_image=''"));
+}
+
+void SaveAudit(const JournalRow& row, const QString& seenLock, const QString& statement)
+{
+    const auto doc = documentOf(row);
+    if (!doc)
+        return;
+    const QString changed = tv::core::StaleDataRefusal();
+    tv::core::UnitOfWork uow;
+    uow.require(QStringLiteral("select id from ") + doc->table + doc->where, changed);
+    // No row of the document may hold another lock than the journal showed:
+    // an audit taken (or undone) at another desk meanwhile stays as it is.
+    uow.exec(QStringLiteral("update ") + doc->table + QStringLiteral(" set js_man=js_man") + doc->where
+                 + QStringLiteral(" and isnull(js_man,'')<>") + SqlText(seenLock.trimmed()),
+             0, changed);
+    uow.exec(statement);
+    uow.commit();
 }
 
 QString StoredPhotoPath(const QString& photoPath, const QString& programDir)

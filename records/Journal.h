@@ -52,6 +52,13 @@ std::optional<QString> AuditSql(const JournalRow& row, const QString& operatorCo
                                 const QString& photoPath);
 std::optional<QString> UnauditSql(const JournalRow& row, const QDate& today);
 
+// Runs an audit or un-audit statement of the row in one unit with its guards:
+// the document still exists and every row of it still holds the lock the
+// journal showed (seenLock: "" for an audit, the auditor for an un-audit).
+// Throws tv::core::UnitOfWorkError with tv::core::StaleDataRefusal() otherwise; nothing
+// is written then. A row of no kind writes nothing.
+void SaveAudit(const JournalRow& row, const QString& seenLock, const QString& statement);
+
 // The photo path as stored with an audit: relative to the program folder when
 // it lies inside it, as it stands otherwise. And back: the file to show.
 QString StoredPhotoPath(const QString& photoPath, const QString& programDir);

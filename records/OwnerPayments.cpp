@@ -1,6 +1,7 @@
 #include "records/OwnerPayments.h"
 
 #include "core/DataModule.h"
+#include "core/DataModule_DocNo.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
@@ -92,25 +93,91 @@ QString AdvanceFixedExpenseSql(const QString& expenseId, const QDate& end, const
         + dateSql(next) + QStringLiteral(" where flag=567 and id=") + SqlInteger(expenseId) + ztAndClause;
 }
 
+QString PaidRecordAccount(int flag, const QString& paidId)
+{
+    if (!IsSqlInteger(paidId))
+        return QString();
+    ClientDataSet probe;
+    if (!OpenSqlHasRows(QStringLiteral("select ztname from fw_data_xzl_my..baseinfo where flag=")
+                            + QString::number(flag == kOwnerPaymentFlag ? 678 : 567) + QStringLiteral(" and id=")
+                            + SqlInteger(paidId) + ZtAndClause,
+                        &probe))
+        return QString();
+    return probe.FieldByName(QStringLiteral("ztname")).AsString();
+}
+
+QString DocumentNumberInAccount(int kind, const QString& table, const QString& filter, const QString& account)
+{
+    ClientDataSet last;
+    OpenSql(QStringLiteral("select top 1 dj_h from fw_data_xzl_my..") + table + QStringLiteral(" where ") + filter
+                + QStringLiteral("isnull(dj_h,'')<>'' and ztname=") + SqlText(account) + QStringLiteral(" order by id desc"),
+            &last);
+    return NextNumberAfter(DocumentPrefix(kind), last.IsEmpty() ? QString() : last.Fields(0).AsString().trimmed());
+}
+
+QString DocumentHoldersInAccount(const QString& table, const QString& filter, const QString& number, const QString& account,
+                                 qint64 ownId)
+{
+    return QStringLiteral("select 1 from fw_data_xzl_my..") + table + QStringLiteral(" where ") + filter
+        + QStringLiteral("dj_h=") + SqlText(number) + QStringLiteral(" and ztname=") + SqlText(account)
+        + QStringLiteral(" and id<>") + SqlInteger(ownId);
+}
+
+QString NextPaymentNumber(int flag, const QString& account)
+{
+    return DocumentNumberInAccount(flag == kOwnerPaymentFlag ? kOwnerPaymentDocKind : kFixedPaymentDocKind,
+                                   QStringLiteral("baseinfo"), QStringLiteral("flag=") + QString::number(flag) + QStringLiteral(" and "),
+                                   account);
+}
+
 void SavePayment(ClientDataSet* payments, int flag)
 {
     using tv::core::UnitOfWork;
     using tv::core::UnitOfWorkError;
+    const bool owner = flag == kOwnerPaymentFlag;
     if (payments->State() == tv::data::DataSetState::Insert || payments->State() == tv::data::DataSetState::Edit)
         payments->Post();
     const QString paidId = payments->FieldByName(QStringLiteral("expand8")).AsString();
     if (!IsSqlInteger(paidId))
         throw UnitOfWorkError(QString::fromUtf8(kPaidRecordGone));
+    const QDate start = fieldDate(payments, "expand15");
     const QDate end = fieldDate(payments, "expand16");
     const QDate next = fieldDate(payments, "www_date");
+    if (!start.isValid())
+        throw UnitOfWorkError(QString::fromUtf8(owner ? kPayStartMissing : kSpendStartMissing));
+    // An end before the start would move the due date backwards.
+    if (end.isValid() && end < start)
+        throw UnitOfWorkError(QString::fromUtf8(kStartAfterEnd));
     const QString zt = payments->FieldByName(QStringLiteral("ztname")).AsString();
     const QString account = QStringLiteral(" and ztname=") + SqlText(zt);
-    UnitOfWork uow;
-    uow.exec(flag == kOwnerPaymentFlag ? AdvanceOwnerSql(paidId, end, next, account)
-                                       : AdvanceFixedExpenseSql(paidId, end, next, account),
-             1, QString::fromUtf8(kPaidRecordGone));
-    uow.apply(*payments);
-    uow.commit();
+    // The number is provisional: taken at another desk meanwhile, the
+    // account's next free one goes in and the payment is saved again.
+    const qint64 ownId = payments->FieldByName(QStringLiteral("id")).AsInteger();
+    QString number = payments->FieldByName(QStringLiteral("dj_h")).AsString();
+    SaveWithFreeNumber(
+        owner ? kOwnerPaymentDocKind : kFixedPaymentDocKind, number,
+        [&](const QString& n) {
+            if (payments->FieldByName(QStringLiteral("dj_h")).AsString() != n) {
+                payments->Edit();
+                payments->FieldByName(QStringLiteral("dj_h")).setAsString(n);
+                payments->Post();
+            }
+            UnitOfWork uow;
+            uow.requireFreeNumber(DocumentHoldersInAccount(QStringLiteral("baseinfo"),
+                                                           QStringLiteral("flag=") + QString::number(flag) + QStringLiteral(" and "),
+                                                           n, zt, ownId),
+                                  n);
+            uow.require(QStringLiteral("select id from baseinfo where flag=") + QString::number(owner ? 678 : 567)
+                            + QStringLiteral(" and id=") + SqlInteger(paidId) + account,
+                        QString::fromUtf8(kPaidRecordGone));
+            // Still due from this payment's start: a page opened before another
+            // desk paid the same period must not pay it twice.
+            uow.execSeen((owner ? AdvanceOwnerSql(paidId, end, next, account) : AdvanceFixedExpenseSql(paidId, end, next, account))
+                         + tv::core::SeenDate(QStringLiteral("expand16"), start));
+            uow.apply(*payments);
+            uow.commit();
+        },
+        {}, [&] { return NextPaymentNumber(flag, zt); });
 }
 
 QString OwnerPaymentsSql(const QDate& start, const QDate& end, const QString& code, const QString& name,

@@ -43,9 +43,27 @@ QString AdvanceOwnerSql(const QString& ownerId, const QDate& end, const QDate& n
 QString AdvanceFixedExpenseSql(const QString& expenseId, const QDate& end, const QDate& next,
                                const QString& ztAndClause);
 
+// The account of the owner (flag kOwnerPaymentFlag) or fixed expense paid,
+// as far as the session sees it; "" when there is no such record. The head
+// office pays every account's records, each in the record's own account.
+QString PaidRecordAccount(int flag, const QString& paidId);
+
+// The next number of a kind of document in an account, and the query of the
+// account's documents holding a number (but for the document ownId): the
+// head office numbers a document in the account it is made for.
+QString DocumentNumberInAccount(int kind, const QString& table, const QString& filter, const QString& account);
+QString DocumentHoldersInAccount(const QString& table, const QString& filter, const QString& number, const QString& account,
+                                 qint64 ownId);
+// The next owner (flag kOwnerPaymentFlag) or fixed-expense payment number of the account.
+QString NextPaymentNumber(int flag, const QString& account);
+
 // Saves a new payment (the row being inserted in payments) and advances the
 // record it pays as one unit of work: both or neither. The paid record must
-// still exist in the account. Throws tv::core::UnitOfWorkError with the text
+// still exist in the payment's account and still be due from the payment's
+// start (tv::core::StaleDataRefusal() otherwise); an end before the start is refused
+// (kStartAfterEnd). Its number (dj_h) is provisional: when another payment
+// of the account took it meanwhile, the next free one is written into the row
+// and the save runs again. Throws tv::core::UnitOfWorkError with the text
 // to show; the dataset's row then stays as it was, still being edited.
 void SavePayment(tv::data::ClientDataSet* payments, int flag);
 

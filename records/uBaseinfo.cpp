@@ -989,14 +989,14 @@ void TfrmBaseinfo::btnRefreshClick()
 void TfrmBaseinfo::btn_srcxClick()
 {
     OpenSql(IncomeQuerySql(DocLookupMode, edt_dh->text(), edt_fh->text(), dtp_sr1->date(), dtp_sr2->date(),
-                           ZtAndClause),
+                           DocLookupMode ? DocLookupClause() : ZtAndClause),
             DM->cdsSbpc);
 }
 
 void TfrmBaseinfo::btn_zccxClick()
 {
     OpenSql(ExpenseQuerySql(DocLookupMode, edt_dh->text(), edt_zcbt->text(), dtp_zc1->date(), dtp_zc2->date(),
-                            ZtAndClause),
+                            DocLookupMode ? DocLookupClause() : ZtAndClause),
             DM->cdsWh);
 }
 

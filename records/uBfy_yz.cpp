@@ -307,7 +307,7 @@ void TfrmBfy_yz::BitBtn22Click()
     if (!PeriodInOrder(start, end))
         return;
     ShowingFailure([&] {
-        OpenSql(DocLookupMode ? SlipByNumberSql(edt_dh->text(), ZtAndClause)
+        OpenSql(DocLookupMode ? SlipByNumberSql(edt_dh->text(), DocLookupClause())
                               : SlipsSql(start, end, edtCheck->text(), Edit1->text(), ZtAndClause),
                 slips_);
     });

@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
+#include "records/OwnerPayments.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 
@@ -73,11 +74,35 @@ void send(ClientDataSet* slips)
 
 void SaveSlip(ClientDataSet* slips)
 {
+    const bool isNew = slips->State() == tv::data::DataSetState::Insert;
     if (slips->State() == tv::data::DataSetState::Browse)
         slips->Edit();
     UpdateSlipTotal(slips);
     slips->Post();
-    send(slips);
+    if (!isNew) {
+        send(slips);
+        return;
+    }
+    // A new slip's number is provisional: taken at another desk meanwhile,
+    // the account's next free one goes in (the form shows it) and the slip is
+    // saved again.
+    const QString account = slips->FieldByName(QStringLiteral("ztname")).AsString();
+    const qint64 ownId = slips->FieldByName(QStringLiteral("id")).AsInteger();
+    QString number = slips->FieldByName(QStringLiteral("dj_h")).AsString();
+    SaveWithFreeNumber(
+        kSlipDocKind, number,
+        [&](const QString& n) {
+            if (slips->FieldByName(QStringLiteral("dj_h")).AsString() != n) {
+                slips->Edit();
+                slips->FieldByName(QStringLiteral("dj_h")).setAsString(n);
+                slips->Post();
+            }
+            tv::core::UnitOfWork uow;
+            uow.requireFreeNumber(DocumentHoldersInAccount(QStringLiteral("bfy_yz"), QString(), n, account, ownId), n);
+            uow.apply(*slips);
+            uow.commit();
+        },
+        {}, [&] { return DocumentNumberInAccount(kSlipDocKind, QStringLiteral("bfy_yz"), QString(), account); });
 }
 
 void DeleteSlip(ClientDataSet* slips)

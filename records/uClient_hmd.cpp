@@ -6,6 +6,7 @@
 #include "core/DataModule_Checks.h"
 #include "core/GridColumnChooser.h"
 #include "core/Session.h"
+#include "core/UnitOfWork.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataControls.h"
@@ -141,21 +142,28 @@ void TfrmClient_hmd::btnSaveClick()
     const QDateTime birth = cdsHmd_my->FieldByName(QStringLiteral("csrq")).AsDateTime();
     entry.csrq = birth.isValid() ? birth.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     entry.memo = text("memo");
-    try {
-        tv::records::WriteSharedBlacklist(entry, ZtName);
-    } catch (const std::exception& e) {
-        // The own row stays being edited: 保存 again, or 取消.
-        tv::core::Info(QStringLiteral("黑名单共享名单保存失败：") + QString::fromUtf8(e.what()));
-        return;
-    }
+    // The own list and the shared list live on two servers, so they cannot be
+    // one unit. The own row goes first, in its unit: when the data server
+    // refuses it nothing is written anywhere and the row stays for 保存 or
+    // 取消. The shared entry follows as one step that no guard can refuse (it
+    // updates or inserts); only an unreachable or failing account server can
+    // stop it, which leaves the own row saved, as an unreachable server
+    // always has.
     try {
         cdsHmd_my->Post();
-        cdsHmd_my->ApplyUpdates(-1);
+        tv::core::UnitOfWork uow;
+        uow.apply(*cdsHmd_my);
+        uow.commit();
     } catch (const std::exception& e) {
         tv::core::Info(QStringLiteral("黑名单保存失败：") + QString::fromUtf8(e.what()));
         return;
     }
     flipControls();
+    try {
+        tv::records::WriteSharedBlacklist(entry, ZtName);
+    } catch (const std::exception& e) {
+        tv::core::Info(QStringLiteral("黑名单共享名单保存失败：") + QString::fromUtf8(e.what()));
+    }
 }
 
 void TfrmClient_hmd::btnCancelClick()

@@ -17,6 +17,7 @@
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -77,7 +78,7 @@ QString BillsBehindPaidUntilSql(const QString& clause)
         + inner + QStringLiteral(")") + clause + QStringLiteral(" order by bm_id");
 }
 
-int MarkPaidUntilMismatches(const QString& clause)
+int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgress& progress)
 {
     // The last paid bill of each room and tenant.
     ClientDataSet bills;
@@ -87,7 +88,12 @@ int MarkPaidUntilMismatches(const QString& clause)
             &bills);
     QHash<QString, QString> lastPaid;   // room + tenant -> yyyymmdd
     QHash<QString, QString> lastPaidIso;
+    // Every paid bill of the account is read: the bar moves over the bills, then the houses.
+    const int billCount = bills.RecordCount();
+    int done = 0;
     for (bills.First(); !bills.Eof(); bills.Next()) {
+        if (progress && (++done % 256 == 0 || done == billCount))
+            progress(done, billCount);
         const QString key = t(bills, "fw_code") + QChar(1) + t(bills, "lxr");
         if (!lastPaid.contains(key)) {
             lastPaid.insert(key, ymd(bills, "zjyxq"));
@@ -107,7 +113,11 @@ int MarkPaidUntilMismatches(const QString& clause)
     tv::core::UnitOfWork uow;
     uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set is_sc=0 where flag=4") + clause);
     int marked = 0;
+    const int houseCount = houses.RecordCount();
+    done = 0;
     for (houses.First(); !houses.Eof(); houses.Next()) {
+        if (progress && (++done % 256 == 0 || done == houseCount))
+            progress(done, houseCount);
         const QString id = SqlInteger(t(houses, "id"));
         const QString until = ymd(houses, "zjyxq");
         if (until == QLatin1String("20000101")) {
@@ -135,8 +145,15 @@ void DeleteBillBehindPaidUntil(qint64 billId, const QString& roomCode, const QSt
     uow.exec(QStringLiteral("insert into log1(gn,dz,fw_code,zkhname,czr,czdate,ztname) values(") + SqlText(QStringLiteral("系统错位智能识别"))
              + comma + SqlText(QStringLiteral("删除结算")) + comma + SqlText(roomCode) + comma + SqlText(QString()) + comma
              + SqlText(OperatorCode) + comma + SqlText(now) + comma + SqlText(account) + QStringLiteral(")"));
-    uow.exec(QStringLiteral("delete from fw_data_xzl_my..cb where isover=0 and id=") + SqlInteger(billId) + clause, 1,
-             QStringLiteral("该结算信息已经不存在！"));
+    // Only while the bill is still unpaid, of the room shown, and behind its
+    // house's paid-until month: a bill paid, or a paid-until date moved back
+    // at another desk meanwhile, keeps the bill.
+    uow.exec(QStringLiteral("delete from fw_data_xzl_my..cb where isover=0 and istrue=1 and id=") + SqlInteger(billId) + clause
+                 + QStringLiteral(" and isnull(fw_code,'')=") + SqlText(roomCode)
+                 + QStringLiteral(" and thismonth<(select top 1 convert(char(6), a.zjyxq, 112) from fw_data_xzl_my..baseinfo a "
+                                  "where a.flag=4 and a.code=") + SqlText(roomCode) + QStringLiteral(" and a.ztname=")
+                 + SqlText(account) + QStringLiteral(")"),
+             1, QStringLiteral("该结算信息已经不存在！"));
     uow.commit();
 }
 
@@ -286,18 +303,20 @@ void TfrmCwfx::btnScanClick()
         const auto progress = [this](int done, int total) {
             ProgressBar1->setRange(0, std::max(total, 1));
             ProgressBar1->setValue(done);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
         for (auto planner : {&tv::records::PlanRentedFlags, &tv::records::PlanSettlementDays}) {
             const tv::records::TidyPlan plan = planner(clause_, progress);
             if (!plan.changes.empty() && !tv::ui::Dialogs::yesNo(tv::records::TidyQuestion(plan)))
                 continue;
-            report << plan.title + QStringLiteral("：修改") + QString::number(tv::records::ApplyTidyPlan(plan)) + QStringLiteral("条");
+            report << tv::records::TidyReport(plan, tv::records::ApplyTidyPlan(plan), QStringLiteral("修改"));
         }
         if (!report.isEmpty())   // the settlement days read above may have changed
             OpenSql(QStringLiteral("select fw_id,zkhname,jzlx,jfdate,startdate from fw_data_xzl_my..client_into where istrue=1")
                         + clause_,
                     cdsStat1);
-        MarkPaidUntilMismatches(clause_);
+        MarkPaidUntilMismatches(clause_, progress);
+        ProgressBar1->setValue(ProgressBar1->maximum());
         OpenSql(PaidUntilMarksSql(clause_), ADOQuery1);
         OpenSql(HousesWithoutBuildingSql(clause_), ADOQuery2);
         CheckBills();

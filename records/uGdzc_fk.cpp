@@ -27,7 +27,7 @@ TfrmGdzc_fk::TfrmGdzc_fk(QWidget* parent)
 
 void TfrmGdzc_fk::fillFromHandOver()
 {
-    OpenSql(QStringLiteral("select id,code from baseinfo where flag=22") + ZtAndClause, types_);
+    OpenSql(QStringLiteral("select id,code from baseinfo where flag=22") + accountClause_, types_);
     RzDBLookup_lx->reloadList();
     auto* ds = payments_;
     ds->FieldByName(QStringLiteral("code")).setAsString(PickedName);

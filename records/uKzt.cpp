@@ -137,8 +137,7 @@ void TfrmKzt::btn_sjzlClick()
                 stopped = QStringLiteral("第%1步起未整理。").arg(step);
                 break;
             }
-            report << plan.title + QStringLiteral("：") + QString::number(tv::records::ApplyTidyPlan(plan))
-                    + QStringLiteral("条");
+            report << tv::records::TidyReport(plan, tv::records::ApplyTidyPlan(plan));
         } catch (const std::exception& e) {
             stopped = QStringLiteral("第%1步未完成：").arg(step) + QString::fromUtf8(e.what());
             break;

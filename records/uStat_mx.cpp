@@ -9,6 +9,7 @@
 #include "core/GridColumnChooser.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/UnitOfWork.h"
 #include "core/FormDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
@@ -411,6 +412,7 @@ void TfrmStat_mx::DetailClick()
         if (k.functionCode != 0)
             FunctionCode = k.functionCode;
         DocLookupMode = true;
+        DocLookupAccount = account;
         if (QByteArray(k.word) == "定金")
             showDeposit(dh, account);
         else
@@ -418,12 +420,27 @@ void TfrmStat_mx::DetailClick()
     }
     FunctionCode = 2;
     DocLookupMode = false;
+    DocLookupAccount.clear();
 }
 
 namespace {
 const QString kNoRight = QStringLiteral("你没数据审核权力，不能审核或取消审核！");
 const QString kNoNumber = QStringLiteral("该数据没有单据号，不能审核或取消审核！");
 } // namespace
+
+bool TfrmStat_mx::saveAudit(const tv::records::JournalRow& row, const QString& seenLock, const QString& sql)
+{
+    try {
+        tv::records::SaveAudit(row, seenLock, sql);
+    } catch (const tv::core::UnitOfWorkError& e) {
+        tv::core::Info(e.text());
+        // Shows what the other desk did.
+        QueryClick();
+        locate(row.dh);
+        return false;
+    }
+    return true;
+}
 
 void TfrmStat_mx::AuditClick()
 {
@@ -462,8 +479,8 @@ void TfrmStat_mx::AuditClick()
     }
     const auto sql = tv::records::AuditSql(row, OperatorCode, tv::system::Clock::today(),
                                            tv::records::StoredPhotoPath(PhotoPath, ProgramDir));
-    if (sql)
-        ExecSql(*sql);
+    if (sql && !saveAudit(row, QString(), *sql))
+        return;
     QueryClick();
     locate(row.dh);
 }
@@ -492,8 +509,8 @@ void TfrmStat_mx::UnauditClick()
         tv::core::Info(kNoNumber);
         return;
     }
-    if (const auto sql = tv::records::UnauditSql(row, tv::system::Clock::today()))
-        ExecSql(*sql);
+    if (const auto sql = tv::records::UnauditSql(row, tv::system::Clock::today()); sql && !saveAudit(row, auditor, *sql))
+        return;
     QueryClick();
     locate(row.dh);
 }

@@ -24,6 +24,7 @@ class GridView;
 }
 namespace tv::records {
 class NameSearchList;
+struct JournalRow;
 }
 
 class TfrmStat_mx : public QDialog {
@@ -79,6 +80,8 @@ protected:
 private:
     void fillBanks();
     void locate(const QString& dh);
+    // The audit statement in its guarded unit; false (told, list reloaded) when refused.
+    bool saveAudit(const tv::records::JournalRow& row, const QString& seenLock, const QString& sql);
     QString field(const char* name) const;
     void openDocument(const QString& className, const QString& caption, int functionCode, const QString& dh);
     void showDeposit(const QString& dh, const QString& account);

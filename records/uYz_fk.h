@@ -53,6 +53,7 @@ protected:
     tv::data::ClientDataSet* banks_ = nullptr;
     tv::widgets::DataSource* src_ = nullptr;
     class QFormLayout* form_ = nullptr;
+    QString accountClause_;   // the paid record's account
 
 private:
     bool shown_ = false;

@@ -108,7 +108,7 @@ void TfrmPaymentList::openList(const QDate& start, const QDate& end)
         OpenSql(QStringLiteral("select id,code from baseinfo where flag=305") + ZtAndClause, banks_);
         RzDBLookup_yh->reloadList();
     }
-    OpenSql(DocLookupMode ? PaymentByNumberSql(flag_, edt_dh->text(), ZtAndClause) : searchSql(start, end), list_);
+    OpenSql(DocLookupMode ? PaymentByNumberSql(flag_, edt_dh->text(), DocLookupClause()) : searchSql(start, end), list_);
 }
 
 void TfrmPaymentList::btnDelClick()

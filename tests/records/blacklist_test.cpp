@@ -117,6 +117,24 @@ TEST_F(BlacklistTest, RequiredFieldsInOrderAndAnUnreachableAccountServerKeepsThe
     EXPECT_TRUE(shared().isEmpty());
 }
 
+// The own row goes first: a row the data server refuses reaches neither list.
+TEST_F(BlacklistTest, AnOwnRowTheDataServerRefusesReachesNeitherList)
+{
+    TfrmClient_hmd form;
+    form.show();
+    click(&form, "btnAdd");
+    const qint64 id = form.cdsHmd_my->FieldByName(QStringLiteral("id")).AsInteger();
+    server.sql(QStringLiteral("insert into hmd(id,name,ztname) values(%1,'x','other')").arg(id));   // taken meanwhile
+    type(form.edt_name, QStringLiteral("丙"));
+    type(form.edt_sfzh, QStringLiteral("440305199005070018"));
+    form.cdsHmd_my->FieldByName(QStringLiteral("memo")).setAsString(QStringLiteral("原因"));
+    click(&form, "btnSave");
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("黑名单保存失败："))) << dialogs.last().text.toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from hmd")), QStringLiteral("1"));
+    EXPECT_TRUE(shared().isEmpty());
+}
+
 TEST_F(BlacklistTest, QueryFiltersAndDeleteLeaveTheSharedVerdict)
 {
     TfrmClient_hmd form;

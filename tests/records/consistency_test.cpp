@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 QT_BEGIN_NAMESPACE
@@ -38,7 +40,8 @@ protected:
         clock = std::make_unique<tvtest::FixedClock>(QDateTime(QDate(2016, 3, 20), QTime(9, 0)));
         // 501 paid until the 31st, settlement day 15 -> 0; its last paid bill says 2016-02-29.
         // 502 paid until the 10th, day 5 -> 10; flagged vacant although let; bill agrees.
-        // 503 paid until 2000-01-01; building Q is no building of this account (only of "other").
+        // 503 paid until the placeholder 2000-01-01 (its settlement day stays 20); building Q is no
+        // building of this account (only of "other").
         // 504 flagged let without a tenancy.
         server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand4,expand7,expand10,zjyxq,bm_id,ztname) values"
                                   "(401,16,'A区','A',null,null,null,0,'%1'),(402,16,'Q区','Q',null,null,null,0,'other'),"
@@ -46,7 +49,7 @@ protected:
                                   "(503,4,'Q#1',null,'Q',1,'2000-01-01',3,'%1'),(504,4,'A#104',null,'A',1,'2016-03-10',4,'%1')")
                        .arg(z));
         server.sql(QStringLiteral("insert into client_into(id,istrue,fw_id,fw_code,zkhname,jfdate,ztname) values"
-                                  "(11,1,501,'A#101','张三',15,'%1'),(12,1,502,'A#102','李四',5,'%1'),(13,1,503,'Q#1','王五',1,'%1')")
+                                  "(11,1,501,'A#101','张三',15,'%1'),(12,1,502,'A#102','李四',5,'%1'),(13,1,503,'Q#1','王五',20,'%1')")
                        .arg(z));
         server.sql(QStringLiteral("insert into cb(id,fw_id,fw_code,lxr,thismonth,zjyxq,fwzj,ysje,isover,istrue,bm_id,ztname) values"
                                   "(801,501,'A#101','张三','201602','2016-02-29',1000,1000,1,1,1,'%1'),"
@@ -86,7 +89,7 @@ TEST_F(ConsistencyChecks, TheScanRepairsAfterAskingAndListsEachFault)
     EXPECT_EQ(server.rows(QStringLiteral("select id,expand10 from baseinfo where flag=4 order by id")),
               (QList<QStringList>{{"501", "1"}, {"502", "1"}, {"503", "1"}, {"504", "0"}}));
     EXPECT_EQ(server.rows(QStringLiteral("select id,jfdate from client_into order by id")),
-              (QList<QStringList>{{"11", "0"}, {"12", "10"}, {"13", "1"}}));
+              (QList<QStringList>{{"11", "0"}, {"12", "10"}, {"13", "20"}}));
 
     EXPECT_EQ(ids(f.ADOQuery1), (QStringList{"501", "503"}));   // 502 agrees with its bill
     EXPECT_EQ(server.value(QStringLiteral("select convert(char(10),www_date,120) from baseinfo where id=501")),
@@ -192,6 +195,36 @@ TEST_F(ConsistencyChecks, AHouseLockedByAnotherOperatorIsNotEdited)
     }
     EXPECT_EQ(f.ADOQuery1->State(), tv::data::DataSetState::Browse);
     EXPECT_EQ(f.ADOQuery2->State(), tv::data::DataSetState::Browse);
+}
+
+TEST_F(ConsistencyChecks, TheMarksReportProgressOverThePaidBillsThenTheLetHouses)
+{
+    std::vector<std::pair<int, int>> calls;
+    EXPECT_EQ(MarkPaidUntilMismatches(ZtAndClause, [&](int done, int total) { calls.emplace_back(done, total); }), 2);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{2, 2}, {3, 3}}));
+}
+
+// A bill is deleted only while it is what the list showed.
+TEST_F(ConsistencyChecks, ABillPaidOrAPaidUntilMovedBackMeanwhileIsKept)
+{
+    const char* meanwhile[] = {"update cb set isover=1 where id=803", "update baseinfo set zjyxq='2015-12-31' where id=502"};
+    for (const char* sql : meanwhile) {
+        SCOPED_TRACE(sql);
+        server.sql(QStringLiteral("update cb set isover=0 where id=803"));
+        server.sql(QStringLiteral("update baseinfo set zjyxq='2016-03-10' where id=502"));
+        TfrmCwfx f;
+        dialogs.no();
+        dialogs.no();
+        f.btnScan->click();
+        ASSERT_EQ(ids(f.ADOQuery4), QStringList{"803"});
+        server.sql(QString::fromLatin1(sql));
+        dialogs.clear();
+        dialogs.yes();
+        f.btnDel4->click();
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("该结算信息已经不存在！"));
+        EXPECT_EQ(server.value(QStringLiteral("select count(*) from cb where id=803")), QStringLiteral("1"));
+        EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
+    }
 }
 
 TEST_F(ConsistencyChecks, RefusedRepairsChangeNothingAndEmptyListsSaySo)

@@ -179,7 +179,8 @@ TEST_F(DataTidyUp, EveryPhaseRepairsItsLinksAndReportsTheRowsChanged)
     EXPECT_EQ(texts[0], QStringLiteral("数据整理功能将整理因改变房号或入住错误,导致的系统关联性错误进行自动修复!"));
     EXPECT_TRUE(texts[1].startsWith(QStringLiteral("第1步 房屋出租标志：将修改2条记录\nA#102：空置\nA#101：已出租")))
         << texts[1].toStdString();
-    EXPECT_EQ(texts[7], QStringLiteral("数据整理完成!\n房屋出租标志：2条\n租户姓名及电话：2条\n房屋顺序及房号：3条\n"
+    EXPECT_EQ(texts[7], QStringLiteral("数据整理完成!\n房屋出租标志：2条\n租户姓名及电话：1条\n"
+                                       "B#201 某人：客户资料已不存在，请重新登记客户\n房屋顺序及房号：3条\n"
                                        "客户资料：2条\n合同号：5条\n楼栋：7条"));
     EXPECT_EQ(k.ProgressBar1->value(), 6);
 
@@ -190,9 +191,9 @@ TEST_F(DataTidyUp, EveryPhaseRepairsItsLinksAndReportsTheRowsChanged)
         // 1 rented exactly when a current tenancy exists (by house, whatever its room code said)
         {"select expand10,expand30,bm_id from baseinfo where id=501", {"1", "A", "3"}},
         {"select expand10,bm_id from baseinfo where id=502", {"0", "0"}},
-        // 2 names and phones from the client; a lost client clears them
+        // 2 names and phones from the client; a tenancy whose client is gone keeps its own (and is reported)
         {"select zkhname,lxdh,fw_code,fwcode,bm_id,hth,glc from client_into where id=11", {"张三", "139", "A#101", "N101", "3", "11", "A"}},
-        {"select zkhname,lxdh,hth from client_into where id=13", {"", "", "13"}},
+        {"select zkhname,lxdh,hth from client_into where id=13", {"某人", "138", "13"}},
         // 3 an unpaid bill follows its house; a paid one keeps its order but gets contract and label
         {"select fw_code,fwcode,bm_id,hth,glc from cb where id=802", {"A#101", "N101", "3", "", "A"}},
         {"select fw_code,bm_id,hth,glc from cb where id=801", {"A#101", "0", "11", "A"}},
@@ -213,7 +214,8 @@ TEST_F(DataTidyUp, EveryPhaseRepairsItsLinksAndReportsTheRowsChanged)
     dialogs.clear();
     dialogs.yes();
     k.btn_sjzl->click();
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("数据整理完成!\n房屋出租标志：0条\n租户姓名及电话：0条\n房屋顺序及房号：0条\n"
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("数据整理完成!\n房屋出租标志：0条\n租户姓名及电话：0条\n"
+                                                  "B#201 某人：客户资料已不存在，请重新登记客户\n房屋顺序及房号：0条\n"
                                                   "客户资料：0条\n合同号：0条\n楼栋：0条"));
 }
 
@@ -234,6 +236,28 @@ TEST_F(DataTidyUp, NoChangesAnythingAndAStoppedRunKeepsItsEarlierPhases)
     EXPECT_EQ(server.value(QStringLiteral("select expand10 from baseinfo where id=501")), QStringLiteral("1"));
     EXPECT_EQ(server.value(QStringLiteral("select zkhname from client_into where id=11")), QStringLiteral("旧名"));
     EXPECT_TRUE(k.btn_sjzl->isEnabled());
+}
+
+// The plan is what the operator said yes to: a row another desk changed
+// between the question and the answer is left as that desk left it, and the
+// phase's report counts it.
+TEST_F(DataTidyUp, ARowChangedBetweenTheQuestionAndTheAnswerIsSkippedAndReported)
+{
+    TfrmKzt k;
+    dialogs.yes();
+    dialogs.yes();   // phase 1: A#102 vacant, A#101 let
+    dialogs.no();    // the next phase that asks
+    dialogs.onShow = [this](const tv::ui::Message& m) {
+        // A#101's tenant checks out at another desk while the question is shown.
+        if (m.text.startsWith(QStringLiteral("第1步")))
+            server.sql(QStringLiteral("update client_into set istrue=0 where id=11"));
+    };
+    k.btn_sjzl->click();
+    dialogs.onShow = nullptr;
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("已整理：\n房屋出租标志：1条，1条数据已被修改，未整理\n")))
+        << dialogs.last().text.toStdString();
+    EXPECT_EQ(server.rows(QStringLiteral("select id,expand10 from baseinfo where id in (501,502) order by id")),
+              (QList<QStringList>{{"501", "0"}, {"502", "0"}}));
 }
 
 TEST_F(DataTidyUp, TheHeadOfficeTidiesTheAccountItNames)

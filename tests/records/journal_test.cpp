@@ -7,10 +7,14 @@
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/GridView.h"
 #include "tenancy/BuildingLabels.h"
 #include "records/uBaseinfo.h"
+#include "records/uBfy_yz.h"
+#include "records/uYz_fk.h"
+#include "records/uYz_fk1.h"
 #include "tenancy/uFw.h"
 #include "tests/support/ConnectedClient.h"
 
@@ -279,6 +283,42 @@ TEST_F(Journal, EachKindOpensItsCorrectionFormOnItsDocument)
     EXPECT_EQ(forms.unexpected(), 0);
 }
 
+// Document numbers restart in every account: the head office, which sees
+// every account, finds the document of the row's own account.
+TEST_F(Journal, TheHeadOfficeOpensTheDocumentOfTheRowsOwnAccount)
+{
+    ExecSql(QStringLiteral("insert into baseinfo(id,flag,dj_h,code,name,expand8,expand12,expand9,ztname) values"
+                           "(1954,999,'Ffz0000001','Y-09','业主乙',904,10,'2016-03-14','B'),"
+                           "(1955,111,'Gzc0000001','水费',null,null,20,'2016-03-16','B')"));
+    ExecSql(QStringLiteral("insert into bfy_yz(id,dj_h,code,khname,hj,expand9,ztname) values"
+                           "(1961,'BfY0000001','Y-09','业主乙',30,'2016-03-17','B')"));
+    tv::records::RegisterPaymentOutForms();
+    SetAccountName(HeadOfficeName);
+    auto f = open();
+    for (const char* dh : {"Ffz0000001", "Gzc0000001", "BfY0000001"}) {
+        SCOPED_TRACE(dh);
+        ASSERT_TRUE(select(*f, dh));
+        ASSERT_EQ(f->cdsBill->FieldByName(QStringLiteral("ztname")).AsString(), z);
+        QStringList accounts;
+        forms.expect([&](QDialog* d) {
+            tvtest::child<QPushButton>(d, QStringLiteral("BitBtn22"))->click();
+            tv::data::ClientDataSet* rows = nullptr;
+            if (auto* list = qobject_cast<TfrmPaymentList*>(d))
+                rows = list->payments();
+            else if (auto* slips = qobject_cast<TfrmBfy_yz*>(d))
+                rows = slips->slips();
+            if (rows)
+                for (rows->First(); !rows->Eof(); rows->Next())
+                    accounts << rows->FieldByName(QStringLiteral("ztname")).AsString();
+            d->accept();
+        });
+        f->btnDetail->click();
+        EXPECT_EQ(accounts, QStringList{z});
+    }
+    EXPECT_TRUE(DocLookupAccount.isEmpty());
+    EXPECT_EQ(forms.unexpected(), 0);
+}
+
 TEST_F(Journal, AuditNeedsTheRightAPhotoAndTheAuditorToUndoIt)
 {
     tvtest::FixedClock clock(QDate(2016, 3, 21));
@@ -380,6 +420,47 @@ TEST_F(Journal, EveryKindAuditsItsOwnDocumentInItsOwnAccount)
     EXPECT_EQ(server.value(QStringLiteral("select isnull(js_man,'') from cb where id=22")), QStringLiteral("system"));
     EXPECT_EQ(server.value(QStringLiteral("select isnull(js_man,'') from cb where id=21")), QString());
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where isnull(js_man,'')<>''")), QStringLiteral("5"));
+}
+
+// What the journal showed is what the audit decides on: a lock taken or
+// undone at another desk meanwhile, or a document deleted, refuses the audit
+// and leaves the document as the other desk left it.
+TEST_F(Journal, AnAuditNeverOverwritesWhatAnotherDeskDidMeanwhile)
+{
+    tvtest::FixedClock clock(QDate(2016, 3, 21));
+    struct Case {
+        const char* what;
+        const char* table;
+        const char* dh;
+        const char* shownLock;   // js_man when the journal was queried
+        const char* meanwhile;   // the other desk's statement (%1: the account)
+        bool audit;              // else un-audit
+        const char* after;       // js_man|dh_image of the document afterwards ("" = gone)
+    };
+    const Case cases[] = {
+        {"audited elsewhere", "cb", "Sfd0000001", "", "update cb set js_man='op9',dh_image='p9' where id=21", true, "op9|p9"},
+        {"undone and audited again elsewhere", "tf", "Tfd0000001", "system",
+         "update tf set js_man='op9',dh_image='p9' where id=41", false, "op9|p9"},
+        {"deleted elsewhere", "bfy", "Bfd0000001", "", "delete from bfy where id=31", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecSql(QStringLiteral("update %1 set js_man='%2',dh_image='' where dj_h='%3'")
+                    .arg(QLatin1String(c.table), QLatin1String(c.shownLock), QLatin1String(c.dh)));
+        auto f = open();
+        ASSERT_TRUE(select(*f, c.dh));
+        ASSERT_EQ(f->cdsBill->FieldByName(QStringLiteral("js_man")).AsString(), QLatin1String(c.shownLock));
+        server.sql(QString::fromLatin1(c.meanwhile));
+        if (c.audit)
+            photo(true);
+        dialogs.clear();
+        (c.audit ? f->btnAudit : f->btnUnaudit)->click();
+        EXPECT_EQ(dialogs.last().text, tv::core::StaleDataRefusal());
+        EXPECT_EQ(server.value(QStringLiteral("select isnull(js_man,'') + '|' + isnull(dh_image,'') from %1 where dj_h='%2'")
+                                   .arg(QLatin1String(c.table), QLatin1String(c.dh))),
+                  QLatin1String(c.after));
+    }
+    EXPECT_EQ(forms.unexpected(), 0);
 }
 
 TEST_F(Journal, StatementsOfARowWithoutAKindOrANumber)

@@ -4,6 +4,7 @@
 
 #include "core/DataModule.h"
 #include "core/Session.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
 #include "records/OwnerPayments.h"
@@ -14,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -251,6 +254,84 @@ TEST_F(OutgoingPaymentForms, AFixedExpensePaysAWholeMonthAndChecksTheBankFirst)
     EXPECT_EQ(payments(111), 1);
     EXPECT_EQ(at(742, "expand15"), QStringLiteral("2016-05-20"));
     EXPECT_EQ(at(742, "expand16"), QStringLiteral("2016-05-21"));
+}
+
+
+// What each save is refused for, owner and fixed expense alike: nothing is
+// written and the record keeps its dates.
+TEST_F(OutgoingPaymentForms, AStalePageOrAnEndBeforeTheStartIsRefusedAndNothingMoves)
+{
+    struct Case {
+        const char* what;
+        int flag;
+        qint64 record;
+        std::function<void(tv::data::ClientDataSet*)> meanwhile;
+        QString refusal;
+        const char* nextAfter;   // the record's next payment date after the refusal
+    };
+    const auto endBefore = [](const char* day) {
+        return [day](tv::data::ClientDataSet* ds) {
+            ds->FieldByName(QStringLiteral("expand16")).setAsDateTime(QDateTime(d(day), QTime(0, 0)));
+        };
+    };
+    const auto paidElsewhere = [this](qint64 id, const char* next) {
+        return [this, id, next](tv::data::ClientDataSet*) {
+            server.sql(QStringLiteral("update baseinfo set expand16='%1' where id=%2").arg(QLatin1String(next)).arg(id));
+        };
+    };
+    const Case cases[] = {
+        {"owner paid from another page", kOwnerPaymentFlag, 740, paidElsewhere(740, "2016-04-01"),
+         tv::core::StaleDataRefusal(), "2016-04-01"},
+        {"owner end before start", kOwnerPaymentFlag, 740, endBefore("2016-03-01"), QString::fromUtf8(kStartAfterEnd),
+         "2016-03-30"},
+        {"expense paid from another page", kFixedPaymentFlag, 742, paidElsewhere(742, "2016-02-29"),
+         tv::core::StaleDataRefusal(), "2016-02-29"},
+        {"expense end before start", kFixedPaymentFlag, 742, endBefore("2016-01-30"), QString::fromUtf8(kStartAfterEnd),
+         "2016-01-31"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.sql(QStringLiteral("update baseinfo set expand16='2016-03-30' where id=740"));
+        server.sql(QStringLiteral("update baseinfo set expand16='2016-01-31' where id=742"));
+        std::unique_ptr<TfrmPaymentOut> form;
+        if (c.flag == kOwnerPaymentFlag) {
+            handOverOwner();
+            form = std::make_unique<TfrmYz_fk>();
+        } else {
+            PickedId = QStringLiteral("742");
+            PickedName = QStringLiteral("保洁");
+            PickedIdNo = QStringLiteral("606");
+            PickedCode = QStringLiteral("300");
+            PickedInfo = QStringLiteral("2016-01-31");
+            form = std::make_unique<TfrmGdzc_fk>();
+        }
+        form->btnAddClick();
+        form->RzDBLookup_yh->setCurrentIndex(0);
+        c.meanwhile(form->payments());
+        dialogs.clear();
+        form->btnSave->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{c.refusal});
+        EXPECT_NE(form->result(), QDialog::Accepted);
+        EXPECT_EQ(payments(c.flag), 0);
+        EXPECT_EQ(at(c.record, "expand16"), QLatin1String(c.nextAfter));
+    }
+}
+
+// The head office sees every account's owners and pays each in the owner's own account.
+TEST_F(OutgoingPaymentForms, TheHeadOfficePaysAnOwnerInTheOwnersAccount)
+{
+    const QString account = server.phone();
+    SetAccountName(HeadOfficeName);
+    handOverOwner();
+    TfrmYz_fk form;
+    form.btnAddClick();
+    form.RzDBLookup_yh->setCurrentIndex(0);
+    dialogs.clear();
+    form.btnSave->click();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(payments(999), 1);
+    EXPECT_EQ(server.value(QStringLiteral("select ztname from baseinfo where flag=999")), account);
+    EXPECT_EQ(at(740, "expand16"), QStringLiteral("2016-04-01"));
 }
 
 } // namespace
