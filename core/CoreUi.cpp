@@ -2,6 +2,7 @@
 
 #include "classlib/csAllClass.h"
 #include "classlib/csFormBase.h"
+#include "platform/text/Trim.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRunner.h"
@@ -22,13 +23,7 @@ void Note(const QString& text)
 
 QString TrimControls(const QString& s)
 {
-    int b = 0;
-    int e = int(s.size());
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
+    return tv::text::TrimControls(s);
 }
 
 void RequestEnd()

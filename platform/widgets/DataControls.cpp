@@ -1,4 +1,5 @@
 #include "platform/widgets/DataControls.h"
+#include "platform/text/Trim.h"
 
 #include "platform/ui/Dialogs.h"
 
@@ -223,17 +224,6 @@ bool FieldLink::write(const std::function<void(Field&)>& fn)
 // --- DBEdit --------------------------------------------------------------------------
 
 namespace {
-QString trimControls(const QString& s)
-{
-    int b = 0;
-    int e = int(s.size());
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
 bool numberKind(const Field* f)
 {
     return f && (f->DataType() == tv::remote::ColumnKind::Integer || f->DataType() == tv::remote::ColumnKind::Real);
@@ -242,7 +232,7 @@ bool numberKind(const Field* f)
 
 bool ReadsAsNumber(const QString& text, bool wholeOnly)
 {
-    const QString t = trimControls(text);
+    const QString t = tv::text::TrimControls(text);
     if (t.isEmpty())
         return true;
     // "1,000" is no number the fields or the SQL take.
@@ -312,7 +302,7 @@ void DBEdit::typed(const QString& t)
         if (number && !ReadsAsNumber(t, wholeOnly()))
             return field.setValue(before_);
         try {
-            field.setAsString(number ? trimControls(t) : t);
+            field.setAsString(number ? tv::text::TrimControls(t) : t);
         } catch (const DataSetError&) {
             field.setValue(before_);
         }
