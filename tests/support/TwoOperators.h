@@ -45,33 +45,31 @@ protected:
         int housePickMode = 0;
         bool docLookupMode = false, readingsConfirmed = false, paymentConfirmed = false;
 
+        // Every value a desk keeps, beside the process-wide value it stands for: listed
+        // once, so that taking and putting back can never drift apart.
+        template <typename Desk, typename Each>
+        static void each(Desk& d, Each&& f)
+        {
+            f(d.dm, DM), f(d.operatorCode, OperatorCode);
+            f(d.canViewJournal, CanViewJournal), f(d.canAudit, CanAudit), f(d.canCollectRent, CanCollectRent);
+            f(d.canForceChange, CanForceChange), f(d.canCorrectCharges, CanCorrectCharges);
+            f(d.canEditPaidBills, CanEditPaidBills);
+            f(d.functionCode, FunctionCode), f(d.prevFunctionCode, PrevFunctionCode), f(d.functionTitle, FunctionTitle);
+            f(d.pickedId, PickedId), f(d.pickedName, PickedName), f(d.pickedPhone, PickedPhone);
+            f(d.pickedIdNo, PickedIdNo), f(d.pickedCode, PickedCode), f(d.pickedInfo, PickedInfo);
+            f(d.pickedHouseId, PickedHouseId), f(d.pickedDxze, PickedDxze), f(d.pickedMeterNo, PickedMeterNo);
+            f(d.pickedExpand6, PickedExpand6), f(d.pickedYskye, PickedYskye);
+            f(d.oldCode, OldCode), f(d.photoPath, PhotoPath), f(d.pickedPaidUntil, PickedPaidUntil);
+            f(d.housePickMode, HousePickMode), f(d.docLookupMode, DocLookupMode);
+            f(d.readingsConfirmed, ReadingsConfirmed), f(d.paymentConfirmed, PaymentConfirmed);
+        }
         void take()
         {
-            dm = DM;
-            operatorCode = OperatorCode;
-            canViewJournal = CanViewJournal, canAudit = CanAudit, canCollectRent = CanCollectRent;
-            canForceChange = CanForceChange, canCorrectCharges = CanCorrectCharges, canEditPaidBills = CanEditPaidBills;
-            functionCode = FunctionCode, prevFunctionCode = PrevFunctionCode, functionTitle = FunctionTitle;
-            pickedId = PickedId, pickedName = PickedName, pickedPhone = PickedPhone, pickedIdNo = PickedIdNo;
-            pickedCode = PickedCode, pickedInfo = PickedInfo, pickedHouseId = PickedHouseId, pickedDxze = PickedDxze;
-            pickedMeterNo = PickedMeterNo, pickedExpand6 = PickedExpand6, pickedYskye = PickedYskye;
-            oldCode = OldCode, photoPath = PhotoPath, pickedPaidUntil = PickedPaidUntil;
-            housePickMode = HousePickMode, docLookupMode = DocLookupMode;
-            readingsConfirmed = ReadingsConfirmed, paymentConfirmed = PaymentConfirmed;
+            each(*this, [](auto& mine, const auto& global) { mine = global; });
         }
         void put() const
         {
-            DM = dm;
-            OperatorCode = operatorCode;
-            CanViewJournal = canViewJournal, CanAudit = canAudit, CanCollectRent = canCollectRent;
-            CanForceChange = canForceChange, CanCorrectCharges = canCorrectCharges, CanEditPaidBills = canEditPaidBills;
-            FunctionCode = functionCode, PrevFunctionCode = prevFunctionCode, FunctionTitle = functionTitle;
-            PickedId = pickedId, PickedName = pickedName, PickedPhone = pickedPhone, PickedIdNo = pickedIdNo;
-            PickedCode = pickedCode, PickedInfo = pickedInfo, PickedHouseId = pickedHouseId, PickedDxze = pickedDxze;
-            PickedMeterNo = pickedMeterNo, PickedExpand6 = pickedExpand6, PickedYskye = pickedYskye;
-            OldCode = oldCode, PhotoPath = photoPath, PickedPaidUntil = pickedPaidUntil;
-            HousePickMode = housePickMode, DocLookupMode = docLookupMode;
-            ReadingsConfirmed = readingsConfirmed, PaymentConfirmed = paymentConfirmed;
+            each(*this, [](const auto& mine, auto& global) { global = mine; });
         }
     };
 
