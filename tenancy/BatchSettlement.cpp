@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
+#include <algorithm>
 
 using tv::data::ClientDataSet;
 
@@ -239,8 +240,10 @@ bool isMonthText(const QString& t) { return t.size() == 6 && !ReadingMonth(t.lef
 
 } // namespace
 
-void BatchRun::makeBill(BatchRunResult& r, ClientDataSet& list, const QString& room, const QString& month)
+void BatchRun::makeBill(BatchRunResult& r, const BatchRow& row)
 {
+    const QString& room = row.room;
+    const QString& month = row.month;
     ClientDataSet& cb = *DM->cdsCb;
     ClientDataSet& house = *DM->cdspublic2;
     const QString houseId = text(house, "id");
@@ -273,11 +276,11 @@ void BatchRun::makeBill(BatchRunResult& r, ClientDataSet& list, const QString& r
     putDate(cb, "zfdate", date(t, "startdate"));
     PreparePeriod(&cb, month, houseId, text(t, "zkhname"), period, t.IsEmpty() ? QString() : PeriodDayText(settleDay, month));
 
-    // The list's readings replace the prepared ones.
-    putNum(cb, "upls", num(list, "lsyl"));
-    putNum(cb, "ls", num(list, "ls"));
-    putNum(cb, "upydl", num(list, "ydl"));
-    putNum(cb, "df", num(list, "df"));
+    // The row's readings replace the prepared ones.
+    putNum(cb, "upls", row.lsyl);
+    putNum(cb, "ls", row.ls);
+    putNum(cb, "upydl", row.ydl);
+    putNum(cb, "df", row.df);
     ComputeBill(&cb, houseId, month);
 
     ReadingCompletion how;
@@ -292,85 +295,131 @@ void BatchRun::makeBill(BatchRunResult& r, ClientDataSet& list, const QString& r
     cb.Post();
 }
 
+namespace {
+
+// The list's rows as they stand now, in order. The run works from this copy,
+// so the operator moving the list's cursor (the grid follows clicks while the
+// run lets the UI repaint) can neither skip a house nor bill one twice.
+QList<BatchRow> workRows(ClientDataSet& list)
+{
+    QList<BatchRow> rows;
+    if (!list.Active())
+        return rows;
+    list.CheckBrowseMode();
+    const ClientDataSet::Bookmark here = list.GetBookmark();
+    rows.reserve(list.RecordCount());
+    for (list.First(); !list.Eof(); list.Next()) {
+        BatchRow w;
+        w.row = list.GetBookmark();
+        w.room = text(list, "fw_code").trimmed();
+        w.month = text(list, "ts").trimmed();
+        w.lsyl = num(list, "lsyl");
+        w.ls = num(list, "ls");
+        w.ydl = num(list, "ydl");
+        w.df = num(list, "df");
+        rows << w;
+    }
+    list.GotoBookmark(here);
+    return rows;
+}
+
+} // namespace
+
+QString BatchRunSummary(const BatchRunResult& r)
+{
+    return QStringLiteral("共%1条数据：生成%2户，失败%3户，未处理%4户")
+        .arg(r.done + r.failed + r.notReached)
+        .arg(r.done)
+        .arg(r.failed)
+        .arg(r.notReached);
+}
+
 BatchRunResult BatchRun::Run(ClientDataSet& list)
 {
     BatchRunResult r;
     ClientDataSet& cb = *DM->cdsCb;
     open(QStringLiteral("select * from fw_data_xzl_my..cb where id=0") + ZtAndClause, &cb);
-    const int count = list.Active() ? list.RecordCount() : 0;
+    QList<BatchRow> rows = workRows(list);
+    const int count = int(rows.size());
     if (progress)
         progress(0, count);
     int k = 0;
-    if (list.Active()) {
-        for (list.First(); !list.Eof(); list.Next()) {
-            ++k;
-            const QString room = text(list, "fw_code").trimmed();
-            const QString month = text(list, "ts").trimmed();
-            const QString head = QStringLiteral("第%1条数据：").arg(k);
-            if (room.isEmpty()) {
-                note(r, head + QStringLiteral("没房号，处理失败"));
-            } else if (!isMonthText(month)) {
-                note(r, head + room + QStringLiteral("没抄表月份或抄表月份格式错误，处理失败"));
-            } else {
-                try {
-                    // A current reading below the previous one is raised to it.
-                    if (num(list, "lsyl") > num(list, "ls") || num(list, "ydl") > num(list, "df")) {
+    for (BatchRow& row : rows) {
+        // Between houses only: the house before this one is finished.
+        if (k > 0 && stopRequested && stopRequested()) {
+            r.stopped = true;
+            break;
+        }
+        ++k;
+        const QString& room = row.room;
+        const QString& month = row.month;
+        const QString head = QStringLiteral("第%1条数据：").arg(k);
+        if (room.isEmpty()) {
+            note(r, head + QStringLiteral("没房号，处理失败"));
+        } else if (!isMonthText(month)) {
+            note(r, head + room + QStringLiteral("没抄表月份或抄表月份格式错误，处理失败"));
+        } else {
+            try {
+                // A current reading below the previous one is raised to it, in the bill and in the list's row.
+                if (row.lsyl > row.ls || row.ydl > row.df) {
+                    row.ls = std::max(row.ls, row.lsyl);
+                    row.df = std::max(row.df, row.ydl);
+                    if (list.GotoBookmark(row.row)) {
                         list.Edit();
-                        if (num(list, "lsyl") > num(list, "ls"))
-                            putNum(list, "ls", num(list, "lsyl"));
-                        if (num(list, "ydl") > num(list, "df"))
-                            putNum(list, "df", num(list, "ydl"));
+                        putNum(list, "ls", row.ls);
+                        putNum(list, "df", row.df);
                         list.Post();
                     }
-                    const QString m = ReadingMonthLiteral(month);
-                    const QString billed = QStringLiteral("select * from fw_data_xzl_my..cb where istrue=1 and thismonth=")
-                        + m + QStringLiteral(" and fw_code=") + SqlText(room) + ZtAndClause;
-                    const QString billedText = room + QStringLiteral("的") + month + QStringLiteral("已经抄过表，不能再生成数据");
-                    open(billed, DM->cdsTemp1);
-                    if (!DM->cdsTemp1->IsEmpty()) {
-                        note(r, head + billedText);
-                    } else {
-                        open(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and expand10=1 and code=")
-                                 + SqlText(room) + ZtAndClause,
-                             DM->cdspublic2);
-                        if (DM->cdspublic2->IsEmpty()) {
-                            note(r, head + room + QStringLiteral("无法识别"));
-                        } else {
-                            makeBill(r, list, room, month);
-                            // This house's bill alone; the month checked again in its
-                            // unit, as another desk may have billed it meanwhile.
-                            bool saved = true;
-                            try {
-                                io.saveUnit(cb, billed, billedText);
-                            } catch (const std::exception& e) {
-                                if (QString::fromUtf8(e.what()) != billedText)
-                                    throw;
-                                cb.CancelUpdates();
-                                note(r, head + billedText);
-                                saved = false;
-                            }
-                            if (saved)
-                                ++r.done;
-                        }
-                    }
-                } catch (const std::exception& e) {
-                    // This house fails; what it left pending goes, the rest go on.
-                    try {
-                        if (cb.State() != tv::data::DataSetState::Browse)
-                            cb.Cancel();
-                        if (cb.ChangeCount() > 0)
-                            cb.CancelUpdates();
-                    } catch (...) {
-                    }
-                    note(r, head + room + QStringLiteral("处理失败：") + QString::fromUtf8(e.what()));
                 }
+                const QString m = ReadingMonthLiteral(month);
+                const QString billed = QStringLiteral("select * from fw_data_xzl_my..cb where istrue=1 and thismonth=")
+                    + m + QStringLiteral(" and fw_code=") + SqlText(room) + ZtAndClause;
+                const QString billedText = room + QStringLiteral("的") + month + QStringLiteral("已经抄过表，不能再生成数据");
+                open(billed, DM->cdsTemp1);
+                if (!DM->cdsTemp1->IsEmpty()) {
+                    note(r, head + billedText);
+                } else {
+                    open(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and expand10=1 and code=")
+                             + SqlText(room) + ZtAndClause,
+                         DM->cdspublic2);
+                    if (DM->cdspublic2->IsEmpty()) {
+                        note(r, head + room + QStringLiteral("无法识别"));
+                    } else {
+                        makeBill(r, row);
+                        // This house's bill alone; the month checked again in its
+                        // unit, as another desk may have billed it meanwhile.
+                        bool saved = true;
+                        try {
+                            io.saveUnit(cb, billed, billedText);
+                        } catch (const std::exception& e) {
+                            if (QString::fromUtf8(e.what()) != billedText)
+                                throw;
+                            cb.CancelUpdates();
+                            note(r, head + billedText);
+                            saved = false;
+                        }
+                        if (saved)
+                            ++r.done;
+                    }
+                }
+            } catch (const std::exception& e) {
+                // This house fails; what it left pending goes, the rest go on.
+                try {
+                    if (cb.State() != tv::data::DataSetState::Browse)
+                        cb.Cancel();
+                    if (cb.ChangeCount() > 0)
+                        cb.CancelUpdates();
+                } catch (...) {
+                }
+                note(r, head + room + QStringLiteral("处理失败：") + QString::fromUtf8(e.what()));
             }
-            if (progress)
-                progress(k, count);
         }
+        if (progress)
+            progress(k, count);
     }
     r.failed = k - r.done;
-    note(r, QStringLiteral("共%1条数据：生成%2户，失败%3户").arg(k).arg(r.done).arg(r.failed));
+    r.notReached = count - k;
+    note(r, BatchRunSummary(r));
     io.exec(QStringLiteral("insert into log1(gn,dz,czr,czdate,ztname) values('批量结算','新增',") + SqlText(OperatorCode)
             + QStringLiteral(",") + SqlText(tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
             + QStringLiteral(",") + SqlText(ZtName) + QStringLiteral(")"));
@@ -501,14 +550,33 @@ RemoteMeterReading::RemoteMeterReading(ClientDataSet* list, QObject* parent) : Q
 
 RemoteMeterReading::~RemoteMeterReading() { Stop(); }
 
+QString RemoteReadingSummary(const RemoteReadingResult& r)
+{
+    return QStringLiteral("共%1条数据：读取%2户，失败%3户，未读取%4户")
+        .arg(r.done + r.failed + r.notReached)
+        .arg(r.done)
+        .arg(r.failed)
+        .arg(r.notReached);
+}
+
 void RemoteMeterReading::Stop()
 {
     running_ = false;
+    stopping_ = false;
     asked_.clear();
     if (TCommRecv* r = MeterReceiver()) {
         r->ClearCallbacks(this);
         disconnect(r, nullptr, this, nullptr);
     }
+}
+
+void RemoteMeterReading::RequestStop()
+{
+    if (!running_)
+        return;
+    stopping_ = true;
+    if (asked_.isEmpty())
+        end(); // nothing awaited: at once
 }
 
 void RemoteMeterReading::OnMeterStatus(const QString& t)
@@ -541,34 +609,49 @@ void RemoteMeterReading::Start(const QString& portName)
         }
     } catch (...) {
     }
+    // The rows to read, taken now: the operator may move the list's cursor
+    // while a meter is awaited, and its answer still belongs to its own house.
+    rows_.clear();
+    result_ = {};
+    at_ = 0;
+    if (list_->Active()) {
+        list_->CheckBrowseMode();
+        const ClientDataSet::Bookmark here = list_->GetBookmark();
+        for (list_->First(); !list_->Eof(); list_->Next())
+            rows_ << Row{list_->GetBookmark(), text(*list_, "fw_code"), text(*list_, "db_no").trimmed(), false};
+        list_->GotoBookmark(here);
+    }
     running_ = true;
-    list_->First();
     askCurrent();
 }
 
 void RemoteMeterReading::OnMeterValue(const QString& value)
 {
-    // Only the answer to the row being read counts.
-    if (!running_ || asked_.isEmpty() || list_->Eof() || text(*list_, "db_no").trimmed() != asked_)
+    // Only the answer to the meter asked counts, and it goes to that meter's row.
+    if (!running_ || asked_.isEmpty() || at_ >= rows_.size() || rows_[at_].meter != asked_)
         return;
     if (!value.startsWith(QLatin1String("9010=")))
         return; // 电表异常: the row keeps its reading
+    Row& row = rows_[at_];
     try {
         const QString energy = value.mid(5);
         bool ok = false;
         const double v = energy.toDouble(&ok);
         if (!ok)
             throw std::invalid_argument("not a number");
+        if (!list_->GotoBookmark(row.row))
+            return; // the row is gone: nothing to fill
         list_->Edit();
         putNum(*list_, "df", v);
         list_->Post();
+        row.read = true;
     } catch (...) {
         try {
             list_->Cancel();
         } catch (...) {
         }
         if (memo)
-            memo(QStringLiteral("房号:") + text(*list_, "fw_code") + QStringLiteral("电表读数无法识别：") + value);
+            memo(QStringLiteral("房号:") + row.room + QStringLiteral("电表读数无法识别：") + value);
     }
 }
 
@@ -577,8 +660,13 @@ void RemoteMeterReading::requestFinished(const QString& meterNo, int outcome, co
     if (!running_ || meterNo != asked_)
         return;
     asked_.clear();
+    const Row& row = rows_[at_];
+    if (row.read)
+        ++result_.done;
+    else
+        ++result_.failed;
     if (outcome != int(MeterOutcome::Answered) && memo)
-        memo(QStringLiteral("房号:") + text(*list_, "fw_code") + QStringLiteral("读表失败：") + t);
+        memo(QStringLiteral("房号:") + row.room + QStringLiteral("读表失败：") + t);
     ReadNextMeter();
 }
 
@@ -586,8 +674,19 @@ void RemoteMeterReading::ReadNextMeter()
 {
     if (!running_)
         return;
-    list_->Next();
+    ++at_;
     askCurrent();
+}
+
+void RemoteMeterReading::end()
+{
+    result_.stopped = stopping_;
+    result_.notReached = int(rows_.size()) - at_;
+    if (memo)
+        memo(RemoteReadingSummary(result_));
+    Stop();
+    if (finished)
+        finished();
 }
 
 void RemoteMeterReading::askCurrent()
@@ -596,26 +695,26 @@ void RemoteMeterReading::askCurrent()
     // be sent, are passed in one go.
     while (running_) {
         if (progress)
-            progress(list_->Eof() ? list_->RecordCount() : list_->RecNo() - 1, list_->RecordCount());
-        if (list_->Eof() || list_->IsEmpty()) {
-            Stop();
-            if (finished)
-                finished();
+            progress(std::min<int>(at_, int(rows_.size())), int(rows_.size()));
+        if (stopping_ || at_ >= rows_.size()) {
+            end();
             return;
         }
-        const QString meter = text(*list_, "db_no").trimmed();
-        if (meter.isEmpty()) {
+        const Row& row = rows_[at_];
+        if (row.meter.isEmpty()) {
+            ++result_.failed;
             if (memo)
-                memo(text(*list_, "fw_code") + QStringLiteral("无表号。"));
+                memo(row.room + QStringLiteral("无表号。"));
         } else {
             QString why;
-            asked_ = meter;
-            if (ReadMeterEnergy(meter, why))
+            asked_ = row.meter;
+            if (ReadMeterEnergy(row.meter, why))
                 return; // the answer, an error or the time-out moves on
             asked_.clear();
+            ++result_.failed;
             if (memo)
-                memo(QStringLiteral("房号:") + text(*list_, "fw_code") + QStringLiteral("读表失败：") + why);
+                memo(QStringLiteral("房号:") + row.room + QStringLiteral("读表失败：") + why);
         }
-        list_->Next();
+        ++at_;
     }
 }

@@ -62,22 +62,37 @@ void RebuildWorkList(tv::data::ClientDataSet& list, const RebuildOptions& o, con
 struct BatchRunResult {
     int done = 0;
     int failed = 0;
+    int notReached = 0;   // rows after a stop
+    bool stopped = false;
     QStringList messages; // the memo's lines
+};
+
+// One list row as the run found it at its start: the row itself (found again
+// by its bookmark, never by the list's cursor) and what the run needs of it.
+struct BatchRow {
+    quint64 row = 0; // the list's bookmark
+    QString room, month;
+    double lsyl = 0, ls = 0, ydl = 0, df = 0;
 };
 
 class BatchRun {
 public:
     BatchProgress progress;                 // after each row (the form lets the UI repaint)
     std::function<void(const QString&)> memo; // each message as it happens
+    std::function<bool()> stopRequested;    // asked before each row after the first
     BatchIo io = DataModuleBatchIo();
 
-    // 审核并计算费用 over every list row; the log row of the run is written at the end.
+    // 审核并计算费用 over the list's rows as they are when it starts (moving
+    // the list's cursor meanwhile changes nothing); the log row of the run is
+    // written at the end, also after a stop.
     BatchRunResult Run(tv::data::ClientDataSet& list);
 
 private:
     void note(BatchRunResult& r, const QString& line);
-    void makeBill(BatchRunResult& r, tv::data::ClientDataSet& list, const QString& room, const QString& month);
+    void makeBill(BatchRunResult& r, const BatchRow& row);
 };
+// The closing line of a run: "共4条数据：生成1户，失败1户，未处理2户".
+QString BatchRunSummary(const BatchRunResult& r);
 
 // cb_error.txt: the last run's lines (UTF-8); reading a missing file gives none.
 void SaveBatchMessages(const QString& path, const QStringList& lines);
@@ -101,10 +116,19 @@ void ReplaceWorkListWithSheet(tv::data::ClientDataSet& list, const QList<SheetRo
                               const BatchIo& io = DataModuleBatchIo());
 
 // --- remote reading of the electricity meters -------------------------------------
-// One request at a time: each answer, error or time-out of the meter asked
-// moves on to the next row with a meter number. A row whose meter did not
-// answer keeps its reading and gets a memo line; the callbacks are detached
-// when this object goes (the form owns it).
+struct RemoteReadingResult {
+    int done = 0;       // rows given their meter's reading
+    int failed = 0;     // rows without a meter number or without an answer
+    int notReached = 0; // rows after a stop
+    bool stopped = false;
+};
+
+// One request at a time over the list's rows as they were at the start: each
+// answer, error or time-out of the meter asked moves on to the next row with a
+// meter number, and an answer is written to the row of the meter asked,
+// wherever the list's cursor is. A row whose meter did not answer keeps its
+// reading and gets a memo line; the callbacks are detached when this object
+// goes (the form owns it).
 class RemoteMeterReading : public QObject {
     Q_OBJECT
 public:
@@ -112,7 +136,7 @@ public:
     ~RemoteMeterReading() override;
 
     std::function<void(const QString&)> memo; // status texts and the rows' lines
-    std::function<void()> finished;           // past the last row ("读取完成！")
+    std::function<void()> finished;           // past the last row ("读取完成！") or stopped
     std::function<void(int row, int rows)> progress; // the row being read
 
     // Opens the port (messages for a missing setting or a failed open; the
@@ -122,14 +146,31 @@ public:
     void OnMeterValue(const QString& value);
     // Moves to the next list row with a meter number and asks it, or ends.
     void ReadNextMeter();
+    // 停止: the meter being asked may still answer; no other is asked, and
+    // the reading ends (finished) with the rows left counted as not reached.
+    void RequestStop();
+    // Detaches at once (closing, a new start); no finished call.
     void Stop();
     bool running() const { return running_; }
+    const RemoteReadingResult& Result() const { return result_; }
 
 private:
+    struct Row {
+        quint64 row = 0; // the list's bookmark
+        QString room, meter;
+        bool read = false;
+    };
     void askCurrent();
+    void end();
     void requestFinished(const QString& meterNo, int outcome, const QString& text);
 
     tv::data::ClientDataSet* list_;
+    QList<Row> rows_;
+    int at_ = 0;    // the row being read
     bool running_ = false;
+    bool stopping_ = false;
     QString asked_; // the meter of the outstanding request
+    RemoteReadingResult result_;
 };
+// The closing line of a reading: "共3条数据：读取1户，失败0户，未读取2户".
+QString RemoteReadingSummary(const RemoteReadingResult& r);

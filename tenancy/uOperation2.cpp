@@ -73,7 +73,9 @@ TfrmOperation2::TfrmOperation2(QWidget* parent) : QDialog(parent)
     btndc = button(this, "btndc", QStringLiteral("导入抄表单"));
     btndb = button(this, "btndb", QStringLiteral("远程抄电表"));
     btndb->hide(); // shown with the form
-    for (QPushButton* b : {btnRefresh, BitBtn2, btnDel, btndr, btndc, btndb})
+    btnStop = button(this, "btnStop", QStringLiteral("停止"));
+    btnStop->setEnabled(false);
+    for (QPushButton* b : {btnRefresh, BitBtn2, btnDel, btndr, btndc, btndb, btnStop})
         top->addWidget(b);
     top->addStretch();
     root->addLayout(top);
@@ -146,7 +148,11 @@ TfrmOperation2::TfrmOperation2(QWidget* parent) : QDialog(parent)
     };
     reading_->finished = [this] {
         setBusy(false);
-        tv::ui::Dialogs::plain(QStringLiteral("读取完成！"));
+        const RemoteReadingResult& r = reading_->Result();
+        if (r.stopped)
+            tv::ui::Dialogs::plain(QStringLiteral("读取已停止！读取%1户，失败%2户，未读取%3户").arg(r.done).arg(r.failed).arg(r.notReached));
+        else
+            tv::ui::Dialogs::plain(QStringLiteral("读取完成！"));
     };
 
     connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
@@ -157,6 +163,7 @@ TfrmOperation2::TfrmOperation2(QWidget* parent) : QDialog(parent)
     connect(N2, &QAction::triggered, this, [this] { btndrClick(); });
     connect(btndc, &QPushButton::clicked, this, [this] { btndcClick(); });
     connect(btndb, &QPushButton::clicked, this, [this] { btndbClick(); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
 }
 
 TfrmOperation2::~TfrmOperation2()
@@ -194,13 +201,17 @@ QString TfrmOperation2::Month() const
     return ReadingMonth(QString::number(RzSpinEdit1->value()), QString::number(RzSpinEdit2->value()));
 }
 
-void TfrmOperation2::setBusy(bool on)
+void TfrmOperation2::setBusy(bool on, bool stoppable)
 {
     busy_ = on;
     for (QPushButton* b : {btnRefresh, BitBtn2, btnDel, btndr, btndc, btndb})
         b->setEnabled(!on);
     N1->setEnabled(!on);
     N2->setEnabled(!on);
+    // A run writes the list's rows itself: nothing typed into them meanwhile.
+    cxGridDBTableView1->setEditable(!on);
+    btnStop->setEnabled(on && stoppable);
+    stopRequested_ = false;
 }
 
 void TfrmOperation2::progress(int position, int maximum)
@@ -243,15 +254,20 @@ void TfrmOperation2::BitBtn2Click()
 {
     if (busy_ || !loaded_)
         return;
-    setBusy(true);
+    setBusy(true, true);
     Memo1->clear();
     BatchRun run;
     run.progress = [this](int p, int m) { progress(p, m); };
     run.memo = [this](const QString& l) { addLine(l); };
+    run.stopRequested = [this] { return stopRequested_; };
     try {
         const BatchRunResult r = run.Run(*cdsStat);
         setBusy(false);
-        tv::ui::Dialogs::plain(QStringLiteral("处理完毕！"));
+        if (r.stopped)
+            tv::ui::Dialogs::plain(
+                QStringLiteral("处理已停止！生成%1户，失败%2户，未处理%3户").arg(r.done).arg(r.failed).arg(r.notReached));
+        else
+            tv::ui::Dialogs::plain(QStringLiteral("处理完毕！"));
         SaveBatchMessages(errorFile(), r.messages);
     } catch (const std::exception& e) {
         setBusy(false);
@@ -311,8 +327,18 @@ void TfrmOperation2::btndbClick()
         tv::core::Info(QStringLiteral("没有要处理的数据，请先点[查询抄表数据]按钮！"));
         return;
     }
-    setBusy(true);
+    setBusy(true, true);
     reading_->Start(MeterComPort);
+}
+
+void TfrmOperation2::btnStopClick()
+{
+    if (!busy_ || !btnStop->isEnabled())
+        return;
+    btnStop->setEnabled(false); // once is enough; the run ends at the next house
+    stopRequested_ = true;
+    if (reading_->running())
+        reading_->RequestStop();
 }
 
 void RegisterBatchSettlementForm()

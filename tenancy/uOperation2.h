@@ -3,7 +3,8 @@
 // with their previous readings, filled by hand, from a reading sheet (.xlsx)
 // or by reading the smart meters; 审核并计算费用 makes one bill per row. The
 // work is BatchSettlement; this form maps its controls to it and keeps the
-// operator from starting a second loop while one runs.
+// operator from starting a second loop while one runs. During the two long
+// runs the grid is read-only and 停止 ends the run between houses.
 #include <QDialog>
 #include <functional>
 
@@ -39,6 +40,7 @@ public:
     QPushButton* btndr = nullptr;      // 导出抄表单
     QPushButton* btndc = nullptr;      // 导入抄表单
     QPushButton* btndb = nullptr;      // 远程抄电表
+    QPushButton* btnStop = nullptr;    // 停止 (only while a run goes)
     tv::widgets::GridView* cxGridDBTableView1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* N1 = nullptr;             // 单个删除
@@ -58,6 +60,7 @@ public:
     void btndrClick();
     void btndcClick();
     void btndbClick();
+    void btnStopClick();
 
     QString Month() const;
     bool Busy() const { return busy_; }
@@ -67,13 +70,15 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void setBusy(bool on);
+    // `stoppable`: a long run that 停止 may end.
+    void setBusy(bool on, bool stoppable = false);
     void progress(int position, int maximum);
     void addLine(const QString& line);
 
     RemoteMeterReading* reading_ = nullptr;
     bool loaded_ = false;
     bool busy_ = false;
+    bool stopRequested_ = false;
     bool shown_ = false;
 };
 

@@ -198,7 +198,7 @@ TEST_F(BatchTest, RunMakesOneBillPerRowAndListsTheRest)
     EXPECT_EQ(r.done, 2);
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(shown, r.messages);
-    EXPECT_EQ(r.messages, (QStringList{"第1条数据：B#603没抄表月份或抄表月份格式错误，处理失败", "共3条数据：生成2户，失败1户"}));
+    EXPECT_EQ(r.messages, (QStringList{"第1条数据：B#603没抄表月份或抄表月份格式错误，处理失败", "共3条数据：生成2户，失败1户，未处理0户"}));
 
     const QList<QStringList> rows = server.rows(QStringLiteral(
         "select fw_code,cb_month,convert(char(10),cb_update,120),convert(char(10),cb_thisdate,120),jfdate1,"
@@ -432,7 +432,7 @@ TEST_F(RemoteReadingTest, ThreeMetersOneSilentOneLate)
     EXPECT_EQ(field("ls"), 100); // water untouched
     EXPECT_TRUE(memo.contains(QStringLiteral("房号:B#603读表失败：电表异常")));
     EXPECT_TRUE(memo.contains(QStringLiteral("房号:B#602读表失败：电表异常")));
-    EXPECT_EQ(memo.last(), QStringLiteral("B#600无表号。"));
+    EXPECT_EQ(memo.mid(memo.size() - 2), (QStringList{"B#600无表号。", "共4条数据：读取1户，失败3户，未读取0户"}));
     EXPECT_EQ(sim.requests().size(), 3);
 }
 
@@ -473,7 +473,7 @@ TEST_F(RemoteReadingTest, WithoutAPortEveryRowFailsAndTheReadingEnds)
     reading.Start(QString());
     EXPECT_TRUE(done);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("智能电表端口没设置，请到[基础设置]功能设置！"));
-    EXPECT_EQ(memo, (QStringList{"B#602无表号。", "房号:B#601读表失败：通讯组件未创建"}));
+    EXPECT_EQ(memo, (QStringList{"B#602无表号。", "房号:B#601读表失败：通讯组件未创建", "共2条数据：读取0户，失败2户，未读取0户"}));
 }
 
 } // namespace

@@ -252,8 +252,8 @@ TEST_F(MeterForms, BatchFormRebuildsRunsAndKeepsItsMessages)
     EXPECT_EQ(server.value(QStringLiteral("select fw_code from cb")), QStringLiteral("B#602"));
     EXPECT_EQ(f.ProgressBar1->value(), 1);
     EXPECT_EQ(LoadBatchMessages(ProgramDir + QStringLiteral("cb_error.txt")),
-              QStringList{QStringLiteral("共1条数据：生成1户，失败0户")});
-    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("共1条数据：生成1户，失败0户"));
+              QStringList{QStringLiteral("共1条数据：生成1户，失败0户，未处理0户")});
+    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("共1条数据：生成1户，失败0户，未处理0户"));
 }
 
 } // namespace
