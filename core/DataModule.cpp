@@ -3,7 +3,6 @@
 
 #include "CoreUi.h"
 #include "FormRegistry.h"
-#include "uMain.h"
 
 #include "classlib/csAllClass.h"
 #include "classlib/csFileBase.h"
@@ -463,25 +462,26 @@ void OperatorLogin(const QString& Code, const QString& Password, const QString& 
     opr->First();
     auto right = [opr](const char* column) { return opr->FieldByName(QString::fromLatin1(column)).AsBoolean(); };
 
-    if (frmMain)
-        frmMain->ToolButton6->setVisible(right("isby2"));
+    const tv::core::MainWindowHooks* main = tv::core::MainWindow();
+    if (main)
+        main->showToolButton(QStringLiteral("ToolButton6"), right("isby2"));
     CanViewJournal = right("isby7");
-    if (frmMain)
-        frmMain->ToolButton2->setVisible(CanViewJournal);
+    if (main)
+        main->showToolButton(QStringLiteral("ToolButton2"), CanViewJournal);
     CanCorrectCharges = right("isby21");
-    if (frmMain)
-        frmMain->ToolButton8->setVisible(CanCorrectCharges);
+    if (main)
+        main->showToolButton(QStringLiteral("ToolButton8"), CanCorrectCharges);
     CanAudit = right("expand25");
 
     QWidget* page = nullptr;
-    if (frmMain) {
-        if (!frmMain->HomePage) {
+    if (main) {
+        if (!main->homePage()) {
             const auto& hooks = tv::core::HomePage();
             if (hooks.create)
-                if (QWidget* created = hooks.create(frmMain))
-                    frmMain->AddHomePage(created);
+                if (QWidget* created = hooks.create(main->window))
+                    main->addHomePage(created);
         }
-        page = frmMain->HomePage.data();
+        page = main->homePage();
     }
     setChildEnabled(page, "RzBitBtn17", right("isby23"));
     setChildEnabled(page, "RzBitBtn8", right("isby24"));
@@ -497,11 +497,11 @@ void OperatorLogin(const QString& Code, const QString& Password, const QString& 
 
     // The shortcuts and the other ways into these functions follow the same
     // rights as their buttons.
-    if (frmMain) {
-        frmMain->act_client_fw->setEnabled(right("isby24"));
-        frmMain->act_client_into->setEnabled(CanCorrectCharges);
-        frmMain->act_sf_cb->setEnabled(right("isby26"));
-        frmMain->act_plcb->setEnabled(right("isby26"));
-        frmMain->act_sf->setEnabled(CanCollectRent);
+    if (main) {
+        main->enableAction(QStringLiteral("act_client_fw"), right("isby24"));
+        main->enableAction(QStringLiteral("act_client_into"), CanCorrectCharges);
+        main->enableAction(QStringLiteral("act_sf_cb"), right("isby26"));
+        main->enableAction(QStringLiteral("act_plcb"), right("isby26"));
+        main->enableAction(QStringLiteral("act_sf"), CanCollectRent);
     }
 }

@@ -23,6 +23,11 @@ HomePageHooks& homePage()
     static HomePageHooks hooks;
     return hooks;
 }
+const MainWindowHooks*& mainWindow()
+{
+    static const MainWindowHooks* hooks = nullptr;
+    return hooks;
+}
 RegionLoader& regionLoader()
 {
     static RegionLoader loader;
@@ -97,6 +102,16 @@ void SetHomePageHooks(HomePageHooks hooks)
 const HomePageHooks& HomePage()
 {
     return homePage();
+}
+
+void SetMainWindow(const MainWindowHooks* hooks)
+{
+    mainWindow() = hooks;
+}
+
+const MainWindowHooks* MainWindow()
+{
+    return mainWindow();
 }
 
 void ClearFormRegistry()

@@ -42,6 +42,25 @@ struct HomePageHooks {
 void SetHomePageHooks(HomePageHooks hooks);
 const HomePageHooks& HomePage();
 
+// What the login and the dispatcher set on the main window. The main window
+// hands these over when it is created and takes them back when it goes, so the
+// core below it never reaches up into the window; without one (tests of the
+// data layer) there is nothing to set.
+struct MainWindowHooks {
+    TfrmMain* window = nullptr;                                      // handed to the home page's creation
+    std::function<void(int panel, const QString& text)> setPanelText; // status bar panels 0..3
+    std::function<void(const QString& text)> setNotice;              // the notice line
+    std::function<void(const QString& name, bool visible)> showToolButton;
+    std::function<void(const QString& name, bool enabled)> enableAction;
+    std::function<QWidget*()> homePage;                              // null until the login created it
+    std::function<void(QWidget* page)> addHomePage;                  // maximised in the MDI area
+    std::function<void()> raiseHomePage;
+    std::function<void()> closeAll;                                  // every MDI child, then the window
+};
+void SetMainWindow(const MainWindowHooks* hooks);
+// The main window's hooks, or null when there is no main window.
+const MainWindowHooks* MainWindow();
+
 // Loads the region table after the login (the ID-number services).
 using RegionLoader = std::function<void(const QString& path)>;
 void SetRegionCodeLoader(RegionLoader loader);

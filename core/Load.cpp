@@ -4,7 +4,6 @@
 #include "DataModule.h"
 #include "FormRegistry.h"
 #include "Session.h"
-#include "uMain.h"
 
 #include "classlib/csAllClass.h"
 #include "classlib/csFileBase.h"
@@ -224,12 +223,12 @@ void TLoadForm::FormCloseQuery(bool& CanClose)
     }
     OperatorCode = QStringLiteral("system");
 
-    if (frmMain) {
-        frmMain->SetPanelText(0, QStringLiteral("当前窗体：主窗体"));
-        frmMain->SetPanelText(1, QStringLiteral("操作员：") + OperatorCode);
-        frmMain->SetPanelText(2, QStringLiteral("登录日期：")
-                                     + tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        frmMain->SetPanelText(3, QStringLiteral("登录帐套：") + ZtName);
+    if (const tv::core::MainWindowHooks* main = tv::core::MainWindow()) {
+        main->setPanelText(0, QStringLiteral("当前窗体：主窗体"));
+        main->setPanelText(1, QStringLiteral("操作员：") + OperatorCode);
+        main->setPanelText(2, QStringLiteral("登录日期：")
+                                  + tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        main->setPanelText(3, QStringLiteral("登录帐套：") + ZtName);
     }
     CanClose = true;
 
@@ -237,7 +236,7 @@ void TLoadForm::FormCloseQuery(bool& CanClose)
         const auto& hooks = tv::core::HomePage();
         // Without an operator row the page does not exist yet: the first refresh creates it.
         if (hooks.refreshCounts)
-            hooks.refreshCounts(frmMain ? frmMain->HomePage.data() : nullptr);
+            hooks.refreshCounts(tv::core::MainWindow() ? tv::core::MainWindow()->homePage() : nullptr);
         DashboardLoaded = true;
     }
 
@@ -250,8 +249,8 @@ void TLoadForm::FormCloseQuery(bool& CanClose)
             return;
         }
         const QString notice = DM->CallAccount(QStringLiteral("Fmemo"), {LoginPhone, QString()}).toText();
-        if (frmMain)
-            frmMain->p_xt->setText(notice);
+        if (const tv::core::MainWindowHooks* main = tv::core::MainWindow())
+            main->setNotice(notice);
     } catch (const std::exception&) {
         tv::core::Info(QStringLiteral("网络不通，请检查网络！"));
         LoginCancelled = true;

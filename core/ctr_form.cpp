@@ -4,11 +4,8 @@
 #include "FormRegistry.h"
 #include "Session.h"
 #include "cs_Namechange.h"
-#include "uMain.h"
 
 #include <QAction>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 namespace {
 const QString kNoFunction = QStringLiteral("没有该功能，请于供应商联系！");
@@ -20,9 +17,9 @@ Tclass_ctr_form* CtrForm()
     return instance;
 }
 
-void Tclass_ctr_form::BindMainActions(TfrmMain* main)
+void Tclass_ctr_form::BindMainActions(const std::vector<QAction*>& actions)
 {
-    for (QAction* a : main->ActionList)
+    for (QAction* a : actions)
         connect(a, &QAction::triggered, this, [this, a] { ActionExecute(a); });
 }
 
@@ -45,25 +42,19 @@ void Tclass_ctr_form::ActionExecute(QAction* sender)
 
     FunctionTitle.clear();
     GetNameChange()->ActionCaption(name, FunctionTitle);
-    if (frmMain)
-        frmMain->SetPanelText(0, QStringLiteral("当前窗体：") + FunctionTitle);
+    const tv::core::MainWindowHooks* main = tv::core::MainWindow();
+    if (main)
+        main->setPanelText(0, QStringLiteral("当前窗体：") + FunctionTitle);
 
     switch (FunctionCode) {
     case 41:
-        CloseAllWindows();
+        if (main)
+            main->closeAll();
         break;
     case 68:
         // Only a home page the login created is brought up.
-        if (frmMain && frmMain->HomePage) {
-            QWidget* page = frmMain->HomePage.data();
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(page->parentWidget())) {
-                sub->showMaximized();
-                frmMain->MDIClient->setActiveSubWindow(sub);
-            } else {
-                page->show();
-                page->raise();
-            }
-        }
+        if (main)
+            main->raiseHomePage();
         break;
     default:
         // The basic settings keep their own caption.

@@ -215,21 +215,42 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
 
     setWindowState(Qt::WindowMaximized);
-    if (!frmMain)
+    if (!frmMain) {
         frmMain = this;
+        hooks_ = std::make_unique<tv::core::MainWindowHooks>();
+        auto& h = *hooks_;
+        h.window = this;
+        h.setPanelText = [this](int panel, const QString& text) { SetPanelText(panel, text); };
+        h.setNotice = [this](const QString& text) { p_xt->setText(text); };
+        h.showToolButton = [this](const QString& name, bool visible) {
+            if (auto* b = ToolBar1->findChild<QToolButton*>(name, Qt::FindDirectChildrenOnly))
+                b->setVisible(visible);
+        };
+        h.enableAction = [this](const QString& name, bool enabled) {
+            if (QAction* a = ActionByName(name))
+                a->setEnabled(enabled);
+        };
+        h.homePage = [this] { return HomePage.data(); };
+        h.addHomePage = [this](QWidget* page) { AddHomePage(page); };
+        h.raiseHomePage = [this] { RaiseHomePage(); };
+        h.closeAll = [] { CloseAllWindows(); };
+        tv::core::SetMainWindow(hooks_.get());
+    }
     FormCreate();
 }
 
 TfrmMain::~TfrmMain()
 {
     FormDestroy();
-    if (frmMain == this)
+    if (frmMain == this) {
+        tv::core::SetMainWindow(nullptr);
         frmMain = nullptr;
+    }
 }
 
 void TfrmMain::FormCreate()
 {
-    CtrForm()->BindMainActions(this);
+    CtrForm()->BindMainActions(ActionList);
 }
 
 QAction* TfrmMain::ActionByName(const QString& name) const
@@ -263,6 +284,20 @@ QWidget* TfrmMain::AddHomePage(QWidget* page)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->showMaximized();
     return page;
+}
+
+void TfrmMain::RaiseHomePage()
+{
+    if (!HomePage)
+        return;
+    QWidget* page = HomePage.data();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(page->parentWidget())) {
+        sub->showMaximized();
+        MDIClient->setActiveSubWindow(sub);
+    } else {
+        page->show();
+        page->raise();
+    }
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -16,6 +17,10 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+
+namespace tv::core {
+struct MainWindowHooks;
+}
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -98,6 +103,8 @@ public:
     QPointer<QWidget> HomePage;
     // Shows the home page as a maximised child window of the MDI area.
     QWidget* AddHomePage(QWidget* page);
+    // Brings the home page up again (function 68); only one the login created.
+    void RaiseHomePage();
 
     // Login, region codes and the home page; run once at the first showing.
     void FormShow();
@@ -126,6 +133,7 @@ private:
     void OpenNamedForm(const QString& className);
     bool shown_ = false;
     bool reconnecting_ = false;
+    std::unique_ptr<tv::core::MainWindowHooks> hooks_;
 };
 
 extern TfrmMain* frmMain;
