@@ -1,5 +1,7 @@
 #include "records/DataTidy.h"
 
+#include "tenancy/RowValues.h"
+
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
@@ -9,6 +11,12 @@
 #include <QHash>
 #include <QSet>
 #include <memory>
+
+using tv::tenancy::row::date;
+using tv::tenancy::row::flag;
+using tv::tenancy::row::num;
+using tv::tenancy::row::text;
+using tv::tenancy::row::trimmed;
 
 using tv::data::ClientDataSet;
 
@@ -30,39 +38,9 @@ std::unique_ptr<ClientDataSet> read(const QString& sql)
     return ds;
 }
 
-QString s(ClientDataSet& d, const char* name)
-{
-    auto* f = d.FindField(QLatin1String(name));
-    return f ? f->AsString().trimmed() : QString();
-}
+qint64 n(ClientDataSet& d, const char* name) { return qint64(num(d, name)); }
 
-qint64 n(ClientDataSet& d, const char* name)
-{
-    const QString t = s(d, name);
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? qint64(v) : 0;
-}
-
-// A flag column (text "true"/"false" or a number) as 0 or 1.
-qint64 flag(ClientDataSet& d, const char* name)
-{
-    auto* f = d.FindField(QLatin1String(name));
-    return f && f->AsBoolean() ? 1 : 0;
-}
-
-QString day(ClientDataSet& d, const char* name)
-{
-    auto* f = d.FindField(QLatin1String(name));
-    return f ? f->AsDateTime().date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-// The value as read, untrimmed: what a guard compares with.
-QString raw(ClientDataSet& d, const char* name)
-{
-    auto* f = d.FindField(QLatin1String(name));
-    return f ? f->AsString() : QString();
-}
+QString day(ClientDataSet& d, const char* name) { return date(d, name).toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString idWhere(qint64 id, const QString& clause)
 {
@@ -132,7 +110,7 @@ TidyPlan PlanRentedFlags(const QString& clause, const TidyProgress& progress)
             return;
         // Still flagged as read, and its tenancy still as read: a check-out
         // or check-in meanwhile leaves the house alone.
-        plan.changes.push_back({s(r, "code") + (want ? QStringLiteral("：已出租") : QStringLiteral("：空置")),
+        plan.changes.push_back({trimmed(r, "code") + (want ? QStringLiteral("：已出租") : QStringLiteral("：空置")),
                                 QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=") + SqlInteger(qint64(want))
                                     + QStringLiteral(" where flag=4 and id=") + SqlInteger(id) + clause
                                     + seenFlag("expand10", !want)
@@ -155,23 +133,23 @@ TidyPlan PlanTenantNames(const QString& clause, const TidyProgress& progress)
     QHash<qint64, Client> clients;
     auto c = read(QStringLiteral("select id,name,expand4 from fw_data_xzl_my..baseinfo where flag=2") + clause);
     for (c->First(); !c->Eof(); c->Next())
-        clients.insert(n(*c, "id"), {s(*c, "name"), s(*c, "expand4"), raw(*c, "name"), raw(*c, "expand4")});
+        clients.insert(n(*c, "id"), {trimmed(*c, "name"), trimmed(*c, "expand4"), text(*c, "name"), text(*c, "expand4")});
     auto t = read(QStringLiteral("select id,fw_code,kh_id,zkhname,lxdh from fw_data_xzl_my..client_into where istrue=1") + clause);
     each(*t, progress, [&](ClientDataSet& r) {
         const qint64 kh = n(r, "kh_id");
         const auto it = clients.constFind(kh);
         if (it == clients.constEnd()) {
-            plan.notes << s(r, "fw_code") + QStringLiteral(" ") + s(r, "zkhname") + QStringLiteral("：客户资料已不存在，请重新登记客户");
+            plan.notes << trimmed(r, "fw_code") + QStringLiteral(" ") + trimmed(r, "zkhname") + QStringLiteral("：客户资料已不存在，请重新登记客户");
             return;
         }
         const Client& want = *it;
-        if (s(r, "zkhname") == want.name && s(r, "lxdh") == want.phone)
+        if (trimmed(r, "zkhname") == want.name && trimmed(r, "lxdh") == want.phone)
             return;
-        plan.changes.push_back({s(r, "fw_code") + QStringLiteral("：") + want.name,
+        plan.changes.push_back({trimmed(r, "fw_code") + QStringLiteral("：") + want.name,
                                 QStringLiteral("update fw_data_xzl_my..client_into set zkhname=") + SqlText(want.name)
                                     + QStringLiteral(",lxdh=") + SqlText(want.phone) + idWhere(n(r, "id"), clause)
                                     + QStringLiteral(" and istrue=1") + seenInteger("kh_id", kh)
-                                    + seenText("zkhname", raw(r, "zkhname")) + seenText("lxdh", raw(r, "lxdh"))
+                                    + seenText("zkhname", text(r, "zkhname")) + seenText("lxdh", text(r, "lxdh"))
                                     + exists(QStringLiteral("baseinfo"),
                                              QStringLiteral("flag=2 and id=") + SqlInteger(kh)
                                                  + seenText("name", want.rawName) + seenText("expand4", want.rawPhone),
@@ -193,12 +171,12 @@ TidyPlan PlanHouseCodes(const QString& clause, const TidyProgress& progress)
     auto h = read(QStringLiteral("select id,code,bm_id,dxze,expand30 from fw_data_xzl_my..baseinfo where flag=4") + clause);
     for (h->First(); !h->Eof(); h->Next()) {
         const qint64 id = n(*h, "id");
-        if (s(*h, "bm_id").isEmpty())
-            plan.changes.push_back({s(*h, "code") + QStringLiteral("：顺序号0"),
+        if (trimmed(*h, "bm_id").isEmpty())
+            plan.changes.push_back({trimmed(*h, "code") + QStringLiteral("：顺序号0"),
                                     QStringLiteral("update fw_data_xzl_my..baseinfo set bm_id=0 where flag=4") + QStringLiteral(" and id=")
                                         + SqlInteger(id) + clause + QStringLiteral(" and bm_id is null")});
-        houses.insert(id, {QString::number(n(*h, "bm_id")), s(*h, "code"), s(*h, "dxze"), s(*h, "expand30"),
-                           raw(*h, "code"), raw(*h, "dxze"), raw(*h, "expand30")});
+        houses.insert(id, {QString::number(n(*h, "bm_id")), trimmed(*h, "code"), trimmed(*h, "dxze"), trimmed(*h, "expand30"),
+                           text(*h, "code"), text(*h, "dxze"), text(*h, "expand30")});
     }
     const struct {
         const char* table;
@@ -212,8 +190,8 @@ TidyPlan PlanHouseCodes(const QString& clause, const TidyProgress& progress)
             if (it == houses.constEnd())
                 return;
             const House& w = *it;
-            if (QString::number(n(r, "bm_id")) == w.bm && s(r, "fw_code") == w.code && s(r, "fwcode") == w.dxze
-                && s(r, "glc") == w.label)
+            if (QString::number(n(r, "bm_id")) == w.bm && trimmed(r, "fw_code") == w.code && trimmed(r, "fwcode") == w.dxze
+                && trimmed(r, "glc") == w.label)
                 return;
             plan.changes.push_back({w.code + QStringLiteral("：") + QLatin1String(set.table),
                                     QStringLiteral("update fw_data_xzl_my..") + QLatin1String(set.table) + QStringLiteral(" set bm_id=")
@@ -221,8 +199,8 @@ TidyPlan PlanHouseCodes(const QString& clause, const TidyProgress& progress)
                                         + QStringLiteral(",fwcode=") + SqlText(w.dxze) + QStringLiteral(",glc=")
                                         + SqlText(w.label) + idWhere(n(r, "id"), clause) + QStringLiteral(" and ")
                                         + QLatin1String(set.where) + seenInteger("fw_id", n(r, "fw_id"))
-                                        + seenInteger("bm_id", n(r, "bm_id")) + seenText("fw_code", raw(r, "fw_code"))
-                                        + seenText("fwcode", raw(r, "fwcode")) + seenText("glc", raw(r, "glc"))
+                                        + seenInteger("bm_id", n(r, "bm_id")) + seenText("fw_code", text(r, "fw_code"))
+                                        + seenText("fwcode", text(r, "fwcode")) + seenText("glc", text(r, "glc"))
                                         + exists(QStringLiteral("baseinfo"),
                                                  QStringLiteral("flag=4 and id=") + SqlInteger(n(r, "fw_id"))
                                                      + seenInteger("bm_id", w.bm.toLongLong()) + seenText("code", w.rawCode)
@@ -247,7 +225,7 @@ TidyPlan PlanClients(const QString& clause, const TidyProgress& progress)
     auto t = read(QStringLiteral("select id,kh_id,istrue,fw_code,startdate from fw_data_xzl_my..client_into where isnull(kh_id,0)<>0")
                   + clause);
     for (t->First(); !t->Eof(); t->Next()) {
-        Tenancy c{n(*t, "id"), flag(*t, "istrue") != 0, s(*t, "fw_code"), day(*t, "startdate"), raw(*t, "fw_code")};
+        Tenancy c{n(*t, "id"), flag(*t, "istrue") != 0, trimmed(*t, "fw_code"), day(*t, "startdate"), text(*t, "fw_code")};
         Tenancy& best = byClient[n(*t, "kh_id")];
         if (best.id == 0 || (c.current && !best.current) || (c.current == best.current && c.id > best.id))
             best = c;
@@ -257,7 +235,7 @@ TidyPlan PlanClients(const QString& clause, const TidyProgress& progress)
         const qint64 id = n(r, "id");
         if (n(r, "expand8") == 0) {
             if (flag(r, "istrue") != 0)
-                plan.changes.push_back({s(r, "name") + QStringLiteral("：无效"),
+                plan.changes.push_back({trimmed(r, "name") + QStringLiteral("：无效"),
                                         QStringLiteral("update fw_data_xzl_my..baseinfo set istrue=0 where flag=2 and id=")
                                             + SqlInteger(id) + clause + seenInteger("expand8", 0) + seenFlag("istrue", true)});
             return;
@@ -265,14 +243,14 @@ TidyPlan PlanClients(const QString& clause, const TidyProgress& progress)
         if (flag(r, "istrue") == 0 || !byClient.contains(id))
             return;
         const Tenancy& w = byClient[id];
-        if (s(r, "js_man") == w.room && day(r, "zjyxq") == w.start)
+        if (trimmed(r, "js_man") == w.room && day(r, "zjyxq") == w.start)
             return;
-        plan.changes.push_back({s(r, "name") + QStringLiteral("：") + w.room + QStringLiteral(" ") + w.start,
+        plan.changes.push_back({trimmed(r, "name") + QStringLiteral("：") + w.room + QStringLiteral(" ") + w.start,
                                 QStringLiteral("update fw_data_xzl_my..baseinfo set js_man=") + SqlText(w.room)
                                     + QStringLiteral(",zjyxq=") + (w.start.isEmpty() ? QStringLiteral("null") : SqlText(w.start))
                                     + QStringLiteral(" where flag=2 and id=") + SqlInteger(id) + clause
                                     + seenInteger("expand8", n(r, "expand8")) + seenFlag("istrue", true)
-                                    + seenText("js_man", raw(r, "js_man")) + seenText("convert(char(10),zjyxq,120)", day(r, "zjyxq"))
+                                    + seenText("js_man", text(r, "js_man")) + seenText("convert(char(10),zjyxq,120)", day(r, "zjyxq"))
                                     + exists(QStringLiteral("client_into"),
                                              QStringLiteral("id=") + SqlInteger(w.id) + seenInteger("kh_id", id)
                                                  + seenFlag("istrue", w.current) + seenText("fw_code", w.rawRoom)
@@ -298,28 +276,28 @@ TidyPlan PlanContracts(const QString& clause, const TidyProgress& progress)
     auto t = read(QStringLiteral("select id,istrue,fw_id,fw_code,zkhname,hth from fw_data_xzl_my..client_into where 1=1") + clause
                   + QStringLiteral(" order by bm_id"));
     for (t->First(); !t->Eof(); t->Next()) {
-        QString hth = s(*t, "hth");
+        QString hth = trimmed(*t, "hth");
         if (hth.isEmpty() || hth == QLatin1String("0")) {
-            hth = s(*t, "id");
-            plan.changes.push_back({s(*t, "fw_code") + QStringLiteral("：合同号") + hth,
+            hth = trimmed(*t, "id");
+            plan.changes.push_back({trimmed(*t, "fw_code") + QStringLiteral("：合同号") + hth,
                                     QStringLiteral("update fw_data_xzl_my..client_into set hth=id") + idWhere(n(*t, "id"), clause)
                                         + seenInteger("hth", 0)});
         }
         if (flag(*t, "istrue") != 0) {
-            roomOfHouse.insert(n(*t, "fw_id"), {s(*t, "fw_code"), raw(*t, "fw_code")});
-            current.push_back({n(*t, "id"), s(*t, "fw_code"), s(*t, "zkhname"), hth, raw(*t, "fw_code"), raw(*t, "zkhname")});
+            roomOfHouse.insert(n(*t, "fw_id"), {trimmed(*t, "fw_code"), text(*t, "fw_code")});
+            current.push_back({n(*t, "id"), trimmed(*t, "fw_code"), trimmed(*t, "zkhname"), hth, text(*t, "fw_code"), text(*t, "zkhname")});
         }
     }
     auto c = read(QStringLiteral("select id,name,expand8,zdb from fw_data_xzl_my..baseinfo where flag=2 and istrue=1") + clause);
     for (c->First(); !c->Eof(); c->Next()) {
         const qint64 house = n(*c, "expand8");
         const auto it = roomOfHouse.constFind(house);
-        if (it == roomOfHouse.constEnd() || s(*c, "zdb") == it->first)
+        if (it == roomOfHouse.constEnd() || trimmed(*c, "zdb") == it->first)
             continue;
-        plan.changes.push_back({s(*c, "name") + QStringLiteral("：") + it->first,
+        plan.changes.push_back({trimmed(*c, "name") + QStringLiteral("：") + it->first,
                                 QStringLiteral("update fw_data_xzl_my..baseinfo set zdb=") + SqlText(it->first)
                                     + QStringLiteral(" where flag=2") + QStringLiteral(" and id=") + SqlInteger(n(*c, "id")) + clause
-                                    + seenFlag("istrue", true) + seenInteger("expand8", house) + seenText("zdb", raw(*c, "zdb"))
+                                    + seenFlag("istrue", true) + seenInteger("expand8", house) + seenText("zdb", text(*c, "zdb"))
                                     + exists(QStringLiteral("client_into"),
                                              QStringLiteral("istrue=1 and fw_id=") + SqlInteger(house)
                                                  + seenText("fw_code", it->second),
@@ -338,14 +316,14 @@ TidyPlan PlanContracts(const QString& clause, const TidyProgress& progress)
                              .arg(QLatin1String(set.room), QLatin1String(set.tenant), QLatin1String(set.table))
                          + clause);
         each(*rows, progress, [&](ClientDataSet& r) {
-            const auto it = contractOf.constFind(s(r, set.room) + QChar(1) + s(r, set.tenant));
-            if (it == contractOf.constEnd() || s(r, "hth") == (*it)->hth)
+            const auto it = contractOf.constFind(trimmed(r, set.room) + QChar(1) + trimmed(r, set.tenant));
+            if (it == contractOf.constEnd() || trimmed(r, "hth") == (*it)->hth)
                 return;
             const Current& k = **it;
-            plan.changes.push_back({s(r, set.room) + QStringLiteral("：") + QLatin1String(set.table) + QStringLiteral(" 合同号") + k.hth,
+            plan.changes.push_back({trimmed(r, set.room) + QStringLiteral("：") + QLatin1String(set.table) + QStringLiteral(" 合同号") + k.hth,
                                     QStringLiteral("update fw_data_xzl_my..") + QLatin1String(set.table) + QStringLiteral(" set hth=")
-                                        + SqlText(k.hth) + idWhere(n(r, "id"), clause) + seenText(set.room, raw(r, set.room))
-                                        + seenText(set.tenant, raw(r, set.tenant)) + seenText("hth", raw(r, "hth"))
+                                        + SqlText(k.hth) + idWhere(n(r, "id"), clause) + seenText(set.room, text(r, set.room))
+                                        + seenText(set.tenant, text(r, set.tenant)) + seenText("hth", text(r, "hth"))
                                         + exists(QStringLiteral("client_into"),
                                                  QStringLiteral("istrue=1 and id=") + SqlInteger(k.id)
                                                      + seenText("fw_code", k.rawRoom) + seenText("zkhname", k.rawTenant),
@@ -362,13 +340,13 @@ TidyPlan PlanBuildings(const QString& clause, const TidyProgress& progress)
     QHash<QString, std::pair<QString, QString>> buildingOf;   // room code -> building number (trimmed, as read)
     auto h = read(QStringLiteral("select id,code,expand7,expand30 from fw_data_xzl_my..baseinfo where flag=4") + clause);
     for (h->First(); !h->Eof(); h->Next()) {
-        const QString b = s(*h, "expand7");
-        buildingOf.insert(s(*h, "code"), {b, raw(*h, "expand7")});
-        if (s(*h, "expand30") != b)
-            plan.changes.push_back({s(*h, "code") + QStringLiteral("：") + b,
+        const QString b = trimmed(*h, "expand7");
+        buildingOf.insert(trimmed(*h, "code"), {b, text(*h, "expand7")});
+        if (trimmed(*h, "expand30") != b)
+            plan.changes.push_back({trimmed(*h, "code") + QStringLiteral("：") + b,
                                     QStringLiteral("update fw_data_xzl_my..baseinfo set expand30=") + SqlText(b)
                                         + QStringLiteral(" where flag=4 and id=") + SqlInteger(n(*h, "id")) + clause
-                                        + seenText("expand30", raw(*h, "expand30")) + seenText("expand7", raw(*h, "expand7"))});
+                                        + seenText("expand30", text(*h, "expand30")) + seenText("expand7", text(*h, "expand7"))});
     }
     const struct {
         const char* table;
@@ -384,17 +362,17 @@ TidyPlan PlanBuildings(const QString& clause, const TidyProgress& progress)
                                   QLatin1String(set.where))
                          + clause);
         each(*rows, progress, [&](ClientDataSet& r) {
-            const auto it = buildingOf.constFind(s(r, set.room));
-            if (it == buildingOf.constEnd() || s(r, set.label) == it->first)
+            const auto it = buildingOf.constFind(trimmed(r, set.room));
+            if (it == buildingOf.constEnd() || trimmed(r, set.label) == it->first)
                 return;
-            plan.changes.push_back({s(r, set.room) + QStringLiteral("：") + QLatin1String(set.table) + QStringLiteral(" ") + it->first,
+            plan.changes.push_back({trimmed(r, set.room) + QStringLiteral("：") + QLatin1String(set.table) + QStringLiteral(" ") + it->first,
                                     QStringLiteral("update fw_data_xzl_my..") + QLatin1String(set.table) + QStringLiteral(" set ")
                                         + QLatin1String(set.label) + QStringLiteral("=") + SqlText(it->first)
                                         + QStringLiteral(" where ") + QLatin1String(set.where) + QStringLiteral(" and id=")
-                                        + SqlInteger(n(r, "id")) + clause + seenText(set.room, raw(r, set.room))
-                                        + seenText(set.label, raw(r, set.label))
+                                        + SqlInteger(n(r, "id")) + clause + seenText(set.room, text(r, set.room))
+                                        + seenText(set.label, text(r, set.label))
                                         + exists(QStringLiteral("baseinfo"),
-                                                 QStringLiteral("flag=4") + seenText("code", raw(r, set.room))
+                                                 QStringLiteral("flag=4") + seenText("code", text(r, set.room))
                                                      + seenText("expand7", it->second),
                                                  clause)});
         });
@@ -415,7 +393,7 @@ TidyPlan PlanSettlementDays(const QString& clause, const TidyProgress& progress)
     QHash<qint64, std::pair<QString, QDate>> paidUntil;
     auto h = read(QStringLiteral("select id,code,zjyxq from fw_data_xzl_my..baseinfo where flag=4") + clause);
     for (h->First(); !h->Eof(); h->Next())
-        paidUntil.insert(n(*h, "id"), {s(*h, "code"), h->FieldByName(QStringLiteral("zjyxq")).AsDateTime().date()});
+        paidUntil.insert(n(*h, "id"), {trimmed(*h, "code"), h->FieldByName(QStringLiteral("zjyxq")).AsDateTime().date()});
     auto t = read(QStringLiteral("select id,fw_id,jfdate from fw_data_xzl_my..client_into where istrue=1") + clause);
     each(*t, progress, [&](ClientDataSet& r) {
         const qint64 house = n(r, "fw_id");

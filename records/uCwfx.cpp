@@ -3,6 +3,7 @@
 #include "records/DataTidy.h"
 
 #include "tenancy/HouseList.h"
+#include "tenancy/RowValues.h"
 
 #include "classlib/csAllClass.h"
 #include "core/CoreUi.h"
@@ -28,21 +29,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using tv::tenancy::row::date;
+using tv::tenancy::row::trimmed;
+
 using tv::data::ClientDataSet;
 
 namespace {
 
-QString t(ClientDataSet& d, const char* name)
-{
-    auto* f = d.FindField(QLatin1String(name));
-    return f ? f->AsString().trimmed() : QString();
-}
-
-QString ymd(ClientDataSet& d, const char* name)
-{
-    auto* f = d.FindField(QLatin1String(name));
-    return f ? f->AsDateTime().date().toString(QStringLiteral("yyyyMMdd")) : QString();
-}
+QString ymd(ClientDataSet& d, const char* name) { return date(d, name).toString(QStringLiteral("yyyyMMdd")); }
 
 bool hasRows(ClientDataSet* d)
 {
@@ -94,7 +88,7 @@ int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgre
     for (bills.First(); !bills.Eof(); bills.Next()) {
         if (progress && (++done % 256 == 0 || done == billCount))
             progress(done, billCount);
-        const QString key = t(bills, "fw_code") + QChar(1) + t(bills, "lxr");
+        const QString key = trimmed(bills, "fw_code") + QChar(1) + trimmed(bills, "lxr");
         if (!lastPaid.contains(key)) {
             lastPaid.insert(key, ymd(bills, "zjyxq"));
             lastPaidIso.insert(key, bills.FieldByName(QStringLiteral("zjyxq")).AsDateTime().date().toString(QStringLiteral("yyyy-MM-dd")));
@@ -105,7 +99,7 @@ int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgre
     OpenSql(QStringLiteral("select fw_id,zkhname from fw_data_xzl_my..client_into where istrue=1") + clause, &tenants);
     QHash<QString, QString> tenantOf;
     for (tenants.First(); !tenants.Eof(); tenants.Next())
-        tenantOf.insert(t(tenants, "fw_id"), t(tenants, "zkhname"));
+        tenantOf.insert(trimmed(tenants, "fw_id"), trimmed(tenants, "zkhname"));
 
     ClientDataSet houses;
     houses.setRemoteServer(DM->socket_data);
@@ -118,14 +112,14 @@ int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgre
     for (houses.First(); !houses.Eof(); houses.Next()) {
         if (progress && (++done % 256 == 0 || done == houseCount))
             progress(done, houseCount);
-        const QString id = SqlInteger(t(houses, "id"));
+        const QString id = SqlInteger(trimmed(houses, "id"));
         const QString until = ymd(houses, "zjyxq");
         if (until == QLatin1String("20000101")) {
             uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set is_sc=1 where flag=4 and id=") + id + clause);
             ++marked;
             continue;
         }
-        const QString key = t(houses, "code") + QChar(1) + tenantOf.value(t(houses, "id"));
+        const QString key = trimmed(houses, "code") + QChar(1) + tenantOf.value(trimmed(houses, "id"));
         const auto it = lastPaid.constFind(key);
         if (it == lastPaid.constEnd() || *it == until)
             continue;
@@ -403,10 +397,10 @@ void TfrmCwfx::btnViewClick()
         return;
     }
     const QDateTime now = tv::system::Clock::now();
-    const QString code = t(*ADOQuery1, "code");
+    const QString code = trimmed(*ADOQuery1, "code");
     QString tenant;
     if (cdsStat1->Active() && cdsStat1->Locate(QStringLiteral("fw_id"), tv::data::Value(ADOQuery1->FieldByName(QStringLiteral("id")).AsInteger())))
-        tenant = t(*cdsStat1, "zkhname");
+        tenant = trimmed(*cdsStat1, "zkhname");
     GetAllClass()->FormBasePart->ShowFormModal(
         [&]() -> QWidget* {
             QWidget* f = factory();
@@ -442,13 +436,13 @@ void TfrmCwfx::btnEdit2Click()
                     + QStringLiteral(" order by expand4"),
                 &buildings);
         for (buildings.First(); !buildings.Eof(); buildings.Next())
-            cbxBuilding->addItem(t(buildings, "expand4"));
+            cbxBuilding->addItem(trimmed(buildings, "expand4"));
     } catch (const std::exception& e) {
         tv::core::Info(QString::fromUtf8(e.what()));
         return;
     }
     ADOQuery2->Edit();
-    cbxBuilding->setCurrentIndex(cbxBuilding->findText(t(*ADOQuery2, "expand7")));
+    cbxBuilding->setCurrentIndex(cbxBuilding->findText(trimmed(*ADOQuery2, "expand7")));
     editing2(true);
 }
 
@@ -490,7 +484,7 @@ void TfrmCwfx::btnDel4Click()
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除?")))
         return;
     try {
-        DeleteBillBehindPaidUntil(ADOQuery4->FieldByName(QStringLiteral("id")).AsInteger(), t(*ADOQuery4, "fw_code"), clause_, account_);
+        DeleteBillBehindPaidUntil(ADOQuery4->FieldByName(QStringLiteral("id")).AsInteger(), trimmed(*ADOQuery4, "fw_code"), clause_, account_);
         CheckBills();
     } catch (const std::exception& e) {
         tv::core::Info(QString::fromUtf8(e.what()));

@@ -1,7 +1,7 @@
 #include "CheckIn.h"
 
 #include "MoneyRound.h"
-#include "Payment.h"
+#include "BillAmounts.h"
 #include "RentPeriods.h"
 #include "RowValues.h"
 #include "TenancyDataSets.h"
@@ -359,30 +359,6 @@ void SaveCheckIn(ClientDataSet* cds)
         save(number);   // a number typed by hand is the operator's own
     else
         SaveWithFreeNumber(4, number, save);
-}
-
-QString SwitchHouseMeter(const QString& houseCode, bool on)
-{
-    try {
-        ClientDataSet* c = DM->cdsPublic1;
-        OpenSql(QStringLiteral("select id,zdb from baseinfo where flag=4 and code=") + SqlText(houseCode) + ZtAndClause, c);
-        c->First();
-        const QString meterNo = c->IsEmpty() ? QString() : text(*c, "zdb").trimmed();
-        // Without a meter port set up there are no meters to switch: nothing to tell.
-        if (meterNo.isEmpty() || MeterComPort.trimmed().isEmpty())
-            return {};
-        // The save stands; the operator is told so, and why the meter was not switched.
-        const QString failed = on ? QStringLiteral("入住登记已保存，但电表通电失败：")
-                                  : QStringLiteral("退房已保存，但电表停电失败：");
-        QString error;
-        if (!MeterLine() && !OpenMeterPort(MeterComPort, 1200, error))
-            return failed + (error.isEmpty() ? QStringLiteral("打开智能电表端口失败！") : error);
-        if (!(on ? MeterPowerOn(meterNo, error) : MeterPowerOff(meterNo, error)))
-            return failed + error;
-    } catch (...) {
-        // The check-in or check-out stands whatever the meter does.
-    }
-    return {};
 }
 
 QString SwitchMeterOnAfterCheckIn(const QString& houseCode) { return SwitchHouseMeter(houseCode, true); }

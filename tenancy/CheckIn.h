@@ -16,6 +16,8 @@
 // start month (settlement day Y not "0", start day X <= Y) is paid until Y of
 // that month (shifted by the period's months less one), so the first bill,
 // made in the month of the paid-until date, starts the day after it.
+#include "tenancy/zdb.h"
+
 #include <QDate>
 #include <QString>
 #include <array>
@@ -115,8 +117,6 @@ extern const QString kClientGone;
 // meter or no port; else the text to show, saying that the check-in was saved
 // and why the meter was not switched. The meter's answer is not awaited.
 QString SwitchMeterOnAfterCheckIn(const QString& houseCode);
-// The same, on or off, for the check-in and the check-out.
-QString SwitchHouseMeter(const QString& houseCode, bool on);
 
 // --- 客户入住纠正: correcting and deleting a check-in ------------------------------
 

@@ -1,10 +1,10 @@
 #include "CheckOut.h"
 
-#include "CheckIn.h"
 #include "MoneyRound.h"
 #include "RowValues.h"
 #include "TenancyDataSets.h"
 #include "TenancyDates.h"
+#include "zdb.h"
 
 #include "classlib/csAllClass.h"
 #include "core/DataModule.h"

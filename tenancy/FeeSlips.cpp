@@ -1,5 +1,7 @@
 #include "tenancy/FeeSlips.h"
 
+#include "tenancy/RowValues.h"
+
 #include "classlib/csAllClass.h"
 #include "core/DataModule.h"
 #include "core/DataModule_DocNo.h"
@@ -10,26 +12,13 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 
+using tv::tenancy::row::put;
+using tv::tenancy::row::real;
+using tv::tenancy::row::trimmed;
+
 using tv::data::ClientDataSet;
 
 namespace {
-
-double num(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f && !f->IsNull() ? f->AsFloat() : 0.0;
-}
-
-QString text(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsString().trimmed() : QString();
-}
-
-void put(ClientDataSet& c, const char* name, const QString& v)
-{
-    c.FieldByName(QLatin1String(name)).setAsString(v);
-}
 
 QString capitals(double amount)
 {
@@ -47,7 +36,7 @@ double FeeSlipTotal(ClientDataSet& slip)
 {
     double sum = 0;
     for (const char* name : kFeeSlipAmounts)
-        sum += num(slip, name);
+        sum += real(slip, name);
     return sum;
 }
 
@@ -120,10 +109,10 @@ QString FeeSlipPrintSql(qint64 id)
 
 QString FeeSlipSaveRefusal(ClientDataSet& slip)
 {
-    if (text(slip, "code").isEmpty())
+    if (trimmed(slip, "code").isEmpty())
         return QStringLiteral("请选择房号！");
     auto* bank = slip.FindField(QStringLiteral("sflx_type"));
-    if (!bank || bank->IsNull() || text(slip, "sflx_type").isEmpty() || text(slip, "sflx_type") == QLatin1String("0"))
+    if (!bank || bank->IsNull() || trimmed(slip, "sflx_type").isEmpty() || trimmed(slip, "sflx_type") == QLatin1String("0"))
         return QStringLiteral("请选择对应银行！");
     return {};
 }
@@ -136,12 +125,12 @@ void SaveFeeSlip(ClientDataSet& slip)
         || (slip.State() != tv::data::DataSetState::Inactive && !slip.IsEmpty()
             && slip.RecordUpdateStatus() == tv::data::UpdateStatus::Inserted);
     const qint64 id = slip.FieldByName(QStringLiteral("id")).AsInteger();
-    QString number = text(slip, "dj_h");
+    QString number = trimmed(slip, "dj_h");
     const auto save = [&](const QString& n) {
         if (slip.State() == tv::data::DataSetState::Browse)
             slip.Edit();
         put(slip, "dj_h", n);
-        put(slip, "dxze", capitals(num(slip, "hj")));
+        put(slip, "dxze", capitals(real(slip, "hj")));
         slip.Post();
         tv::core::UnitOfWork uow;
         if (isNew)
@@ -158,7 +147,7 @@ void SaveFeeSlip(ClientDataSet& slip)
 void DeleteFeeSlip(ClientDataSet& slip)
 {
     tv::core::UnitOfWork uow;
-    uow.exec(LogInsertSql(QStringLiteral("删除"), text(slip, "code"), text(slip, "khname")));
+    uow.exec(LogInsertSql(QStringLiteral("删除"), trimmed(slip, "code"), trimmed(slip, "khname")));
     slip.Delete();
     uow.apply(slip);
     try {

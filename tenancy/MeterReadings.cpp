@@ -2,6 +2,7 @@
 
 #include "tenancy/MoneyRound.h"
 #include "tenancy/RentPeriods.h"
+#include "tenancy/RowValues.h"
 #include "tenancy/TenancyDataSets.h"
 #include "tenancy/TenancyDates.h"
 
@@ -20,37 +21,15 @@
 #include <algorithm>
 #include <set>
 
+using tv::tenancy::row::date;
+using tv::tenancy::row::put;
+using tv::tenancy::row::real;
+using tv::tenancy::row::trimmed;
+using tv::tenancy::row::whole;
+
 using tv::data::ClientDataSet;
 
 namespace {
-
-QString text(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsString().trimmed() : QString();
-}
-double num(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsFloat() : 0.0;
-}
-int whole(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? int(f->AsInteger()) : 0;
-}
-QDate date(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsDateTime().date() : QDate();
-}
-void putText(ClientDataSet& c, const char* name, const QString& v) { c.FieldByName(QLatin1String(name)).setAsString(v); }
-void putNum(ClientDataSet& c, const char* name, double v) { c.FieldByName(QLatin1String(name)).setAsFloat(v); }
-void putBool(ClientDataSet& c, const char* name, bool v) { c.FieldByName(QLatin1String(name)).setAsBoolean(v); }
-void putDate(ClientDataSet& c, const char* name, const QDate& v)
-{
-    c.FieldByName(QLatin1String(name)).setAsDateTime(v.isValid() ? v.startOfDay() : QDateTime());
-}
 
 bool isMonth(const QString& m)
 {
@@ -203,26 +182,26 @@ void AppendReading(ClientDataSet* cb)
     const QDate today = tv::system::Clock::today();
     cb->Append();
     cb->FieldByName(QStringLiteral("id")).setAsInteger(id);
-    putText(*cb, "cb_year", QString::number(today.year()));
-    putText(*cb, "cb_month", QString::number(today.month()));
-    putDate(*cb, "cbdatetime", today);
-    putText(*cb, "ztname", ZtName);
-    putBool(*cb, "isls", false);
-    putBool(*cb, "isdb", false);
+    put(*cb, "cb_year", QString::number(today.year()));
+    put(*cb, "cb_month", QString::number(today.month()));
+    put(*cb, "cbdatetime", today);
+    put(*cb, "ztname", ZtName);
+    put(*cb, "isls", false);
+    put(*cb, "isdb", false);
 }
 
 void TakePickedHouse(ClientDataSet* cb)
 {
-    putText(*cb, "fw_id", PickedHouseId);
-    putText(*cb, "fwcode", PickedDxze);
-    putText(*cb, "fw_code", PickedCode);
-    putText(*cb, "glc", PickedInfo);
-    putText(*cb, "zsb", PickedExpand6);
-    putText(*cb, "zdb", PickedMeterNo);
+    put(*cb, "fw_id", PickedHouseId);
+    put(*cb, "fwcode", PickedDxze);
+    put(*cb, "fw_code", PickedCode);
+    put(*cb, "glc", PickedInfo);
+    put(*cb, "zsb", PickedExpand6);
+    put(*cb, "zdb", PickedMeterNo);
     if (PickedPaidUntil.isValid()) {
         const QDate until = PickedPaidUntil.date();
-        putText(*cb, "cb_year", QString::number(until.year()));
-        putText(*cb, "cb_month", QStringLiteral("%1").arg(until.month(), 2, 10, QLatin1Char('0')));
+        put(*cb, "cb_year", QString::number(until.year()));
+        put(*cb, "cb_month", QStringLiteral("%1").arg(until.month(), 2, 10, QLatin1Char('0')));
     }
 }
 
@@ -245,15 +224,15 @@ bool editing(ClientDataSet* cb)
 
 bool RefreshReadingPeriod(ClientDataSet* cb)
 {
-    if (!editing(cb) || text(*cb, "fw_id").isEmpty() || text(*cb, "cb_month").isEmpty())
+    if (!editing(cb) || trimmed(*cb, "fw_id").isEmpty() || trimmed(*cb, "cb_month").isEmpty())
         return false;
-    const QString m = ReadingMonth(text(*cb, "cb_year"), text(*cb, "cb_month"));
+    const QString m = ReadingMonth(trimmed(*cb, "cb_year"), trimmed(*cb, "cb_month"));
     if (m.isEmpty())
         return false;
-    const QString houseId = text(*cb, "fw_id");
+    const QString houseId = trimmed(*cb, "fw_id");
     const QString period = chargeTypeOf(houseId);
     if (period.isEmpty()) {
-        putText(*cb, "fw_id", QString()); // the house has to be picked again
+        put(*cb, "fw_id", QString()); // the house has to be picked again
         return false;
     }
     ClientDataSet& t = *DM->cdsPublic1;
@@ -266,9 +245,9 @@ bool RefreshReadingPeriod(ClientDataSet* cb)
     const int day = whole(t, "jfdate");
     cb->FieldByName(QStringLiteral("kh_id")).setAsInteger(whole(t, "kh_id"));
     cb->FieldByName(QStringLiteral("jfdate")).setAsInteger(day);
-    putDate(*cb, "zfdate", date(t, "startdate"));
-    putText(*cb, "jzlx", period);
-    PreparePeriod(cb, m, houseId, text(t, "zkhname"), period, PeriodDayText(day, m));
+    put(*cb, "zfdate", date(t, "startdate"));
+    put(*cb, "jzlx", period);
+    PreparePeriod(cb, m, houseId, trimmed(t, "zkhname"), period, PeriodDayText(day, m));
     return true;
 }
 
@@ -298,9 +277,9 @@ QString NewReadingRefusal(const QString& houseId, const QString& billMonth)
 void CompleteReadingBill(ClientDataSet* cb, const QString& billMonth, const ReadingCompletion& how, QStringList* notes)
 {
     ClientDataSet& c = *cb;
-    const QString houseId = text(c, "fw_id");
-    putBool(c, "iscb", true);
-    putBool(c, "istrue", true);
+    const QString houseId = trimmed(c, "fw_id");
+    put(c, "iscb", true);
+    put(c, "istrue", true);
 
     // Through the tenancy queries, as the bill engine reads.
     const TenancyQueries& q = CurrentTenancyQueries();
@@ -309,12 +288,12 @@ void CompleteReadingBill(ClientDataSet* cb, const QString& billMonth, const Read
     t.First();
     const QDate houseUntil = date(t, "yxq");
     const int settleDay = whole(t, "jfdate");
-    const double monthlyRent = num(t, "myzj");
+    const double monthlyRent = real(t, "myzj");
 
     ReadingDatesInput in;
     in.billMonth = billMonth;
     in.settleDay = settleDay;
-    in.period = text(c, "jzlx");
+    in.period = trimmed(c, "jzlx");
     in.fresh = how.fresh;
     in.dayOneShift = how.dayOneShift;
     in.cb_update = date(c, "cb_update");
@@ -322,22 +301,22 @@ void CompleteReadingBill(ClientDataSet* cb, const QString& billMonth, const Read
     in.cb_thisdate = date(c, "cb_thisdate");
     in.houseUntil = houseUntil;
     const ReadingDates d = CompleteReadingDates(in);
-    putDate(c, "cb_update", d.cb_update);
-    putDate(c, "up_cbdatetime", d.up_cbdatetime);
-    putDate(c, "cb_thisdate", d.cb_thisdate);
-    putText(c, "jfdate1", d.jfdate1);
-    putDate(c, "cbdatetime", DateFromText(d.cbdatetime));
-    putText(c, "thismonth", billMonth);
-    putText(c, "oprman_cb", OperatorCode);
-    putNum(c, "otherfy", num(c, "lsfy") + num(c, "ydfy"));
+    put(c, "cb_update", d.cb_update);
+    put(c, "up_cbdatetime", d.up_cbdatetime);
+    put(c, "cb_thisdate", d.cb_thisdate);
+    put(c, "jfdate1", d.jfdate1);
+    put(c, "cbdatetime", DateFromText(d.cbdatetime));
+    put(c, "thismonth", billMonth);
+    put(c, "oprman_cb", OperatorCode);
+    put(c, "otherfy", real(c, "lsfy") + real(c, "ydfy"));
     if (how.writePayDate && !date(c, "cldate").isValid())
-        putDate(c, "cldate", tv::system::Clock::today());
-    putDate(c, "zjyxq", d.zjyxq.isEmpty() ? QDate() : DateFromText(d.zjyxq));
+        put(c, "cldate", tv::system::Clock::today());
+    put(c, "zjyxq", d.zjyxq.isEmpty() ? QDate() : DateFromText(d.zjyxq));
     if (how.writeSettleDate)
-        putDate(c, "zjyxq_sd", d.zjyxq_sd.isEmpty() ? QDate() : DateFromText(d.zjyxq_sd));
+        put(c, "zjyxq_sd", d.zjyxq_sd.isEmpty() ? QDate() : DateFromText(d.zjyxq_sd));
 
     // Scheduled increases: reads the period start and the paid-until date written above.
-    const double increased = BillRentIncreased(cb, houseId, billMonth, text(c, "jzlx"));
+    const double increased = BillRentIncreased(cb, houseId, billMonth, trimmed(c, "jzlx"));
 
     // Rent-free months of the house within this bill's period.
     ClientDataSet& mz = *DM->cdsPublic;
@@ -347,29 +326,29 @@ void CompleteReadingBill(ClientDataSet* cb, const QString& billMonth, const Read
     std::array<QString, 5> values;
     if (!mz.IsEmpty())
         for (int i = 0; i < 5; ++i)
-            values[size_t(i)] = text(mz, QStringLiteral("mz%1").arg(i + 1).toLatin1().constData());
+            values[size_t(i)] = trimmed(mz, QStringLiteral("mz%1").arg(i + 1).toLatin1().constData());
     const RentFreeResult free = ApplyRentFreeMonths(increased, monthlyRent, d.cb_update, date(c, "zjyxq"), values);
     if (notes && !free.skipped.isEmpty())
-        *notes << text(c, "fw_code") + QStringLiteral("的免租月份不是年月（yyyymm）格式，未计算：")
+        *notes << trimmed(c, "fw_code") + QStringLiteral("的免租月份不是年月（yyyymm）格式，未计算：")
                       + free.skipped.join(QStringLiteral("、"));
-    putNum(c, "fwzj", free.rent);
+    put(c, "fwzj", free.rent);
 
     ReadingAmounts a;
-    a.up_yskye = num(c, "up_yskye");
+    a.up_yskye = real(c, "up_yskye");
     a.fwzj = free.rent;
-    a.lsfy = num(c, "lsfy");
-    a.rsfy = num(c, "rsfy");
-    a.ydfy = num(c, "ydfy");
+    a.lsfy = real(c, "lsfy");
+    a.rsfy = real(c, "rsfy");
+    a.ydfy = real(c, "ydfy");
     for (int i = 0; i < 6; ++i)
-        a.field[size_t(i)] = num(c, QStringLiteral("field%1").arg(i + 1).toLatin1().constData());
-    a.dsf = num(c, "dsf");
-    a.swf = num(c, "swf");
-    a.mqfy = num(c, "mqfy");
+        a.field[size_t(i)] = real(c, QStringLiteral("field%1").arg(i + 1).toLatin1().constData());
+    a.dsf = real(c, "dsf");
+    a.swf = real(c, "swf");
+    a.mqfy = real(c, "mqfy");
     const double total = ReadingTotal(a);
-    putNum(c, "zj", total);
-    putNum(c, "ysje", total);
-    putNum(c, "ssje", total);
-    putText(c, "dxze", GetAllClass()->FormBasePart->MoneyToChinese(QString::number(total, 'f', 2)));
+    put(c, "zj", total);
+    put(c, "ysje", total);
+    put(c, "ssje", total);
+    put(c, "dxze", GetAllClass()->FormBasePart->MoneyToChinese(QString::number(total, 'f', 2)));
 }
 
 const QString kOneReadingAMonth =
@@ -378,8 +357,8 @@ const QString kOneReadingAMonth =
 ReadingSaveResult SaveMeterReading(ClientDataSet* cb, const ReadingSave& how)
 {
     ClientDataSet& c = *cb;
-    const QString houseId = text(c, "fw_id");
-    const QString m = ReadingMonth(text(c, "cb_year"), text(c, "cb_month"));
+    const QString houseId = trimmed(c, "fw_id");
+    const QString m = ReadingMonth(trimmed(c, "cb_year"), trimmed(c, "cb_month"));
     if (houseId.isEmpty()) {
         tv::core::Info(QStringLiteral("请选择房号！"));
         return ReadingSaveResult::Refused;
@@ -410,20 +389,20 @@ ReadingSaveResult SaveMeterReading(ClientDataSet* cb, const ReadingSave& how)
 
     ReadingCompletion completion;
     completion.fresh = inserting || how.preparedAgain;
-    putText(c, "cb_month", m.right(2));
+    put(c, "cb_month", m.right(2));
     QStringList notes;
     CompleteReadingBill(cb, m, completion, &notes);
     for (const QString& n : notes)
         tv::core::Info(n);
     // Checked again in the save's unit: another desk may bill the month meanwhile.
-    SaveWithLog(cb, text(c, "fw_code"), text(c, "lxr"),
+    SaveWithLog(cb, trimmed(c, "fw_code"), trimmed(c, "lxr"),
                 [&](tv::core::UnitOfWork& unit) { unit.forbid(rivals, kOneReadingAMonth); });
     return ReadingSaveResult::Saved;
 }
 
 QString ReadingLockRefusal(ClientDataSet* cb)
 {
-    const QString holder = text(*cb, "cb_jsr");
+    const QString holder = trimmed(*cb, "cb_jsr");
     if (!holder.isEmpty() && holder != OperatorCode)
         return QStringLiteral("该数据已经加锁，你没有权力操作数据!");
     return {};

@@ -1,6 +1,7 @@
 #include "tenancy/PaidBills.h"
 
 #include "tenancy/Payment.h"
+#include "tenancy/RowValues.h"
 
 #include "classlib/csAllClass.h"
 #include "core/DataModule.h"
@@ -11,27 +12,13 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 
+using tv::tenancy::row::date;
+using tv::tenancy::row::real;
+using tv::tenancy::row::trimmed;
+
 using tv::data::ClientDataSet;
 
 namespace {
-
-double num(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f && !f->IsNull() ? f->AsFloat() : 0.0;
-}
-
-QString text(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsString().trimmed() : QString();
-}
-
-QDate date(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsDateTime().date() : QDate();
-}
 
 QString isoDate(const QDate& d)
 {
@@ -42,19 +29,19 @@ QString isoDate(const QDate& d)
 // bill carries one, else the tenant's name.
 QString tenancyMatch(ClientDataSet& cb, const char* contractColumn, const char* nameColumn)
 {
-    const QString hth = text(cb, "hth");
+    const QString hth = trimmed(cb, "hth");
     if (!hth.isEmpty())
         return QStringLiteral(" and ") + QLatin1String(contractColumn) + QStringLiteral("=") + SqlText(hth);
-    return QStringLiteral(" and ") + QLatin1String(nameColumn) + QStringLiteral("=") + SqlText(text(cb, "lxr"));
+    return QStringLiteral(" and ") + QLatin1String(nameColumn) + QStringLiteral("=") + SqlText(trimmed(cb, "lxr"));
 }
 
 // Paid bills of the same house after (later = true) or before the bill, by month then id.
 QString otherPaidBills(ClientDataSet& cb, bool later)
 {
-    const QString id = SqlInteger(text(cb, "id"));
-    const QString month = SqlText(text(cb, "thismonth"));
+    const QString id = SqlInteger(trimmed(cb, "id"));
+    const QString month = SqlText(trimmed(cb, "thismonth"));
     const char* cmp = later ? ">" : "<";
-    return QStringLiteral(" from fw_data_xzl_my..cb where isover=1 and fw_id=") + SqlInteger(text(cb, "fw_id"))
+    return QStringLiteral(" from fw_data_xzl_my..cb where isover=1 and fw_id=") + SqlInteger(trimmed(cb, "fw_id"))
         + QStringLiteral(" and id<>") + id + QStringLiteral(" and (thismonth") + QLatin1String(cmp) + month
         + QStringLiteral(" or (thismonth=") + month + QStringLiteral(" and id") + QLatin1String(cmp) + id
         + QStringLiteral("))") + ZtAndClause;
@@ -63,7 +50,7 @@ QString otherPaidBills(ClientDataSet& cb, bool later)
 QString currentTenancySql(ClientDataSet& cb, const QString& columns)
 {
     return QStringLiteral("select ") + columns + QStringLiteral(" from fw_data_xzl_my..client_into where istrue=1 and fw_id=")
-        + SqlInteger(text(cb, "fw_id")) + tenancyMatch(cb, "hth", "zkhname") + ZtAndClause;
+        + SqlInteger(trimmed(cb, "fw_id")) + tenancyMatch(cb, "hth", "zkhname") + ZtAndClause;
 }
 
 QString printColumns()
@@ -154,8 +141,8 @@ void SavePaidBillCorrection(ClientDataSet& cb)
     if (cb.State() == tv::data::DataSetState::Browse)
         cb.Edit();
     cb.FieldByName(QStringLiteral("dxze"))
-        .setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(num(cb, "ssje"), 'f', 2)));
-    cb.FieldByName(QStringLiteral("otherfy")).setAsFloat(num(cb, "lsfy") + num(cb, "ydfy"));
+        .setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(real(cb, "ssje"), 'f', 2)));
+    cb.FieldByName(QStringLiteral("otherfy")).setAsFloat(real(cb, "lsfy") + real(cb, "ydfy"));
     cb.FieldByName(QStringLiteral("sflx")).setAsString(PaymentKindOf(cb));   // the bank may have been changed
     cb.Post();
     tv::core::UnitOfWork uow;
@@ -167,7 +154,7 @@ void SavePaidBillCorrection(ClientDataSet& cb)
 
 bool DeletionUndoesPayment(ClientDataSet& cb)
 {
-    return num(cb, "fwzj") > 0;
+    return real(cb, "fwzj") > 0;
 }
 
 QString PaymentUndoRefusal(ClientDataSet& cb, const QString& action)
@@ -185,7 +172,7 @@ QString PaymentUndoRefusal(ClientDataSet& cb, const QString& action)
 PaymentUndo PaymentUndoFor(ClientDataSet& cb)
 {
     PaymentUndo u;
-    const QString house = SqlInteger(text(cb, "fw_id"));
+    const QString house = SqlInteger(trimmed(cb, "fw_id"));
     const QString where = QStringLiteral(" where flag=4 and expand10=1 and id=") + house;
 
     // Paid-until: back to the bill's reading date, where the payment put it.
@@ -198,7 +185,7 @@ PaymentUndo PaymentUndoFor(ClientDataSet& cb)
     // The rent the payment replaced, kept on the bill, goes back unless the
     // house's rent was changed again since. Bills paid before the rent was
     // kept carry none and leave the rent as it is.
-    const double rentSet = num(cb, "fwzj_new");
+    const double rentSet = real(cb, "fwzj_new");
     auto* kept = cb.FindField(QLatin1String(kRentBeforePayment));
     if (rentSet != 0 && kept && !kept->IsNull() && kept->AsFloat() > 0)
         u.statements << QStringLiteral("update fw_data_xzl_my..baseinfo set myzj=")
@@ -227,14 +214,14 @@ PaymentUndo PaymentUndoFor(ClientDataSet& cb)
                             + QStringLiteral(" and zjyxq_sd=") + isoDate(billSettle) + ZtAndClause;
 
     // The tenancy's settlement day, when the payment moved it.
-    const int billDay = int(num(cb, "jfdate"));
+    const int billDay = int(real(cb, "jfdate"));
     if (const auto moved = SettleDayAfterPayment(until, billDay); moved && *moved != billDay)
         u.statements << QStringLiteral("update fw_data_xzl_my..client_into set jfdate=") + SqlInteger(qint64(billDay))
                             + QStringLiteral(" where istrue=1 and fw_id=") + house + QStringLiteral(" and jfdate=")
                             + SqlInteger(qint64(*moved)) + ZtAndClause;
 
     // Still the latest paid bill of the current tenancy when the unit runs.
-    u.guard = QStringLiteral("select id from fw_data_xzl_my..cb where id=") + SqlInteger(text(cb, "id"))
+    u.guard = QStringLiteral("select id from fw_data_xzl_my..cb where id=") + SqlInteger(trimmed(cb, "id"))
         + QStringLiteral(" and (select count(*)") + otherPaidBills(cb, true) + QStringLiteral(")=0 and (select count(*) from ")
         + QStringLiteral("fw_data_xzl_my..client_into where istrue=1 and fw_id=") + house + tenancyMatch(cb, "hth", "zkhname")
         + ZtAndClause + QStringLiteral(")>0") + ZtAndClause;
@@ -250,7 +237,7 @@ void DeletePaidBill(ClientDataSet& cb)
         for (const QString& sql : u.statements)
             uow.exec(sql);
     }
-    uow.exec(LogInsertSql(QStringLiteral("删除"), text(cb, "fw_code"), text(cb, "lxr")));
+    uow.exec(LogInsertSql(QStringLiteral("删除"), trimmed(cb, "fw_code"), trimmed(cb, "lxr")));
     cb.Delete();
     uow.apply(cb);
     commitOrRestore(uow, cb);
@@ -258,14 +245,14 @@ void DeletePaidBill(ClientDataSet& cb)
 
 void CancelPaidBill(ClientDataSet& cb)
 {
-    const QString id = SqlInteger(text(cb, "id"));
+    const QString id = SqlInteger(trimmed(cb, "id"));
     tv::core::UnitOfWork uow;
     const PaymentUndo u = PaymentUndoFor(cb);
     uow.require(u.guard, QStringLiteral("该收费信息不是当前租户最近一次的收费，不能取消收费！"));
     if (DeletionUndoesPayment(cb))
         for (const QString& sql : u.statements)
             uow.exec(sql);
-    uow.exec(LogInsertSql(QStringLiteral("取消收费"), text(cb, "fw_code"), text(cb, "lxr")));
+    uow.exec(LogInsertSql(QStringLiteral("取消收费"), trimmed(cb, "fw_code"), trimmed(cb, "lxr")));
     uow.exec(QStringLiteral("update cb set isover=0,") + QLatin1String(kRentBeforePayment)
                  + QStringLiteral("=null where isover=1 and id=") + id + ZtAndClause,
              1,

@@ -1,6 +1,7 @@
 #include "tenancy/Payment.h"
 
 #include "tenancy/MoneyRound.h"
+#include "tenancy/RowValues.h"
 #include "tenancy/TenancyDates.h"
 
 #include "classlib/csAllClass.h"
@@ -13,27 +14,13 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 
+using tv::tenancy::row::date;
+using tv::tenancy::row::real;
+using tv::tenancy::row::trimmed;
+
 using tv::data::ClientDataSet;
 
 namespace {
-
-double num(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsFloat() : 0.0;
-}
-
-QString text(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsString().trimmed() : QString();
-}
-
-QDate date(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsDateTime().date() : QDate();
-}
 
 QString iso(const QDate& d)
 {
@@ -57,28 +44,6 @@ QString printColumns()
 
 // --- rules ---------------------------------------------------------------------
 
-double BillTotal(const BillAmounts& a)
-{
-    double sum = a.fwzj + a.lsfy + a.ydfy;
-    for (double f : a.field)
-        sum += f;
-    sum += a.dsf + a.swf;
-    return RoundMoney(sum);
-}
-
-BillAmounts ReadBillAmounts(ClientDataSet& c)
-{
-    BillAmounts a;
-    a.fwzj = num(c, "fwzj");
-    a.lsfy = num(c, "lsfy");
-    a.ydfy = num(c, "ydfy");
-    for (int i = 0; i < 6; ++i)
-        a.field[i] = num(c, QStringLiteral("field%1").arg(i + 1).toLatin1().constData());
-    a.dsf = num(c, "dsf");
-    a.swf = num(c, "swf");
-    return a;
-}
-
 QString BillMonthOfPeriodStart(const QDate& start)
 {
     if (!start.isValid())
@@ -99,30 +64,6 @@ std::optional<int> SettleDayAfterPayment(const QDate& paidUntil, int billSettleD
     return d;
 }
 
-QString PaymentKindOf(ClientDataSet& row)
-{
-    const QString cash = QStringLiteral("现金");
-    tv::data::Field* bank = row.FindField(QStringLiteral("sflx_type"));
-    if (!bank || bank->IsNull() || bank->AsInteger() <= 0)
-        return cash;
-    const QString id = QString::number(bank->AsInteger());
-    // The bank list the forms choose from; the server when it is not open.
-    ClientDataSet* banks = DM->cdsSflx;
-    if (banks && banks->Active()) {
-        const int k = banks->FieldIndex(QStringLiteral("id"));
-        const int name = banks->FieldIndex(QStringLiteral("code"));
-        if (k >= 0 && name >= 0)
-            for (int r = 0; r < banks->RecordCount(); ++r)
-                if (banks->cellText(r, k).trimmed() == id && !banks->cellText(r, name).trimmed().isEmpty())
-                    return banks->cellText(r, name).trimmed();
-    }
-    OpenSql(QStringLiteral("select code from baseinfo where flag=305 and id=") + SqlInteger(id) + ZtAndClause,
-            DM->cdsPublic1);
-    DM->cdsPublic1->First();
-    const QString found = DM->cdsPublic1->IsEmpty() ? QString() : DM->cdsPublic1->Fields(0).AsString().trimmed();
-    return found.isEmpty() ? cash : found;
-}
-
 QString NextReceiptNumber()
 {
     // The highest number, not the latest bill's: seven zero-padded digits sort as text.
@@ -140,7 +81,7 @@ void StartCollecting(ClientDataSet& cb)
 {
     cb.Edit();
     cb.FieldByName(QStringLiteral("cldate")).setAsDateTime(tv::system::Clock::today().startOfDay());
-    cb.FieldByName(QStringLiteral("ssje")).setAsFloat(num(cb, "ysje"));
+    cb.FieldByName(QStringLiteral("ssje")).setAsFloat(real(cb, "ysje"));
     cb.FieldByName(QStringLiteral("oprman_sf")).setAsString(OperatorCode);
     cb.FieldByName(QStringLiteral("sflx")).setAsString(QStringLiteral("现金"));
     cb.FieldByName(QStringLiteral("isover")).setAsBoolean(true);
@@ -149,7 +90,7 @@ void StartCollecting(ClientDataSet& cb)
 PaymentStatements PaymentStatementsFor(ClientDataSet& cb)
 {
     PaymentStatements s;
-    const QString house = SqlInteger(text(cb, "fw_id"));
+    const QString house = SqlInteger(trimmed(cb, "fw_id"));
     const QDate until = date(cb, "zjyxq");
     const QDate settle = date(cb, "zjyxq_sd");
     if (until.isValid()) {
@@ -161,7 +102,7 @@ PaymentStatements PaymentStatementsFor(ClientDataSet& cb)
         s.housePaidUntil = QStringLiteral("update baseinfo set zjyxq=") + SqlText(iso(until))
             + QStringLiteral(" where flag=4 and id=") + house + later + ZtAndClause;
     }
-    const double rent = num(cb, "fwzj_new");
+    const double rent = real(cb, "fwzj_new");
     if (rent != 0)
         s.houseRent = QStringLiteral("update fw_data_xzl_my..baseinfo set myzj=")
             + SqlDecimal(QString::number(rent, 'f', 2)) + QStringLiteral(" where flag=4 and id=") + house + ZtAndClause;
@@ -186,7 +127,7 @@ double HouseRentNow(const QString& houseId)
                 + SqlInteger(houseId) + ZtAndClause,
             DM->cdsPublic);
     DM->cdsPublic->First();
-    return DM->cdsPublic->IsEmpty() ? 0.0 : num(*DM->cdsPublic, "myzj");
+    return DM->cdsPublic->IsEmpty() ? 0.0 : real(*DM->cdsPublic, "myzj");
 }
 
 qint64 CollectPayment(ClientDataSet& cb)
@@ -195,18 +136,18 @@ qint64 CollectPayment(ClientDataSet& cb)
         cb.Edit();
     cb.FieldByName(QStringLiteral("isover")).setAsBoolean(true);
     cb.FieldByName(QStringLiteral("dxze"))
-        .setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(num(cb, "ssje"), 'f', 2)));
+        .setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(real(cb, "ssje"), 'f', 2)));
     cb.FieldByName(QStringLiteral("sflx")).setAsString(PaymentKindOf(cb));
     QString number = NextReceiptNumber();
     cb.FieldByName(QStringLiteral("dj_h")).setAsString(number);
     const qint64 id = cb.FieldByName(QStringLiteral("id")).AsInteger();
     const PaymentStatements s = PaymentStatementsFor(cb);
-    const QString logSql = LogInsertSql(QStringLiteral("修改"), text(cb, "fw_code"), text(cb, "lxr"));
+    const QString logSql = LogInsertSql(QStringLiteral("修改"), trimmed(cb, "fw_code"), trimmed(cb, "lxr"));
     // The rent the payment replaces, kept on the bill so that taking the
     // payment back can put it back; the unit checks it still holds.
     QString rentBefore;
     if (!s.houseRent.isEmpty()) {
-        const double before = HouseRentNow(text(cb, "fw_id"));
+        const double before = HouseRentNow(trimmed(cb, "fw_id"));
         cb.FieldByName(QLatin1String(kRentBeforePayment)).setAsFloat(before);
         rentBefore = SqlDecimal(QString::number(before, 'f', 2));
     }
@@ -217,7 +158,7 @@ qint64 CollectPayment(ClientDataSet& cb)
     SaveWithFreeNumber(
         7, number,
         [&](const QString& n) {
-            if (text(cb, "dj_h") != n) {
+            if (trimmed(cb, "dj_h") != n) {
                 cb.Edit();
                 cb.FieldByName(QStringLiteral("dj_h")).setAsString(n);
                 cb.Post();
@@ -226,7 +167,7 @@ qint64 CollectPayment(ClientDataSet& cb)
             RequireFreeNumber(uow, 7, n, id);
             if (!rentBefore.isEmpty())
                 uow.require(QStringLiteral("select id from fw_data_xzl_my..baseinfo where flag=4 and id=")
-                                + SqlInteger(text(cb, "fw_id")) + QStringLiteral(" and isnull(myzj,0)=") + rentBefore
+                                + SqlInteger(trimmed(cb, "fw_id")) + QStringLiteral(" and isnull(myzj,0)=") + rentBefore
                                 + ZtAndClause,
                             QStringLiteral("房屋租金已被他人修改，请重新收费！"));
             // The settlement day first: it checks the paid-until before it moves.
@@ -245,7 +186,7 @@ qint64 CollectPayment(ClientDataSet& cb)
 
 bool BillLockedByOther(ClientDataSet& cb)
 {
-    const QString lockedBy = text(cb, "cb_jsr");
+    const QString lockedBy = trimmed(cb, "cb_jsr");
     return !lockedBy.isEmpty() && lockedBy != OperatorCode.trimmed();
 }
 
@@ -276,10 +217,10 @@ void SaveBillFees(ClientDataSet& cb)
 {
     if (cb.State() == tv::data::DataSetState::Browse)
         cb.Edit();
-    const double due = num(cb, "ysje");
+    const double due = real(cb, "ysje");
     cb.FieldByName(QStringLiteral("ssje")).setAsFloat(due);
     cb.FieldByName(QStringLiteral("dxze")).setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(due, 'f', 2)));
-    cb.FieldByName(QStringLiteral("otherfy")).setAsFloat(num(cb, "lsfy") + num(cb, "ydfy"));
+    cb.FieldByName(QStringLiteral("otherfy")).setAsFloat(real(cb, "lsfy") + real(cb, "ydfy"));
     cb.Post();
     cb.ApplyUpdates(-1);
 }

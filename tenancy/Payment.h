@@ -8,6 +8,8 @@
 //   StartCollecting(*DM->cdsCb);               // 收费
 //   ... the operator picks the bank ...
 //   const qint64 id = CollectPayment(*DM->cdsCb); // 确定; throws when the server refuses
+#include "tenancy/BillAmounts.h"
+
 #include <QDate>
 #include <QString>
 #include <array>
@@ -19,16 +21,6 @@ class ClientDataSet;
 
 // --- rules ------------------------------------------------------------------
 
-// The amounts a bill's total is made of.
-struct BillAmounts {
-    double fwzj = 0, lsfy = 0, ydfy = 0;
-    std::array<double, 6> field{};
-    double dsf = 0, swf = 0;
-};
-// Round(fwzj + lsfy + ydfy + field1..6 + dsf + swf + 0.01), summed in that order.
-double BillTotal(const BillAmounts& a);
-BillAmounts ReadBillAmounts(tv::data::ClientDataSet& cb);
-
 // Bill month of a period start: its own month, the month before when it
 // starts on the 1st. "yyyymm".
 QString BillMonthOfPeriodStart(const QDate& start);
@@ -38,9 +30,6 @@ QString BillMonthOfPeriodStart(const QDate& start);
 // nothing to change when below 29 with settlement day 0.
 std::optional<int> SettleDayAfterPayment(const QDate& paidUntil, int billSettleDay);
 
-// How a bill or check-in was paid, as its receipt states it (`sflx`): the name
-// of the bank chosen in `sflx_type`, or "现金" when none is chosen.
-QString PaymentKindOf(tv::data::ClientDataSet& row);
 
 // The account's next receipt number: the highest "Sfd" number of its paid
 // bills plus one (not the number of the bill with the highest id, so bills

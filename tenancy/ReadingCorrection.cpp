@@ -1,8 +1,9 @@
 #include "ReadingCorrection.h"
 
-#include "Payment.h"
-#include "TenancyDataSets.h"
+#include "BillAmounts.h"
 #include "ctr_cb.h"
+#include "RowValues.h"
+#include "TenancyDataSets.h"
 
 #include "classlib/csAllClass.h"
 #include "core/CoreUi.h"
@@ -13,27 +14,13 @@
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 
+using tv::tenancy::row::num;
+using tv::tenancy::row::text;
+using tv::tenancy::row::put;
+
 using tv::data::ClientDataSet;
 
 namespace {
-
-double num(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    if (!f || f->IsNull())
-        return 0;
-    bool ok = false;
-    const double v = f->AsString().trimmed().toDouble(&ok);
-    return ok ? v : 0;
-}
-
-QString text(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsString() : QString();
-}
-
-void put(ClientDataSet& c, const char* name, double v) { c.FieldByName(QLatin1String(name)).setAsFloat(v); }
 
 // The house's meter multipliers and minimums, and whether the bill's tenancy
 // is charged for the utility.

@@ -14,6 +14,11 @@ QString text(ClientDataSet& c, const char* name)
     return f ? f->AsString() : QString();
 }
 
+QString trimmed(ClientDataSet& c, const char* name)
+{
+    return text(c, name).trimmed();
+}
+
 double num(ClientDataSet& c, const char* name)
 {
     auto* f = c.FindField(QLatin1String(name));
@@ -28,6 +33,15 @@ double real(ClientDataSet& c, const char* name)
 {
     auto* f = c.FindField(QLatin1String(name));
     return f ? f->AsFloat() : 0.0;
+}
+
+double realOrZero(ClientDataSet& c, const char* name)
+{
+    try {
+        return real(c, name);
+    } catch (...) {
+        return 0;
+    }
 }
 
 int whole(ClientDataSet& c, const char* name)

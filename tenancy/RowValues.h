@@ -21,10 +21,14 @@ namespace tv::tenancy::row {
 using tv::data::ClientDataSet;
 
 QString text(ClientDataSet& c, const char* name);
+// The same without blanks at either end.
+QString trimmed(ClientDataSet& c, const char* name);
 // The column's text as a number: null, not a number or missing read 0.
 double num(ClientDataSet& c, const char* name);
 // The column as the dataset converts it (AsFloat); missing reads 0.
 double real(ClientDataSet& c, const char* name);
+// The same, but a text that is no number reads 0 instead of raising.
+double realOrZero(ClientDataSet& c, const char* name);
 int whole(ClientDataSet& c, const char* name);
 bool flag(ClientDataSet& c, const char* name);
 QDate date(ClientDataSet& c, const char* name);

@@ -2,6 +2,7 @@
 
 #include "tenancy/Payment.h"
 #include "tenancy/RentPeriods.h"
+#include "tenancy/RowValues.h"
 #include "tenancy/TenancyDataSets.h"
 #include "tenancy/TenancyDates.h"
 
@@ -16,34 +17,14 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 
+using tv::tenancy::row::date;
+using tv::tenancy::row::put;
+using tv::tenancy::row::trimmed;
+using tv::tenancy::row::whole;
+
 using tv::data::ClientDataSet;
 
 namespace {
-
-QDate date(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsDateTime().date() : QDate();
-}
-
-QString text(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsString().trimmed() : QString();
-}
-
-int whole(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? int(f->AsInteger()) : 0;
-}
-
-void putText(ClientDataSet& c, const char* name, const QString& v) { c.FieldByName(QLatin1String(name)).setAsString(v); }
-void putDate(ClientDataSet& c, const char* name, const QDate& v)
-{
-    c.FieldByName(QLatin1String(name)).setAsDateTime(v.isValid() ? v.startOfDay() : QDateTime());
-}
-void putBool(ClientDataSet& c, const char* name, bool v) { c.FieldByName(QLatin1String(name)).setAsBoolean(v); }
 
 // A bill month goes into SQL only as six digits with a real month.
 QString monthLiteral(const QString& month)
@@ -139,17 +120,17 @@ MonthlySettlement::Outcome MonthlySettlement::run(const SettlementHouse& house)
     const QString number = NextReceiptNumber();
     cb.Append();
     cb.FieldByName(QStringLiteral("id")).setAsInteger(id);
-    putText(cb, "dj_h", number);
-    putText(cb, "cb_year", billMonth.left(4));
-    putText(cb, "cb_month", billMonth.right(2));
-    putDate(cb, "cbdatetime", tv::system::Clock::today());
-    putText(cb, "fw_id", house.id);
-    putText(cb, "fwcode", house.dxze);
-    putText(cb, "fw_code", room);
-    putText(cb, "glc", house.expand30);
-    putText(cb, "ztname", ZtName);
-    putBool(cb, "isls", false);
-    putBool(cb, "isdb", false);
+    put(cb, "dj_h", number);
+    put(cb, "cb_year", billMonth.left(4));
+    put(cb, "cb_month", billMonth.right(2));
+    put(cb, "cbdatetime", tv::system::Clock::today());
+    put(cb, "fw_id", house.id);
+    put(cb, "fwcode", house.dxze);
+    put(cb, "fw_code", room);
+    put(cb, "glc", house.expand30);
+    put(cb, "ztname", ZtName);
+    put(cb, "isls", false);
+    put(cb, "isdb", false);
 
     // A paid bill of the month stays and no new one is made. The unpaid one
     // is replaced only together with the save of the new bill, so a cancelled
@@ -196,41 +177,41 @@ bool MonthlySettlement::PrepareTenancyBill(const QString& houseId, const QString
     ClientDataSet& cb = *DM->cdsCb;
     cb.FieldByName(QStringLiteral("kh_id")).setAsInteger(whole(t, "kh_id"));
     cb.FieldByName(QStringLiteral("jfdate")).setAsInteger(whole(t, "jfdate"));
-    putDate(cb, "zfdate", date(t, "startdate"));
+    put(cb, "zfdate", date(t, "startdate"));
     // The tenancy's own period as it is now, not a list's copy read earlier.
-    const QString fresh = text(t, "jzlx");
+    const QString fresh = trimmed(t, "jzlx");
     const QString used = fresh.isEmpty() ? period : fresh;
-    putText(cb, "jzlx", used);
-    PreparePeriod(&cb, billMonth, houseId, text(t, "zkhname"), used, QString::number(whole(t, "jfdate")));
+    put(cb, "jzlx", used);
+    PreparePeriod(&cb, billMonth, houseId, trimmed(t, "zkhname"), used, QString::number(whole(t, "jfdate")));
     return true;
 }
 
 void MonthlySettlement::complete(const QString& billMonth)
 {
     ClientDataSet& cb = *DM->cdsCb;
-    putBool(cb, "iscb", true);
-    putBool(cb, "istrue", true);
+    put(cb, "iscb", true);
+    put(cb, "istrue", true);
     ClientDataSet& t = *DM->cdsPublic;
-    OpenSql(BuildSql(7, text(cb, "fw_id")), &t);
+    OpenSql(BuildSql(7, trimmed(cb, "fw_id")), &t);
     t.First();
     const QDate houseUntil = date(t, "yxq");
     const int settleDay = whole(t, "jfdate");
 
-    const SettlementDates d = CompleteSettlementDates(billMonth, settleDay, text(cb, "jzlx"), date(cb, "cb_update"),
+    const SettlementDates d = CompleteSettlementDates(billMonth, settleDay, trimmed(cb, "jzlx"), date(cb, "cb_update"),
                                                       date(cb, "up_cbdatetime"), date(cb, "cb_thisdate"), houseUntil);
-    putDate(cb, "cb_update", d.cb_update);
-    putDate(cb, "up_cbdatetime", d.up_cbdatetime);
-    putDate(cb, "cb_thisdate", d.cb_thisdate);
-    putText(cb, "jfdate1", d.jfdate1);
-    putDate(cb, "cbdatetime", DateFromText(d.cbdatetime));
-    putText(cb, "thismonth", billMonth);
-    putText(cb, "oprman_cb", OperatorCode);
+    put(cb, "cb_update", d.cb_update);
+    put(cb, "up_cbdatetime", d.up_cbdatetime);
+    put(cb, "cb_thisdate", d.cb_thisdate);
+    put(cb, "jfdate1", d.jfdate1);
+    put(cb, "cbdatetime", DateFromText(d.cbdatetime));
+    put(cb, "thismonth", billMonth);
+    put(cb, "oprman_cb", OperatorCode);
     const double due = cb.FieldByName(QStringLiteral("ysje")).AsFloat();
-    putText(cb, "dxze", GetAllClass()->FormBasePart->MoneyToChinese(QString::number(due, 'f', 2)));
+    put(cb, "dxze", GetAllClass()->FormBasePart->MoneyToChinese(QString::number(due, 'f', 2)));
     if (!date(cb, "cldate").isValid())
-        putDate(cb, "cldate", tv::system::Clock::today());
-    putDate(cb, "zjyxq", DateFromText(d.zjyxq));
-    putDate(cb, "zjyxq_sd", DateFromText(d.zjyxq_sd));
+        put(cb, "cldate", tv::system::Clock::today());
+    put(cb, "zjyxq", DateFromText(d.zjyxq));
+    put(cb, "zjyxq_sd", DateFromText(d.zjyxq_sd));
 }
 
 void MonthlySettlement::save(const QString& billMonth, const QString& roomCode)
@@ -238,8 +219,8 @@ void MonthlySettlement::save(const QString& billMonth, const QString& roomCode)
     ClientDataSet& cb = *DM->cdsCb;
     const QString deleteSql = DeleteUnpaidBillSql(billMonth, roomCode);
     const QString logSql = LogInsertSql(QStringLiteral("新增"), QString(), QString());
-    const QString houseId = text(cb, "fw_id");
-    const QString period = text(cb, "jzlx");
+    const QString houseId = trimmed(cb, "fw_id");
+    const QString period = trimmed(cb, "jzlx");
     cb.Post();
     tv::core::UnitOfWork uow;
     // What the settlement decided on must still hold when it is saved: no

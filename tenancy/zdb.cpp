@@ -1,7 +1,12 @@
 #include "tenancy/zdb.h"
 
+#include "tenancy/RowValues.h"
+
+#include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
 #include "core/Session.h"
+#include "core/SqlText.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/serial/SerialLine.h"
 
 #include <QTimer>
@@ -443,4 +448,28 @@ bool MeterPowerOff(const QString& meterNo, QString& error)
 bool MeterPowerOn(const QString& meterNo, QString& error)
 {
     return send(meterNo, true, QString::fromLatin1(zdb::CommandPowerOn), error);
+}
+
+QString SwitchHouseMeter(const QString& houseCode, bool on)
+{
+    try {
+        tv::data::ClientDataSet* c = DM->cdsPublic1;
+        OpenSql(QStringLiteral("select id,zdb from baseinfo where flag=4 and code=") + SqlText(houseCode) + ZtAndClause, c);
+        c->First();
+        const QString meterNo = c->IsEmpty() ? QString() : tv::tenancy::row::text(*c, "zdb").trimmed();
+        // Without a meter port set up there are no meters to switch: nothing to tell.
+        if (meterNo.isEmpty() || MeterComPort.trimmed().isEmpty())
+            return {};
+        // The save stands; the operator is told so, and why the meter was not switched.
+        const QString failed = on ? QStringLiteral("入住登记已保存，但电表通电失败：")
+                                  : QStringLiteral("退房已保存，但电表停电失败：");
+        QString error;
+        if (!MeterLine() && !OpenMeterPort(MeterComPort, 1200, error))
+            return failed + (error.isEmpty() ? QStringLiteral("打开智能电表端口失败！") : error);
+        if (!(on ? MeterPowerOn(meterNo, error) : MeterPowerOff(meterNo, error)))
+            return failed + error;
+    } catch (...) {
+        // The check-in or check-out stands whatever the meter does.
+    }
+    return {};
 }

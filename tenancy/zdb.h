@@ -141,5 +141,11 @@ bool MeterPowerOn(const QString& meterNo, QString& error);
 TCommRecv* MeterReceiver();
 tv::serial::SerialLine* MeterLine();
 
+// Switches the smart meter of the house with that room code on or off, after a
+// check-in or a check-out saved: empty when sent, when the house has no meter
+// number or no meter port is set; else the text to show, saying that the save
+// stands and why the meter was not switched. The meter's answer is not awaited.
+QString SwitchHouseMeter(const QString& houseCode, bool on);
+
 // Where "COMn" names are mapped to devices: the program folder's fields.ini, section [ComPorts].
 QString MeterPortMapFile();
