@@ -14,6 +14,7 @@
 #include "tests/support/Environment.h"
 #include "tests/support/ModalForms.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/QtValues.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -31,13 +32,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "platform/widgets/DataControls.h"
 #include "tests/support/ModalForms.h"
+#include "tests/support/QtValues.h"
 
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -20,10 +21,6 @@
 #include <utility>
 #include <vector>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

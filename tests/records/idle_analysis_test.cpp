@@ -14,6 +14,7 @@
 #include "platform/excel/Xlsx.h"
 #include "platform/widgets/GridView.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -23,10 +24,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "records/uYz_fk1.h"
 #include "tenancy/uFw.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -25,10 +26,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 using tv::widgets::GridView;
 

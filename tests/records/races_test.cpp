@@ -18,16 +18,13 @@
 #include "records/uYz_fk.h"
 #include "tenancy/CheckOut.h"
 #include "tests/support/TwoOperators.h"
+#include "tests/support/QtValues.h"
 
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

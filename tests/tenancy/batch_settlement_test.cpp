@@ -11,15 +11,12 @@
 #include "tests/sim/MeterSim.h"
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/QtValues.h"
 
 #include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 using tv::data::ClientDataSet;
 

@@ -16,6 +16,7 @@
 #include "core/FormRegistry.h"
 #include "tests/sim/MeterSim.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -24,11 +25,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QDate& d, std::ostream* os) { *os << d.toString(Qt::ISODate).toStdString(); }
-QT_END_NAMESPACE
 
 using tv::data::ClientDataSet;
 

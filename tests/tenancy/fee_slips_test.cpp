@@ -14,6 +14,7 @@
 #include "platform/report/FrReport.h"
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/QtValues.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,10 +26,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

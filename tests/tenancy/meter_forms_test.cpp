@@ -9,6 +9,7 @@
 #include "core/Session.h"
 #include "platform/system/Clock.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -21,10 +22,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

@@ -5,16 +5,13 @@
 #include "tenancy/zdb.h"
 
 #include "tests/sim/MeterSim.h"
+#include "tests/support/QtValues.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

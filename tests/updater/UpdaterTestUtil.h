@@ -2,6 +2,7 @@
 // Shared pieces of the updater tests: a served client, dummy client processes,
 // a view that records what the road shows.
 #include "tests/sim/HttpServer.h"
+#include "tests/support/QtValues.h"
 #include "updater/UpdateRoad.h"
 
 #include <QByteArray>
@@ -13,9 +14,6 @@
 #include <vector>
 
 #include <ostream>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace updtest {
 
