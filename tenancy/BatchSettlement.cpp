@@ -1,6 +1,7 @@
 #include "tenancy/BatchSettlement.h"
 
 #include "tenancy/MeterReadings.h"
+#include "tenancy/RowValues.h"
 #include "tenancy/TenancyDataSets.h"
 #include "tenancy/TenancyDates.h"
 #include "tenancy/zdb.h"
@@ -23,38 +24,14 @@
 #include <QTextStream>
 #include <algorithm>
 
+using tv::tenancy::row::date;
+using tv::tenancy::row::put;
+using tv::tenancy::row::realOrZero;
+using tv::tenancy::row::text;
+
 using tv::data::ClientDataSet;
 
 namespace {
-
-QString text(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsString() : QString();
-}
-double num(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    if (!f)
-        return 0;
-    try {
-        return f->AsFloat();
-    } catch (...) {
-        return 0;
-    }
-}
-QDate date(ClientDataSet& c, const char* name)
-{
-    auto* f = c.FindField(QLatin1String(name));
-    return f ? f->AsDateTime().date() : QDate();
-}
-void putText(ClientDataSet& c, const char* name, const QString& v) { c.FieldByName(QLatin1String(name)).setAsString(v); }
-void putNum(ClientDataSet& c, const char* name, double v) { c.FieldByName(QLatin1String(name)).setAsFloat(v); }
-void putBool(ClientDataSet& c, const char* name, bool v) { c.FieldByName(QLatin1String(name)).setAsBoolean(v); }
-void putDate(ClientDataSet& c, const char* name, const QDate& v)
-{
-    c.FieldByName(QLatin1String(name)).setAsDateTime(v.isValid() ? v.startOfDay() : QDateTime());
-}
 
 // The work table's own rows: always this account's, the head office included.
 QString ownRows() { return SqlText(ZtName); }
@@ -208,13 +185,13 @@ void RebuildWorkList(ClientDataSet& list, const RebuildOptions& o, const BatchPr
              &last);
         double water = 0, power = 0;
         if (!last.IsEmpty()) {
-            water = num(last, "ls");
-            power = num(last, "df");
+            water = realOrZero(last, "ls");
+            power = realOrZero(last, "df");
         } else {
             ClientDataSet& t = *DM->cdsPublic1;
             open(BuildSql(7, houseId), &t);
-            water = num(t, "ls");
-            power = num(t, "df");
+            water = realOrZero(t, "ls");
+            power = realOrZero(t, "df");
         }
         io.exec(QStringLiteral("update plcb set ls=") + reading(water) + QStringLiteral(",df=") + reading(power)
                 + QStringLiteral(",lsyl=") + reading(water) + QStringLiteral(",ydl=") + reading(power)
@@ -250,19 +227,19 @@ void BatchRun::makeBill(BatchRunResult& r, const BatchRow& row)
     const qint64 id = io.maxId(QStringLiteral("cb"));
     cb.Append();
     cb.FieldByName(QStringLiteral("id")).setAsInteger(id);
-    putText(cb, "ztname", ZtName);
-    putText(cb, "thismonth", month);
-    putBool(cb, "iscb", true);
-    putBool(cb, "istrue", true);
-    putText(cb, "cb_year", month.left(4));
-    putText(cb, "cb_month", QString::number(month.mid(4, 2).toInt()));
-    putText(cb, "fw_id", houseId);
-    putText(cb, "fwcode", text(house, "dxze"));
-    putText(cb, "fw_code", room);
-    putText(cb, "glc", text(house, "expand7"));
-    putText(cb, "zsb", text(house, "expand6"));
-    putText(cb, "zdb", text(house, "zdb"));
-    putText(cb, "oprman_cb", OperatorCode);
+    put(cb, "ztname", ZtName);
+    put(cb, "thismonth", month);
+    put(cb, "iscb", true);
+    put(cb, "istrue", true);
+    put(cb, "cb_year", month.left(4));
+    put(cb, "cb_month", QString::number(month.mid(4, 2).toInt()));
+    put(cb, "fw_id", houseId);
+    put(cb, "fwcode", text(house, "dxze"));
+    put(cb, "fw_code", room);
+    put(cb, "glc", text(house, "expand7"));
+    put(cb, "zsb", text(house, "expand6"));
+    put(cb, "zdb", text(house, "zdb"));
+    put(cb, "oprman_cb", OperatorCode);
 
     ClientDataSet& t = *DM->cdsPublic1;
     open(QStringLiteral("select * from fw_data_xzl_my..client_into where istrue=1 and fw_id=") + SqlInteger(houseId) + ZtAndClause,
@@ -270,17 +247,17 @@ void BatchRun::makeBill(BatchRunResult& r, const BatchRow& row)
     const QString period = text(t, "jzlx");
     const int settleDay = t.IsEmpty() ? 0 : int(t.FieldByName(QStringLiteral("jfdate")).AsInteger());
     const QString day = t.IsEmpty() ? QString() : QString::number(settleDay);
-    putText(cb, "jzlx", period);
-    putText(cb, "kh_id", text(t, "kh_id"));
-    putText(cb, "jfdate", day);
-    putDate(cb, "zfdate", date(t, "startdate"));
+    put(cb, "jzlx", period);
+    put(cb, "kh_id", text(t, "kh_id"));
+    put(cb, "jfdate", day);
+    put(cb, "zfdate", date(t, "startdate"));
     PreparePeriod(&cb, month, houseId, text(t, "zkhname"), period, t.IsEmpty() ? QString() : PeriodDayText(settleDay, month));
 
     // The row's readings replace the prepared ones.
-    putNum(cb, "upls", row.lsyl);
-    putNum(cb, "ls", row.ls);
-    putNum(cb, "upydl", row.ydl);
-    putNum(cb, "df", row.df);
+    put(cb, "upls", row.lsyl);
+    put(cb, "ls", row.ls);
+    put(cb, "upydl", row.ydl);
+    put(cb, "df", row.df);
     ComputeBill(&cb, houseId, month);
 
     ReadingCompletion how;
@@ -313,10 +290,10 @@ QList<BatchRow> workRows(ClientDataSet& list)
         w.row = list.GetBookmark();
         w.room = text(list, "fw_code").trimmed();
         w.month = text(list, "ts").trimmed();
-        w.lsyl = num(list, "lsyl");
-        w.ls = num(list, "ls");
-        w.ydl = num(list, "ydl");
-        w.df = num(list, "df");
+        w.lsyl = realOrZero(list, "lsyl");
+        w.ls = realOrZero(list, "ls");
+        w.ydl = realOrZero(list, "ydl");
+        w.df = realOrZero(list, "df");
         rows << w;
     }
     list.GotoBookmark(here);
@@ -366,8 +343,8 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
                     row.df = std::max(row.df, row.ydl);
                     if (list.GotoBookmark(row.row)) {
                         list.Edit();
-                        putNum(list, "ls", row.ls);
-                        putNum(list, "df", row.df);
+                        put(list, "ls", row.ls);
+                        put(list, "df", row.df);
                         list.Post();
                     }
                 }
@@ -526,18 +503,18 @@ void ReplaceWorkListWithSheet(ClientDataSet& list, const QList<SheetRow>& rows, 
     open(EmptyWorkListSql(), &list);
     for (const SheetRow& s : rows) {
         list.Append();
-        putText(list, "ts", s.ts);
-        putText(list, "fw_code", s.fw_code);
-        putText(list, "zkhname", s.zkhname);
-        putNum(list, "lsyl", s.lsyl);
-        putNum(list, "ls", s.ls);
-        putNum(list, "ydl", s.ydl);
-        putNum(list, "df", s.df);
-        putText(list, "tp", s.tp);
+        put(list, "ts", s.ts);
+        put(list, "fw_code", s.fw_code);
+        put(list, "zkhname", s.zkhname);
+        put(list, "lsyl", s.lsyl);
+        put(list, "ls", s.ls);
+        put(list, "ydl", s.ydl);
+        put(list, "df", s.df);
+        put(list, "tp", s.tp);
         try {
-            putDate(list, "zjyxq", s.zjyxq.isEmpty() ? QDate() : DateFromText(s.zjyxq));
+            put(list, "zjyxq", s.zjyxq.isEmpty() ? QDate() : DateFromText(s.zjyxq));
         } catch (...) {
-            putDate(list, "zjyxq", QDate()); // no date: the list shows none
+            put(list, "zjyxq", QDate()); // no date: the list shows none
         }
         list.Post();
     }
@@ -642,7 +619,7 @@ void RemoteMeterReading::OnMeterValue(const QString& value)
         if (!list_->GotoBookmark(row.row))
             return; // the row is gone: nothing to fill
         list_->Edit();
-        putNum(*list_, "df", v);
+        put(*list_, "df", v);
         list_->Post();
         row.read = true;
     } catch (...) {
