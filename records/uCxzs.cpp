@@ -101,13 +101,34 @@ const CellStyle* TfrmCxzs::GradeStyle(const QString& grade)
     return grade == QStringLiteral("不诚信") ? &kRed : nullptr;
 }
 
+void TfrmCxzs::reject()
+{
+    // The analysis lets the window's messages through between houses. Hiding
+    // the window now would leave it running unseen: it ends after the house in
+    // hand instead, and the window goes then.
+    if (analysing_) {
+        closeAsked_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
 void TfrmCxzs::BitBtn1Click()
 {
     using namespace tv::records;
     // The current tenancies are read into a set of their own: the grid keeps
     // showing the last analysis until the new one is complete.
     BitBtn1->setEnabled(false); // the loop lets events through: no second analysis meanwhile
-    auto again = qScopeGuard([this] { BitBtn1->setEnabled(true); });
+    analysing_ = true;
+    closeAsked_ = false;
+    auto again = qScopeGuard([this] {
+        BitBtn1->setEnabled(true);
+        analysing_ = false;
+        if (closeAsked_) {
+            closeAsked_ = false;
+            QDialog::reject();
+        }
+    });
     tv::data::ClientDataSet tenancies;
     OpenSql(CurrentTenanciesSql(), &tenancies);
     const int n = tenancies.RecordCount();
@@ -118,6 +139,10 @@ void TfrmCxzs::BitBtn1Click()
         ExecSql(RefreshLateDaysSql(tenancies.FieldByName(QStringLiteral("fw_code")).AsString()));
         ProgressBar1->setValue(++i);
         tv::ui::ProcessMessages();
+        // Closed meanwhile: the houses refreshed so far keep their late days
+        // (never below 0), the scores stay as the last full analysis left them.
+        if (closeAsked_)
+            return;
     }
     ProgressBar1->setValue(ProgressBar1->maximum());
     ExecSql(RebuildIntegrityTableSql().join(QStringLiteral(";\n")));

@@ -39,6 +39,13 @@ public:
     void BitBtn2Click();
     void N2Click();
 
+    // The window box and Esc come here.
+    void reject() override;
+
     // The red background of a grade cell reading "不诚信".
     static const tv::widgets::CellStyle* GradeStyle(const QString& grade);
+
+private:
+    bool analysing_ = false;
+    bool closeAsked_ = false;
 };

@@ -148,6 +148,8 @@ TfrmOperation2::TfrmOperation2(QWidget* parent) : QDialog(parent)
     };
     reading_->finished = [this] {
         setBusy(false);
+        if (closeIfAsked())
+            return;
         const RemoteReadingResult& r = reading_->Result();
         if (r.stopped)
             tv::ui::Dialogs::plain(QStringLiteral("读取已停止！读取%1户，失败%2户，未读取%3户").arg(r.done).arg(r.failed).arg(r.notReached));
@@ -223,6 +225,31 @@ void TfrmOperation2::progress(int position, int maximum)
 
 void TfrmOperation2::addLine(const QString& line) { Memo1->appendPlainText(line); }
 
+void TfrmOperation2::reject()
+{
+    if (!busy_) {
+        QDialog::reject();
+        return;
+    }
+    // A run lets the window's messages through between houses. Hiding the
+    // window now would leave the run going on unseen, with its box popping up
+    // over whatever the operator does next: a run that 停止 can end is ended
+    // as 停止 ends it, and the window goes when the run has ended (the rebuild
+    // finishes first).
+    closeAsked_ = true;
+    if (btnStop->isEnabled())
+        btnStopClick();
+}
+
+bool TfrmOperation2::closeIfAsked()
+{
+    if (!closeAsked_)
+        return false;
+    closeAsked_ = false;
+    QDialog::reject();
+    return true;
+}
+
 void TfrmOperation2::btnRefreshClick()
 {
     if (busy_)
@@ -243,10 +270,13 @@ void TfrmOperation2::btnRefreshClick()
         for (int i = 0; i < panels.size() && i < 7; ++i)
             Panels[i]->setText(panels[i]);
         setBusy(false);
+        if (closeIfAsked())
+            return;
         tv::ui::Dialogs::plain(QStringLiteral("查询完毕！"));
     } catch (const std::exception& e) {
         setBusy(false);
         tv::core::Info(QString::fromUtf8(e.what()));
+        closeIfAsked();
     }
 }
 
@@ -263,15 +293,19 @@ void TfrmOperation2::BitBtn2Click()
     try {
         const BatchRunResult r = run.Run(*cdsStat);
         setBusy(false);
+        SaveBatchMessages(errorFile(), r.messages);
+        // Closed during the run: the run's lines wait in the file for the next opening.
+        if (closeIfAsked())
+            return;
         if (r.stopped)
             tv::ui::Dialogs::plain(
                 QStringLiteral("处理已停止！生成%1户，失败%2户，未处理%3户").arg(r.done).arg(r.failed).arg(r.notReached));
         else
             tv::ui::Dialogs::plain(QStringLiteral("处理完毕！"));
-        SaveBatchMessages(errorFile(), r.messages);
     } catch (const std::exception& e) {
         setBusy(false);
         tv::core::Info(QString::fromUtf8(e.what()));
+        closeIfAsked();
     }
 }
 

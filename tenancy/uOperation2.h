@@ -4,7 +4,9 @@
 // or by reading the smart meters; 审核并计算费用 makes one bill per row. The
 // work is BatchSettlement; this form maps its controls to it and keeps the
 // operator from starting a second loop while one runs. During the two long
-// runs the grid is read-only and 停止 ends the run between houses.
+// runs the grid is read-only and 停止 ends the run between houses; closing
+// the window during a run ends it the same way and the window goes once the
+// run has ended.
 #include <QDialog>
 #include <functional>
 
@@ -66,6 +68,9 @@ public:
     bool Busy() const { return busy_; }
     RemoteMeterReading* Reading() const { return reading_; }
 
+    // The window box and Esc come here.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 
@@ -74,11 +79,14 @@ private:
     void setBusy(bool on, bool stoppable = false);
     void progress(int position, int maximum);
     void addLine(const QString& line);
+    // After a run: true (and the window closed) when closing was asked during it.
+    bool closeIfAsked();
 
     RemoteMeterReading* reading_ = nullptr;
     bool loaded_ = false;
     bool busy_ = false;
     bool stopRequested_ = false;
+    bool closeAsked_ = false;
     bool shown_ = false;
 };
 

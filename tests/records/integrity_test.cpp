@@ -10,13 +10,16 @@
 #include "records/uCxzs_1.h"
 #include "tenancy/uRz1.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -242,6 +245,51 @@ TEST_F(Integrity, TheMenuItemsWindowIsRegisteredAndFreedWhenClosed)
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+// Closing the window from the menu during the analysis, with the window box
+// or Esc, ends it after the house in hand: the window goes (and is freed) only
+// then, and the scores stay as the last full analysis left them.
+TEST_F(Integrity, ClosingDuringTheAnalysisEndsItAfterTheHouseInHand)
+{
+    tv::records::RegisterStatisticsForms();
+    auto cleanup = qScopeGuard([] { tv::core::ClearFormRegistry(); });
+    const auto lateDays = [this](const char* room) {
+        return server.rows(QStringLiteral("select qfday1 from cb where fw_code='%1' and ztname='%2' order by cb_update")
+                               .arg(QString::fromUtf8(room), ZtName));
+    };
+    for (const bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc" : "window box");
+        server.sql(QStringLiteral("update cb set qfday1=0 where ztname='%1';"
+                                  "delete from cx_zs where ztname='%1';"
+                                  "insert into cx_zs(id,fw_code,lxr,cxzs,cxdj,ztname) values(903,'A#101','张三',42,'不诚信','%1')")
+                       .arg(ZtName));
+        QPointer<QWidget> w = tv::core::NamedForm(QStringLiteral("TfrmCxzs"))();
+        auto* form = qobject_cast<TfrmCxzs*>(w);
+        ASSERT_TRUE(form);
+        form->show();
+        // The close arrives as the operator's does: through the analysis' own message pump.
+        QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form, [form, esc](int k) {
+            if (k != 1)
+                return;
+            if (esc)
+                QCoreApplication::postEvent(form->cxGrid1DBTableView1,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            else
+                QCoreApplication::postEvent(form->windowHandle(), new QCloseEvent);
+        });
+        form->BitBtn1->click();
+
+        ASSERT_FALSE(w.isNull()); // not freed under the analysis
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(lateDays("A#101"), (QList<QStringList>{{"0"}, {"1"}, {"0"}, {"0"}, {"10"}}));
+        EXPECT_EQ(lateDays("B#201"), (QList<QStringList>{{"0"}})); // not reached
+        EXPECT_EQ(server.rows(QStringLiteral("select id,cxzs from cx_zs where ztname='%1'").arg(ZtName)),
+                  (QList<QStringList>{{"903", "42"}}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
+    EXPECT_EQ(dialogs.count(), 0);
 }
 
 } // namespace

@@ -10,13 +10,17 @@
 #include "tests/sim/MeterSim.h"
 #include "tests/support/ConnectedClient.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <memory>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -281,6 +285,88 @@ TEST_F(RemoteRuns, StopEndsTheReadingAfterTheMeterAsked)
     EXPECT_EQ(memoLast(f), QStringLiteral("共3条数据：读取1户，失败0户，未读取2户"));
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_TRUE(f.btndb->isEnabled());
+}
+
+// Closing the window during a run, with the window box or Esc, ends the run
+// as 停止 does (between houses; after the meter already asked) and the rebuild
+// runs to its end; the window goes only then, with no box after it.
+TEST_F(RemoteRuns, ClosingDuringARunEndsItBeforeTheWindowGoes)
+{
+    enum class Run { Rebuild, Batch, Remote };
+    enum class Close { WindowBox, Esc };
+    const struct {
+        Run run;
+        Close close;
+        const char* name;
+    } cases[] = {
+        {Run::Rebuild, Close::WindowBox, "rebuild, window box"}, {Run::Rebuild, Close::Esc, "rebuild, Esc"},
+        {Run::Batch, Close::WindowBox, "batch, window box"},     {Run::Batch, Close::Esc, "batch, Esc"},
+        {Run::Remote, Close::WindowBox, "remote, window box"},   {Run::Remote, Close::Esc, "remote, Esc"},
+    };
+    houses(4);
+    meters(4, 100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.sql(QStringLiteral("delete from cb; delete from log1"));
+        auto f = std::make_unique<TfrmOperation2>();
+        f->show();
+        rebuild(*f, 4);
+        setPower(*f, 4, 900); // below the previous reading: raised only when reached
+        // The close arrives the way the operator's does: through the run's own message pump.
+        const auto close = [&f, &c] {
+            if (c.close == Close::WindowBox)
+                QCoreApplication::postEvent(f->windowHandle(), new QCloseEvent);
+            else
+                QCoreApplication::postEvent(f->cxGridDBTableView1,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        };
+        const int boxes = dialogs.count();
+        const qsizetype asked = sim.requests().size();
+        QMetaObject::Connection hook;
+        if (c.run == Run::Rebuild) {
+            hook = betweenHouses(*f, [&](int k) {
+                if (k == 1)
+                    close();
+            });
+            f->btnRefresh->click();
+        } else if (c.run == Run::Batch) {
+            hook = betweenHouses(*f, [&](int k) {
+                if (k == 2)
+                    close();
+            });
+            f->BitBtn2->click();
+        } else {
+            f->btndb->click();
+            ASSERT_TRUE(sim.waitForRequests(int(asked) + 1));
+            close();
+            QTRY_VERIFY_WITH_TIMEOUT(!f->Busy(), 5000);
+        }
+        QObject::disconnect(hook);
+
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(f->result(), QDialog::Rejected);
+        EXPECT_EQ(dialogs.texts().mid(boxes), QStringList());
+        if (c.run == Run::Rebuild) {
+            EXPECT_EQ(f->cdsStat->RecordCount(), 4);
+            EXPECT_EQ(server.value(QStringLiteral("select count(*) from plcb")), QStringLiteral("4"));
+        } else if (c.run == Run::Batch) {
+            EXPECT_EQ(bills(), (QList<QStringList>{{"B#601", "1000", "1000", "0"}, {"B#602", "1000", "1000", "0"}}));
+            EXPECT_EQ(listPower(*f, 4), 900);
+            EXPECT_EQ(LoadBatchMessages(ProgramDir + QStringLiteral("cb_error.txt")).last(),
+                      QStringLiteral("共4条数据：生成2户，失败0户，未处理2户"));
+            EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1 where gn='批量结算'")), QStringLiteral("1"));
+        } else {
+            EXPECT_EQ(sim.requests().size(), asked + 1);
+            EXPECT_EQ((QList<double>{listPower(*f, 1), listPower(*f, 2), listPower(*f, 3), listPower(*f, 4)}),
+                      (QList<double>{1110, 1000, 1000, 900}));
+            EXPECT_EQ(memoLast(*f), QStringLiteral("共4条数据：读取1户，失败0户，未读取3户"));
+        }
+        // The form goes as the dispatcher lets it go; nothing of the run reaches it after.
+        f.reset();
+        sim.waitForQuiet();
+        EXPECT_EQ(sim.requests().size(), c.run == Run::Remote ? asked + 1 : asked);
+        EXPECT_EQ(dialogs.texts().mid(boxes), QStringList());
+    }
 }
 
 } // namespace
