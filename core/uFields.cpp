@@ -185,11 +185,25 @@ void TfrmFieldsBase::FormShow()
     }
 }
 
+void TfrmFieldsBase::reject()
+{
+    // The rebuild lets the window's messages through between columns. Hiding
+    // the window now would leave it running unseen, its box popping up after
+    // the window is gone: the list is rebuilt to its end (a half-written list
+    // would lose the columns not reached), and the window goes then.
+    if (rebuilding_) {
+        closeAsked_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
 void TfrmFieldsBase::BitBtn1Click()
 {
     if (rebuilding_ || !TargetView || !DM || !DM->LayoutOpen())
         return;
     rebuilding_ = true;
+    closeAsked_ = false;
     BitBtn1->setEnabled(false);
     BitBtn19->setEnabled(false);
     try {
@@ -206,15 +220,21 @@ void TfrmFieldsBase::BitBtn1Click()
                 break;
             ProgressBar1->setValue(l.position);
         }
-        requery();
-        tv::ui::Dialogs::show(QStringLiteral("获取成功！"), tv::ui::Dialogs::infoCaption(),
-                              tv::ui::MessageKind::Information, tv::ui::Button::Ok);
+        if (!closeAsked_) {
+            requery();
+            tv::ui::Dialogs::show(QStringLiteral("获取成功！"), tv::ui::Dialogs::infoCaption(),
+                                  tv::ui::MessageKind::Information, tv::ui::Button::Ok);
+        }
     } catch (const std::exception& e) {
         report(e);
     }
     BitBtn1->setEnabled(true);
     BitBtn19->setEnabled(true);
     rebuilding_ = false;
+    if (closeAsked_) {
+        closeAsked_ = false;
+        QDialog::reject();
+    }
 }
 
 void TfrmFieldsBase::BitBtn19Click()

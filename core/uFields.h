@@ -36,6 +36,9 @@ public:
     void BitBtn1Click();
     void BitBtn19Click();
 
+    // The window box and Esc come here.
+    void reject() override;
+
 protected:
     TfrmFieldsBase(bool banded, QWidget* parent);
     void showEvent(QShowEvent* e) override;
@@ -49,6 +52,7 @@ private:
     bool banded_;
     bool loading_ = false;
     bool rebuilding_ = false;
+    bool closeAsked_ = false;
     QStandardItemModel* model_ = nullptr;
 };
 

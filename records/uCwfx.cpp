@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 using tv::tenancy::row::date;
@@ -285,10 +286,32 @@ bool TfrmCwfx::chooseAccount()
     return !clause_.isEmpty();
 }
 
+void TfrmCwfx::reject()
+{
+    // The scan lets timers and the window box through between rows. Hiding the
+    // window now would leave it scanning unseen, asking and reporting over
+    // whatever comes next: it ends after the step in hand (a repair not yet
+    // asked is not made), and the window goes then.
+    if (scanning_) {
+        closeAsked_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
 void TfrmCwfx::btnScanClick()
 {
-    if (!chooseAccount())
+    if (scanning_ || !chooseAccount())
         return;
+    scanning_ = true;
+    closeAsked_ = false;
+    auto ended = qScopeGuard([this] {
+        scanning_ = false;
+        if (closeAsked_) {
+            closeAsked_ = false;
+            QDialog::reject();
+        }
+    });
     QStringList report;
     try {
         OpenSql(QStringLiteral("select fw_id,zkhname,jzlx,jfdate,startdate from fw_data_xzl_my..client_into where istrue=1") + clause_,
@@ -301,6 +324,8 @@ void TfrmCwfx::btnScanClick()
         };
         for (auto planner : {&tv::records::PlanRentedFlags, &tv::records::PlanSettlementDays}) {
             const tv::records::TidyPlan plan = planner(clause_, progress);
+            if (closeAsked_)
+                return;
             if (!plan.changes.empty() && !tv::ui::Dialogs::yesNo(tv::records::TidyQuestion(plan)))
                 continue;
             report << tv::records::TidyReport(plan, tv::records::ApplyTidyPlan(plan), QStringLiteral("修改"));
@@ -310,6 +335,8 @@ void TfrmCwfx::btnScanClick()
                         + clause_,
                     cdsStat1);
         MarkPaidUntilMismatches(clause_, progress);
+        if (closeAsked_)
+            return;
         ProgressBar1->setValue(ProgressBar1->maximum());
         OpenSql(PaidUntilMarksSql(clause_), ADOQuery1);
         OpenSql(HousesWithoutBuildingSql(clause_), ADOQuery2);

@@ -4,7 +4,8 @@
 // lists let houses whose paid-until date disagrees with their last paid bill,
 // let houses whose building is not one of the account's, and unpaid rent
 // bills of months the house is already paid beyond. Dates and buildings are
-// corrected in place; such a bill is deleted with its log row.
+// corrected in place; such a bill is deleted with its log row. Closing the
+// window during the scan ends it after the step in hand.
 #include <QDialog>
 #include <QString>
 
@@ -73,6 +74,9 @@ public:
 
     QString Clause() const { return clause_; }
 
+    // The window box and the program's end request come here.
+    void reject() override;
+
 private:
     bool chooseAccount();
     void editing1(bool on);
@@ -80,4 +84,6 @@ private:
 
     QString clause_;
     QString account_;
+    bool scanning_ = false;
+    bool closeAsked_ = false;
 };

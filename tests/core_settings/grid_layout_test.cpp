@@ -5,14 +5,18 @@
 #include "core/Session.h"
 #include "core/uFields.h"
 
+#include "platform/ui/AppLifecycle.h"
 #include "platform/widgets/GridView.h"
 #include "tests/support/Environment.h"
 #include "tests/support/ModalForms.h"
+#include "tests/support/QtValues.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QTest>
 #include <QFileInfo>
 #include <QProgressBar>
@@ -20,7 +24,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QVariant>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -290,6 +296,53 @@ TEST_F(Layouts, RebuildListsTheViewsColumnsAgainAllTicked)
     EXPECT_EQ(stored(), (QStringList{QStringLiteral("房号:80:1:0"), QStringLiteral("客户名称:80:1:1"),
                                      QStringLiteral("新列:44:1:2")}));
     EXPECT_EQ(stored(QStringLiteral("op2")), QStringList{QStringLiteral("房号:11:0:0")});
+}
+
+// Closing the chooser during a rebuild (window box, Esc, the program's end
+// request) lets the rebuild finish, so no column drops out of the list, and
+// the window goes then, without the rebuild's box after it.
+TEST_F(Layouts, ClosingDuringARebuildFinishesItBeforeTheWindowGoes)
+{
+    start({QStringLiteral("房号"), QStringLiteral("客户名称"), QStringLiteral("面积")});
+    auto endRequest = qScopeGuard([] { tv::ui::AppLifecycle::reset(); });
+    enum class Close { WindowBox, Esc, EndRequest };
+    const struct {
+        Close close;
+        const char* name;
+    } cases[] = {{Close::WindowBox, "window box"}, {Close::Esc, "Esc"}, {Close::EndRequest, "end request"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        insertMine(QStringLiteral("旧列"), 80, false, 0);
+        dialogs.clear();
+        bool shownAfter = true;
+        int result = -1;
+        forms.expect([&](QDialog* d) {
+            // The close arrives as the operator's does: through the rebuild's own message pump.
+            QObject::connect(child<QProgressBar>(d, QStringLiteral("ProgressBar1")), &QProgressBar::valueChanged, d,
+                             [d, &c](int k) {
+                                 if (k != 1)
+                                     return;
+                                 if (c.close == Close::WindowBox)
+                                     QCoreApplication::postEvent(d->windowHandle(), new QCloseEvent);
+                                 else if (c.close == Close::Esc)
+                                     QCoreApplication::postEvent(d, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape,
+                                                                                  Qt::NoModifier));
+                                 else
+                                     tv::ui::AppLifecycle::requestEnd();
+                             });
+            child<QPushButton>(d, QStringLiteral("BitBtn1"))->click();
+            shownAfter = d->isVisible();
+            result = d->result();
+        });
+        tv::core::RunColumnChooser(form.get(), grid);
+
+        EXPECT_FALSE(shownAfter);
+        EXPECT_EQ(result, QDialog::Rejected);
+        EXPECT_EQ(dialogs.texts(), QStringList());
+        EXPECT_EQ(stored(), (QStringList{QStringLiteral("房号:80:1:0"), QStringLiteral("客户名称:80:1:1"),
+                                         QStringLiteral("面积:80:1:2")}));
+        QSqlQuery(dm->ADOFields()).exec(QStringLiteral("delete from cxgrid_fields"));
+    }
 }
 
 TEST_F(Layouts, BandedChooserListsShownCaptionedColumnsAndOnlyHides)

@@ -7,17 +7,23 @@
 #include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/AppLifecycle.h"
+#include "platform/ui/FormRunner.h"
 #include "tests/support/ConnectedClient.h"
 
 #include "platform/widgets/DataControls.h"
 #include "tests/support/ModalForms.h"
 #include "tests/support/QtValues.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QWindow>
 #include <utility>
 #include <vector>
 #include <gtest/gtest.h>
@@ -243,6 +249,59 @@ TEST_F(ConsistencyChecks, RefusedRepairsChangeNothingAndEmptyListsSaySo)
     dialogs.clear();
     f.btnView->click();
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("你没有查看流水帐权力，不能进行操作！")});
+}
+
+// Closing the window during the scan (the window box, the program's end
+// request) ends it after the step in hand: a repair confirmed before stays
+// made, the one being read is neither asked nor made, and the window goes
+// with no box after it.
+TEST_F(ConsistencyChecks, ClosingDuringTheScanEndsItAfterTheStepInHand)
+{
+    auto endRequest = qScopeGuard([] { tv::ui::AppLifecycle::reset(); });
+    const struct {
+        bool endRequest;
+        const char* name;
+    } cases[] = {{false, "window box"}, {true, "end request"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.sql(QStringLiteral("update baseinfo set expand10=0 where id=502; update baseinfo set expand10=1 where id=504;"
+                                  "update client_into set jfdate=15 where id=11; update client_into set jfdate=5 where id=12;"
+                                  "update baseinfo set www_date=null"));
+        dialogs.clear();
+        dialogs.yes();   // rented flags
+        // Armed once the first repair is asked: the close comes while the settlement days are read.
+        bool armed = false;
+        dialogs.onShow = [&armed](const tv::ui::Message&) { armed = true; };
+        TfrmCwfx f;
+        QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, &f, [&f, &armed, &c] {
+            if (!armed)
+                return;
+            armed = false;
+            if (c.endRequest)
+                tv::ui::AppLifecycle::requestEnd();
+            else
+                QCoreApplication::postEvent(f.windowHandle(), new QCloseEvent);
+        });
+        bool shownAfter = true;
+        forms.expect([&shownAfter](QDialog* d) {
+            tvtest::child<QPushButton>(d, QStringLiteral("btnScan"))->click();
+            shownAfter = d->isVisible();
+        });
+        EXPECT_EQ(tv::ui::FormRunner::exec(&f), QDialog::Rejected);
+        dialogs.onShow = nullptr;
+
+        EXPECT_FALSE(shownAfter);
+        const QStringList texts = dialogs.texts();
+        EXPECT_EQ(texts.size(), 1) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.value(0).startsWith(QStringLiteral("房屋出租标志："))) << texts.value(0).toStdString();
+        EXPECT_EQ(server.rows(QStringLiteral("select id,expand10 from baseinfo where flag=4 order by id")),
+                  (QList<QStringList>{{"501", "1"}, {"502", "1"}, {"503", "1"}, {"504", "0"}}));
+        EXPECT_EQ(server.rows(QStringLiteral("select id,jfdate from client_into order by id")),
+                  (QList<QStringList>{{"11", "15"}, {"12", "5"}, {"13", "20"}}));
+        EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where www_date is not null")),
+                  QStringLiteral("0"));
+        tv::ui::AppLifecycle::reset();
+    }
 }
 
 } // namespace
