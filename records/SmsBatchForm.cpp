@@ -10,7 +10,6 @@
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -140,20 +139,19 @@ void SmsBatchForm::showEvent(QShowEvent* e)
     btnAll->click();
 }
 
-void SmsBatchForm::closeEvent(QCloseEvent* e)
-{
-    // While a batch runs the window stays open; 停止 ends the batch between messages.
-    if (busy_) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
-}
-
 void SmsBatchForm::reject()
 {
-    if (!busy_)
+    if (!busy_) {
         QDialog::reject();
+        return;
+    }
+    // A batch lets the window's messages through between messages. Hiding the
+    // window now would leave it sending unseen; refusing would keep the
+    // operator guessing and the program's end request waiting for the whole
+    // batch. It ends as 停止 ends it (the message in flight is finished and
+    // recorded, the batch still logged) and the window goes then.
+    closeAsked_ = true;
+    stopRequested_ = true;
 }
 
 // A server refusal or a bad value reaches the operator as a message, not a crash.
@@ -177,12 +175,17 @@ void SmsBatchForm::btnSendClick()
     }
     busy_ = true;
     stopRequested_ = false;
+    closeAsked_ = false;
     buttons_->setEnabled(false);
     btnStop->setEnabled(true);
     guarded([this] { runBatch(); });
     busy_ = false;
     btnStop->setEnabled(false);
     buttons_->setEnabled(true);
+    if (closeAsked_) {
+        closeAsked_ = false;
+        QDialog::reject();
+    }
 }
 
 void SmsBatchForm::runBatch()
@@ -190,7 +193,7 @@ void SmsBatchForm::runBatch()
     const QString corpId = edtCheck->text().trimmed();
     const QString account = Edit1->text().trimmed();
     const QString password = Edit2->text().trimmed();
-    if (!prepareBatch())
+    if (!prepareBatch() || closeAsked_)
         return;
 
     // Ticks changed in the grid are stored first, so the query sees them.
@@ -236,12 +239,12 @@ void SmsBatchForm::runBatch()
         ProgressBar1->setValue(++done);
         tv::ui::ProcessMessages();
     }
-    if (done < total) {
+    if (done < total)
         Memo1->appendPlainText(QStringLiteral("已停止，还有%1条没有发送。").arg(total - done));
-        tv::core::Info(QStringLiteral("短信群发已停止！"));
-    } else {
-        tv::core::Info(QStringLiteral("短信群发发送完毕！"));
-    }
+    // Closed meanwhile: no box after the window is gone, and no list to reload.
+    if (!closeAsked_)
+        tv::core::Info(done < total ? QStringLiteral("短信群发已停止！") : QStringLiteral("短信群发发送完毕！"));
     ExecSql(SmsBatchLogSql(logTitle()));
-    afterBatch();
+    if (!closeAsked_)
+        afterBatch();
 }

@@ -76,7 +76,8 @@ protected:
     virtual void afterBatch() {}
 
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    // The window box, Esc and the program's end request; during a batch they
+    // end it as 停止 does and the window goes once it has ended.
     void reject() override;
 
     // Lays out the account box, the list and the result area; extra widgets
@@ -94,4 +95,5 @@ private:
     bool shown_ = false;
     bool busy_ = false;
     bool stopRequested_ = false;
+    bool closeAsked_ = false;
 };

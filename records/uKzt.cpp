@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 const QString kNotAvailable = QStringLiteral("没有该功能，请于供应商联系！");
@@ -94,9 +95,16 @@ TfrmKzt::TfrmKzt(QWidget* parent) : QDialog(parent)
 
 void TfrmKzt::reject()
 {
-    // Not while the tidy-up runs: it keeps the window's bars and buttons.
-    if (!running_)
-        QDialog::reject();
+    // The tidy-up lets the window's messages through while it reads. Hiding
+    // the window now would leave it asking and repairing unseen; refusing
+    // would keep the operator guessing and the program's end request waiting
+    // for every phase. It ends after the phase in hand (a phase not yet asked
+    // is not applied; phases applied stay applied), and the window goes then.
+    if (running_) {
+        closeAsked_ = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void TfrmKzt::btn_sjzlClick()
@@ -117,6 +125,7 @@ void TfrmKzt::btn_sjzlClick()
         return;
 
     running_ = true;
+    closeAsked_ = false;
     const QList<QPushButton*> buttons = findChildren<QPushButton*>();
     for (QPushButton* b : buttons)
         b->setEnabled(false);
@@ -127,12 +136,15 @@ void TfrmKzt::btn_sjzlClick()
     };
     QStringList report;
     QString stopped;
+    bool failed = false;
     int step = 0;
     ProgressBar1->setValue(0);
     for (tv::records::TidyPlanner planner : tv::records::TidyPhases()) {
         ++step;
         try {
             const tv::records::TidyPlan plan = planner(clause, progress);
+            if (closeAsked_)
+                break;
             if (!plan.changes.empty() && !tv::ui::Dialogs::yesNo(tv::records::TidyQuestion(plan, step))) {
                 stopped = QStringLiteral("第%1步起未整理。").arg(step);
                 break;
@@ -140,6 +152,7 @@ void TfrmKzt::btn_sjzlClick()
             report << tv::records::TidyReport(plan, tv::records::ApplyTidyPlan(plan));
         } catch (const std::exception& e) {
             stopped = QStringLiteral("第%1步未完成：").arg(step) + QString::fromUtf8(e.what());
+            failed = true;
             break;
         }
         ProgressBar1->setValue(step);
@@ -147,11 +160,20 @@ void TfrmKzt::btn_sjzlClick()
     for (QPushButton* b : buttons)
         b->setEnabled(true);
     running_ = false;
+    const bool closing = std::exchange(closeAsked_, false);
     const QString summary = report.join(QLatin1Char('\n'));
+    // Closed meanwhile: the window goes without the closing box, unless a
+    // phase failed (what it left half done must be said while it is still up).
+    if (closing && !failed) {
+        QDialog::reject();
+        return;
+    }
     if (stopped.isEmpty())
         tv::core::Info(QStringLiteral("数据整理完成!") + (summary.isEmpty() ? QString() : QStringLiteral("\n") + summary));
     else
         tv::core::Info(stopped + (summary.isEmpty() ? QString() : QStringLiteral("\n已整理：\n") + summary));
+    if (closing)
+        QDialog::reject();
 }
 
 void RegisterControlPanelForms()

@@ -2,7 +2,8 @@
 // 控制台 (function 109, the 基础设置 tool button): the account's maintenance
 // functions. Its buttons run main-window functions or open forms by class
 // name (a form not in this build says so), and 数据整理 tidies the account's
-// links phase by phase (DataTidy.h), each phase shown and confirmed first.
+// links phase by phase (DataTidy.h), each phase shown and confirmed first;
+// closing the window during it ends it after the phase in hand.
 #include <QDialog>
 #include <QString>
 
@@ -32,10 +33,12 @@ public:
     bool Running() const { return running_; }
 
 protected:
+    // The window box, Esc and the program's end request come here.
     void reject() override;
 
 private:
     bool running_ = false;
+    bool closeAsked_ = false;
 };
 
 // Runs a main-window action through the dispatcher ("act_base_hx", ...).

@@ -8,12 +8,19 @@
 #include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "core/uMain.h"
+#include "platform/ui/AppLifecycle.h"
+#include "platform/ui/FormRunner.h"
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/QtValues.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QPushButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -255,6 +262,62 @@ TEST_F(DataTidyUp, ARowChangedBetweenTheQuestionAndTheAnswerIsSkippedAndReported
         << dialogs.last().text.toStdString();
     EXPECT_EQ(server.rows(QStringLiteral("select id,expand10 from baseinfo where id in (501,502) order by id")),
               (QList<QStringList>{{"501", "0"}, {"502", "0"}}));
+}
+
+// Closing the window during the tidy-up (the window box, Esc, the program's
+// end request) ends it after the phase in hand: a phase confirmed before
+// stays applied, the one being read is neither asked nor applied, and the
+// window goes with no box after it.
+TEST_F(DataTidyUp, ClosingDuringTheTidyUpEndsItAfterThePhaseInHand)
+{
+    auto endRequest = qScopeGuard([] { tv::ui::AppLifecycle::reset(); });
+    enum class Close { WindowBox, Esc, EndRequest };
+    const struct {
+        Close close;
+        const char* name;
+    } cases[] = {{Close::WindowBox, "window box"}, {Close::Esc, "Esc"}, {Close::EndRequest, "end request"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.sql(QStringLiteral("update baseinfo set expand10=0 where id=501; update baseinfo set expand10=1 where id=502"));
+        dialogs.clear();
+        dialogs.yes();
+        dialogs.yes();   // phase 1
+        // Armed once phase 1 is asked: the close comes while phase 2 reads.
+        bool armed = false;
+        dialogs.onShow = [&armed](const tv::ui::Message& m) {
+            if (m.text.startsWith(QStringLiteral("第1步")))
+                armed = true;
+        };
+        TfrmKzt k;
+        QObject::connect(k.ProgressBar2, &QProgressBar::valueChanged, &k, [&k, &armed, &c] {
+            if (!armed)
+                return;
+            armed = false;
+            if (c.close == Close::WindowBox)
+                QCoreApplication::postEvent(k.windowHandle(), new QCloseEvent);
+            else if (c.close == Close::Esc)
+                QCoreApplication::postEvent(&k, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            else
+                tv::ui::AppLifecycle::requestEnd();
+        });
+        bool shownAfter = true;
+        forms.expect([&k, &shownAfter](QDialog*) {
+            k.btn_sjzl->click();
+            shownAfter = k.isVisible();
+        });
+        EXPECT_EQ(tv::ui::FormRunner::exec(&k), QDialog::Rejected);
+        dialogs.onShow = nullptr;
+
+        EXPECT_FALSE(shownAfter);
+        const QStringList texts = dialogs.texts();
+        EXPECT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.value(1).startsWith(QStringLiteral("第1步 房屋出租标志："))) << texts.value(1).toStdString();
+        EXPECT_EQ(server.rows(QStringLiteral("select id,expand10 from baseinfo where id in (501,502) order by id")),
+                  (QList<QStringList>{{"501", "1"}, {"502", "0"}}));
+        EXPECT_EQ(server.value(QStringLiteral("select zkhname from client_into where id=11")), QStringLiteral("旧名"));
+        EXPECT_TRUE(k.btn_sjzl->isEnabled());
+        tv::ui::AppLifecycle::reset();
+    }
 }
 
 TEST_F(DataTidyUp, TheHeadOfficeTidiesTheAccountItNames)

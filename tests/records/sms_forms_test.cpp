@@ -11,15 +11,23 @@
 #include "core/uMain.h"
 
 #include "classlib/csAllClass.h"
+#include "platform/ui/AppLifecycle.h"
+#include "platform/ui/FormRunner.h"
 #include "tests/sim/SmsGateway.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -278,6 +286,57 @@ TEST_F(SmsForms, ASilentGatewayIsNamedAndTheBatchStopsBetweenMessages)
     EXPECT_FALSE(form.btnStop->isEnabled());
     EXPECT_TRUE(form.btnSend->isEnabled());
     EXPECT_EQ(count(QStringLiteral("select count(*) from log1")), 1);   // the batch still logs what it did
+}
+
+// Closing the window during a batch (the window box, Esc, the program's end
+// request) ends it as 停止 does: the message in flight is finished and
+// recorded, the batch is logged, and the window goes with no box after it.
+TEST_F(SmsForms, ClosingDuringABatchEndsItBeforeTheWindowGoes)
+{
+    for (int i = 1; i <= 3; ++i)
+        bill(i, QStringLiteral("A10%1").arg(i), QStringLiteral("甲"), QStringLiteral("1390000000%1").arg(i),
+             QStringLiteral("10"));
+    auto endRequest = qScopeGuard([] { tv::ui::AppLifecycle::reset(); });
+    enum class Close { WindowBox, Esc, EndRequest };
+    const struct {
+        Close close;
+        const char* name;
+    } cases[] = {{Close::WindowBox, "window box"}, {Close::Esc, "Esc"}, {Close::EndRequest, "end request"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        const qsizetype sent = gateway.messages().size();
+        const int recorded = count(QStringLiteral("select count(*) from dx"));
+        const int logged = count(QStringLiteral("select count(*) from log1"));
+        TfrmDx form;
+        // The close arrives as the operator's does: through the batch's own message pump.
+        QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, &form, [&form, &c](int k) {
+            if (k != 1)
+                return;
+            if (c.close == Close::WindowBox)
+                QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+            else if (c.close == Close::Esc)
+                QCoreApplication::postEvent(form.cxGridDBTableView1,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            else
+                tv::ui::AppLifecycle::requestEnd();
+        });
+        bool shownAfter = true;
+        forms.expect([&form, &shownAfter](QDialog*) {
+            form.btnSelectAll->click();
+            form.btnSend->click();
+            shownAfter = form.isVisible();
+        });
+        EXPECT_EQ(tv::ui::FormRunner::exec(&form), QDialog::Rejected);
+
+        EXPECT_FALSE(shownAfter);
+        EXPECT_EQ(dialogs.texts(), QStringList());
+        EXPECT_EQ(gateway.messages().size(), sent + 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from dx")), recorded + 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from log1")), logged + 1);
+        EXPECT_EQ(memoLines(form), QStringList{QStringLiteral("已停止，还有2条没有发送。")});
+        tv::ui::AppLifecycle::reset();
+    }
 }
 
 TEST_F(SmsForms, ClearingTheHistoryAsksAndKeepsOtherAccounts)
