@@ -12,11 +12,7 @@
 #include <QSet>
 #include <memory>
 
-using tv::tenancy::row::date;
-using tv::tenancy::row::flag;
-using tv::tenancy::row::num;
-using tv::tenancy::row::text;
-using tv::tenancy::row::trimmed;
+using namespace tv::tenancy::row;
 
 using tv::data::ClientDataSet;
 

@@ -30,8 +30,7 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
-using tv::tenancy::row::date;
-using tv::tenancy::row::trimmed;
+using namespace tv::tenancy::row;
 
 using tv::data::ClientDataSet;
 

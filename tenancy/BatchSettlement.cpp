@@ -24,10 +24,7 @@
 #include <QTextStream>
 #include <algorithm>
 
-using tv::tenancy::row::date;
-using tv::tenancy::row::put;
-using tv::tenancy::row::realOrZero;
-using tv::tenancy::row::text;
+using namespace tv::tenancy::row;
 
 using tv::data::ClientDataSet;
 

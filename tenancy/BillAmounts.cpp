@@ -9,7 +9,7 @@
 #include "platform/data/ClientDataSet.h"
 
 using tv::data::ClientDataSet;
-using tv::tenancy::row::real;
+using namespace tv::tenancy::row;
 
 double BillTotal(const BillAmounts& a)
 {

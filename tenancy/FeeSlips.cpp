@@ -12,9 +12,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 
-using tv::tenancy::row::put;
-using tv::tenancy::row::real;
-using tv::tenancy::row::trimmed;
+using namespace tv::tenancy::row;
 
 using tv::data::ClientDataSet;
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "tenancy/HouseList.h"
+#include "tenancy/RowValues.h"
 #include "tenancy/TenancyDates.h"
 
 #include "core/Session.h"
@@ -23,12 +24,6 @@ const QString kOrderById = QStringLiteral(" order by bm_id");
 QString internalCodeCondition(const QString& internalCodeText)
 {
     return QStringLiteral(" and isnull(dxze,'') like ") + SqlLikeContains(internalCodeText);
-}
-
-QString fieldText(ClientDataSet& ds, const char* name)
-{
-    tv::data::Field* f = ds.FindField(QString::fromLatin1(name));
-    return f ? f->AsString() : QString();
 }
 
 } // namespace
@@ -149,8 +144,8 @@ void SaveTenantCorrection(ClientDataSet& client)
     if (client.State() == tv::data::DataSetState::Edit || client.State() == tv::data::DataSetState::Insert)
         client.Post();
     tv::core::UnitOfWork unit;
-    unit.exec(QStringLiteral("update client_into set lxdh=") + SqlText(fieldText(client, "expand4"))
-              + QStringLiteral(",sfzh=") + SqlText(fieldText(client, "expand2"))
+    unit.exec(QStringLiteral("update client_into set lxdh=") + SqlText(row::text(client, "expand4"))
+              + QStringLiteral(",sfzh=") + SqlText(row::text(client, "expand2"))
               + QStringLiteral(" where istrue=1 and kh_id=") + clientId + ZtAndClause);
     unit.apply(client);
     try {

@@ -21,11 +21,7 @@
 #include <algorithm>
 #include <set>
 
-using tv::tenancy::row::date;
-using tv::tenancy::row::put;
-using tv::tenancy::row::real;
-using tv::tenancy::row::trimmed;
-using tv::tenancy::row::whole;
+using namespace tv::tenancy::row;
 
 using tv::data::ClientDataSet;
 

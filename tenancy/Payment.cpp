@@ -14,9 +14,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 
-using tv::tenancy::row::date;
-using tv::tenancy::row::real;
-using tv::tenancy::row::trimmed;
+using namespace tv::tenancy::row;
 
 using tv::data::ClientDataSet;
 

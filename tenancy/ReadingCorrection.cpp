@@ -14,9 +14,7 @@
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 
-using tv::tenancy::row::num;
-using tv::tenancy::row::text;
-using tv::tenancy::row::put;
+using namespace tv::tenancy::row;
 
 using tv::data::ClientDataSet;
 

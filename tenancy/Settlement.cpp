@@ -17,10 +17,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 
-using tv::tenancy::row::date;
-using tv::tenancy::row::put;
-using tv::tenancy::row::trimmed;
-using tv::tenancy::row::whole;
+using namespace tv::tenancy::row;
 
 using tv::data::ClientDataSet;
 
