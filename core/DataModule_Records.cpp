@@ -1,6 +1,7 @@
 #include "core/DataModule_Records.h"
 
 #include "core/DataModule.h"
+#include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/CoreUi.h"
 #include "core/SqlText.h"
@@ -120,9 +121,19 @@ bool DeleteWithLog(ClientDataSet* dataSet, const QString& what, const QString& h
         return false;
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该") + what))
         return false;
-    const bool clean = dataSet->ChangeCount() == 0;
     tv::data::Field* idField = dataSet->FindField(QStringLiteral("id"));
     const tv::data::Value id = idField ? idField->AsValue() : tv::data::Value();
+    // The unit carries the delete alone: a change of the set not applied (an
+    // edit, a row never saved) is no part of it and would reach the server
+    // with it under the log row "删除". It goes, and the row as the server has
+    // it is deleted; a row the server never had is nothing to delete.
+    if (dataSet->State() != DataSetState::Browse || dataSet->ChangeCount() > 0) {
+        const bool stored = dataSet->State() != DataSetState::Insert
+                            && dataSet->RecordUpdateStatus() != tv::data::UpdateStatus::Inserted;
+        DropPendingChanges(*dataSet);
+        if (!stored || !idField || !dataSet->Locate(QStringLiteral("id"), id))
+            return false;
+    }
     dataSet->Delete();
     tv::core::UnitOfWork unit;
     unit.exec(LogInsertSql(QStringLiteral("删除"), houseCode, QString()));
@@ -132,11 +143,9 @@ bool DeleteWithLog(ClientDataSet* dataSet, const QString& what, const QString& h
     } catch (...) {
         // Refused: the row comes back; a delete left in the log would go
         // with the next save, without its log row.
-        if (clean) {
-            dataSet->CancelUpdates();
-            if (idField)
-                dataSet->Locate(QStringLiteral("id"), id);
-        }
+        dataSet->CancelUpdates();
+        if (idField)
+            dataSet->Locate(QStringLiteral("id"), id);
         throw;
     }
     return true;

@@ -7,8 +7,8 @@
 // the server as one unit, applied all or nothing. A refused or failed unit
 // raises tv::data::DataSetError with the server's reason: no log row is
 // written, a refused save leaves the row in edit as it was typed (a new row
-// stays new), a refused delete brings the row back; the calling form shows
-// the reason and reports no success. LockRecord and UnlockRecord show the refusal themselves.
+// stays new), a refused delete brings the row back and leaves nothing
+// pending; the calling form shows the reason and reports no success. LockRecord and UnlockRecord show the refusal themselves.
 #include <QString>
 #include <functional>
 
@@ -30,8 +30,12 @@ void SaveWithLog(tv::data::ClientDataSet* dataSet, const QString& houseCode, con
 // added first to its unit: a guard that no longer holds refuses the unit.
 void SaveWithLog(tv::data::ClientDataSet* dataSet, const QString& houseCode, const QString& clientName,
                  const std::function<void(tv::core::UnitOfWork&)>& guards);
-// Asks "是否要删除该" + what; on Yes with a current row logs "删除", deletes
-// and applies. true when the record was deleted.
+// The current row deleted with the log row "删除", as one unit. Without a
+// current row it gives false and asks nothing; otherwise it asks "是否要删除该"
+// + what (No: false). A change of the set not applied goes first and is never
+// sent with the delete (a row the server never had: false). A refused unit
+// raises tv::data::DataSetError with the server's reason, stores no log row
+// and brings the row back with nothing left pending; true when deleted.
 bool DeleteWithLog(tv::data::ClientDataSet* dataSet, const QString& what, const QString& houseCode);
 // true when the current operator may change the current record.
 bool CanEditAudited(tv::data::ClientDataSet* dataSet);

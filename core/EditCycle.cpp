@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/widgets/DataControls.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -89,19 +90,26 @@ void EditCycleForm::moveOnWithEnter(QWidget* keepsEnter)
     keepsEnter_ = keepsEnter;
 }
 
-void EditCycleForm::watchExit(QWidget* control, std::function<void()> rule)
+void EditCycleForm::watchExitRule(QWidget* control, std::function<bool()> rule)
 {
     exitRules_[control] = std::move(rule);
     control->installEventFilter(this);
 }
 
-void EditCycleForm::takeOverFocusedEdit(QWidget* park)
+bool EditCycleForm::takeOverFocusedEdit(QWidget* park)
 {
-    if (QWidget* fw = QApplication::focusWidget(); fw && exitRules_.contains(fw) && exitRules_.value(fw))
-        exitRules_.value(fw)();
+    QWidget* fw = QApplication::focusWidget();
+    if (fw && exitRules_.contains(fw) && exitRules_.value(fw) && !exitRules_.value(fw)())
+        return false;
+    // An amount edit without a rule of its own checks itself when left; its
+    // refusal stops the save as well.
+    if (auto* amount = qobject_cast<tv::widgets::DBEdit*>(fw);
+        amount && amount->isAmount() && !amount->checkNumber())
+        return false;
     leaving_ = true;
     park->setFocus();
     leaving_ = false;
+    return true;
 }
 
 void EditCycleForm::setEditing(bool on)
@@ -163,7 +171,8 @@ bool EditCycleForm::saveEditing(QWidget* park, const std::function<bool()>& save
 {
     if (!editing_)
         return false;
-    takeOverFocusedEdit(park);
+    if (!takeOverFocusedEdit(park))
+        return false;
     if (!requireLoaded())
         return false;
     try {

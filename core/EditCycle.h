@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 class QKeyEvent;
 class QShowEvent;
@@ -68,11 +69,21 @@ protected:
     // Enter moves on to the next control, except in `keepsEnter` (a memo keeps its lines).
     void moveOnWithEnter(QWidget* keepsEnter);
 
-    // `rule` runs when `control` loses focus while exitRulesLive().
-    void watchExit(QWidget* control, std::function<void()> rule);
+    // `rule` runs when `control` loses focus while exitRulesLive(). A rule
+    // giving bool refuses the control's text with false (after showing why).
+    template <typename Rule>
+    void watchExit(QWidget* control, Rule rule)
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<Rule&>>)
+            watchExitRule(control, [rule]() mutable { rule(); return true; });
+        else
+            watchExitRule(control, std::function<bool()>(std::move(rule)));
+    }
     // What 保存 does before it reads the row: the rule of the control being
     // left runs, then focus goes to `park` without any rule running again.
-    void takeOverFocusedEdit(QWidget* park);
+    // False when the rule (or an amount edit's own check) refused the text:
+    // the focus stays in that control and the save must not go on.
+    bool takeOverFocusedEdit(QWidget* park);
     // By default the rules run while the form edits.
     virtual bool exitRulesLive() const { return editing_; }
 
@@ -83,8 +94,8 @@ protected:
     // The edited rows as they are now count as untyped (after a form filled in
     // its defaults).
     void markEditStart();
-    // 保存: the edit being left is taken over (takeOverFocusedEdit), then `save`
-    // runs; it gives false after showing why it refuses, or throws when the
+    // 保存: the edit being left is taken over (takeOverFocusedEdit; a text it
+    // refuses stops the save), then `save` runs; it gives false after showing why it refuses, or throws when the
     // server refuses (the message is shown), and the row stays in edit as
     // typed. True when saved: browsing again. Does nothing while not editing,
     // and refuses while the form's data is not loaded.
@@ -113,10 +124,11 @@ private:
         QStringList row;    // values of the edited row when the edit started
         int changes = 0;    // changes in the log then
     };
+    void watchExitRule(QWidget* control, std::function<bool()> rule);
     void dropEverything();
     void dropDataModuleLeftovers();
 
-    QHash<QWidget*, std::function<void()>> exitRules_;
+    QHash<QWidget*, std::function<bool()>> exitRules_;
     QList<QPointer<tv::data::ClientDataSet>> edited_;
     QList<Snapshot> start_;
     // Datasets of the data module that held no change when the form was shown.

@@ -220,7 +220,14 @@ void SaveBillFees(ClientDataSet& cb)
     cb.FieldByName(QStringLiteral("dxze")).setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(due, 'f', 2)));
     cb.FieldByName(QStringLiteral("otherfy")).setAsFloat(real(cb, "lsfy") + real(cb, "ydfy"));
     cb.Post();
-    cb.ApplyUpdates(-1);
+    try {
+        cb.ApplyUpdates(-1);
+    } catch (...) {
+        // Refused: the bill goes back into edit as typed; its change never
+        // waits in the log for the next save.
+        cb.ReturnToEdit();
+        throw;
+    }
 }
 
 // --- lists and prints ----------------------------------------------------------------

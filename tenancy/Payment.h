@@ -78,7 +78,7 @@ void RecomputeBillTotal(tv::data::ClientDataSet& cb);
 // end cb_thisdate takes zjyxq.
 void ApplyBillPeriod(tv::data::ClientDataSet& cb);
 // 保存: ssje takes ysje, dxze its capitals, otherfy lsfy + ydfy; posted and
-// applied (no log row). A refusal throws and keeps the pending change.
+// applied (no log row). A refusal throws; the bill is back in edit as typed.
 void SaveBillFees(tv::data::ClientDataSet& cb);
 
 // --- lists and prints -----------------------------------------------------------

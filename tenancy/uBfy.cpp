@@ -107,7 +107,7 @@ TfrmBfy::TfrmBfy(QWidget* parent) : EditCycleForm(parent)
     input = BuildFeeSlipInputBox(this, dsBfy, true);
     input.box->setEnabled(false);
     for (DBEdit* e : input.amounts)
-        watchExit(e, [this, e] { RzDBEdit1Exit(e); });
+        watchExit(e, [this, e] { return RzDBEdit1Exit(e); });
     root->addWidget(input.box);
 
     auto* buttons = new QHBoxLayout;
@@ -177,11 +177,15 @@ void TfrmBfy::BitBtn22Click()
     }
 }
 
-void TfrmBfy::RzDBEdit1Exit(DBEdit* e)
+bool TfrmBfy::RzDBEdit1Exit(DBEdit* e)
 {
     // Also while an existing slip is corrected: its total follows its amounts.
-    if (editing_ && TakeNumber(e))
-        RecomputeFeeSlipTotal(*DM->cdsBfy);
+    if (!editing_)
+        return true;
+    if (!TakeNumber(e))
+        return false;
+    RecomputeFeeSlipTotal(*DM->cdsBfy);
+    return true;
 }
 
 void TfrmBfy::btnEditClick()

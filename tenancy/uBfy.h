@@ -44,7 +44,7 @@ public:
     void btnCancelClick();
     void BitBtn1Click();
     void SpeedButton4Click();
-    void RzDBEdit1Exit(tv::widgets::DBEdit* edit);
+    bool RzDBEdit1Exit(tv::widgets::DBEdit* edit);
 
 protected:
     void done(int r) override;

@@ -111,7 +111,7 @@ TfrmBfy1::TfrmBfy1(QWidget* parent) : EditCycleForm(parent)
     input = BuildFeeSlipInputBox(this, dsBfy, false);
     root->addWidget(input.box);
     for (DBEdit* e : input.amounts)
-        watchExit(e, [this, e] { RzDBEdit1Exit(e); });
+        watchExit(e, [this, e] { return RzDBEdit1Exit(e); });
     auto* buttons = new QHBoxLayout;
     btnAdd = NamedButton(this, "btnAdd", QStringLiteral("新增"));
     btnAdd->hide();
@@ -142,13 +142,15 @@ void TfrmBfy1::btnAddClick()
     input.RzDBEdit1->setFocus();
 }
 
-void TfrmBfy1::RzDBEdit1Exit(DBEdit* e)
+bool TfrmBfy1::RzDBEdit1Exit(DBEdit* e)
 {
     ClientDataSet* cds = DM->cdsBfy;
     if (saved_ || !cds->Active() || cds->State() == tv::data::DataSetState::Browse)
-        return;
-    if (TakeNumber(e))
-        RecomputeFeeSlipTotal(*cds);
+        return true;
+    if (!TakeNumber(e))
+        return false;
+    RecomputeFeeSlipTotal(*cds);
+    return true;
 }
 
 void TfrmBfy1::btnSaveClick()
@@ -156,7 +158,8 @@ void TfrmBfy1::btnSaveClick()
     ClientDataSet* cds = DM->cdsBfy;
     if (saved_ || !cds->Active() || cds->State() == tv::data::DataSetState::Browse)
         return;
-    takeOverFocusedEdit(input.RzDBMemo1);
+    if (!takeOverFocusedEdit(input.RzDBMemo1))
+        return;
     if (!NotRefused(FeeSlipSaveRefusal(*cds)))
         return;
     try {

@@ -50,7 +50,7 @@ public:
     void btnAddClick();
     void btnSaveClick();
     void BitBtn1Click();
-    void RzDBEdit1Exit(tv::widgets::DBEdit* edit);
+    bool RzDBEdit1Exit(tv::widgets::DBEdit* edit);
 
     qint64 SlipId() const { return slipId_; }
 

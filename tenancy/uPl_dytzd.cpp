@@ -24,6 +24,8 @@ TfrmPl_dy::TfrmPl_dy(bool receipts, QWidget* parent) : EditCycleForm(parent), re
     setWindowTitle(QStringLiteral("批量选择要打印通知单"));
     resize(760, 600);
     dsCb = NamedDataSource(this, "dsCb", DM->cdsCb);
+    // Ticks not printed go with the window.
+    editsDataSet(DM->cdsCb);
     MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
 
     auto* root = new QVBoxLayout(this);
@@ -74,11 +76,7 @@ TfrmPl_dy::TfrmPl_dy(bool receipts, QWidget* parent) : EditCycleForm(parent), re
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
-TfrmPl_dy::~TfrmPl_dy()
-{
-    if (DM)
-        DropPendingChanges(*DM->cdsCb);
-}
+TfrmPl_dy::~TfrmPl_dy() = default;
 
 void TfrmPl_dy::FormShow()
 {

@@ -47,12 +47,13 @@ void clearPickedClient()
 
 } // namespace
 
-TfrmRz::TfrmRz(QWidget* parent) : QDialog(parent)
+TfrmRz::TfrmRz(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmRz"));
     setWindowTitle(QStringLiteral("客户入住登记"));
     dsClient_into = new DataSource(DM->cdsClient_into, this);
     dsClient_into->setObjectName(QStringLiteral("dsClient_into"));
+    editsDataSet(DM->cdsClient_into);
     DataSource* s = dsClient_into;
 
     auto* root = new QVBoxLayout(this);
@@ -169,8 +170,8 @@ TfrmRz::TfrmRz(QWidget* parent) : QDialog(parent)
 
     watchExit(dtpStart, [this] { StartExit(); });
     watchExit(edtJfdate, [this] { StartExit(); });
-    watchExit(edtYj1, [this] { DepositExit(edtYj1); });
-    watchExit(edtYj2, [this] { DepositExit(edtYj2); });
+    watchExit(edtYj1, [this] { return DepositExit(edtYj1); });
+    watchExit(edtYj2, [this] { return DepositExit(edtYj2); });
     connect(btnSel, &QPushButton::clicked, this, [this] { btnSelClick(); });
     connect(btnSfz, &QPushButton::clicked, this, [this] { btnSfzClick(); });
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
@@ -185,33 +186,14 @@ TfrmRz::~TfrmRz()
 DBEdit* TfrmRz::amountEdit(QWidget* parent, const char* name, const char* field)
 {
     auto* e = bound<DBEdit>(parent, name, dsClient_into, field);
-    watchExit(e, [this, e] { AmountExit(e); });
+    watchExit(e, [this, e] { return AmountExit(e); });
     return e;
 }
 
-void TfrmRz::watchExit(QWidget* w, std::function<void()> handler)
+bool TfrmRz::Editing() const
 {
-    exitHandlers_[w] = std::move(handler);
-    w->installEventFilter(this);
-}
-
-bool TfrmRz::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && !leaving_) {
-        auto it = exitHandlers_.find(static_cast<QWidget*>(watched));
-        if (it != exitHandlers_.end() && it.value())
-            it.value()();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmRz::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
+    const auto state = DM->cdsClient_into->State();
+    return state == tv::data::DataSetState::Insert || state == tv::data::DataSetState::Edit;
 }
 
 void TfrmRz::FormShow()
@@ -230,8 +212,11 @@ void TfrmRz::FormShow()
         StartCheckInRow(DM->cdsClient_into);
         FillCheckInFromHouse(DM->cdsClient_into);
     } catch (const std::exception& ex) {
+        // A half-filled check-in (rent, readings, first payment 0) is never saved.
+        setLoaded(false);
         tv::core::Info(QString::fromUtf8(ex.what()));
     }
+    markEditStart(); // what the house filled in is no typing
     RzDBEdit1->setFocus();
 }
 
@@ -270,18 +255,22 @@ QString takeAmount(DBEdit* edit)
 }
 } // namespace
 
-void TfrmRz::DepositExit(DBEdit* edit)
+bool TfrmRz::DepositExit(DBEdit* edit)
 {
     if (!DM->cdsClient_into->Active() || DM->cdsClient_into->State() == tv::data::DataSetState::Inactive)
-        return;
-    ApplyDepositRule(DM->cdsClient_into, takeAmount(edit));
+        return true;
+    const QString amount = takeAmount(edit);
+    ApplyDepositRule(DM->cdsClient_into, amount);
+    return amount != QLatin1String("x");
 }
 
-void TfrmRz::AmountExit(DBEdit* edit)
+bool TfrmRz::AmountExit(DBEdit* edit)
 {
     if (!DM->cdsClient_into->Active())
-        return;
-    ApplyTotalRule(DM->cdsClient_into, takeAmount(edit));
+        return true;
+    const QString amount = takeAmount(edit);
+    ApplyTotalRule(DM->cdsClient_into, amount);
+    return amount != QLatin1String("x");
 }
 
 void TfrmRz::takeClient()
@@ -320,12 +309,10 @@ void TfrmRz::btnSfzClick()
 
 void TfrmRz::btnOkClick()
 {
-    // The edit being left is taken over and its exit rule runs first.
-    if (QWidget* fw = QApplication::focusWidget(); fw && exitHandlers_.contains(fw))
-        exitHandlers_.value(fw)();
-    leaving_ = true;
-    RzDBMemo1->setFocus();
-    leaving_ = false;
+    // The edit being left is taken over and its exit rule runs first; a text
+    // it refuses, or a load that failed, stops the save.
+    if (!takeOverFocusedEdit(RzDBMemo1) || !requireLoaded())
+        return;
 
     tv::data::ClientDataSet* cds = DM->cdsClient_into;
     if (!cds->Active() || cds->State() == tv::data::DataSetState::Inactive || cds->IsEmpty())

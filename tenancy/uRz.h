@@ -5,9 +5,7 @@
 // CheckIn.h. OK saves house, client, log and tenancy as one unit and, when the
 // house has a smart meter, switches it on; a refused save keeps the form open
 // with the server's reason.
-#include <QDialog>
-#include <QHash>
-#include <functional>
+#include "core/EditCycle.h"
 
 #include "platform/widgets/DataControls.h"
 
@@ -15,7 +13,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-class TfrmRz : public QDialog {
+class TfrmRz : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmRz(QWidget* parent = nullptr);
@@ -55,10 +53,11 @@ public:
     QPushButton* btnOk = nullptr;                 // 确定
 
     // Handlers (the tests call the exits directly, as a focus change would).
-    void FormShow();
+    // An amount exit gives false when it refused the text.
+    void FormShow() override;
     void StartExit();      // start date or settlement day left: recalculation
-    void DepositExit(tv::widgets::DBEdit* edit);
-    void AmountExit(tv::widgets::DBEdit* edit);
+    bool DepositExit(tv::widgets::DBEdit* edit);
+    bool AmountExit(tv::widgets::DBEdit* edit);
     void btnSelClick();
     void btnSfzClick();
     void btnOkClick();
@@ -66,18 +65,17 @@ public:
     // The house id of the row, taken on OK (for the log row).
     QString HouseId() const { return houseId_; }
 
+    // The row is in edit from the showing until it is saved.
+    bool Editing() const override;
+
 protected:
-    void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The form is filled in as soon as it shows: the rules always run.
+    bool exitRulesLive() const override { return true; }
 
 private:
-    void watchExit(QWidget* w, std::function<void()> handler);
     void takeClient();
     tv::widgets::DBEdit* amountEdit(QWidget* parent, const char* name, const char* field);
 
-    QHash<QWidget*, std::function<void()>> exitHandlers_;
-    bool leaving_ = false;
-    bool shown_ = false;
     QString houseId_;
 };
 

@@ -225,9 +225,9 @@ DBEdit* TfrmRz1::edit(QWidget* parent, const char* name, const char* field, bool
 {
     auto* e = bound<DBEdit>(parent, name, dsClient_into, field);
     if (amount)
-        watchExit(e, [this, e] { RzDBEdit26Exit(e); });
+        watchExit(e, [this, e] { return RzDBEdit26Exit(e); });
     else
-        watchExit(e, [this, e] { RzDBEdit10Exit(e); });
+        watchExit(e, [this, e] { return RzDBEdit10Exit(e); });
     return e;
 }
 
@@ -247,18 +247,18 @@ void TfrmRz1::btnRefreshClick() { load(CorrectionAllSql()); }
 
 void TfrmRz1::BitBtn3Click() { load(CorrectionHistorySql(edtCheck->text(), Edit2->text())); }
 
-void TfrmRz1::RzDBEdit26Exit(DBEdit* e)
+bool TfrmRz1::RzDBEdit26Exit(DBEdit* e)
 {
     if (!editing_)
-        return;
+        return true;
     const bool number = TakeNumber(e);
     ApplyCorrectionAmountRule(DM->cdsClient_into, number ? e->text() : QStringLiteral("x"));
+    return number;
 }
 
-void TfrmRz1::RzDBEdit10Exit(DBEdit* e)
+bool TfrmRz1::RzDBEdit10Exit(DBEdit* e)
 {
-    if (editing_)
-        TakeNumber(e);
+    return !editing_ || TakeNumber(e);
 }
 
 void TfrmRz1::BitBtn18Click()

@@ -64,8 +64,8 @@ public:
     void BitBtn26Click();    // 删除
     void BitBtn2Click();     // 保存
     void BitBtn13Click();    // 取消
-    void RzDBEdit26Exit(tv::widgets::DBEdit* edit); // amounts
-    void RzDBEdit10Exit(tv::widgets::DBEdit* edit); // readings
+    bool RzDBEdit26Exit(tv::widgets::DBEdit* edit); // amounts
+    bool RzDBEdit10Exit(tv::widgets::DBEdit* edit); // readings
 
 private:
     void load(const QString& sql);

@@ -78,6 +78,7 @@ TfrmSf::TfrmSf(QWidget* parent) : EditCycleForm(parent)
     setWindowTitle(QStringLiteral("租户交钱"));
     resize(1150, 720);
     dsCb = NamedDataSource(this, "dsCb", DM->cdsCb);
+    editsDataSet(DM->cdsCb);
     tv::widgets::DataSource* s = dsCb;
 
     MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
@@ -219,16 +220,13 @@ TfrmSf::TfrmSf(QWidget* parent) : EditCycleForm(parent)
     FormCreate();
 }
 
-TfrmSf::~TfrmSf()
-{
-    abandonEdit();
-}
+TfrmSf::~TfrmSf() = default;
 
 DBEdit* TfrmSf::feeEdit(const char* name, const char* field)
 {
     auto* e = bound<DBEdit>(GroupBox3, name, dsCb, field);
     e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    watchExit(e, [this, e] { FeeExit(e); });
+    watchExit(e, [this, e] { return FeeExit(e); });
     return e;
 }
 
@@ -240,21 +238,6 @@ void TfrmSf::FormCreate()
         w->hide();
     HideGridColumns(cxGridDBTableView3, {lsfyCol_, ydfyCol_});
     GroupBox3->setMaximumHeight(GroupBox3->sizeHint().height());
-}
-
-void TfrmSf::closeEvent(QCloseEvent* e)
-{
-    // Closing while editing abandons the unsaved changes.
-    abandonEdit();
-    EditCycleForm::closeEvent(e);
-}
-
-void TfrmSf::abandonEdit()
-{
-    if (!editing_ || !DM)
-        return;
-    editing_ = false;
-    DropPendingChanges(*DM->cdsCb);
 }
 
 void TfrmSf::FormShow()
@@ -282,7 +265,9 @@ void TfrmSf::FormShow()
 
 void TfrmSf::load(const QString& sql)
 {
-    LoadList(sql, DM->cdsCb);
+    // The quick search and the building labels stay live while a bill is edited.
+    if (mayDiscardEdit())
+        LoadList(sql, DM->cdsCb);
 }
 
 void TfrmSf::BitBtn5Click() { load(UnpaidBillsLikeSql(Edit1->text())); }
@@ -313,12 +298,14 @@ void TfrmSf::BitBtn17Click()
     setEditing(true);
 }
 
-void TfrmSf::FeeExit(DBEdit* e)
+bool TfrmSf::FeeExit(DBEdit* e)
 {
     if (!editing_)
-        return;
-    if (TakeNumber(e))
-        RecomputeBillTotal(*DM->cdsCb);
+        return true;
+    if (!TakeNumber(e))
+        return false;
+    RecomputeBillTotal(*DM->cdsCb);
+    return true;
 }
 
 void TfrmSf::PeriodExit()
@@ -377,6 +364,9 @@ void TfrmSf::BitBtn7Click()
 
 void TfrmSf::btnPrint_tzClick()
 {
+    // The batch notice reloads the bills this form edits.
+    if (!mayDiscardEdit())
+        return;
     GetAllClass()->FormBasePart->ShowFormModal([] { return static_cast<QWidget*>(new TfrmPl_dytzd); }, QString());
 }
 

@@ -82,16 +82,12 @@ public:
     void btnPrint_sf1Click();
     void btnPrint_sfClick();
     // Exits of the detail box (the tests call them as a focus change would).
-    void FeeExit(tv::widgets::DBEdit* edit);
+    bool FeeExit(tv::widgets::DBEdit* edit);
     void PeriodExit();
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     void load(const QString& sql);
     tv::widgets::DBEdit* feeEdit(const char* name, const char* field);
-    void abandonEdit();
 
     int lsfyCol_ = -1, ydfyCol_ = -1;
 };

@@ -175,13 +175,13 @@ TfrmSf1::TfrmSf1(QWidget* parent) : EditCycleForm(parent)
     put(QStringLiteral("租户："), bound<tv::widgets::DBText>(GroupBox3, "lblLxr", s, "lxr"));
     put(QStringLiteral("应收金额："), bound<tv::widgets::DBText>(GroupBox3, "lblYsje", s, "ysje"));
     edtFwzj = bound<DBEdit>(GroupBox3, "edtFwzj", s, "fwzj");
-    watchExit(edtFwzj, [this] { FeeExit(edtFwzj); });
+    watchExit(edtFwzj, [this] { return FeeExit(edtFwzj); });
     put(QStringLiteral("房屋租金："), edtFwzj);
     const QStringList feeNames = FeeNames();
     for (int i = 0; i < 8; ++i) {
         edtFee[i] = bound<DBEdit>(GroupBox3, QStringLiteral("edtFee%1").arg(i).toLatin1().constData(), s, kBillFeeFields[i]);
         DBEdit* e = edtFee[i];
-        watchExit(e, [this, e] { FeeExit(e); });
+        watchExit(e, [this, e] { return FeeExit(e); });
         put(feeNames[i] + QStringLiteral("："), e, &lblFee[i]);
     }
     edtLsyl = bound<DBEdit>(GroupBox3, "edtLsyl", s, "lsyl");
@@ -300,12 +300,14 @@ void TfrmSf1::btnRefreshClick()
     load(PaidBillsAllSql(Edit1->text()), true);
 }
 
-void TfrmSf1::FeeExit(DBEdit* e)
+bool TfrmSf1::FeeExit(DBEdit* e)
 {
     if (!editing_)
-        return;
-    if (TakeNumber(e))
-        RecomputePaidBillTotal(*DM->cdsCb);
+        return true;
+    if (!TakeNumber(e))
+        return false;
+    RecomputePaidBillTotal(*DM->cdsCb);
+    return true;
 }
 
 void TfrmSf1::PeriodExit()

@@ -70,7 +70,7 @@ public:
     void BitBtn2Click();      // 取消收费
     void BitBtn4Click();      // 修改水电刻度
     void btnPrint_sf1Click(); // 补打收费单
-    void FeeExit(tv::widgets::DBEdit* edit);   // fwzj, dsf, swf, field1..6
+    bool FeeExit(tv::widgets::DBEdit* edit);   // fwzj, dsf, swf, field1..6
     void PeriodExit();                          // cb_update, zjyxq
 
 protected:

@@ -47,6 +47,7 @@ TfrmSfTf::TfrmSfTf(QWidget* parent) : EditCycleForm(parent)
     setObjectName(QStringLiteral("frmSfTf"));
     setWindowTitle(QStringLiteral("退房处理"));
     dsTf = NamedDataSource(this, "dsTf", DM->cdsTf);
+    editsDataSet(DM->cdsTf);
     MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
     DataSource* s = dsTf;
 
@@ -123,11 +124,12 @@ TfrmSfTf::TfrmSfTf(QWidget* parent) : EditCycleForm(parent)
     moveOnWithEnter(RzDBMemo1);
 }
 
-TfrmSfTf::~TfrmSfTf()
+TfrmSfTf::~TfrmSfTf() = default;
+
+bool TfrmSfTf::Editing() const
 {
-    // An unsaved check-out row does not outlive the form.
-    if (DM && DM->cdsTf->Active())
-        DropPendingChanges(*DM->cdsTf);
+    const auto state = DM->cdsTf->State();
+    return state == tv::data::DataSetState::Insert || state == tv::data::DataSetState::Edit;
 }
 
 bool TfrmSfTf::TakeReadings()
@@ -140,7 +142,7 @@ bool TfrmSfTf::TakeReadings()
 DBEdit* TfrmSfTf::amountEdit(QWidget* parent, const char* name, const char* field)
 {
     auto* e = bound<DBEdit>(parent, name, dsTf, field);
-    watchExit(e, [this, e] { AmountExit(e); });
+    watchExit(e, [this, e] { return AmountExit(e); });
     return e;
 }
 
@@ -166,16 +168,23 @@ void TfrmSfTf::FormShow()
         StartCheckOutRow(DM->cdsTf);
         tenant_ = FillCheckOutFromTenancy(DM->cdsTf);
     } catch (const std::exception& ex) {
+        // A slip without the tenancy's rent and readings is never saved.
+        setLoaded(false);
         tv::core::Info(QString::fromUtf8(ex.what()));
     }
+    markEditStart(); // what the tenancy filled in is no typing
     edtThfz->setFocus();
 }
 
-void TfrmSfTf::AmountExit(DBEdit* edit)
+bool TfrmSfTf::AmountExit(DBEdit* edit)
 {
     tv::data::ClientDataSet* c = DM->cdsTf;
-    if (RequireRows(c) && TakeNumber(edit))
-        ApplyRefundRule(c, edit->text());
+    if (!RequireRows(c))
+        return true;
+    if (!TakeNumber(edit))
+        return false;
+    ApplyRefundRule(c, edit->text());
+    return true;
 }
 
 void TfrmSfTf::openPayment(const QString& room)
@@ -199,8 +208,10 @@ void TfrmSfTf::openPayment(const QString& room)
 
 void TfrmSfTf::BitBtn7Click()
 {
-    // The edit being left is taken over and its exit rule runs first.
-    takeOverFocusedEdit(RzDBMemo1);
+    // The edit being left is taken over and its exit rule runs first; a text
+    // it refuses, or a load that failed, stops the save.
+    if (!takeOverFocusedEdit(RzDBMemo1) || !requireLoaded())
+        return;
 
     tv::data::ClientDataSet* c = DM->cdsTf;
     if (!RequireRows(c) || c->State() == tv::data::DataSetState::Browse)

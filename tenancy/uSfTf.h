@@ -53,10 +53,12 @@ public:
     QPushButton* BitBtn7 = nullptr;              // 确定
 
     void FormShow() override;
-    void AmountExit(tv::widgets::DBEdit* edit);
+    bool AmountExit(tv::widgets::DBEdit* edit);
     void BitBtn7Click();
 
     const CheckoutTenant& Tenant() const { return tenant_; }
+    // The slip is in edit from the showing until it is saved.
+    bool Editing() const override;
 
 protected:
     // The slip is filled in as soon as the form shows: the amounts' rules always run.

@@ -60,6 +60,7 @@ TfrmSfTf1::TfrmSfTf1(QWidget* parent) : EditCycleForm(parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1100, 720);
     dsTf = NamedDataSource(this, "dsTf", DM->cdsTf);
+    editsDataSet(DM->cdsTf);
     MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
     DataSource* s = dsTf;
     auto* root = new QVBoxLayout(this);
@@ -221,15 +222,13 @@ TfrmSfTf1::TfrmSfTf1(QWidget* parent) : EditCycleForm(parent)
 
 TfrmSfTf1::~TfrmSfTf1()
 {
-    if (editing_)
-        BitBtn13Click();
     FunctionCode = PrevFunctionCode;
 }
 
 DBEdit* TfrmSfTf1::amountEdit(QWidget* parent, const char* name, const char* f)
 {
     auto* e = bound<DBEdit>(parent, name, dsTf, f);
-    watchExit(e, [this, e] { AmountExit(e); });
+    watchExit(e, [this, e] { return AmountExit(e); });
     return e;
 }
 
@@ -237,7 +236,9 @@ void TfrmSfTf1::FormShow() { BitBtn5Click(); }
 
 void TfrmSfTf1::load(const QString& sql)
 {
-    LoadList(sql, DM->cdsTf);
+    // The quick search stays live while a check-out is edited.
+    if (mayDiscardEdit())
+        LoadList(sql, DM->cdsTf);
 }
 
 void TfrmSfTf1::BitBtn5Click() { load(CheckOutListSql(DocLookupMode, edt_dh->text(), Edit1->text())); }
@@ -252,10 +253,14 @@ void TfrmSfTf1::setEditing(bool on)
     cbxJzlx->setVisible(period);
 }
 
-void TfrmSfTf1::AmountExit(DBEdit* e)
+bool TfrmSfTf1::AmountExit(DBEdit* e)
 {
-    if (editing_ && TakeNumber(e))
-        ApplyRefundRule(DM->cdsTf, e->text());
+    if (!editing_)
+        return true;
+    if (!TakeNumber(e))
+        return false;
+    ApplyRefundRule(DM->cdsTf, e->text());
+    return true;
 }
 
 void TfrmSfTf1::BitBtn18Click()
@@ -332,7 +337,8 @@ void TfrmSfTf1::btnSelClick()
 
 void TfrmSfTf1::BitBtn4Click()
 {
-    if (!CanCorrectCheckOutReadings(DM->cdsTf))
+    // The corrected readings reload the list.
+    if (!mayDiscardEdit() || !CanCorrectCheckOutReadings(DM->cdsTf))
         return;
     TfrmEdit_sdkd1 dialog;
     tv::ui::FormRunner::exec(&dialog);
@@ -356,7 +362,7 @@ void TfrmSfTf1::btnPrint_tfdClick()
 void TfrmSfTf1::BitBtn6Click()
 {
     tv::data::ClientDataSet* c = DM->cdsTf;
-    if (!c->Active() || c->IsEmpty())
+    if (!mayDiscardEdit() || !c->Active() || c->IsEmpty())
         return;
     const QString code = field(c, "fw_code");
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要取消房号：") + code + QStringLiteral("--的退房信息")))

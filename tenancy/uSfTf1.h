@@ -74,7 +74,7 @@ public:
     void BitBtn4Click();
     void btnPrint_tfdClick();
     void BitBtn6Click();
-    void AmountExit(tv::widgets::DBEdit* edit);
+    bool AmountExit(tv::widgets::DBEdit* edit);
 
 protected:
     // Also shows the payment period while a row added by hand is edited.

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,7 +21,7 @@ QLineEdit* edit(QWidget* parent, const char* name)
 }
 } // namespace
 
-TfrmTf_sub::TfrmTf_sub(QWidget* parent) : QDialog(parent)
+TfrmTf_sub::TfrmTf_sub(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmTf_sub"));
     setWindowTitle(QStringLiteral("退房水电刻度录入"));
@@ -65,15 +64,6 @@ TfrmTf_sub::TfrmTf_sub(QWidget* parent) : QDialog(parent)
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
 }
 
-void TfrmTf_sub::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
 void TfrmTf_sub::FormShow()
 {
     lblLs->setText(WaterItemName + QStringLiteral("现刻度："));
@@ -86,6 +76,7 @@ void TfrmTf_sub::FormShow()
         edtDf->setText(s.prevPower);
         lblCbdate->setText(s.lastReading.isValid() ? s.lastReading.toString(QStringLiteral("yyyy-MM-dd")) : QString());
     } catch (const std::exception& ex) {
+        setLoaded(false);
         tv::core::Info(QString::fromUtf8(ex.what()));
     }
     lblFwCode->setText(PickedCode);
@@ -95,6 +86,8 @@ void TfrmTf_sub::FormShow()
 
 void TfrmTf_sub::btnOkClick()
 {
+    if (!requireLoaded())
+        return;
     QString error;
     try {
         if (!ConfirmCheckoutReadings(PickedHouseId, edtUpls->text(), edtUpydl->text(), edtLs->text(), edtDf->text(),

@@ -3,13 +3,15 @@
 // Shows the previous readings (editable, blue) and proposes them as the final
 // ones; 确定 prices the usages with the house's tariff and hands them to the
 // check-out form (CheckOut.h). Closed any other way it hands nothing over.
-#include <QDialog>
+// When the previous readings could not be read, 确定 refuses: the usages
+// would be priced from 0.
+#include "core/EditCycle.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TfrmTf_sub : public QDialog {
+class TfrmTf_sub : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmTf_sub(QWidget* parent = nullptr);
@@ -24,12 +26,7 @@ public:
     QLineEdit* edtDf = nullptr;      // final electricity reading
     QPushButton* btnOk = nullptr;    // 确定
 
-    void FormShow();
+    void FormShow() override;
+    // Refused while the previous readings could not be read.
     void btnOkClick();
-
-protected:
-    void showEvent(QShowEvent* e) override;
-
-private:
-    bool shown_ = false;
 };

@@ -280,6 +280,39 @@ TEST_F(Services, DeletingAsksThenLogs)
     EXPECT_EQ(logRows().size(), 1);
 }
 
+// A change of the set not applied never travels with a delete: only the
+// deleted row and its log row reach the server, a refusal leaves nothing pending.
+TEST_F(Services, ADeleteSendsItsOwnRowAlone)
+{
+    server->sql("insert into client_into(id,fw_id,kh_id,istrue,ztname) values(7,5,3,1," + acc() + ")");
+    server->sql("insert into client_into(id,fw_id,kh_id,istrue,ztname) values(8,6,4,1," + acc() + ")");
+    auto ds = open("select * from client_into where 1=1" + ZtAndClause + " order by id", "dsClient_into");
+    ASSERT_TRUE(ds->Locate("id", tv::data::Value(qint64(8))));
+    ds->Edit();
+    ds->FieldByName("kh_id").setAsInteger(99);
+    ds->Post(); // left pending by some earlier step
+    ASSERT_TRUE(ds->Locate("id", tv::data::Value(qint64(7))));
+    dialogs.yes();
+    EXPECT_TRUE(DeleteWithLog(ds.get(), "入住信息", "A#101"));
+    EXPECT_EQ(server->rows("select id,kh_id from client_into"), (QList<QStringList>{{"8", "4"}}));
+    EXPECT_EQ(logRows().size(), 1);
+    EXPECT_EQ(ds->ChangeCount(), 0);
+
+    // Refused: the row is back and nothing waits for a later save.
+    server->sql("create trigger fw_data_xzl_my.no_delete before delete on client_into "
+                "begin select raise(abort, '不能删除'); end",
+                true);
+    ds->Edit();
+    ds->FieldByName("kh_id").setAsInteger(98);
+    ds->Post();
+    dialogs.yes();
+    EXPECT_THROW(DeleteWithLog(ds.get(), "入住信息", "A#101"), DataSetError);
+    EXPECT_EQ(ds->ChangeCount(), 0);
+    EXPECT_EQ(ds->RecordCount(), 1);
+    EXPECT_EQ(ds->FieldByName("kh_id").AsString(), "4");
+    EXPECT_EQ(logRows().size(), 1);
+}
+
 TEST_F(Services, AuditLockByTwoOperators)
 {
     server->sql("insert into cb(id,fw_id,isover,ztname) values(9,5,1," + acc() + ")");

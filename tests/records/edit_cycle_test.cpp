@@ -9,6 +9,9 @@
 #include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "records/ProgramForms.h"
+#include "tenancy/uRz.h"
+#include "tenancy/uSfTf.h"
+#include "tenancy/uTf_sub.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
 
@@ -30,6 +33,7 @@ using tv::data::DataSetState;
 using tvtest::child;
 
 const QString kDiscard = QStringLiteral("数据已修改，是否放弃修改？");
+qint64 gHouse = 0; // the fixture's house
 
 // How an operator edits one form: the buttons, the control typed into, where
 // that value is stored, and what else a save needs.
@@ -47,6 +51,15 @@ struct Entry {
     const char* prefix = "";   // what the form puts before the typed value
     std::function<void()> before = {};          // what the opener loads
     std::function<void(QDialog*)> begin = {};   // how the opener starts the edit (no 新增 or 编辑)
+    // The refusal: started with 编辑 instead of 新增; the text the server
+    // refuses (and what it takes) where the field is an amount; the log rows
+    // one save writes.
+    bool refuseOnEdit = false;
+    const char* refused = "REFUSED";
+    const char* accepted = "ZZ9";
+    int logs = 1;
+    // An amount edit whose exit rule refuses a text that is no number.
+    const char* amount = nullptr;
 };
 
 void typeInto(QWidget* form, const char* name, const QString& text)
@@ -112,6 +125,22 @@ const std::vector<Entry>& Table()
         {"TfrmHdh", 0, nullptr, nullptr, "edtPhone", nullptr, nullptr, "btnSave", nullptr, {}, "",
          [] { OpenSql(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause, DM->cdsClient); },
          [](QDialog*) { DM->cdsClient->Edit(); }},
+        // An unpaid bill's fees (no 取消: closing drops the edit).
+        {"TfrmSf", 28, nullptr, "BitBtn17", "edtFwzj", "cb", "fwzj", "BitBtn6", nullptr, {}, "", {}, {},
+         true, "4321", "88", 0, "edtFee0"},
+        // A check-out: corrected (新增 needs a house picked: closing only).
+        {"TfrmSfTf1", 87, "btnAdd", "BitBtn18", "edtLxr", "tf", "lxr", "BitBtn2", "BitBtn13", {}, "", {}, {},
+         true, "REFUSED", "ZZ9", 1, "edtThfz"},
+        // The batch prints tick rows; nothing is typed.
+        {"TfrmPl_dytzd", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"TfrmPl_dysfd", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        // The check-in of the house the list hands over, in edit from the showing.
+        {"TfrmRz", 0, nullptr, nullptr, "RzDBEdit1", nullptr, nullptr, "btnOk", nullptr, {}, "",
+         [] {
+             PickedHouseId = QString::number(gHouse);
+             PickedCode = QStringLiteral("A#101");
+         },
+         [](QDialog*) {}},
     };
     return table;
 }
@@ -140,8 +169,18 @@ protected:
         auto make = builders();
         make.building({.number = "A"});
         const qint64 type = make.houseType({.name = "住宅"});
-        make.house({.code = "A#101", .typeId = type, .typeName = "住宅", .rent = 1200});
+        gHouse = make.house({.code = "A#101", .typeId = type, .typeName = "住宅", .rent = 1200});
         make.client({.name = "王五"});
+        make.bill({.houseId = gHouse, .month = "202405", .clientName = "王五", .rent = 1200, .total = 1200});
+        const qint64 bank = server.value(QStringLiteral("select isnull(max(id),0)+1 from baseinfo")).toLongLong();
+        make.exec(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(%1,305,'工行',%2)")
+                      .arg(bank)
+                      .arg(tvtest::Builders::text(make.account())));
+        make.exec(QStringLiteral("insert into tf(id,dj_h,fw_id,fw_code,lxr,jzlx,sflx_type,tfdate,ztname) "
+                                 "values(900,'Tfd0000009',%1,'A#101','王五','月交租',%2,'2024-05-01',%3)")
+                      .arg(gHouse)
+                      .arg(bank)
+                      .arg(tvtest::Builders::text(make.account())));
         LoadSessionLookups(); // the building and the house type reach the pick lists
     }
     void TearDown() override
@@ -282,87 +321,184 @@ TEST_F(EditCycleForms, ClosingMidEditAsksAndLeavesNothingPending)
 }
 
 // (b) The server refuses the save (a trigger of the test): the row stays in
-// edit with the typed value and the reason is shown; 取消 leaves the list as
-// the server has it; the next save sends exactly its own row and log row.
+// edit with the typed value and the reason is shown; 取消 (or closing with 是
+// where the form has no 取消) leaves the list as the server has it; the next
+// save sends exactly its own row and log row.
 TEST_F(EditCycleForms, ARefusedSaveStaysAsTypedAndLeaksIntoNoLaterSave)
 {
     for (const auto& [cls, code] : EditingForms()) {
         const Entry* e = EntryOf(cls, code);
-        if (!e || !e->add || !e->table)
+        const char* start = e && e->refuseOnEdit ? e->edit : (e ? e->add : nullptr);
+        if (!e || !start || !e->table)
             continue;
         SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
         const QString column = QString::fromLatin1(e->column);
+        const QString refused = QString::fromLatin1(e->refused);
+        // The stored value as text, whatever the column's kind.
+        const QString holds = QStringLiteral("cast(%1 as text) like '%%2%'").arg(column, refused);
         for (const char* when : {"insert", "update"})
-            server.sql(QStringLiteral("create trigger fw_data_xzl_my.refuse_%1 before %1 on %2 when new.%3 like '%REFUSED%' "
-                                      "begin select raise(abort, '服务器拒绝保存'); end")
-                           .arg(QLatin1String(when), QLatin1String(e->table), column),
+            server.sql(QStringLiteral("create trigger fw_data_xzl_my.refuse_%1 before %1 on %2 when cast(new.%3 as text) "
+                                      "like '%%4%' begin select raise(abort, '服务器拒绝保存'); end")
+                           .arg(QLatin1String(when), QLatin1String(e->table), column, refused),
                        true);
         auto drop = qScopeGuard([this] {
             server.sql(QStringLiteral("drop trigger fw_data_xzl_my.refuse_insert"), true);
             server.sql(QStringLiteral("drop trigger fw_data_xzl_my.refuse_update"), true);
         });
+        const QString accepted = QString::fromLatin1(e->accepted);
+        const QString holdsAccepted = QStringLiteral("select count(*) from %1 where cast(%2 as text) like '%%3%'")
+                                          .arg(QLatin1String(e->table), column, accepted);
+        const int acceptedBefore = server.value(holdsAccepted).toInt();
         const int rows = Rows(e->table);
         const int log = LogRows();
+        const QString fieldName = QString::fromLatin1(e->field);
         auto f = open(cls, code);
+        auto typed = [&](const QString& text) { return child<QLineEdit>(f.get(), fieldName)->text().endsWith(text); };
+        auto startRow = [&](const QString& text) {
+            click(f.get(), start);
+            ASSERT_TRUE(f->Editing());
+            if (e->fill)
+                e->fill(f.get());
+            typeInto(f.get(), e->field, text);
+        };
+        // No dataset the form edits holds the refused value.
+        auto noneRefused = [&] {
+            for (ClientDataSet* ds : f->EditedDataSets()) {
+                const int c = ds->Active() ? ds->FieldIndex(column) : -1;
+                for (int r = 0; c >= 0 && r < ds->RecordCount(); ++r)
+                    EXPECT_FALSE(ds->cellText(r, c).contains(refused)) << ds->objectName().toStdString();
+            }
+        };
 
-        click(f.get(), e->add);
-        if (e->fill)
-            e->fill(f.get());
-        typeInto(f.get(), e->field, QStringLiteral("REFUSED1"));
+        const QString refused1 = refused + QStringLiteral("1");
+        startRow(refused1);
         const int shown = int(dialogs.messages().size());
         click(f.get(), e->save);
         ASSERT_GT(int(dialogs.messages().size()), shown);
         EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("服务器拒绝保存"))) << dialogs.last().text.toStdString();
         EXPECT_TRUE(f->Editing());
-        EXPECT_TRUE(child<QLineEdit>(f.get(), QString::fromLatin1(e->field))->text().endsWith(QStringLiteral("REFUSED1")));
-        QList<ClientDataSet*> edited = f->EditedDataSets();
-        bool inInsert = false;
-        for (ClientDataSet* ds : edited)
-            inInsert = inInsert || ds->State() == DataSetState::Insert;
-        EXPECT_TRUE(inInsert);
+        EXPECT_TRUE(typed(refused1));
+        bool inEdit = false;
+        for (ClientDataSet* ds : f->EditedDataSets())
+            inEdit = inEdit || ds->State() == (e->refuseOnEdit ? DataSetState::Edit : DataSetState::Insert);
+        EXPECT_TRUE(inEdit);
 
         // 保存 again is refused again and still loses nothing.
         click(f.get(), e->save);
         EXPECT_TRUE(f->Editing());
-        EXPECT_TRUE(child<QLineEdit>(f.get(), QString::fromLatin1(e->field))->text().endsWith(QStringLiteral("REFUSED1")));
+        EXPECT_TRUE(typed(refused1));
 
-        click(f.get(), e->cancel);
-        EXPECT_FALSE(f->Editing());
+        if (e->cancel) {
+            click(f.get(), e->cancel);
+            EXPECT_FALSE(f->Editing());
+        } else {
+            dialogs.yes();
+            f->close();
+            EXPECT_FALSE(f->isVisible());
+        }
         EXPECT_FALSE(AnyPending());
-        for (ClientDataSet* ds : edited)
-            if (ds->Active() && ds->FindField(column))
-                EXPECT_FALSE(ds->Locate(column, tv::data::Value(QString::fromUtf8(e->prefix) + QStringLiteral("REFUSED1"))));
+        noneRefused();
+        if (!e->cancel) {
+            f.reset();
+            f = open(cls, code);
+        }
 
-        // Another row saves alone, with its own log row.
-        click(f.get(), e->add);
-        if (e->fill)
-            e->fill(f.get());
-        typeInto(f.get(), e->field, QStringLiteral("ZZ9"));
+        // Another save goes alone, with its own log row.
+        startRow(accepted);
         click(f.get(), e->save);
         EXPECT_FALSE(f->Editing()) << dialogs.last().text.toStdString();
-        EXPECT_EQ(Rows(e->table), rows + 1);
-        EXPECT_EQ(LogRows(), log + 1);
-        EXPECT_EQ(server.value(QStringLiteral("select count(*) from %1 where %2 like '%REFUSED%'")
-                                   .arg(QLatin1String(e->table), column)),
+        EXPECT_EQ(Rows(e->table), rows + (e->refuseOnEdit ? 0 : 1));
+        EXPECT_EQ(LogRows(), log + e->logs);
+        EXPECT_EQ(server.value(QStringLiteral("select count(*) from %1 where %2").arg(QLatin1String(e->table), holds)),
                   QStringLiteral("0"));
-        EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1 where dz='新增'")).toInt(), log + 1);
+        EXPECT_EQ(server.value(holdsAccepted).toInt(), acceptedBefore + 1);
 
-        // 编辑 of that row refused: in edit as typed, 取消 shows the saved value.
-        if (e->edit) {
+        // 编辑 of a new row refused: in edit as typed, 取消 shows the saved value.
+        if (!e->refuseOnEdit && e->edit) {
             bool found = false;
-            for (ClientDataSet* ds : edited)
+            for (ClientDataSet* ds : f->EditedDataSets())
                 found = found || (ds->Active() && ds->FindField(column)
-                                  && ds->Locate(column, tv::data::Value(QString::fromUtf8(e->prefix) + QStringLiteral("ZZ9"))));
+                                  && ds->Locate(column, tv::data::Value(QString::fromUtf8(e->prefix) + accepted)));
             ASSERT_TRUE(found);
             click(f.get(), e->edit);
-            typeInto(f.get(), e->field, QStringLiteral("REFUSED2"));
+            const QString refused2 = refused + QStringLiteral("2");
+            typeInto(f.get(), e->field, refused2);
             click(f.get(), e->save);
             EXPECT_TRUE(f->Editing());
-            EXPECT_TRUE(child<QLineEdit>(f.get(), QString::fromLatin1(e->field))->text().endsWith(QStringLiteral("REFUSED2")));
+            EXPECT_TRUE(typed(refused2));
             click(f.get(), e->cancel);
             EXPECT_FALSE(AnyPending());
-            EXPECT_EQ(LogRows(), log + 1);
+            noneRefused();
+            EXPECT_EQ(LogRows(), log + e->logs);
         }
+        f.reset();
+        EXPECT_FALSE(AnyPending());
+    }
+}
+
+// An amount left with a text that is no number: its exit rule refuses the
+// text, and 保存 stops there instead of saving the value from before.
+TEST_F(EditCycleForms, AnAmountItsRuleRefusesStopsTheSave)
+{
+    for (const auto& [cls, code] : EditingForms()) {
+        const Entry* e = EntryOf(cls, code);
+        const char* start = e && e->refuseOnEdit ? e->edit : (e ? e->add : nullptr);
+        if (!e || !e->amount || !start)
+            continue;
+        SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
+        const int log = LogRows();
+        const QString before = server.value(QStringLiteral("select count(*) from %1").arg(QLatin1String(e->table)));
+        auto f = open(cls, code);
+        click(f.get(), start);
+        ASSERT_TRUE(f->Editing());
+        if (e->fill)
+            e->fill(f.get());
+        typeInto(f.get(), e->amount, QStringLiteral("12x"));
+        dialogs.clear();
+        click(f.get(), e->save);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+        EXPECT_TRUE(f->Editing());
+        EXPECT_EQ(LogRows(), log);
+        EXPECT_EQ(server.value(QStringLiteral("select count(*) from %1").arg(QLatin1String(e->table))), before);
+        bool pending = false;
+        for (ClientDataSet* ds : f->EditedDataSets())
+            pending = pending || ds->State() != DataSetState::Browse || ds->ChangeCount() == 0;
+        EXPECT_TRUE(pending);
+    }
+}
+
+// A form whose data could not be read refuses to save, whatever is typed
+// after: a check-in without the house's rent and readings, a check-out
+// without the tenancy, final readings without the previous ones would store
+// zeros. (The hand-over here is one the loads cannot read.)
+TEST_F(EditCycleForms, AFormWhoseLoadFailedRefusesToSave)
+{
+    struct Case {
+        const char* form;
+        const char* ok;
+        std::function<QDialog*()> make;
+    };
+    const Case cases[] = {
+        {"TfrmRz", "btnOk", [] { return new TfrmRz; }},
+        {"TfrmSfTf", "BitBtn7", [] { return new TfrmSfTf; }},
+        {"TfrmTf_sub", "btnOk", [] { return new TfrmTf_sub; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        PickedHouseId = QStringLiteral("1 or 1=1");
+        PickedCode = QStringLiteral("A#101");
+        const int rows = Rows("client_into") + Rows("tf");
+        const int log = LogRows();
+        std::unique_ptr<QDialog> f(c.make());
+        f->show();
+        ASSERT_FALSE(dialogs.texts().isEmpty()); // why the load failed
+        dialogs.clear();
+        click(f.get(), c.ok);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("数据没有读取成功，不能保存！")});
+        EXPECT_NE(f->result(), QDialog::Accepted);
+        EXPECT_EQ(Rows("client_into") + Rows("tf"), rows);
+        EXPECT_EQ(LogRows(), log);
+        dialogs.yes();
         f.reset();
         EXPECT_FALSE(AnyPending());
     }

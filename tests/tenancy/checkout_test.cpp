@@ -438,10 +438,12 @@ TEST_F(CheckOutForm, UnpaidBillsSendTheOperatorToThePaymentFormAndSaveNothing)
         });
         f->BitBtn7->click();
         EXPECT_TRUE(f->isVisible());
+        // The bank was chosen: closing asks before the slip goes.
+        dialogs.yes();
         f->reject();
     });
     fw->BitBtn6->click();
-    EXPECT_EQ(dialogs.texts(), QStringList{kUnpaidBills});
+    EXPECT_EQ(dialogs.texts(), (QStringList{kUnpaidBills, QStringLiteral("数据已修改，是否放弃修改？")}));
     EXPECT_EQ(handedOver, QStringLiteral("A#101"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from tf")), QStringLiteral("0"));
     EXPECT_EQ(state().value(0), QStringLiteral("1"));
