@@ -102,16 +102,6 @@ void DeleteClientRow(tv::data::ClientDataSet* list, const QString& forbidSql, co
     }
 }
 
-void DropTyping(tv::data::ClientDataSet* list)
-{
-    if (!list || (list->State() != tv::data::DataSetState::Edit && list->State() != tv::data::DataSetState::Insert))
-        return;
-    try {
-        list->Cancel();
-    } catch (...) {
-    }
-}
-
 void FlipEnabled(std::initializer_list<QWidget*> controls)
 {
     for (QWidget* w : controls)
@@ -121,15 +111,26 @@ void FlipEnabled(std::initializer_list<QWidget*> controls)
 } // namespace tv::records
 
 TfrmClientList::TfrmClientList(tv::data::ClientDataSet* list, const char* sourceName, QWidget* parent)
-    : QDialog(parent), list_(list)
+    : EditCycleForm(parent), list_(list)
 {
     source_ = new tv::widgets::DataSource(list_, this);
     source_->setObjectName(QString::fromLatin1(sourceName));
+    editsDataSet(list_);
 }
 
-TfrmClientList::~TfrmClientList()
+TfrmClientList::~TfrmClientList() = default;
+
+bool TfrmClientList::Editing() const
 {
-    tv::records::DropTyping(list_);
+    return list_->State() == tv::data::DataSetState::Edit || list_->State() == tv::data::DataSetState::Insert;
+}
+
+void TfrmClientList::abandonEdit()
+{
+    const bool editing = Editing();
+    EditCycleForm::abandonEdit();
+    if (editing)
+        showBrowsing();
 }
 
 QHBoxLayout* TfrmClientList::addQueryBox(QVBoxLayout* top)
@@ -166,13 +167,6 @@ void TfrmClientList::addListAndBox(QVBoxLayout* top, const char* boxTitle)
     RzGroupBox2->setObjectName(QStringLiteral("RzGroupBox2"));
     middle->addWidget(RzGroupBox2, 2);
     top->addLayout(middle, 1);
-}
-
-void TfrmClientList::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
 }
 
 void TfrmClientList::FormShow()

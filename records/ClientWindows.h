@@ -2,7 +2,8 @@
 // What the client windows (客户资料录入, 黑名单登记, 出租历史) build and do
 // alike: the quick-locate box, the list's columns, the facts read from an ID
 // number, deleting a row, dropping a half-typed one.
-#include <QDialog>
+#include "core/EditCycle.h"
+
 #include <QString>
 #include <initializer_list>
 
@@ -61,9 +62,6 @@ void FillFromIdNumber(tv::data::ClientDataSet* row, const QString& number, const
 void DeleteClientRow(tv::data::ClientDataSet* list, const QString& forbidSql = QString(),
                      const QString& refusal = QString());
 
-// A row left half-typed in a shared set is dropped with its window.
-void DropTyping(tv::data::ClientDataSet* list);
-
 // Each control the other way round: what was open closes and the reverse.
 void FlipEnabled(std::initializer_list<QWidget*> controls);
 
@@ -71,7 +69,9 @@ void FlipEnabled(std::initializer_list<QWidget*> controls);
 
 // A list of people kept in a data-module set, found by name (with the quick
 // search under it) or ID number, beside its input box (客户资料录入, 黑名单登记).
-class TfrmClientList : public QDialog {
+// The set is the one the window edits: 取消 and every way out drop what it
+// did not save.
+class TfrmClientList : public EditCycleForm {
     Q_OBJECT
 public:
     tv::widgets::GridView* cxGrid1DBTableView1 = nullptr;
@@ -84,16 +84,20 @@ public:
     QGroupBox* RzGroupBox2 = nullptr; // the input box
 
     // Every row, and the account's names for the quick search.
-    virtual void FormShow();
+    void FormShow() override;
     void BitBtn2Click();
     void BitBtn22Click();
+    // A row of the set is being added or changed.
+    bool Editing() const override;
 
 protected:
     // list: the set listed; sourceName: the designer name of its data source.
     TfrmClientList(tv::data::ClientDataSet* list, const char* sourceName, QWidget* parent);
-    // A row left half-typed in the shared set is dropped with the window.
     ~TfrmClientList() override;
-    void showEvent(QShowEvent* e) override;
+    // 取消: the set as the server has it, the list browsing again.
+    void abandonEdit() override;
+    // The controls switched between browsing and editing.
+    virtual void showBrowsing() = 0;
     virtual QString allSql() const = 0;
     virtual QString querySql(const QString& name, const QString& idNo) const = 0;
     // The quick-locate box; its row takes more buttons.

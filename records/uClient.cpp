@@ -176,11 +176,6 @@ TfrmClient::~TfrmClient()
     FunctionCode = PrevFunctionCode;
 }
 
-bool TfrmClient::editing() const
-{
-    return cdsClient->State() == DataSetState::Edit || cdsClient->State() == DataSetState::Insert;
-}
-
 void TfrmClient::FormShow()
 {
     btn_sfz->setVisible(true);
@@ -204,6 +199,7 @@ void TfrmClient::btnAddClick()
     QString idText;
     CtrBaseinfo()->AppendRecord(cdsClient, edt_name, 2, this, true, idText);
     tv::records::InitNewClient(cdsClient, idText);
+    markEditStart(); // the new client's own values are no typing
     SetMenuItemsEnabled(PopupMenu1, false);
     edt_name->setEnabled(true);
 }
@@ -213,6 +209,7 @@ void TfrmClient::btnEditClick()
     if (!cdsClient->Active() || cdsClient->IsEmpty())
         return;
     CtrBaseinfo()->EditRecord(cdsClient, edt_yhzh, this, true);
+    markEditStart();
     SetMenuItemsEnabled(PopupMenu1, false);
     // A client who has had a house keeps the name the tenancy knows.
     edt_name->setEnabled(cdsClient->FieldByName(QStringLiteral("zdb")).AsString().trimmed().isEmpty());
@@ -231,7 +228,7 @@ void TfrmClient::showPhoto()
 
 void TfrmClient::IdNumberExit()
 {
-    if (!editing())
+    if (!Editing())
         return;
     const QString number = cdsClient->FieldByName(QStringLiteral("expand2")).AsString().trimmed();
     tv::records::FillFromIdNumber(cdsClient, number, "expand5", "expand9", "expand1");
@@ -239,7 +236,7 @@ void TfrmClient::IdNumberExit()
 
 void TfrmClient::btnSaveClick()
 {
-    if (!editing())
+    if (!Editing() || !takeOverFocusedEdit(Memo1))
         return;
     auto field = [this](const char* f) -> tv::data::Field& { return cdsClient->FieldByName(QString::fromLatin1(f)); };
     if (!RequireValues({field("code").AsString(), field("name").AsString(), field("expand2").AsString()},
@@ -253,10 +250,9 @@ void TfrmClient::btnSaveClick()
                                        QStringLiteral("客户资料"), room, name, this, true))
             return;
     } catch (const std::exception& e) {
+        // The row is back in edit as typed (a new client still new); 保存
+        // tries again, 取消 drops it.
         tv::core::Info(QStringLiteral("保存失败：") + QString::fromUtf8(e.what()));
-        // The typed values stay; 保存 tries again.
-        if (!editing() && !cdsClient->IsEmpty())
-            cdsClient->Edit();
         return;
     }
     SetMenuItemsEnabled(PopupMenu1, true);
@@ -265,7 +261,12 @@ void TfrmClient::btnSaveClick()
 
 void TfrmClient::btnCancelClick()
 {
-    CtrBaseinfo()->CancelRecord(cdsClient, this, true);
+    abandonEdit();
+}
+
+void TfrmClient::showBrowsing()
+{
+    ToggleEditControls(this, true);
     SetMenuItemsEnabled(PopupMenu1, true);
     edt_name->setEnabled(true);
 }

@@ -65,8 +65,8 @@ public:
 protected:
     QString allSql() const override;
     QString querySql(const QString& name, const QString& idNo) const override;
+    void showBrowsing() override;
 
 private:
-    bool editing() const;
     void showPhoto(); // the current client's photo (tp2), or none
 };

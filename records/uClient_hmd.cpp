@@ -114,6 +114,7 @@ void TfrmClient_hmd::btnAddClick()
         .setAsDateTime(QDateTime(tv::system::Clock::today(), QTime(0, 0)));
     cdsHmd_my->FieldByName(QStringLiteral("ztname")).setAsString(ZtName);
     cdsHmd_my->FieldByName(QStringLiteral("flag")).setAsString(QStringLiteral("2"));
+    markEditStart(); // the new row's own values are no typing
     flipControls();
     edt_name->setFocus();
 }
@@ -128,7 +129,7 @@ void TfrmClient_hmd::edt_sfzhExit()
 
 void TfrmClient_hmd::btnSaveClick()
 {
-    if (cdsHmd_my->State() == DataSetState::Browse || cdsHmd_my->State() == DataSetState::Inactive)
+    if (!Editing() || !takeOverFocusedEdit(Memo1))
         return;
     auto text = [this](const char* f) { return cdsHmd_my->FieldByName(QString::fromLatin1(f)).AsString(); };
     if (!RequireValues({text("name"), text("sfzh"), text("memo")},
@@ -155,6 +156,9 @@ void TfrmClient_hmd::btnSaveClick()
         uow.apply(*cdsHmd_my);
         uow.commit();
     } catch (const std::exception& e) {
+        // The row goes back into edit as typed; its change never waits in
+        // the log for a later save.
+        cdsHmd_my->ReturnToEdit();
         tv::core::Info(QStringLiteral("黑名单保存失败：") + QString::fromUtf8(e.what()));
         return;
     }
@@ -168,11 +172,7 @@ void TfrmClient_hmd::btnSaveClick()
 
 void TfrmClient_hmd::btnCancelClick()
 {
-    try {
-        cdsHmd_my->Cancel();
-    } catch (...) {
-    }
-    flipControls();
+    abandonEdit();
 }
 
 void TfrmClient_hmd::btnDelClick()

@@ -43,4 +43,5 @@ protected:
 
 private:
     void flipControls();
+    void showBrowsing() override { flipControls(); }
 };

@@ -42,6 +42,7 @@ TfrmBfy::TfrmBfy(QWidget* parent) : EditCycleForm(parent)
     setWindowTitle(QStringLiteral("中途补交费用"));
     resize(1100, 700);
     dsBfy = NamedDataSource(this, "dsBfy", DM->cdsBfy);
+    editsDataSet(DM->cdsBfy);
     MakePrintSet(this, "cdsPrint", "dsTemp", cdsPrint, frReport1, frDBDataSet1);
     auto* root = new QVBoxLayout(this);
 
@@ -137,8 +138,6 @@ TfrmBfy::TfrmBfy(QWidget* parent) : EditCycleForm(parent)
 
 void TfrmBfy::done(int r)
 {
-    if (editing_)
-        btnCancelClick();
     try {
         SaveGridLayout(objectName(), cxGrid);
     } catch (...) {
@@ -169,6 +168,8 @@ void TfrmBfy::BitBtn22Click()
         tv::core::Info(QStringLiteral("开始日期不能大于结束日期"));
         return;
     }
+    if (!mayDiscardEdit())
+        return;
     try {
         OpenSql(DocLookupMode ? FeeSlipByNumberSql(edt_dh->text()) : FeeSlipsSql(edtCheck->text(), Edit1->text(), start, end),
                 DM->cdsBfy);

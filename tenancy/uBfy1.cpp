@@ -105,6 +105,7 @@ TfrmBfy1::TfrmBfy1(QWidget* parent) : EditCycleForm(parent)
     setObjectName(QStringLiteral("frmBfy1"));
     setWindowTitle(QStringLiteral("中途补交费用"));
     dsBfy = NamedDataSource(this, "dsBfy", DM->cdsBfy);
+    editsDataSet(DM->cdsBfy);
     MakePrintSet(this, "cdsPrint", "dsTemp", cdsPrint, frReport1, frDBDataSet1);
 
     auto* root = new QVBoxLayout(this);
@@ -139,7 +140,14 @@ void TfrmBfy1::btnAddClick()
         ShowStepError(e);
         return;
     }
+    markEditStart(); // the new slip's own values are no typing
     input.RzDBEdit1->setFocus();
+}
+
+bool TfrmBfy1::Editing() const
+{
+    const auto state = DM->cdsBfy->State();
+    return !saved_ && (state == tv::data::DataSetState::Insert || state == tv::data::DataSetState::Edit);
 }
 
 bool TfrmBfy1::RzDBEdit1Exit(DBEdit* e)
@@ -165,9 +173,9 @@ void TfrmBfy1::btnSaveClick()
     try {
         SaveFeeSlip(*cds);
     } catch (const std::exception& e) {
-        // Back to the row being inserted, so that 保存 can be pressed again.
-        if (cds->ChangeCount() > 0 && cds->State() == tv::data::DataSetState::Browse)
-            cds->Edit();
+        // Back to the row being inserted, as typed, so that 保存 can be
+        // pressed again; nothing waits in the change log.
+        cds->ReturnToEdit();
         ShowStepError(e);
         return;
     }
@@ -185,12 +193,4 @@ void TfrmBfy1::BitBtn1Click()
         return;
     }
     PrintFeeSlip(frReport1, cdsPrint);
-}
-
-void TfrmBfy1::done(int r)
-{
-    // Closed without saving: the new slip goes.
-    if (!saved_ && DM->cdsBfy->Active())
-        DropPendingChanges(*DM->cdsBfy);
-    EditCycleForm::done(r);
 }

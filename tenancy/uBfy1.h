@@ -53,9 +53,10 @@ public:
     bool RzDBEdit1Exit(tv::widgets::DBEdit* edit);
 
     qint64 SlipId() const { return slipId_; }
+    // The new slip is in edit from the showing until it is saved.
+    bool Editing() const override;
 
 protected:
-    void done(int r) override;
     // The new slip is typed as soon as the form shows; the rule checks the row itself.
     bool exitRulesLive() const override { return true; }
 

@@ -48,6 +48,7 @@ TfrmRz1::TfrmRz1(QWidget* parent) : EditCycleForm(parent)
     setWindowTitle(QStringLiteral("客户入住纠正"));
     resize(1100, 700);
     dsClient_into = NamedDataSource(this, "dsClient_into", DM->cdsClient_into);
+    editsDataSet(DM->cdsClient_into);
     DataSource* s = dsClient_into;
     auto* root = new QVBoxLayout(this);
 
@@ -235,7 +236,8 @@ void TfrmRz1::FormShow() { BitBtn7Click(); }
 
 void TfrmRz1::load(const QString& sql)
 {
-    LoadList(sql, DM->cdsClient_into);
+    if (mayDiscardEdit())
+        LoadList(sql, DM->cdsClient_into);
 }
 
 void TfrmRz1::BitBtn7Click()

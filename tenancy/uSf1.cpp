@@ -68,6 +68,7 @@ TfrmSf1::TfrmSf1(QWidget* parent) : EditCycleForm(parent)
     setWindowTitle(QStringLiteral("收费数据纠正"));
     resize(1150, 720);
     dsCb = NamedDataSource(this, "dsCb", DM->cdsCb);
+    editsDataSet(DM->cdsCb);
     MakePrintSet(this, "cdsTzd", "dsbill", cdsTzd, frReport1, frDBDataSet1);
     auto* s = dsCb;
     auto* root = new QVBoxLayout(this);
@@ -274,6 +275,9 @@ void TfrmSf1::FormShow()
 
 void TfrmSf1::load(const QString& sql, bool all)
 {
+    // The quick search stays live while a bill is edited.
+    if (!mayDiscardEdit())
+        return;
     lastAll_ = all;
     LoadList(sql, DM->cdsCb);
 }
@@ -368,7 +372,8 @@ void TfrmSf1::BitBtn26Click()
 void TfrmSf1::BitBtn2Click()
 {
     ClientDataSet* cds = DM->cdsCb;
-    if (!mayChangePaidBill(cds))
+    // 取消收费 stays live while a bill is edited; it reloads the list.
+    if (!mayDiscardEdit() || !mayChangePaidBill(cds))
         return;
     try {
         if (!NotRefused(PaymentUndoRefusal(*cds, QStringLiteral("取消收费"))))

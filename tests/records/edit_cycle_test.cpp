@@ -33,7 +33,8 @@ using tv::data::DataSetState;
 using tvtest::child;
 
 const QString kDiscard = QStringLiteral("数据已修改，是否放弃修改？");
-qint64 gHouse = 0; // the fixture's house
+qint64 gHouse = 0;  // the fixture's vacant house
+qint64 gRented = 0; // and its rented one
 
 // How an operator edits one form: the buttons, the control typed into, where
 // that value is stored, and what else a save needs.
@@ -95,6 +96,22 @@ void fillHouse(QDialog* d)
     area->setFocus(); // leaving the building box copies its number
 }
 
+void typeText(QWidget* form, const char* name, const QString& text)
+{
+    auto* w = child<QWidget>(form, QString::fromLatin1(name));
+    ASSERT_NE(w, nullptr) << name;
+    w->setFocus();
+    QTest::keyClicks(w, text);
+}
+
+// A client's ID number; the blacklist also wants why.
+void fillClient(QDialog* d) { typeText(d, "edt_sfzh", QStringLiteral("110101199001011234")); }
+void fillBlacklisted(QDialog* d)
+{
+    typeText(d, "edt_sfzh", QStringLiteral("110101199001011234"));
+    typeText(d, "Memo1", QStringLiteral("rent owed"));
+}
+
 const std::vector<Entry>& Table()
 {
     static const std::vector<Entry> table = {
@@ -131,6 +148,22 @@ const std::vector<Entry>& Table()
         // A check-out: corrected (新增 needs a house picked: closing only).
         {"TfrmSfTf1", 87, "btnAdd", "BitBtn18", "edtLxr", "tf", "lxr", "BitBtn2", "BitBtn13", {}, "", {}, {},
          true, "REFUSED", "ZZ9", 1, "edtThfz"},
+        // Clients and the own blacklist (which writes no log row).
+        {"TfrmClient", 13, "btnAdd", "btnEdit", "edt_name", "baseinfo", "name", "btnSave", "btnCancel", fillClient},
+        {"TfrmClient_hmd", 0, "btnAdd", nullptr, "edt_name", "hmd", "name", "btnSave", "btnCancel", fillBlacklisted,
+         "", {}, {}, false, "REFUSED", "ZZ9", 0},
+        // Corrections of a tenancy, a paid bill, a fee slip: closing here, their
+        // refusals in their own tests.
+        {"TfrmRz1", 26, nullptr, "BitBtn18", "edtHth", nullptr, nullptr, "BitBtn2", "BitBtn13"},
+        {"TfrmSf1", 112, nullptr, "BitBtn17", "edtHth", nullptr, nullptr, "BitBtn6", "BitBtn13"},
+        {"TfrmBfy", 0, nullptr, "btnEdit", "edtKhname", nullptr, nullptr, "btnSave", "btnCancel"},
+        // A new fee slip of the house the list hands over, in edit from the showing.
+        {"TfrmBfy1", 0, nullptr, nullptr, "edtKhname", nullptr, nullptr, "btnSave", nullptr, {}, "",
+         [] {
+             PickedHouseId = QString::number(gRented);
+             PickedCode = QStringLiteral("A#102");
+         },
+         [](QDialog*) {}},
         // The batch prints tick rows; nothing is typed.
         {"TfrmPl_dytzd", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         {"TfrmPl_dysfd", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -170,7 +203,10 @@ protected:
         make.building({.number = "A"});
         const qint64 type = make.houseType({.name = "住宅"});
         gHouse = make.house({.code = "A#101", .typeId = type, .typeName = "住宅", .rent = 1200});
-        make.client({.name = "王五"});
+        const qint64 client = make.client({.name = "王五"});
+        gRented = make.house({.code = "A#102", .typeId = type, .typeName = "住宅", .rent = 900});
+        make.tenancy({.houseId = gRented, .clientId = client, .startDate = "2024-01-01"});
+        make.bill({.houseId = gRented, .month = "202404", .clientName = "王五", .rent = 900, .total = 900, .paid = true});
         make.bill({.houseId = gHouse, .month = "202405", .clientName = "王五", .rent = 1200, .total = 1200});
         const qint64 bank = server.value(QStringLiteral("select isnull(max(id),0)+1 from baseinfo")).toLongLong();
         make.exec(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(%1,305,'工行',%2)")
@@ -235,7 +271,7 @@ protected:
     }
     int Rows(const char* table) const
     {
-        return server.value(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt();
+        return server.value(QStringLiteral("select count(*) from fw_data_xzl_my.%1").arg(QLatin1String(table)), true).toInt();
     }
     int LogRows() const { return server.value(QStringLiteral("select count(*) from log1")).toInt(); }
 
@@ -346,9 +382,10 @@ TEST_F(EditCycleForms, ARefusedSaveStaysAsTypedAndLeaksIntoNoLaterSave)
             server.sql(QStringLiteral("drop trigger fw_data_xzl_my.refuse_update"), true);
         });
         const QString accepted = QString::fromLatin1(e->accepted);
-        const QString holdsAccepted = QStringLiteral("select count(*) from %1 where cast(%2 as text) like '%%3%'")
-                                          .arg(QLatin1String(e->table), column, accepted);
-        const int acceptedBefore = server.value(holdsAccepted).toInt();
+        const QString holdsAccepted =
+            QStringLiteral("select count(*) from fw_data_xzl_my.%1 where cast(%2 as text) like '%%3%'")
+                .arg(QLatin1String(e->table), column, accepted);
+        const int acceptedBefore = server.value(holdsAccepted, true).toInt();
         const int rows = Rows(e->table);
         const int log = LogRows();
         const QString fieldName = QString::fromLatin1(e->field);
@@ -409,9 +446,11 @@ TEST_F(EditCycleForms, ARefusedSaveStaysAsTypedAndLeaksIntoNoLaterSave)
         EXPECT_FALSE(f->Editing()) << dialogs.last().text.toStdString();
         EXPECT_EQ(Rows(e->table), rows + (e->refuseOnEdit ? 0 : 1));
         EXPECT_EQ(LogRows(), log + e->logs);
-        EXPECT_EQ(server.value(QStringLiteral("select count(*) from %1 where %2").arg(QLatin1String(e->table), holds)),
+        EXPECT_EQ(server.value(QStringLiteral("select count(*) from fw_data_xzl_my.%1 where %2")
+                                   .arg(QLatin1String(e->table), holds),
+                               true),
                   QStringLiteral("0"));
-        EXPECT_EQ(server.value(holdsAccepted).toInt(), acceptedBefore + 1);
+        EXPECT_EQ(server.value(holdsAccepted, true).toInt(), acceptedBefore + 1);
 
         // 编辑 of a new row refused: in edit as typed, 取消 shows the saved value.
         if (!e->refuseOnEdit && e->edit) {
@@ -447,7 +486,7 @@ TEST_F(EditCycleForms, AnAmountItsRuleRefusesStopsTheSave)
             continue;
         SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
         const int log = LogRows();
-        const QString before = server.value(QStringLiteral("select count(*) from %1").arg(QLatin1String(e->table)));
+        const int before = Rows(e->table);
         auto f = open(cls, code);
         click(f.get(), start);
         ASSERT_TRUE(f->Editing());
@@ -459,7 +498,7 @@ TEST_F(EditCycleForms, AnAmountItsRuleRefusesStopsTheSave)
         EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
         EXPECT_TRUE(f->Editing());
         EXPECT_EQ(LogRows(), log);
-        EXPECT_EQ(server.value(QStringLiteral("select count(*) from %1").arg(QLatin1String(e->table))), before);
+        EXPECT_EQ(Rows(e->table), before);
         bool pending = false;
         for (ClientDataSet* ds : f->EditedDataSets())
             pending = pending || ds->State() != DataSetState::Browse || ds->ChangeCount() == 0;
