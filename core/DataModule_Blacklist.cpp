@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/UnitOfWork.h"
 #include "core/ascidnum.h"
 
 bool CheckCloudBlacklist(const QString& idNo, QString& verdict)
@@ -59,4 +60,57 @@ bool IsSharedBlacklistNumber(const QString& sfzh)
 {
     TIDNumInfo info;
     return ParseIdNumber(sfzh, info) && info.IdKind == 1;
+}
+
+QString SharedLookupSql(const QString& sfzh)
+{
+    return QStringLiteral("select id from up_data..hmd where sfzh=") + SqlText(sfzh);
+}
+
+QString SharedUpdateSql(const SharedBlacklistEntry& e, const QString& account)
+{
+    const QString appended = e.appendedMemo.isEmpty()
+                                 ? QStringLiteral("、帐号：") + account + QStringLiteral("增加备注") + e.memo
+                                 : e.appendedMemo;
+    return QStringLiteral("update up_data..hmd set flag=") + SqlInteger(qint64(e.flag)) + QStringLiteral(",memo=memo+")
+           + SqlText(appended) + QStringLiteral(" where sfzh=") + SqlText(e.sfzh);
+}
+
+QString SharedInsertIfNewSql(const SharedBlacklistEntry& e, const QString& account)
+{
+    const QString c = QStringLiteral(",");
+    QString columns = QStringLiteral("name,sfzh,");
+    QString values = SqlText(e.name) + c + SqlText(e.sfzh) + c;
+    if (e.details) {
+        columns += QStringLiteral("xb,jg,csrq,");
+        values += SqlText(e.xb) + c + SqlText(e.jg) + c + SqlText(e.csrq) + c;
+    }
+    return QStringLiteral("insert into up_data..hmd(") + columns + QStringLiteral("memo,ztname,flag) select ") + values
+           + SqlText(e.memo) + c + SqlText(account) + c + SqlInteger(qint64(e.flag)) + QStringLiteral(" where not exists(")
+           + SharedLookupSql(e.sfzh) + QStringLiteral(")");
+}
+
+bool ReachAccountServer()
+{
+    try {
+        ConnectAccountServer(ServerPortNumber());
+    } catch (const std::exception&) {
+        // Left for the next save.
+    }
+    return DM->Socket->Connected();
+}
+
+SharedWrite WriteSharedBlacklist(const SharedBlacklistEntry& entry, const QString& account)
+{
+    if (!IsSharedBlacklistNumber(entry.sfzh))
+        return SharedWrite::NotValid;
+    if (!ReachAccountServer())
+        return SharedWrite::Unreachable;
+    // Update first, then insert where none: in one transaction, so whichever
+    // desk comes second appends to the row the first one wrote.
+    tv::core::UnitOfWork uow(DM->Socket);
+    uow.exec(SharedUpdateSql(entry, account));
+    uow.exec(SharedInsertIfNewSql(entry, account));
+    uow.commit();
+    return SharedWrite::Written;
 }

@@ -35,6 +35,12 @@ QString kindRows(const DocKind& k)
     return sql;
 }
 
+// The account a number counts in: the document's, else the session's.
+QString accountOf(const QString& account)
+{
+    return account.isEmpty() ? ZtName : account;
+}
+
 const DocKind* findKind(int kind)
 {
     for (const DocKind& k : kKinds)
@@ -82,33 +88,33 @@ QString NextNumberAfter(const QString& prefix, const QString& last)
     return prefix + QStringLiteral("%1").arg(value + 1, 7, 10, QLatin1Char('0'));
 }
 
-void NextDocumentNumber(int kind, QString& number)
+void NextDocumentNumber(int kind, QString& number, const QString& account)
 {
     const DocKind* k = findKind(kind);
     if (!k)
         return;
     const QString sql = QStringLiteral("select top 1 dj_h") + kindRows(*k) + QStringLiteral("isnull(dj_h,'')<>'' and ztname=")
-        + SqlText(ZtName) + QStringLiteral(" order by id desc");
+        + SqlText(accountOf(account)) + QStringLiteral(" order by id desc");
     OpenSql(sql, DM->cdsPublic);
     const QString last = DM->cdsPublic->RecordCount() > 0 ? DM->cdsPublic->Fields(0).AsString().trimmed() : QString();
     number = NextNumberAfter(QString::fromLatin1(k->prefix), last);
 }
 
-QString DocumentNumberHoldersSql(int kind, const QString& number, qint64 ownId)
+QString DocumentNumberHoldersSql(int kind, const QString& number, qint64 ownId, const QString& account)
 {
     const DocKind* k = findKind(kind);
     if (!k)
         throw DocumentNumberError(QStringLiteral("单据类别%1没有单据号").arg(kind));
     QString sql = QStringLiteral("select 1") + kindRows(*k) + QStringLiteral("dj_h=") + SqlText(number)
-        + QStringLiteral(" and ztname=") + SqlText(ZtName);
+        + QStringLiteral(" and ztname=") + SqlText(accountOf(account));
     if (ownId != 0)
         sql += QStringLiteral(" and id<>") + SqlInteger(ownId);
     return sql;
 }
 
-void RequireFreeNumber(tv::core::UnitOfWork& uow, int kind, const QString& number, qint64 ownId)
+void RequireFreeNumber(tv::core::UnitOfWork& uow, int kind, const QString& number, qint64 ownId, const QString& account)
 {
-    uow.requireFreeNumber(DocumentNumberHoldersSql(kind, number, ownId), number);
+    uow.requireFreeNumber(DocumentNumberHoldersSql(kind, number, ownId, account), number);
 }
 
 namespace {
@@ -126,7 +132,8 @@ qint64 seriesValue(const QString& prefix, const QString& number)
 } // namespace
 
 void SaveWithFreeNumber(int kind, QString& number, const std::function<void(const QString&)>& save,
-                        const std::function<void(const QString&)>& shown, const std::function<QString()>& next)
+                        const std::function<void(const QString&)>& shown, const std::function<QString()>& next,
+                        const QString& account)
 {
     const QString prefix = DocumentPrefix(kind);
     // Each clash moves past the taken number, so the tries end; a long run of
@@ -143,7 +150,7 @@ void SaveWithFreeNumber(int kind, QString& number, const std::function<void(cons
             if (next)
                 candidate = next();
             else
-                NextDocumentNumber(kind, candidate);
+                NextDocumentNumber(kind, candidate, account);
             const QString after = NextNumberAfter(prefix, taken.number());
             if (seriesValue(prefix, candidate) < seriesValue(prefix, after))
                 candidate = after;

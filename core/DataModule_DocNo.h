@@ -27,24 +27,32 @@ QString NextNumberAfter(const QString& prefix, const QString& last);
 
 // The account's next number of the kind, in number. A kind without a prefix
 // leaves number as it was. A failing query raises.
-void NextDocumentNumber(int kind, QString& number);
+//
+// Numbers count per account. `account` is the account of the document the
+// number is for; empty: the session's own (ZtName). The head office may save
+// a document of another account (a bill it collects, a payment of another
+// account's owner): that document is numbered among its own account's.
+void NextDocumentNumber(int kind, QString& number, const QString& account = QString());
 
 // Two operators may take one number: a number is provisional until the save's
 // unit takes it.
 //
 // The query of the account's documents of the kind holding number, but for the
-// document ownId (0: none), for UnitOfWork::requireFreeNumber.
-QString DocumentNumberHoldersSql(int kind, const QString& number, qint64 ownId = 0);
+// document ownId (0: none), for UnitOfWork::requireFreeNumber; account as for
+// NextDocumentNumber.
+QString DocumentNumberHoldersSql(int kind, const QString& number, qint64 ownId = 0, const QString& account = QString());
 // The guard in the unit: refused with tv::core::DocumentNumberTaken when
-// another document of the kind holds number.
-void RequireFreeNumber(tv::core::UnitOfWork& uow, int kind, const QString& number, qint64 ownId = 0);
+// another document of the kind in the account holds number.
+void RequireFreeNumber(tv::core::UnitOfWork& uow, int kind, const QString& number, qint64 ownId = 0,
+                       const QString& account = QString());
 
 // Saves a new document under its provisional number: save(number) puts the
 // number into the document, builds the unit with RequireFreeNumber among its
 // steps and commits it. When another operator took the number meanwhile, the
-// account's next free number (next(), by default NextDocumentNumber) goes into
-// number, shown(number) puts it on the form, and save runs again: the operator
-// is not asked. Every other refusal or failure raises to the caller.
+// account's next free number (next(), by default NextDocumentNumber in
+// `account`) goes into number, shown(number) puts it on the form, and save
+// runs again: the operator is not asked. Every other refusal or failure
+// raises to the caller.
 void SaveWithFreeNumber(int kind, QString& number, const std::function<void(const QString&)>& save,
                         const std::function<void(const QString&)>& shown = {},
-                        const std::function<QString()>& next = {});
+                        const std::function<QString()>& next = {}, const QString& account = QString());

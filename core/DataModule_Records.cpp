@@ -44,11 +44,14 @@ void applyLock(ClientDataSet* ds, const QString& man, const QString& dir, const 
 
 // The log row and the record's change go to the server as one unit: a refusal
 // stores neither, keeps the dataset's change log as it was and raises with the
-// server's reason.
+// server's reason. A provisional number taken meanwhile raises as it is, for
+// the free-number road to save again under the next one.
 void commitOrRaise(tv::core::UnitOfWork& unit)
 {
     try {
         unit.commit();
+    } catch (const tv::core::DocumentNumberTaken&) {
+        throw;
     } catch (const tv::core::UnitOfWorkError& e) {
         throw tv::data::DataSetError(e.text());
     }

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
+#include "core/DataModule_DocNo.h"
 #include "core/DataModule_Records.h"
 #include "core/EditCycle.h"
 #include "core/Session.h"
@@ -89,6 +90,31 @@ bool Tclass_ctr_Baseinfo::SaveRecord(int flag, DataSet* dataSet, const QString& 
     }
     ToggleEditControls(form, onlyTagged);
     return true;
+}
+
+void Tclass_ctr_Baseinfo::SaveNumberedRecord(int docKind, DataSet* dataSet)
+{
+    const auto field = [dataSet](const char* name) -> tv::data::Field& {
+        return dataSet->FieldByName(QString::fromLatin1(name));
+    };
+    QString number = field("dj_h").AsString();
+    // A number typed by hand, or an edit of a saved row, keeps its number.
+    if (dataSet->State() != DataSetState::Insert || !number.startsWith(DocumentPrefix(docKind))) {
+        SaveWithLog(dataSet, QString(), QString());
+        return;
+    }
+    const qint64 id = field("id").AsInteger();
+    const QString account = field("ztname").AsString();
+    SaveWithFreeNumber(
+        docKind, number,
+        [&](const QString& n) {
+            // A refused save left the row new and in edit, as typed.
+            if (field("dj_h").AsString() != n)
+                field("dj_h").setAsString(n);
+            SaveWithLog(dataSet, QString(), QString(),
+                        [&](tv::core::UnitOfWork& unit) { RequireFreeNumber(unit, docKind, n, id, account); });
+        },
+        {}, {}, account);
 }
 
 void Tclass_ctr_Baseinfo::CancelRecord(DataSet* dataSet, QWidget* form, bool onlyTagged)

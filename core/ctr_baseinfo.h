@@ -22,6 +22,12 @@ public:
     // a save the server refuses raises and leaves the row in edit as typed.
     bool SaveRecord(int flag, DataSet* dataSet, const QString& code, const QString& oldCode, const QString& kindText,
                     const QString& houseCode, const QString& clientName, QWidget* form, bool onlyTagged);
+    // Saves a numbered row (other income "Srd" kind 2, other expenses "Zcd"
+    // kind 3) with its log row. A new row's number, taken when it started, is
+    // provisional: when another desk saved a row under it meanwhile, the next
+    // free number goes into the row (its edit shows it) and the row is saved
+    // again, unasked. Refusals raise as SaveWithLog's.
+    void SaveNumberedRecord(int docKind, DataSet* dataSet);
     // The row's edit and every change of the set not applied go.
     void CancelRecord(DataSet* dataSet, QWidget* form, bool onlyTagged);
     void DeleteRecord(int kind, DataSet* dataSet, const QString& kindText, const QString& houseCode, bool checkUse);

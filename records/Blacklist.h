@@ -12,40 +12,15 @@ namespace tv::records {
 QString OwnBlacklistAllSql();
 QString OwnBlacklistQuerySql(const QString& name, const QString& idNo);
 
-// One person reported to the shared list.
-struct SharedBlacklistEntry {
-    QString name;
-    QString sfzh;
-    QString xb;
-    QString jg;
-    QString csrq;   // "yyyy-mm-dd" or ""
-    QString memo;
-};
-
-enum class SharedWrite {
-    Written,      // inserted, or flag set to 2 and the reason appended to the memo
-    NotValid,     // the ID number is no valid 18-character number: nothing written
-    Unreachable,  // the account server could not be reached: nothing written
-};
-
-// true for the numbers the shared list takes (check-out uses it too).
+// The shared list is written through the core's one routine (check-out uses
+// it too).
 using ::IsSharedBlacklistNumber;
-
-// Connects the account-server connection when it is not; false when it
-// cannot be reached.
-bool ReachAccountServer();
-
-// Inserts the person with flag 2, or sets flag 2 and appends
-// "、帐号：" + account + "增加备注" + memo to the memo of the row there, as one
-// unit on the account server (no look-up before it decides). Errors raise
-// tv::core::UnitOfWorkError.
-SharedWrite WriteSharedBlacklist(const SharedBlacklistEntry& entry, const QString& account);
-
-// The statements, for the account server (values quoted).
-QString SharedLookupSql(const QString& sfzh);
-QString SharedInsertSql(const SharedBlacklistEntry& entry, const QString& account);
-QString SharedUpdateSql(const SharedBlacklistEntry& entry, const QString& account);
-// The insert, writing nothing when the number is already on the list.
-QString SharedInsertIfNewSql(const SharedBlacklistEntry& entry, const QString& account);
+using ::ReachAccountServer;
+using ::SharedBlacklistEntry;
+using ::SharedInsertIfNewSql;
+using ::SharedLookupSql;
+using ::SharedUpdateSql;
+using ::SharedWrite;
+using ::WriteSharedBlacklist;
 
 } // namespace tv::records

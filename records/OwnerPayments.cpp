@@ -106,28 +106,11 @@ QString PaidRecordAccount(int flag, const QString& paidId)
     return probe.FieldByName(QStringLiteral("ztname")).AsString();
 }
 
-QString DocumentNumberInAccount(int kind, const QString& table, const QString& filter, const QString& account)
-{
-    ClientDataSet last;
-    OpenSql(QStringLiteral("select top 1 dj_h from fw_data_xzl_my..") + table + QStringLiteral(" where ") + filter
-                + QStringLiteral("isnull(dj_h,'')<>'' and ztname=") + SqlText(account) + QStringLiteral(" order by id desc"),
-            &last);
-    return NextNumberAfter(DocumentPrefix(kind), last.IsEmpty() ? QString() : last.Fields(0).AsString().trimmed());
-}
-
-QString DocumentHoldersInAccount(const QString& table, const QString& filter, const QString& number, const QString& account,
-                                 qint64 ownId)
-{
-    return QStringLiteral("select 1 from fw_data_xzl_my..") + table + QStringLiteral(" where ") + filter
-        + QStringLiteral("dj_h=") + SqlText(number) + QStringLiteral(" and ztname=") + SqlText(account)
-        + QStringLiteral(" and id<>") + SqlInteger(ownId);
-}
-
 QString NextPaymentNumber(int flag, const QString& account)
 {
-    return DocumentNumberInAccount(flag == kOwnerPaymentFlag ? kOwnerPaymentDocKind : kFixedPaymentDocKind,
-                                   QStringLiteral("baseinfo"), QStringLiteral("flag=") + QString::number(flag) + QStringLiteral(" and "),
-                                   account);
+    QString number;
+    NextDocumentNumber(flag == kOwnerPaymentFlag ? kOwnerPaymentDocKind : kFixedPaymentDocKind, number, account);
+    return number;
 }
 
 void SavePayment(ClientDataSet* payments, int flag)
@@ -163,10 +146,7 @@ void SavePayment(ClientDataSet* payments, int flag)
                 payments->Post();
             }
             UnitOfWork uow;
-            uow.requireFreeNumber(DocumentHoldersInAccount(QStringLiteral("baseinfo"),
-                                                           QStringLiteral("flag=") + QString::number(flag) + QStringLiteral(" and "),
-                                                           n, zt, ownId),
-                                  n);
+            RequireFreeNumber(uow, owner ? kOwnerPaymentDocKind : kFixedPaymentDocKind, n, ownId, zt);
             uow.require(QStringLiteral("select id from baseinfo where flag=") + QString::number(owner ? 678 : 567)
                             + QStringLiteral(" and id=") + SqlInteger(paidId) + account,
                         QString::fromUtf8(kPaidRecordGone));

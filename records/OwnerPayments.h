@@ -48,13 +48,8 @@ QString AdvanceFixedExpenseSql(const QString& expenseId, const QDate& end, const
 // office pays every account's records, each in the record's own account.
 QString PaidRecordAccount(int flag, const QString& paidId);
 
-// The next number of a kind of document in an account, and the query of the
-// account's documents holding a number (but for the document ownId): the
-// head office numbers a document in the account it is made for.
-QString DocumentNumberInAccount(int kind, const QString& table, const QString& filter, const QString& account);
-QString DocumentHoldersInAccount(const QString& table, const QString& filter, const QString& number, const QString& account,
-                                 qint64 ownId);
-// The next owner (flag kOwnerPaymentFlag) or fixed-expense payment number of the account.
+// The next owner (flag kOwnerPaymentFlag) or fixed-expense payment number of
+// the account: the head office numbers a payment in the account it is made for.
 QString NextPaymentNumber(int flag, const QString& account);
 
 // Saves a new payment (the row being inserted in payments) and advances the

@@ -1266,7 +1266,7 @@ void TfrmBaseinfo::btnSaveClick()
             ds->FieldByName(QStringLiteral("expand2"))
                 .setAsString(nameOf(code == 17 ? DM->cdsQtsr_type : DM->cdsWhtype,
                                     ds->FieldByName(QStringLiteral("main_tree")).AsInteger()));
-            SaveWithLog(ds, QString(), QString());
+            CtrBaseinfo()->SaveNumberedRecord(code == 17 ? 2 : 3, ds);
             setEditing(false);
             break;
         }

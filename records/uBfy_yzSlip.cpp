@@ -98,11 +98,11 @@ void SaveSlip(ClientDataSet* slips)
                 slips->Post();
             }
             tv::core::UnitOfWork uow;
-            uow.requireFreeNumber(DocumentHoldersInAccount(QStringLiteral("bfy_yz"), QString(), n, account, ownId), n);
+            RequireFreeNumber(uow, kSlipDocKind, n, ownId, account);
             uow.apply(*slips);
             uow.commit();
         },
-        {}, [&] { return DocumentNumberInAccount(kSlipDocKind, QStringLiteral("bfy_yz"), QString(), account); });
+        {}, {}, account);
 }
 
 void DeleteSlip(ClientDataSet* slips)

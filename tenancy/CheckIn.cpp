@@ -380,7 +380,8 @@ QString listFilter(const char* current, const QString& room, const QString& name
 QString CorrectionSearchSql(bool docLookup, const QString& docNo, const QString& room, const QString& name)
 {
     if (docLookup)
-        return QStringLiteral("select * from fw_data_xzl_my..client_into where dj_h=") + SqlText(docNo) + ZtAndClause;
+        // The journal row's own account: numbers restart in every account the head office sees.
+        return QStringLiteral("select * from fw_data_xzl_my..client_into where dj_h=") + SqlText(docNo) + DocLookupClause();
     return listFilter("1", room, name) + QStringLiteral(" order by bm_id");
 }
 
@@ -424,7 +425,9 @@ void SaveCorrection(ClientDataSet* cds, bool wasCurrent)
                  + QStringLiteral(",zjyxq=") + SqlText(DateTextIso(date(c, "startdate")))
                  + QStringLiteral(",zdb=") + SqlText(code) + QStringLiteral(",expand6=") + SqlText(building)
                  + QStringLiteral(",js_man=") + SqlText(code) + QStringLiteral(" where flag=2 and id=")
-                 + SqlInteger(text(c, "kh_id")) + ZtAndClause);
+                 + SqlInteger(text(c, "kh_id")) + ZtAndClause,
+                 // The client picked may have been deleted meanwhile.
+                 1, kClientGone);
         uow.exec(QStringLiteral("update baseinfo set yj1=") + bare(num(c, "yj1")) + QStringLiteral(",yj2=") + bare(num(c, "yj2"))
                  + QStringLiteral(",yj3=") + bare(num(c, "yj3")) + QStringLiteral(",yj4=") + bare(num(c, "yj4"))
                  + QStringLiteral(" where flag=4 and id=") + houseId + ZtAndClause);

@@ -350,16 +350,6 @@ void SaveCheckOut(ClientDataSet* cds, const CheckoutTenant& tenant, const Tenant
     put(c, "dxze", money(refund));
     put(c, "ztname", ZtName);
 
-    // The client is let go only when it has no other current tenancy.
-    bool clientFree = false;
-    if (IsSqlInteger(tenant.clientId.trimmed())) {
-        ClientDataSet* other = DM->cdsPublic1;
-        OpenSql(QStringLiteral("select id from fw_data_xzl_my..client_into where istrue=1 and kh_id=")
-                    + SqlInteger(tenant.clientId.trimmed()) + QStringLiteral(" and fw_id<>") + houseId + ZtAndClause,
-                other);
-        clientFree = other->IsEmpty();
-    }
-
     // The "Tfd" number taken when the row started is provisional: another
     // desk may have saved a check-out under it meanwhile.
     QString number = text(c, "dj_h");
@@ -377,10 +367,15 @@ void SaveCheckOut(ClientDataSet* cds, const CheckoutTenant& tenant, const Tenant
                  1, kAlreadyCheckedOut);
         uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=0,www_date=null,zjyxq=null,expand9=") + out
                  + QStringLiteral(",tp='' where flag=4 and id=") + houseId + ZtAndClause);
-        if (clientFree)
+        // The client is let go only when it has no other current tenancy by
+        // then: another desk may be checking out its other house meanwhile.
+        if (IsSqlInteger(tenant.clientId.trimmed()))
             uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set cxzs=") + SqlInteger(qint64(score.score))
                      + QStringLiteral(",istrue=0,js_date=") + out + QStringLiteral(" where flag=2 and expand8=") + houseId
-                     + QStringLiteral(" and id=") + SqlInteger(tenant.clientId.trimmed()) + ZtAndClause);
+                     + QStringLiteral(" and id=") + SqlInteger(tenant.clientId.trimmed()) + ZtAndClause
+                     + QStringLiteral(" and not exists(select id from fw_data_xzl_my..client_into where istrue=1 and kh_id=")
+                     + SqlInteger(tenant.clientId.trimmed()) + QStringLiteral(" and fw_id<>") + houseId + ZtAndClause
+                     + QStringLiteral(")"));
         uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=0 where fw_id=") + houseId + ZtAndClause);
         uow.exec(LogInsertSql(QStringLiteral("退房处理"), text(c, "fw_code"), text(c, "lxr")));
         postAndCommit(uow, c);
@@ -393,48 +388,20 @@ void SaveCheckOut(ClientDataSet* cds, const CheckoutTenant& tenant, const Tenant
 
 // --- the shared blacklist -----------------------------------------------------------
 
-QString CheckOutBlacklistLookupSql(const QString& idNo)
-{
-    return QStringLiteral("select id from up_data..hmd where sfzh=") + SqlText(idNo);
-}
-
-QString CheckOutBlacklistInsertSql(const CheckoutTenant& t, const BlacklistVerdict& v)
-{
-    const QString c = QStringLiteral(",");
-    return QStringLiteral("insert into up_data..hmd(name,sfzh,memo,ztname,flag) values(") + SqlText(t.name) + c
-           + SqlText(t.idNo) + c + SqlText(v.insertMemo) + c + SqlText(ZtName) + c + SqlInteger(qint64(v.flag))
-           + QStringLiteral(")");
-}
-
-QString CheckOutBlacklistUpdateSql(const QString& idNo, const BlacklistVerdict& v)
-{
-    return QStringLiteral("update up_data..hmd set flag=") + SqlInteger(qint64(v.flag)) + QStringLiteral(",memo=memo+")
-           + SqlText(QStringLiteral("、帐号：") + ZtName + v.updateMemo) + QStringLiteral(" where sfzh=") + SqlText(idNo);
-}
-
 bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& score)
 {
+    const std::optional<BlacklistVerdict> v = CheckOutVerdict(score, tenant.idNo);
+    if (!v)
+        return false;
+    SharedBlacklistEntry entry;
+    entry.name = tenant.name;
+    entry.sfzh = tenant.idNo;
+    entry.memo = v->insertMemo;
+    entry.flag = v->flag;
+    entry.appendedMemo = QStringLiteral("、帐号：") + ZtName + v->updateMemo;
+    entry.details = false;
     try {
-        if (!DM->Socket->Connected()) {
-            try {
-                ConnectAccountServer(ServerPortNumber());
-            } catch (...) {
-                return false;
-            }
-        }
-        if (!DM->Socket->Connected())
-            return false;
-        const std::optional<BlacklistVerdict> v = CheckOutVerdict(score, tenant.idNo);
-        if (!v)
-            return false;
-        tv::remote::Value packet;
-        QString sql = CheckOutBlacklistLookupSql(tenant.idNo);
-        DM->Socket->call(QStringLiteral("FOnSQl"), {tv::remote::textRef(sql), tv::remote::varRef(packet)});
-        DM->cdsHmd_lm->setData(packet);
-        QString statement = DM->cdsHmd_lm->IsEmpty() ? CheckOutBlacklistInsertSql(tenant, *v)
-                                                     : CheckOutBlacklistUpdateSql(tenant.idNo, *v);
-        DM->Socket->call(QStringLiteral("FOnExecData"), {tv::remote::textRef(statement)});
-        return true;
+        return WriteSharedBlacklist(entry, ZtName) == SharedWrite::Written;
     } catch (...) {
         // The shared list never stops a check-out.
         return false;
@@ -448,7 +415,8 @@ QString SwitchMeterOffAfterCheckOut(const QString& houseCode) { return SwitchHou
 QString CheckOutListSql(bool docLookup, const QString& docNo, const QString& room)
 {
     if (docLookup)
-        return QStringLiteral("select * from fw_data_xzl_my..tf where dj_h=") + SqlText(docNo) + ZtAndClause;
+        // The journal row's own account: numbers restart in every account the head office sees.
+        return QStringLiteral("select * from fw_data_xzl_my..tf where dj_h=") + SqlText(docNo) + DocLookupClause();
     return QStringLiteral("select * from fw_data_xzl_my..tf where isnull(fw_code,'') like ") + SqlLikeContains(room)
            + ZtAndClause + QStringLiteral(" order by tfdate desc");
 }
@@ -543,6 +511,26 @@ QString rentedRefusal(const QString& code)
 {
     return QStringLiteral("房号：") + code + QStringLiteral("--有人在住，不可以进行取消退房处理！");
 }
+QString notLatestRefusal(const QString& code)
+{
+    return QStringLiteral("房号：") + code + QStringLiteral("--只能取消最近一次的退房！");
+}
+// Only the room's latest check-out may be undone: an older one would bring
+// back a tenancy the later ones already followed. Rows added by 补退房数据 end
+// no tenancy: they are not the check-out to undo. The query finds a check-out
+// that ended a tenancy of the room and comes after the row (by date, then id),
+// or any such check-out when the row itself ended none.
+QString laterCheckOutSql(ClientDataSet& c)
+{
+    const QString code = SqlText(text(c, "fw_code"));
+    const QString ended = QStringLiteral(" in (select tf_id from fw_data_xzl_my..client_into where fw_code=") + code
+                          + ZtAndClause + QStringLiteral(")");
+    return QStringLiteral("select a.id from fw_data_xzl_my..tf a,fw_data_xzl_my..tf b where b.id=")
+           + SqlInteger(text(c, "id").trimmed()) + QStringLiteral(" and a.id<>b.id and a.ztname=b.ztname and a.fw_code=")
+           + code + ZtAliasClause + QStringLiteral(" and a.id") + ended + QStringLiteral(" and (b.id not") + ended
+           + QStringLiteral(" or a.tfdate>b.tfdate or (a.tfdate=b.tfdate and a.id>b.id)"
+                            " or (b.tfdate is null and a.tfdate is not null))");
+}
 } // namespace
 
 QString CancelCheckOutRefusal(ClientDataSet* cds)
@@ -556,16 +544,9 @@ QString CancelCheckOutRefusal(ClientDataSet* cds)
     p->First();
     if (!p->IsEmpty() && p->FieldByName(QStringLiteral("expand10")).AsBoolean())
         return rentedRefusal(code);
-    // Only the room's latest check-out: an older one would bring back a
-    // tenancy the later ones already followed.
-    // Rows added by 补退房数据 end no tenancy: they are not the check-out to undo.
-    OpenSql(QStringLiteral("select top 1 id from fw_data_xzl_my..tf where fw_code=") + SqlText(code) + ZtAndClause
-                + QStringLiteral(" and id in (select tf_id from fw_data_xzl_my..client_into where fw_code=")
-                + SqlText(code) + ZtAndClause + QStringLiteral(") order by tfdate desc,id desc"),
-            p);
-    p->First();
-    if (!p->IsEmpty() && text(*p, "id") != text(c, "id"))
-        return QStringLiteral("房号：") + code + QStringLiteral("--只能取消最近一次的退房！");
+    OpenSql(laterCheckOutSql(c), p);
+    if (!p->IsEmpty())
+        return notLatestRefusal(code);
     return {};
 }
 
@@ -587,13 +568,18 @@ void CancelCheckOut(ClientDataSet* cds)
     const QString until = paidUntil.isValid() ? SqlText(DateTextIso(paidUntil)) : QStringLiteral("null");
 
     tv::core::UnitOfWork uow;
+    // Checked again in the unit: another desk may have let the room and
+    // checked it out again meanwhile.
+    uow.forbid(laterCheckOutSql(c), notLatestRefusal(code));
     uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=1,zjyxq=") + until
                  + QStringLiteral(" where flag=4 and code=") + SqlText(code) + QStringLiteral(" and expand10=0")
                  + ZtAndClause,
              1, rentedRefusal(code));
     uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=1") + where);
     uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=1") + where);
-    uow.exec(QStringLiteral("delete fw_data_xzl_my..tf where id=") + SqlInteger(text(c, "id").trimmed()) + ZtAndClause);
+    // Cancelled at another desk meanwhile: nothing to undo.
+    uow.exec(QStringLiteral("delete fw_data_xzl_my..tf where id=") + SqlInteger(text(c, "id").trimmed()) + ZtAndClause, 1,
+             tv::core::StaleDataRefusal());
     uow.exec(LogInsertSql(QStringLiteral("取消退房"), code, text(c, "lxr")));
     uow.commit();
 }

@@ -134,8 +134,8 @@ extern const QString kUnpaidBills;    // "该房有结算未收费的记录,..."
 extern const QString kAlreadyCheckedOut;
 
 // OK's writes as one unit of work: the tenancy ended (refused when it is no
-// longer current), the house freed, the client scored and let go (when it has
-// no other current tenancy), the bills closed, the log row "退房处理" and the
+// longer current), the house freed, the client scored and let go (when by then
+// it has no other current tenancy), the bills closed, the log row "退房处理" and the
 // check-out row with its rounded refund and capitals; refused with
 // kUnpaidBills when the house has an unpaid bill by then. The "Tfd" number
 // is provisional: taken meanwhile, the row is saved under the next free one.
@@ -144,12 +144,11 @@ extern const QString kAlreadyCheckedOut;
 // unsaved, editable again.
 void SaveCheckOut(tv::data::ClientDataSet* cds, const CheckoutTenant& tenant, const TenantScore& score);
 
-// The shared blacklist on the account server, after a saved check-out.
-// Connection and statement errors are passed over (the check-out stands);
-// true when a row was written.
-QString CheckOutBlacklistLookupSql(const QString& idNo);
-QString CheckOutBlacklistInsertSql(const CheckoutTenant& tenant, const BlacklistVerdict& v);
-QString CheckOutBlacklistUpdateSql(const QString& idNo, const BlacklistVerdict& v);
+// The shared blacklist on the account server, after a saved check-out: the
+// verdict written through the core's one guarded unit there (the account
+// server may be another host than the data server, so it cannot join the
+// check-out's unit). Connection and statement errors are passed over (the
+// check-out stands); true when a row was written.
 bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& score);
 
 // Switches the house's smart meter off when it has a meter number (opening

@@ -97,7 +97,8 @@ QString FeeSlipsSql(const QString& room, const QString& tenant, const QDate& sta
 
 QString FeeSlipByNumberSql(const QString& docNo)
 {
-    return QStringLiteral("select * from fw_data_xzl_my..bfy where dj_h=") + SqlText(docNo) + ZtAndClause;
+    // The journal row's own account: numbers restart in every account the head office sees.
+    return QStringLiteral("select * from fw_data_xzl_my..bfy where dj_h=") + SqlText(docNo) + DocLookupClause();
 }
 
 QString FeeSlipPrintSql(qint64 id)

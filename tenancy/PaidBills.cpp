@@ -95,7 +95,8 @@ QString PaidBillsAllSql(const QString& room)
 
 QString PaidBillByNumberSql(const QString& docNo)
 {
-    return QStringLiteral("select * from fw_data_xzl_my..cb where dj_h=") + SqlText(docNo) + ZtAndClause;
+    // The journal row's own account: numbers restart in every account the head office sees.
+    return QStringLiteral("select * from fw_data_xzl_my..cb where dj_h=") + SqlText(docNo) + DocLookupClause();
 }
 
 QString PaidBillReprintSql(qint64 billId)

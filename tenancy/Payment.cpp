@@ -62,11 +62,11 @@ std::optional<int> SettleDayAfterPayment(const QDate& paidUntil, int billSettleD
     return d;
 }
 
-QString NextReceiptNumber()
+QString NextReceiptNumber(const QString& account)
 {
     // The highest number, not the latest bill's: seven zero-padded digits sort as text.
     const QString sql = QStringLiteral("select top 1 dj_h from cb where isover=1 and dj_h like 'Sfd%' and ztname=")
-        + SqlText(ZtName) + QStringLiteral(" order by dj_h desc");
+        + SqlText(account.isEmpty() ? ZtName : account) + QStringLiteral(" order by dj_h desc");
     OpenSql(sql, DM->cdsPublic);
     DM->cdsPublic->First();
     const QString last = DM->cdsPublic->IsEmpty() ? QString() : DM->cdsPublic->Fields(0).AsString().trimmed();
@@ -136,7 +136,9 @@ qint64 CollectPayment(ClientDataSet& cb)
     cb.FieldByName(QStringLiteral("dxze"))
         .setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(real(cb, "ssje"), 'f', 2)));
     cb.FieldByName(QStringLiteral("sflx")).setAsString(PaymentKindOf(cb));
-    QString number = NextReceiptNumber();
+    // Numbered among the bill's own account's receipts.
+    const QString account = trimmed(cb, "ztname");
+    QString number = NextReceiptNumber(account);
     cb.FieldByName(QStringLiteral("dj_h")).setAsString(number);
     const qint64 id = cb.FieldByName(QStringLiteral("id")).AsInteger();
     const PaymentStatements s = PaymentStatementsFor(cb);
@@ -162,7 +164,7 @@ qint64 CollectPayment(ClientDataSet& cb)
                 cb.Post();
             }
             tv::core::UnitOfWork uow;
-            RequireFreeNumber(uow, 7, n, id);
+            RequireFreeNumber(uow, 7, n, id, account);
             if (!rentBefore.isEmpty())
                 uow.require(QStringLiteral("select id from fw_data_xzl_my..baseinfo where flag=4 and id=")
                                 + SqlInteger(trimmed(cb, "fw_id")) + QStringLiteral(" and isnull(myzj,0)=") + rentBefore
@@ -176,7 +178,7 @@ qint64 CollectPayment(ClientDataSet& cb)
             uow.apply(cb);
             uow.commit();
         },
-        {}, NextReceiptNumber);
+        {}, [&] { return NextReceiptNumber(account); });
     return id;
 }
 

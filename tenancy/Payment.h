@@ -33,8 +33,9 @@ std::optional<int> SettleDayAfterPayment(const QDate& paidUntil, int billSettleD
 
 // The account's next receipt number: the highest "Sfd" number of its paid
 // bills plus one (not the number of the bill with the highest id, so bills
-// paid out of order never share one).
-QString NextReceiptNumber();
+// paid out of order never share one). account: the bill's account (the head
+// office collects every account's bills); empty: the session's.
+QString NextReceiptNumber(const QString& account = QString());
 
 // --- collecting ---------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "records/OwnerPayments.h"
 #include "records/uKzt.h"
 #include "records/uStat_mx.h"
+#include "records/uBaseinfo.h"
 #include "records/uBfy_yzSlip.h"
 #include "records/uYz_fk.h"
 #include "tenancy/CheckOut.h"
@@ -21,6 +22,7 @@
 #include "tests/support/QtValues.h"
 
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QDialog>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -149,6 +151,75 @@ TEST_F(RecordsRaces, DocumentsOpenedTogetherAreSavedUnderTwoNumbers)
     EXPECT_EQ(server.rows(QStringLiteral("select dj_h,sfr from bfy_yz order by dj_h")),
               (QList<QStringList>{{"BfY0000001", operatorB()}, {"BfY0000002", operatorA()}}));
     EXPECT_EQ(DM->cdsBfy_yz->FieldByName(QStringLiteral("dj_h")).AsString(), QStringLiteral("BfY0000002"));
+}
+
+// Other income ("Srd") and expense ("Zcd") slips of the base-data editor take
+// their number when they start: started together at two desks, whichever is
+// saved second goes under the next free number, which its form shows.
+TEST_F(RecordsRaces, IncomeAndExpenseSlipsStartedTogetherAreSavedUnderTwoNumbers)
+{
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(801,114,'停车费','%1'),(802,22,'维修','%1')").arg(z));
+    const struct {
+        int code;
+        int flag;
+        const char* prefix;
+        const char* numberEdit;
+    } kinds[] = {{17, 8, "Srd", "RzDBEdit_srdh"}, {84, 23, "Zcd", "RzDBEdit_zcdh"}};
+    for (const auto& k : kinds) {
+        for (const bool aFirst : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(k.prefix, aFirst ? "A saves first" : "B saves first").toStdString());
+            server.sql(QStringLiteral("delete from baseinfo where flag=%1").arg(k.flag));
+            const auto start = [&] {
+                LoadSessionLookups();
+                PrevFunctionCode = 3;
+                FunctionCode = k.code;
+                FunctionTitle = QStringLiteral("基础资料");
+                auto form = std::make_unique<TfrmBaseinfo>();
+                form->FormShow();
+                form->btnAdd->click();
+                tv::data::ClientDataSet* ds = k.code == 17 ? DM->cdsSbpc : DM->cdsWh;
+                ds->FieldByName(QStringLiteral("main_tree")).setAsInteger(k.code == 17 ? 801 : 802);
+                ds->FieldByName(QStringLiteral("cw_id")).setAsInteger(901);
+                ds->FieldByName(QStringLiteral("name")).setAsString(QStringLiteral("维修"));
+                ds->FieldByName(QStringLiteral("expand12")).setAsString(QStringLiteral("10"));
+                return form;
+            };
+            auto formA = start();
+            auto formB = asB(start);
+            const auto number = [&](TfrmBaseinfo& f) {
+                return tvtest::child<QLineEdit>(&f, QString::fromLatin1(k.numberEdit))->text();
+            };
+            const QString first = QString::fromLatin1(k.prefix) + QStringLiteral("0000001");
+            const QString second = QString::fromLatin1(k.prefix) + QStringLiteral("0000002");
+            EXPECT_EQ(number(*formA), first);
+            EXPECT_EQ(asB([&] { return number(*formB); }), first);
+            dialogs.clear();
+            // The second desk's form shows the number its slip is saved under.
+            QString shown;
+            const auto save = [&](TfrmBaseinfo& f, bool deskB, bool second) {
+                at(deskB, [&] {
+                    tv::data::ClientDataSet* ds = k.code == 17 ? DM->cdsSbpc : DM->cdsWh;
+                    const int dj = ds->FieldIndex(QStringLiteral("dj_h"));
+                    const auto watch = QObject::connect(ds, &tv::data::ClientDataSet::fieldChanged, &f, [&, dj](int changed) {
+                        if (second && changed == dj)
+                            shown = number(f);
+                    });
+                    f.btnSave->click();
+                    QObject::disconnect(watch);
+                });
+            };
+            save(aFirst ? *formA : *formB, !aFirst, false);
+            save(aFirst ? *formB : *formA, aFirst, true);
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(shown, second);
+            EXPECT_EQ(server.rows(QStringLiteral("select dj_h,zdb from baseinfo where flag=%1 order by dj_h").arg(k.flag)),
+                      (QList<QStringList>{{first, aFirst ? operatorA() : operatorB()},
+                                          {second, aFirst ? operatorB() : operatorA()}}));
+            EXPECT_EQ(value(QStringLiteral("select count(*) from log1 where dz='新增'")), QStringLiteral("2"));
+            server.sql(QStringLiteral("delete from log1"));
+            asB([&] { formB.reset(); });
+        }
+    }
 }
 
 // Desk A's tidy-up asks about A#101 (let, flagged vacant); desk B checks the

@@ -2,8 +2,8 @@
 // Test base for races: two operators of one account at two desks, each its own
 // data module logged in on its own data-server connection to the one stand-in.
 //
-// The client keeps its data module (DM) and its session (operator, hand-over
-// values, current function) process-wide, as one desk does. So one desk is
+// The client keeps its data module (DM) and its session (operator, account,
+// hand-over values, current function) process-wide, as one desk does. So one desk is
 // current at a time: desk A is the ConnectedClient's data module (operator
 // "system"), desk B a second data module (operator "op2"); asB(fn) makes
 // desk B's data module and session current while fn runs and then gives desk A
@@ -35,6 +35,7 @@ protected:
     struct DeskSession {
         TDM* dm = nullptr;
         QString operatorCode;
+        QString ztName, ztAnd, ztWhere, ztAlias;   // one desk may work as the head office
         bool canViewJournal = false, canAudit = false, canCollectRent = false, canForceChange = false,
              canCorrectCharges = false, canEditPaidBills = false;
         int functionCode = 0, prevFunctionCode = 0;
@@ -44,6 +45,7 @@ protected:
         QDateTime pickedPaidUntil;
         int housePickMode = 0;
         bool docLookupMode = false, readingsConfirmed = false, paymentConfirmed = false;
+        QString docLookupAccount;
 
         // Every value a desk keeps, beside the process-wide value it stands for: listed
         // once, so that taking and putting back can never drift apart.
@@ -51,6 +53,7 @@ protected:
         static void each(Desk& d, Each&& f)
         {
             f(d.dm, DM), f(d.operatorCode, OperatorCode);
+            f(d.ztName, ZtName), f(d.ztAnd, ZtAndClause), f(d.ztWhere, ZtWhereClause), f(d.ztAlias, ZtAliasClause);
             f(d.canViewJournal, CanViewJournal), f(d.canAudit, CanAudit), f(d.canCollectRent, CanCollectRent);
             f(d.canForceChange, CanForceChange), f(d.canCorrectCharges, CanCorrectCharges);
             f(d.canEditPaidBills, CanEditPaidBills);
@@ -60,7 +63,7 @@ protected:
             f(d.pickedHouseId, PickedHouseId), f(d.pickedDxze, PickedDxze), f(d.pickedMeterNo, PickedMeterNo);
             f(d.pickedExpand6, PickedExpand6), f(d.pickedYskye, PickedYskye);
             f(d.oldCode, OldCode), f(d.photoPath, PhotoPath), f(d.pickedPaidUntil, PickedPaidUntil);
-            f(d.housePickMode, HousePickMode), f(d.docLookupMode, DocLookupMode);
+            f(d.housePickMode, HousePickMode), f(d.docLookupMode, DocLookupMode), f(d.docLookupAccount, DocLookupAccount);
             f(d.readingsConfirmed, ReadingsConfirmed), f(d.paymentConfirmed, PaymentConfirmed);
         }
         void take()

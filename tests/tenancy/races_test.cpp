@@ -3,8 +3,10 @@
 #include "tenancy/BatchSettlement.h"
 #include "tenancy/CheckIn.h"
 #include "tenancy/CheckOut.h"
+#include "tenancy/FeeSlips.h"
 #include "tenancy/HouseList.h"
 #include "tenancy/MeterReadings.h"
+#include "tenancy/PaidBills.h"
 #include "tenancy/Payment.h"
 #include "tenancy/Settlement.h"
 #include "tenancy/uFwsx.h"
@@ -328,6 +330,27 @@ const Race kRaces[] = {
          EXPECT_EQ(t.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")),
                    swapped ? QStringLiteral("2024-05-15") : QStringLiteral("2024-06-15"));
      }},
+    {"the head office and a desk of the account collect two of its bills: two receipt numbers of the account",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.rentedHouse(502, QStringLiteral("A#102"));
+         t.unpaidBill(801, 501, QStringLiteral("A#101"), "202405");
+         t.unpaidBill(802, 502, QStringLiteral("A#102"), "202405");
+         // The head office's own receipts are another series.
+         t.sql(QStringLiteral("insert into cb(id,fw_id,thismonth,dj_h,isover,istrue,ztname) values(899,0,'202404','Sfd0000005',"
+                              "1,0,'总公司')"));
+         const bool headOffice = swapped, desk = !swapped;
+         const QString account = ZtName;
+         t.at(headOffice, [] { SetAccountName(HeadOfficeName); });
+         ASSERT_NO_FATAL_FAILURE(t.at(desk, [&] { t.openPayment(801); }));
+         ASSERT_NO_FATAL_FAILURE(t.at(headOffice, [&] { t.openPayment(802); }));
+         EXPECT_EQ(t.at(desk, [&] { return t.refusal([] { CollectPayment(*DM->cdsCb); }); }), QString());
+         EXPECT_EQ(t.at(headOffice, [&] { return t.refusal([] { CollectPayment(*DM->cdsCb); }); }), QString());
+         EXPECT_EQ(t.rows(QStringLiteral("select id,dj_h,ztname from cb order by id")),
+                   (QList<QStringList>{{"801", "Sfd0000001", account},
+                                       {"802", "Sfd0000002", account},
+                                       {"899", "Sfd0000005", QStringLiteral("总公司")}}));
+     }},
     {"a settlement uses the tenancy's period, not the list's older copy",
      [](Races& t, bool swapped) {
          t.rentedHouse(501, QStringLiteral("A#101"));
@@ -399,6 +422,104 @@ const Race kRaces[] = {
          EXPECT_EQ(t.rows(QStringLiteral("select fw_id,dj_h from tf order by fw_id")),
                    (QList<QStringList>{{"501", "Tfd0000001"}, {"502", "Tfd0000002"}}));
          EXPECT_EQ(t.value(QStringLiteral("select count(*) from client_into where istrue=1")), QStringLiteral("0"));
+     }},
+    {"a client checked out of both its houses at two desks at once is let go",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.rentedHouse(502, QStringLiteral("A#102"));
+         // One client, two tenancies; its last check-in was the house 502.
+         t.sql(QStringLiteral("update client_into set kh_id=1501 where fw_id=502"));
+         t.sql(QStringLiteral("update baseinfo set expand8=502 where id=1501"));
+         const bool last = swapped, other = !swapped;
+         const CheckoutTenant a = t.at(last, [&] { return t.openCheckOut(502, QStringLiteral("A#102")); });
+         const CheckoutTenant b = t.at(other, [&] { return t.openCheckOut(501, QStringLiteral("A#101")); });
+         // The other house is checked out while the first save is on its way.
+         QString otherSaved;
+         const QString lastSaved = t.at(last, [&] {
+             t.whenPosted(*DM->cdsTf, [&] { otherSaved = t.at(other, [&] { return t.saveCheckOut(b, 501); }); });
+             return t.saveCheckOut(a, 502);
+         });
+         EXPECT_EQ(otherSaved, QString());
+         EXPECT_EQ(lastSaved, QString());
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from client_into where istrue=1")), QStringLiteral("0"));
+         EXPECT_EQ(t.rows(QStringLiteral("select istrue,convert(char(10),js_date,120) from baseinfo where id=1501")),
+                   (QList<QStringList>{{"0", "2024-05-20"}}));
+     }},
+    {"two check-outs reporting one person leave one shared blacklist row with both reports",
+     [](Races& t, bool swapped) {
+         const QString idNo = QStringLiteral("110101199003070011");
+         const CheckoutTenant tenant{QStringLiteral("1501"), QStringLiteral("张三"), QString(), idNo};
+         const bool first = swapped, second = !swapped;
+         // The second desk's report lands while the first one's is on its way.
+         bool written = false;
+         const auto secondWrites = [&] {
+             if (!written) {
+                 written = true;
+                 t.at(second, [&] { EXPECT_TRUE(WriteCheckOutBlacklist(tenant, {6, 90})); });
+             }
+         };
+         t.at(first, [&] {
+             auto* context = new QObject(DM->cdsHmd_lm);
+             QObject::connect(DM->cdsHmd_lm, &ClientDataSet::dataReset, context, [&, context] {
+                 context->deleteLater();
+                 secondWrites();
+             });
+             EXPECT_TRUE(WriteCheckOutBlacklist(tenant, {6, 60}));
+             delete context;
+         });
+         secondWrites();
+         EXPECT_EQ(t.rows(QStringLiteral("select name,memo,flag from up_data..hmd where sfzh='") + idNo + QLatin1Char('\'')),
+                   (QList<QStringList>{{QStringLiteral("张三"),
+                                        QStringLiteral("退房识别为不诚信、帐号：") + ZtName + QStringLiteral("退房时识别此人为诚信"),
+                                        QStringLiteral("0")}}));
+     }},
+    {"a check-out cancelled while another desk lets the room and checks it out again is refused",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.client(601, QStringLiteral("李四"));
+         const bool canceller = swapped, other = !swapped;
+         // The canceller's desk checked the tenant out; its list shows that check-out as the room's latest.
+         const CheckoutTenant tenant = t.at(canceller, [&] { return t.openCheckOut(501, QStringLiteral("A#101")); });
+         ASSERT_EQ(t.at(canceller, [&] { return t.saveCheckOut(tenant, 501); }), QString());
+         const QString first = t.value(QStringLiteral("select id from tf"));
+         const QString checked = t.at(canceller, [&] {
+             OpenSql(CheckOutAllSql(), DM->cdsTf);
+             EXPECT_TRUE(DM->cdsTf->Locate(QStringLiteral("id"), tv::data::Value(first.toLongLong())));
+             return CancelCheckOutRefusal(DM->cdsTf);
+         });
+         EXPECT_EQ(checked, QString());
+         // Meanwhile the other desk lets the room and checks the new tenant out.
+         t.at(other, [&] {
+             t.openCheckIn(501, QStringLiteral("A#101"), 601, QStringLiteral("李四"));
+             EXPECT_EQ(t.refusal([] { SaveCheckIn(DM->cdsClient_into); }), QString());
+             const CheckoutTenant next = t.openCheckOut(501, QStringLiteral("A#101"));
+             EXPECT_EQ(t.saveCheckOut(next, 501), QString());
+         });
+         EXPECT_EQ(t.at(canceller, [&] { return t.refusal([] { CancelCheckOut(DM->cdsTf); }); }),
+                   QStringLiteral("房号：A#101--只能取消最近一次的退房！"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from tf")), QStringLiteral("2"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from client_into where istrue=1")), QStringLiteral("0"));
+         EXPECT_EQ(t.value(QStringLiteral("select expand10 from baseinfo where id=501")), QStringLiteral("0"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1 where dz='取消退房'")), QStringLiteral("0"));
+     }},
+    {"a tenancy corrected to a client another desk deleted meanwhile is refused",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.client(601, QStringLiteral("李四"));
+         t.sql(QStringLiteral("update baseinfo set expand8=501 where id=1501"));
+         const bool corrector = swapped, deleter = !swapped;
+         // 客户入住纠正: the tenancy moved to the client 601, picked before it was deleted.
+         t.at(corrector, [] {
+             OpenSql(CorrectionAllSql(), DM->cdsClient_into);
+             DM->cdsClient_into->Edit();
+             DM->cdsClient_into->FieldByName(QStringLiteral("kh_id")).setAsInteger(601);
+             DM->cdsClient_into->FieldByName(QStringLiteral("zkhname")).setAsString(QStringLiteral("李四"));
+         });
+         t.at(deleter, [] { ExecSql(QStringLiteral("delete from fw_data_xzl_my..baseinfo where flag=2 and id=601")); });
+         EXPECT_EQ(t.at(corrector, [&] { return t.refusal([] { SaveCorrection(DM->cdsClient_into, true); }); }), kClientGone);
+         EXPECT_EQ(t.rows(QStringLiteral("select kh_id,zkhname from client_into")), (QList<QStringList>{{"1501", "张三"}}));
+         EXPECT_EQ(t.value(QStringLiteral("select expand8 from baseinfo where id=1501")), QStringLiteral("501"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
      }},
     {"a check-out while another desk settles the house is refused",
      [](Races& t, bool swapped) {
@@ -496,5 +617,56 @@ INSTANTIATE_TEST_SUITE_P(TwoDesks, Races,
                                  .arg(std::get<1>(info.param) ? QStringLiteral("BFirst") : QStringLiteral("AFirst"))
                                  .toStdString();
                          });
+
+// Document numbers restart in every account: the head office, which sees
+// every account, looks a journal row's document up in the row's own account.
+class HeadOfficeLookup : public ConnectedClient {
+protected:
+    void TearDown() override
+    {
+        DocLookupMode = false;
+        DocLookupAccount.clear();
+        ConnectedClient::TearDown();
+    }
+};
+
+TEST_F(HeadOfficeLookup, FindsTheDocumentOfTheJournalRowsAccount)
+{
+    const QString mine = ZtName;
+    for (const QString& account : {mine, QStringLiteral("13900000009")}) {
+        const QString a = QLatin1Char('\'') + account + QLatin1Char('\'');
+        server.sql(QStringLiteral("insert into client_into(id,dj_h,fw_code,istrue,ztname) values(%1,'Rzd0000001','A#101',1,%2)")
+                       .arg(account == mine ? 1 : 2)
+                       .arg(a));
+        server.sql(QStringLiteral("insert into tf(id,dj_h,fw_code,ztname) values(%1,'Tfd0000001','A#101',%2)")
+                       .arg(account == mine ? 1 : 2)
+                       .arg(a));
+        server.sql(QStringLiteral("insert into cb(id,dj_h,fw_code,isover,istrue,ztname) values(%1,'Sfd0000001','A#101',1,1,%2)")
+                       .arg(account == mine ? 1 : 2)
+                       .arg(a));
+        server.sql(QStringLiteral("insert into bfy(id,dj_h,code,ztname) values(%1,'Bfd0000001','A#101',%2)")
+                       .arg(account == mine ? 1 : 2)
+                       .arg(a));
+    }
+    SetAccountName(HeadOfficeName);
+    DocLookupMode = true;
+    DocLookupAccount = mine;
+    const struct {
+        const char* what;
+        QString sql;
+    } lookups[] = {
+        {"入住纠正", CorrectionSearchSql(true, QStringLiteral("Rzd0000001"), QString(), QString())},
+        {"退房纠正", CheckOutListSql(true, QStringLiteral("Tfd0000001"), QString())},
+        {"收取房租纠正", PaidBillByNumberSql(QStringLiteral("Sfd0000001"))},
+        {"中途补费", FeeSlipByNumberSql(QStringLiteral("Bfd0000001"))},
+    };
+    for (const auto& l : lookups) {
+        SCOPED_TRACE(l.what);
+        ClientDataSet found;
+        OpenSql(l.sql, &found);
+        ASSERT_EQ(found.RecordCount(), 1);
+        EXPECT_EQ(found.FieldByName(QStringLiteral("ztname")).AsString(), mine);
+    }
+}
 
 } // namespace
