@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/UnitOfWork.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -77,20 +78,35 @@ int ChangeOperatorPassword(const QString& Operator, const QString& NewPassword, 
             DM->cdsPublic);
     tv::data::ClientDataSet* rows = DM->cdsPublic;
     qint64 id = 0;
+    QString checked;
     bool found = false;
     for (rows->First(); !rows->Eof(); rows->Next()) {
-        if (tv::core::OperatorPasswordMatches(rows->FieldByName(QStringLiteral("expand1")).AsString(), OldPassword)) {
+        const QString stored = rows->FieldByName(QStringLiteral("expand1")).AsString();
+        if (tv::core::OperatorPasswordMatches(stored, OldPassword)) {
             id = rows->FieldByName(QStringLiteral("id")).AsInteger();
+            checked = stored;
             found = true;
             break;
         }
     }
     if (!found)
         return 1;
-    // Only the row that was checked; for the head office the other accounts'
-    // operators of the same code keep their passwords.
-    ExecSql(QStringLiteral("update fw_data_xzl_my..baseinfo set expand1 = ")
-            + SqlText(tv::core::OperatorPasswordHash(NewPassword)) + QStringLiteral(" where flag = 9 and id = ")
-            + SqlInteger(id) + QStringLiteral(" and code = ") + SqlText(Operator) + ZtAndClause);
+    // Only the row that was checked, and only while it still holds the
+    // password checked: changed at another desk meanwhile, the old password
+    // typed here is no longer the operator's. For the head office the other
+    // accounts' operators of the same code keep their passwords.
+    tv::core::UnitOfWork uow;
+    uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand1 = ")
+                 + SqlText(tv::core::OperatorPasswordHash(NewPassword)) + QStringLiteral(" where flag = 9 and id = ")
+                 + SqlInteger(id) + QStringLiteral(" and code = ") + SqlText(Operator) + ZtAndClause
+                 + tv::core::SeenText(QStringLiteral("expand1"), checked),
+             1, tv::core::StaleDataRefusal());
+    try {
+        uow.commit();
+    } catch (const tv::core::UnitOfWorkError& e) {
+        if (!e.refused())
+            throw;
+        return 1;
+    }
     return 0;
 }

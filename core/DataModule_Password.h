@@ -5,8 +5,9 @@
 #include <QString>
 
 // Stores the new password for the operator row of this account whose code is
-// Operator and whose password is OldPassword. 0: stored; 1: no such row
-// (nothing changed). Only that one row is updated. Remote failures raise.
+// Operator and whose password is OldPassword. 0: stored; 1: no such row, or
+// its password changed at another desk since it was checked (nothing
+// changed). Only that one row is updated. Remote failures raise.
 int ChangeOperatorPassword(const QString& Operator, const QString& NewPassword, const QString& OldPassword);
 
 namespace tv::core {

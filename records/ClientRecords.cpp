@@ -99,14 +99,17 @@ void InitNewClient(tv::data::ClientDataSet* clients, const QString& idText)
     field("istrue").setAsInteger(1);
 }
 
+QString ClientsByIdNoSql(const QString& idNo)
+{
+    return kClients + QStringLiteral(" and istrue=1 and expand2=") + SqlText(idNo.trimmed()) + ZtAndClause
+           + QStringLiteral(" order by id desc");
+}
+
 bool FindClientByIdNo(const QString& idNo, tv::data::ClientDataSet* into)
 {
-    const QString number = idNo.trimmed();
-    if (number.isEmpty())
+    if (idNo.trimmed().isEmpty())
         return false;
-    OpenSql(kClients + QStringLiteral(" and istrue=1 and expand2=") + SqlText(number) + ZtAndClause
-                + QStringLiteral(" order by id desc"),
-            into);
+    OpenSql(ClientsByIdNoSql(idNo), into);
     into->First();
     return !into->IsEmpty();
 }

@@ -41,8 +41,9 @@ void InitNewClient(tv::data::ClientDataSet* clients, const QString& idText);
 QString CurrentTenancyOfClientSql(const QString& clientId, const QString& roomCode, const QString& name);
 bool HasCurrentTenancy(const QString& clientId, const QString& roomCode, const QString& name);
 
-// The account's current client registered with this ID number, newest first,
-// loaded into `into`; false when there is none (or the number is empty).
+// The account's current clients registered with this ID number, newest first.
+QString ClientsByIdNoSql(const QString& idNo);
+// Those loaded into `into`; false when there is none (or the number is empty).
 bool FindClientByIdNo(const QString& idNo, tv::data::ClientDataSet* into);
 
 } // namespace tv::records

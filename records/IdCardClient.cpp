@@ -140,6 +140,11 @@ bool SaveCardClient(const CardClient& in, QString& clientId, QString& error)
         field("expand30").setAsString(ZtName);
         clients->Post();
         tv::core::UnitOfWork uow;
+        // The window found no client of this number before it came here;
+        // another desk reading the same card may have made one meanwhile.
+        if (!in.card.idNumber.trimmed().isEmpty())
+            uow.forbid(ClientsByIdNoSql(in.card.idNumber),
+                       QStringLiteral("身份证号为") + in.card.idNumber.trimmed() + QStringLiteral("的客户已经登记，请重新确定！"));
         uow.exec(LogInsertSql(QStringLiteral("新增"), QString(), in.card.name));
         uow.apply(*clients);
         uow.commit();

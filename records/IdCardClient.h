@@ -35,7 +35,8 @@ QString CardPhotoName(const QString& idNumber, const QString& clientId);
 // Saves the holder as a new client in DM->cdsClient (opened empty when it is
 // not open) with the log entry "新增"; the card photo, when the library left
 // one, is copied to the image folder (created when missing) and stored in the
-// row. true with clientId set; false with error set when nothing was saved.
+// row. true with clientId set; false with error set when nothing was saved,
+// also when another desk registered the same ID number meanwhile.
 bool SaveCardClient(const CardClient& input, QString& clientId, QString& error);
 
 // The holder is already a client (chosen again): what the operator typed

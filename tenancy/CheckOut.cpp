@@ -493,12 +493,31 @@ void SaveCheckOutCorrection(ClientDataSet* cds)
         put(c, "dxze", money(refund));
     }
 
-    tv::core::UnitOfWork uow;
-    uow.exec(LogInsertSql(inserting ? QStringLiteral("新增退房数据") : QStringLiteral("修改退房数据"), text(c, "fw_code"),
-                          text(c, "lxr")));
-    uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set tfdate=") + SqlText(DateTextIso(date(c, "tfdate")))
-             + QStringLiteral(" where tf_id=") + SqlInteger(text(c, "id").trimmed()) + ZtAndClause);
-    postAndCommit(uow, c);
+    const QString log = LogInsertSql(inserting ? QStringLiteral("新增退房数据") : QStringLiteral("修改退房数据"),
+                                     text(c, "fw_code"), text(c, "lxr"));
+    const QString tenancyDate = QStringLiteral("update fw_data_xzl_my..client_into set tfdate=")
+                                + SqlText(DateTextIso(date(c, "tfdate"))) + QStringLiteral(" where tf_id=")
+                                + SqlInteger(text(c, "id").trimmed()) + ZtAndClause;
+    // A new row's "Tfd" number, taken when it started, is provisional:
+    // another desk may have saved a check-out under it meanwhile.
+    QString number = text(c, "dj_h");
+    const qint64 ownId = c.FieldByName(QStringLiteral("id")).AsInteger();
+    const auto save = [&](const QString& n) {
+        ensureEditing(c);
+        tv::core::UnitOfWork uow;
+        if (inserting) {
+            put(c, "dj_h", n);
+            if (!n.isEmpty())
+                RequireFreeNumber(uow, 5, n, ownId);
+        }
+        uow.exec(log);
+        uow.exec(tenancyDate);
+        postAndCommit(uow, c);
+    };
+    if (inserting && number.startsWith(DocumentPrefix(5)))
+        SaveWithFreeNumber(5, number, save);
+    else
+        save(number);   // a saved row, or a number typed by hand, keeps its number
 }
 
 namespace {
@@ -555,17 +574,11 @@ void CancelCheckOut(ClientDataSet* cds)
     ClientDataSet& c = *cds;
     const QString code = text(c, "fw_code");
     const QString where = roomWhere(c);
-    // Paid until the tenancy's latest bill, or without bills the tenancy's own date.
-    ClientDataSet* p = DM->cdsPublic1;
-    OpenSql(QStringLiteral("select top 1 zjyxq from fw_data_xzl_my..cb") + where + QStringLiteral(" order by zjyxq desc"), p);
-    p->First();
-    QDate paidUntil = p->IsEmpty() ? QDate() : date(*p, "zjyxq");
-    if (!paidUntil.isValid()) {
-        OpenSql(QStringLiteral("select zjyxq from fw_data_xzl_my..client_into") + where, p);
-        p->First();
-        paidUntil = p->IsEmpty() ? QDate() : date(*p, "zjyxq");
-    }
-    const QString until = paidUntil.isValid() ? SqlText(DateTextIso(paidUntil)) : QStringLiteral("null");
+    // Paid until the tenancy's latest bill, or without bills the tenancy's own
+    // date: read by the unit itself, as the rows stand when it runs.
+    const QString until = QStringLiteral("isnull((select max(zjyxq) from fw_data_xzl_my..cb") + where
+                          + QStringLiteral("),(select max(zjyxq) from fw_data_xzl_my..client_into") + where
+                          + QStringLiteral("))");
 
     tv::core::UnitOfWork uow;
     // Checked again in the unit: another desk may have let the room and

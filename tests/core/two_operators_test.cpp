@@ -3,6 +3,7 @@
 // applied only where their rows still hold what was shown.
 #include "core/DataModule.h"
 #include "core/DataModule_DocNo.h"
+#include "core/DataModule_Password.h"
 #include "core/UnitOfWork.h"
 #include "tests/support/TwoOperators.h"
 
@@ -130,6 +131,13 @@ TEST_F(TwoOperatorsTest, NumberGuardRefusesOnlyAnotherHolder)
         EXPECT_TRUE(e.refused());
     }
     EXPECT_EQ(server.value(QStringLiteral("select oprname from client_into where id=8101")), QStringLiteral("y"));
+    // A document of another account (the head office saves those) counts in its own account.
+    UnitOfWork theirs;
+    RequireFreeNumber(theirs, 4, QStringLiteral("Rzd0000008"), 0, QStringLiteral("other"));
+    EXPECT_THROW(theirs.commit(), DocumentNumberTaken);
+    QString theirNext;
+    NextDocumentNumber(4, theirNext, QStringLiteral("other"));
+    EXPECT_EQ(theirNext, QStringLiteral("Rzd0000009"));
     // Any other refusal is not a number clash: SaveWithFreeNumber hands it on untouched.
     QString number = QStringLiteral("Rzd0000009");
     int tries = 0;
@@ -230,6 +238,38 @@ TEST_F(TwoOperatorsTest, PlanSkipsRowsChangedMeanwhile)
     EXPECT_THROW(plan.row([](UnitOfWork& u) { u.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set nosuch=1")); }),
                  UnitOfWorkError);
     EXPECT_EQ(plan.skipped(), 1);
+}
+
+// Two desks change one operator's password, both knowing the old one: the
+// desk whose check was overtaken by the other's change stores nothing.
+TEST_F(TwoOperatorsTest, APasswordChangedMeanwhileIsNotOverwritten)
+{
+    for (const bool bFirst : {true, false}) {
+        SCOPED_TRACE(bFirst ? "B changes it first" : "A changes it first");
+        server.sql(QStringLiteral("delete from baseinfo where id=9401"));
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand1,ztname) values(9401,9,'kassa','%1','%2')")
+                       .arg(tv::core::OperatorPasswordHash(QStringLiteral("old")), server.phone()));
+        const bool late = !bFirst, early = bFirst;
+        // The early desk's change lands just after the late desk checked the old password.
+        int lateResult = -1;
+        at(late, [&] {
+            QObject context;
+            bool fired = false;
+            QObject::connect(DM->cdsPublic, &tv::data::ClientDataSet::dataReset, &context, [&] {
+                if (fired)
+                    return;
+                fired = true;
+                EXPECT_EQ(at(early, [] { return ChangeOperatorPassword(QStringLiteral("kassa"), QStringLiteral("early"),
+                                                                       QStringLiteral("old")); }),
+                          0);
+            });
+            lateResult = ChangeOperatorPassword(QStringLiteral("kassa"), QStringLiteral("late"), QStringLiteral("old"));
+            EXPECT_TRUE(fired);
+        });
+        EXPECT_EQ(lateResult, 1);
+        const QString stored = server.value(QStringLiteral("select expand1 from baseinfo where id=9401"));
+        EXPECT_TRUE(tv::core::OperatorPasswordMatches(stored, QStringLiteral("early")));
+    }
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
+#include "records/ClientRecords.h"
 #include "records/DataTidy.h"
+#include "records/IdCardClient.h"
 #include "records/Journal.h"
 #include "records/OwnerPayments.h"
 #include "records/uKzt.h"
@@ -219,6 +221,41 @@ TEST_F(RecordsRaces, IncomeAndExpenseSlipsStartedTogetherAreSavedUnderTwoNumbers
             server.sql(QStringLiteral("delete from log1"));
             asB([&] { formB.reset(); });
         }
+    }
+}
+
+// One card read at two desks: each window found no client of the number, so
+// each makes one. The first save makes the client, the second is refused and
+// writes nothing.
+TEST_F(RecordsRaces, OneIdCardReadAtTwoDesksMakesOneClient)
+{
+    tv::records::CardClient card;
+    card.card.name = QStringLiteral("王五");
+    card.card.idNumber = QStringLiteral("110101199003070011");
+    for (const bool aFirst : {true, false}) {
+        SCOPED_TRACE(aFirst ? "A saves first" : "B saves first");
+        server.sql(QStringLiteral("delete from baseinfo where flag=2 and expand2='110101199003070011'"));
+        server.sql(QStringLiteral("delete from log1"));
+        const auto read = [&] {
+            tv::data::ClientDataSet found;
+            return tv::records::FindClientByIdNo(card.card.idNumber, &found);
+        };
+        EXPECT_FALSE(read());
+        EXPECT_FALSE(asB(read));
+        QString error;
+        const auto save = [&] {
+            QString id;
+            error.clear();
+            return tv::records::SaveCardClient(card, id, error);
+        };
+        EXPECT_TRUE(at(!aFirst, save));
+        EXPECT_FALSE(at(aFirst, save));
+        EXPECT_EQ(error, QStringLiteral("客户资料保存失败：身份证号为110101199003070011的客户已经登记，请重新确定！"));
+        EXPECT_EQ(server.rows(QStringLiteral("select name,expand30 from baseinfo where flag=2 and expand2='110101199003070011'")),
+                  (QList<QStringList>{{QStringLiteral("王五"), z}}));
+        EXPECT_EQ(value(QStringLiteral("select czr from log1")), aFirst ? operatorA() : operatorB());
+        // The refused desk's client list keeps nothing of it.
+        EXPECT_EQ(at(aFirst, [] { return DM->cdsClient->ChangeCount(); }), 0);
     }
 }
 

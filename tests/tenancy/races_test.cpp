@@ -459,13 +459,9 @@ const Race kRaces[] = {
              }
          };
          t.at(first, [&] {
-             auto* context = new QObject(DM->cdsHmd_lm);
-             QObject::connect(DM->cdsHmd_lm, &ClientDataSet::dataReset, context, [&, context] {
-                 context->deleteLater();
-                 secondWrites();
-             });
+             QObject context;
+             QObject::connect(DM->cdsHmd_lm, &ClientDataSet::dataReset, &context, secondWrites);
              EXPECT_TRUE(WriteCheckOutBlacklist(tenant, {6, 60}));
-             delete context;
          });
          secondWrites();
          EXPECT_EQ(t.rows(QStringLiteral("select name,memo,flag from up_data..hmd where sfzh='") + idNo + QLatin1Char('\'')),
@@ -520,6 +516,23 @@ const Race kRaces[] = {
          EXPECT_EQ(t.rows(QStringLiteral("select kh_id,zkhname from client_into")), (QList<QStringList>{{"1501", "张三"}}));
          EXPECT_EQ(t.value(QStringLiteral("select expand8 from baseinfo where id=1501")), QStringLiteral("501"));
          EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
+     }},
+    {"two check-outs added by hand together get distinct numbers, both saved",
+     [](Races& t, bool swapped) {
+         const auto start = [](const char* tenant) {
+             OpenCheckOutDataSet(DM->cdsTf);
+             StartHandCheckOutRow(DM->cdsTf);
+             DM->cdsTf->FieldByName(QStringLiteral("fw_code")).setAsString(QStringLiteral("A#101"));
+             DM->cdsTf->FieldByName(QStringLiteral("lxr")).setAsString(QString::fromUtf8(tenant));
+         };
+         t.at(swapped, [&] { start("张三"); });
+         t.at(!swapped, [&] { start("李四"); });
+         EXPECT_EQ(t.at(swapped, [&] { return t.refusal([] { SaveCheckOutCorrection(DM->cdsTf); }); }), QString());
+         EXPECT_EQ(t.at(!swapped, [&] { return t.refusal([] { SaveCheckOutCorrection(DM->cdsTf); }); }), QString());
+         EXPECT_EQ(t.rows(QStringLiteral("select dj_h,lxr from tf order by dj_h")),
+                   (QList<QStringList>{{"Tfd0000001", QStringLiteral("张三")}, {"Tfd0000002", QStringLiteral("李四")}}));
+         EXPECT_EQ(t.at(!swapped, [] { return DM->cdsTf->FieldByName(QStringLiteral("dj_h")).AsString(); }),
+                   QStringLiteral("Tfd0000002"));
      }},
     {"a check-out while another desk settles the house is refused",
      [](Races& t, bool swapped) {
