@@ -590,6 +590,7 @@ void TfrmBaseinfo::buildOwnerPage()
     edt_yz_fh = bound<tv::widgets::DBEdit>(box, "edt_yz_fh", src, "code");
     auto* name = bound<tv::widgets::DBEdit>(box, "edt_yz_name", src, "name");
     edt_yz_sfz = bound<tv::widgets::DBEdit>(box, "edt_yz_sfz", src, "expand4");
+    tv::widgets::FitIdNumber(edt_yz_sfz);
     auto* sex = bound<tv::widgets::DBComboBox>(box, "cbo_yz_xb", src, "expand1");
     sex->addItems({QStringLiteral("男"), QStringLiteral("女")});
     auto* jg = bound<tv::widgets::DBEdit>(box, "edt_yz_jg", src, "expand5");

@@ -115,6 +115,9 @@ TfrmClient::TfrmClient(QWidget* parent)
     edit(edt_sfzh1, "edt_sfzh1", "qy", "身份证号1");
     edit(edt_name2, "edt_name2", "lc", "客户名称2");
     edit(edt_sfzh2, "edt_sfzh2", "snss", "身份证号2");
+    for (QLineEdit* id : {static_cast<QLineEdit*>(edt_sfzh), static_cast<QLineEdit*>(edt_sfzh1),
+                          static_cast<QLineEdit*>(edt_sfzh2)})
+        tv::widgets::FitIdNumber(id);
     chk_qf = tv::widgets::bound<tv::widgets::DBCheckBox>(RzGroupBox2, "chk_qf", dsClient, "expand11");
     place(chk_qf, "选择群发");
     edt_fscs = tv::widgets::bound<tv::widgets::DBNumberEdit>(RzGroupBox2, "edt_fscs", dsClient, "expand24");

@@ -57,6 +57,7 @@ TfrmClient_hmd::TfrmClient_hmd(QWidget* parent)
     edit(edt_name, "edt_name", "name", "姓名");
     edit(edt_xb, "edt_xb", "xb", "性别");
     edit(edt_sfzh, "edt_sfzh", "sfzh", "身份证号");
+    tv::widgets::FitIdNumber(edt_sfzh);
     edit(edt_jg, "edt_jg", "jg", "籍贯");
     edit(edt_csrq, "edt_csrq", "csrq", "出生日期");
     Memo1 = tv::widgets::bound<tv::widgets::DBMemo>(RzGroupBox2, "Memo1", dsHmd_my, "memo");

@@ -248,13 +248,14 @@ void TfrmFw_xz::analyse(const QString& building, int year, double alarmPct)
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(QStringLiteral("btn%1").arg(++buttonNo_));
         SetTag(b, 1);
-        b->setFixedWidth(137);
         b->setMinimumHeight(40);
         b->setCursor(Qt::PointingHandCursor);
         b->setText(IdleButtonCaption(code, cdsLouc->FieldByName(QStringLiteral("fx")).AsString(),
                                      cdsLouc->FieldByName(QStringLiteral("mj")).AsString(), rate));
         b->setProperty("Color", colour);
         b->setStyleSheet(buttonStyle(colour));
+        // One width for the row of rooms, wider only where a caption needs it whole.
+        b->setFixedWidth(std::max(137, b->sizeHint().width()));
         b->installEventFilter(this);
         ToolBar1->layout()->addWidget(b);
         b->show();

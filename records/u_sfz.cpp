@@ -1,4 +1,5 @@
 #include "records/u_sfz.h"
+#include "platform/widgets/DataControls.h"
 
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
@@ -46,6 +47,8 @@ Tfrm_sfz::Tfrm_sfz(QWidget* parent)
     edit(Edit5, "Edit5", "身份证号", 1, 1);
     edit(Edit4, "Edit4", "客户名称2", 2, 0);
     edit(Edit6, "Edit6", "身份证号", 2, 1);
+    tv::widgets::FitIdNumber(Edit5);
+    tv::widgets::FitIdNumber(Edit6);
     top->addLayout(edits);
 
     QHBoxLayout* buttons = addButtonRow(top);

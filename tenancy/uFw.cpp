@@ -404,7 +404,8 @@ void TfrmFw::buildEquipment(QWidget* host)
         count->setObjectName(QStringLiteral("edt_sbsl%1").arg(i + 1));
         count->setDataSource(dsFw);
         count->setDataField(QStringLiteral("sbsl%1").arg(i + 1));
-        count->setFixedWidth(40);
+        count->setWidestText(QStringLiteral("9999"));   // a count, not an amount
+        count->setFixedWidth(count->minimumSizeHint().width());
         equipChecks[size_t(i)] = box;
         equipCounts[size_t(i)] = count;
         grid->addWidget(box, i, 0);

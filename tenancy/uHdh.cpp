@@ -44,6 +44,9 @@ TfrmHdh::TfrmHdh(QWidget* parent) : EditCycleForm(parent)
     edtIdNo1 = bound<tv::widgets::DBEdit>(box, "edtIdNo1", s, "qy");
     edtName2 = bound<tv::widgets::DBEdit>(box, "edtName2", s, "lc");
     edtIdNo2 = bound<tv::widgets::DBEdit>(box, "edtIdNo2", s, "snss");
+    for (QLineEdit* id : {static_cast<QLineEdit*>(edtIdNo), static_cast<QLineEdit*>(edtIdNo1),
+                          static_cast<QLineEdit*>(edtIdNo2)})
+        tv::widgets::FitIdNumber(id);
     const std::pair<QString, QWidget*> rows[] = {
         {QStringLiteral("客户名称"), lblName},   {QStringLiteral("性别"), cbSex},
         {QStringLiteral("身份证号"), edtIdNo},   {QStringLiteral("联系电话"), edtPhone},

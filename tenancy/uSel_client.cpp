@@ -114,6 +114,9 @@ TfrmSel_client::TfrmSel_client(QWidget* parent)
     edt_sfzh1 = edit("edt_sfzh1", "qy", QStringLiteral("身份证号1"));
     edt_name2 = edit("edt_name2", "lc", QStringLiteral("客户名称2"));
     edt_sfzh2 = edit("edt_sfzh2", "snss", QStringLiteral("身份证号2"));
+    for (QLineEdit* id : {static_cast<QLineEdit*>(edt_sfzh), static_cast<QLineEdit*>(edt_sfzh1),
+                          static_cast<QLineEdit*>(edt_sfzh2)})
+        tv::widgets::FitIdNumber(id);
     for (QWidget* w : {static_cast<QWidget*>(edt_sfzh), static_cast<QWidget*>(edt_sfzh1),
                        static_cast<QWidget*>(edt_sfzh2)})
         w->installEventFilter(this);

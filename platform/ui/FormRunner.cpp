@@ -38,7 +38,9 @@ QSize shortfall(QTableView* t)
     const int scrollBar = t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t);
     const int needW = columns + (v->isHidden() ? 0 : v->width()) + 2 * t->frameWidth() + scrollBar;
     const int row = v->defaultSectionSize();
-    const int needH = kListRows * row + (h->isHidden() ? 0 : h->height()) + 2 * t->frameWidth() + scrollBar;
+    // A list that knows it needs more (a footer under its rows) says so in its minimum.
+    const int needH = std::max(kListRows * row + (h->isHidden() ? 0 : h->height()) + 2 * t->frameWidth() + scrollBar,
+                               t->minimumSizeHint().height());
     return QSize(std::max(0, needW - t->width()), std::max(0, needH - t->height()));
 }
 
@@ -83,8 +85,28 @@ void applyOpeningSize(QDialog* form)
     // Once: a form shown again keeps the size the operator left it at.
     if (form->isVisible() || form->property("tvOpeningSized").toBool())
         return;
-    form->resize(FormRunner::openingSize(form, availableFor(form)));
+    const QSize opened = FormRunner::openingSize(form, availableFor(form));
+    form->resize(opened);
     form->setProperty("tvOpeningSized", true);
+    // Lists fill on their first showing and widen their columns to what they
+    // hold: the window grows with them once, unless the operator resized it.
+    QPointer<QDialog> guard(form);
+    QTimer::singleShot(0, form, [guard, opened] {
+        if (!guard || !guard->isVisible() || guard->size() != opened)
+            return;
+        const QSize grown = grownForTables(guard, opened, availableFor(guard)).expandedTo(opened);
+        if (grown == opened)
+            return;
+        guard->resize(grown);
+        // Still wholly on the screen.
+        if (QScreen* s = guard->screen()) {
+            const QRect area = s->availableGeometry();
+            QRect r = guard->frameGeometry();
+            r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
+            r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
+            guard->move(r.topLeft());
+        }
+    });
 }
 } // namespace
 

@@ -271,15 +271,48 @@ bool DBEdit::isAmount() const
     return numberKind(link_.field());
 }
 
+void DBEdit::setWidestText(const QString& t)
+{
+    widest_ = t;
+    updateGeometry();
+}
+
+QString DBEdit::widestText() const
+{
+    if (!widest_.isEmpty())
+        return widest_;
+    return isAmount() ? QStringLiteral("9999999.99") : QString();
+}
+
 QSize DBEdit::minimumSizeHint() const
 {
     QSize s = QLineEdit::minimumSizeHint();
-    if (isAmount()) {
-        const QMargins m = textMargins();
-        const int text = fontMetrics().horizontalAdvance(QStringLiteral("9999999.99"));
-        s.setWidth(std::max(s.width(), text + m.left() + m.right() + 12));
-    }
+    const QString widest = widestText();
+    if (!widest.isEmpty())
+        s.setWidth(std::max(s.width(), LineEditWidthFor(this, widest)));
     return s;
+}
+
+int LineEditWidthFor(const QLineEdit* e, const QString& text)
+{
+    const QMargins m = e->textMargins();
+    // The line edit's own 2-pixel margins each side and its frame.
+    return e->fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 12;
+}
+
+void FitIdNumber(QLineEdit* e)
+{
+    // An 18-character resident ID; digits are the widest characters it holds.
+    const QString id = QStringLiteral("99999999999999999X");
+    if (auto* d = qobject_cast<DBEdit*>(e))
+        d->setWidestText(id);
+    else
+        e->setMinimumWidth(std::max(e->minimumWidth(), LineEditWidthFor(e, id)));
+}
+
+QSize DBEdit::sizeHint() const
+{
+    return QLineEdit::sizeHint().expandedTo(minimumSizeHint());
 }
 
 bool DBEdit::wholeOnly() const

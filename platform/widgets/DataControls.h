@@ -87,8 +87,13 @@ public:
     // amount; the edit checks itself when left, after the form's rule.
     bool checkNumber();
 
-    // An amount is never laid out narrower than "9999999.99": no digit is cut.
+    // The longest text the edit must show whole: what the form gave (an ID
+    // number, a small count), else "9999999.99" for an amount, else none.
+    void setWidestText(const QString& t);
+    QString widestText() const;
+    // Never laid out narrower than its widest text: no digit is cut.
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 protected:
     virtual QString displayText(Field& f) const { return f.AsString(); }
@@ -102,6 +107,7 @@ private:
     tv::data::Value before_;
     bool typing_ = false;
     bool laidOutAsAmount_ = false;
+    QString widest_;
 };
 
 // Number edit: shows the value with a display format (FormatFloat patterns such
@@ -240,6 +246,11 @@ public:
 private:
     FieldLink link_;
 };
+
+// The width a line edit needs to show text whole (frame and margins included).
+int LineEditWidthFor(const QLineEdit* e, const QString& text);
+// An ID number edit laid out for a whole 18-character number, data-aware or not.
+void FitIdNumber(QLineEdit* e);
 
 // FormatFloat-style number formatting shared by the number edit and the grid:
 // "0", "0.00", "#,##0.00", ",0.00", "0;(0)", text around the digits kept. A

@@ -396,8 +396,10 @@ QSize GridView::minimumSizeHint() const
     QSize s = QTableView::minimumSizeHint();
     const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // The footer sits in the viewport's bottom margin: the rows must not give it their room.
+    const QMargins m = viewportMargins();
     s.setHeight(std::max(s.height(), header + kMinimumRows * verticalHeader()->defaultSectionSize()
-                                         + 2 * frameWidth() + scrollBar));
+                                         + 2 * frameWidth() + scrollBar + m.top() + m.bottom()));
     return s;
 }
 
@@ -421,6 +423,8 @@ void GridView::setDataSource(DataSource* src)
                 if (!isColumnHidden(c))
                     QTableView::setColumnWidth(c, columns_[size_t(c)].width);
         footer_->invalidate();
+        if (model_->rowCount() > 0)
+            fitColumnsToContent();
         viewport()->update();
         syncCursor();
     };
@@ -468,6 +472,8 @@ int GridView::addColumn(const GridColumn& given)
     model_->endInsertColumns();
     QTableView::setColumnWidth(at, c.width);
     setColumnHidden(at, !c.visible);
+    if (model_->rowCount() > 0)   // rows came first: the new column fits them now
+        fitColumnsToContent();
     if (c.lookup && c.lookup->dataSet) {
         ClientDataSet* l = c.lookup->dataSet;
         auto drop = [this] {
@@ -493,6 +499,8 @@ void GridView::clearColumns()
     model_->beginResetModel();
     columns_.clear();
     fieldIndex_.clear();
+    widthGiven_.clear();
+    fitted_.clear();
     summaries_.clear();
     for (const auto& c : lookupLinks_)
         disconnect(c);
@@ -551,9 +559,45 @@ int GridView::columnWidthPx(int c) const
 
 void GridView::setColumnWidthPx(int c, int width)
 {
+    widthGiven_.insert(c);
     columns_[size_t(c)].width = std::max(0, width);
     if (!isColumnHidden(c))
         QTableView::setColumnWidth(c, columns_[size_t(c)].width);
+}
+
+void GridView::fitColumnsToContent()
+{
+    // Enough rows to see what the column typically holds, few enough to stay quick on big lists.
+    constexpr int kRowsLooked = 200;
+    // A long note is not worth a column wider than this: the rest is elided.
+    constexpr int kWidestFit = 360;
+    const QFontMetrics cells = fontMetrics();
+    const QFontMetrics footer = footer_->fontMetrics();
+    const int rows = std::min(kRowsLooked, model_->rowCount());
+    bool widened = false;
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (fitted_.contains(c) || widthGiven_.contains(c) || fieldIndex_[size_t(c)] < 0)
+            continue;
+        fitted_.insert(c);
+        GridColumn& col = columns_[size_t(c)];
+        if (col.editor == ColumnEditor::CheckBox)
+            continue;
+        int widest = std::max(captionFits(horizontalHeader(), col.caption),
+                              footer.horizontalAdvance(footerText(c)) + 12);
+        for (int r = 0; r < rows && widest < kWidestFit; ++r)
+            widest = std::max(widest, cells.horizontalAdvance(displayText(r, c)) + 12);
+        widest = std::min(widest, kWidestFit);
+        if (widest <= col.width)
+            continue;
+        col.width = widest;
+        if (!isColumnHidden(c))
+            QTableView::setColumnWidth(c, widest);
+        widened = true;
+    }
+    if (!widened)
+        return;
+    footer_->update();
+    syncFrozen();
 }
 
 int GridView::columnPosition(int c) const

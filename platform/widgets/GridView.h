@@ -21,6 +21,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QHeaderView>
 #include <QTableView>
 #include <functional>
@@ -130,6 +131,7 @@ public:
     std::vector<ColumnLayout> columnLayouts() const;   // in position order
     QString viewName() const { return objectName(); }
     int columnWidthPx(int c) const;                    // pixels (columnWidth() is the export's, in characters)
+    // A width set here (a saved layout) stays: the first rows do not widen it.
     void setColumnWidthPx(int c, int width);
     int columnPosition(int c) const;
     void moveColumn(int c, int position);              // clamped to 0..count-1
@@ -195,6 +197,10 @@ private:
     void layoutFooter();
     void syncFrozen();
     void layoutFrozen();
+    // Once per column, when it first has rows: a column not given a width by a
+    // layout is widened (never narrowed) to show its caption, its footer and the
+    // texts of those rows, up to a limit.
+    void fitColumnsToContent();
 
     QPointer<DataSource> src_;
     QList<QMetaObject::Connection> links_;
@@ -212,6 +218,8 @@ private:
     bool editable_ = false;
     bool footerVisible_ = true;
     bool syncing_ = false;
+    QSet<int> widthGiven_;   // columns whose width a layout set
+    QSet<int> fitted_;       // columns already fitted to their first rows
     mutable QHash<const LookupSource*, QHash<QString, QString>> lookupCache_;
     QList<QMetaObject::Connection> lookupLinks_;
 };

@@ -4,13 +4,22 @@
 #include "records/ProgramForms.h"
 
 #include "core/FormRegistry.h"
+#include "core/Session.h"
 #include "core/U_Preview.h"
 #include "platform/ui/FormRunner.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/GridView.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/Environment.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QDialog>
 #include <QHeaderView>
+#include <QStyleOptionFrame>
+#include <QTabWidget>
 #include <QTableView>
 
 namespace {
@@ -46,6 +55,17 @@ int columnsWidth(const QTableView* t)
     return w;
 }
 
+// The width a line edit gives its text: what it paints into.
+int textRoom(const QLineEdit* e)
+{
+    QStyleOptionFrame panel;
+    panel.initFrom(e);
+    panel.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, e) : 0;
+    const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &panel, e);
+    const QMargins m = e->textMargins();
+    return r.width() - m.left() - m.right() - 4;   // the line edit's own 2-pixel margins
+}
+
 TEST_F(FormSizes, EveryRegisteredFormOpensShowingItsControlsAndAllItsColumns)
 {
     const QSize screen(1366, 768 - 40);   // less a task bar
@@ -55,7 +75,7 @@ TEST_F(FormSizes, EveryRegisteredFormOpensShowingItsControlsAndAllItsColumns)
     for (const QString& name : tv::core::RegisteredFormNames())
         all.append({name, tv::core::NamedForm(name)});
     ASSERT_GT(all.size(), 30);
-    int checked = 0;
+    int checked = 0, lists = 0, edits = 0;
     for (const auto& [what, make] : all) {
         SCOPED_TRACE(what.toStdString());
         QWidget* w = make ? make() : nullptr;
@@ -75,17 +95,43 @@ TEST_F(FormSizes, EveryRegisteredFormOpensShowingItsControlsAndAllItsColumns)
         const QSize needs = form->minimumSizeHint().boundedTo(screen);
         EXPECT_GE(form->width(), needs.width());
         EXPECT_GE(form->height(), needs.height());
-        for (QTableView* t : form->findChildren<QTableView*>()) {
-            if (!t->isVisible() || t->window() != form || t->horizontalHeader()->count() == 0)
+        // What shows now, and then on each page of each tab.
+        auto checkShown = [&] {
+            for (QTableView* t : form->findChildren<QTableView*>()) {
+                if (!t->isVisible() || t->window() != form || t->horizontalHeader()->count() == 0)
+                    continue;
+                SCOPED_TRACE(t->objectName().toStdString());
+                // Every column in view, unless the columns alone are wider than the screen.
+                if (columnsWidth(t) < screen.width() - 60)
+                    EXPECT_GE(t->viewport()->width(), columnsWidth(t));
+                else
+                    EXPECT_EQ(size.width(), screen.width());
+                // The header and at least a few rows.
+                const int row = t->verticalHeader()->defaultSectionSize();
+                EXPECT_GE(t->viewport()->height(), tv::widgets::GridView::kMinimumRows * row);
+                ++lists;
+            }
+            // Every amount wide enough for its largest value: no digit cut off.
+            for (tv::widgets::DBEdit* e : form->findChildren<tv::widgets::DBEdit*>()) {
+                if (!e->isVisible() || e->window() != form || e->widestText().isEmpty())
+                    continue;
+                SCOPED_TRACE(e->objectName().toStdString());
+                EXPECT_GE(textRoom(e), e->fontMetrics().horizontalAdvance(e->widestText()));
+                ++edits;
+            }
+        };
+        checkShown();
+        for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisible() || tabs->window() != form)
                 continue;
-            SCOPED_TRACE(t->objectName().toStdString());
-            // Every column in view, unless the columns alone are wider than the screen.
-            if (columnsWidth(t) < screen.width() - 60)
-                EXPECT_GE(t->viewport()->width(), columnsWidth(t));
-            else
-                EXPECT_EQ(size.width(), screen.width());
-            const int row = t->verticalHeader()->defaultSectionSize();
-            EXPECT_GE(t->viewport()->height(), 3 * row);
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
+                    continue;
+                SCOPED_TRACE(tabs->tabText(i).toStdString());
+                tabs->setCurrentIndex(i);
+                QApplication::processEvents();
+                checkShown();
+            }
         }
         ++checked;
         form->hide();
@@ -93,6 +139,181 @@ TEST_F(FormSizes, EveryRegisteredFormOpensShowingItsControlsAndAllItsColumns)
         dialogs.clear();
     }
     EXPECT_GT(checked, 20);
+    EXPECT_GT(lists, 40);
+    EXPECT_GT(edits, 40);
+}
+
+// Texts operators found cut or elided although the window had room: each shows
+// whole on the form's first showing (no saved layout).
+TEST_F(FormSizes, NamedTextsShowWholeOnFirstShowing)
+{
+    tvtest::FixedClock clock(QDate(2016, 3, 5));
+    const QString z = ZtName;
+    auto sql = [this, &z](const char* text) { server.sql(QString::fromUtf8(text).arg(z)); };
+    sql("insert into baseinfo(id,flag,code,expand4,ztname) values(901,16,'天河区天河北路一二三号华普大厦','A','%1'),"
+        "(902,13,'两室一厅',null,'%1'),(905,305,'工行',null,'%1')");
+    sql("insert into baseinfo(id,flag,code,expand7,expand8,mj,bm_id,expand10,expand9,ztname) values"
+        "(903,4,'A区1栋1001#1','A',902,78,1,1,'2015-06-01','%1')");
+    sql("insert into baseinfo(id,flag,code,name,expand4,expand2,expand3,istrue,ztname) values"
+        "(904,678,'A区1栋1001#1','王五','440106199001011234','13800001111','6222021234567890123',1,'%1')");
+    sql("insert into baseinfo(id,flag,code,expand1,expand12,istrue,ztname) values"
+        "(906,567,'物业管理费','62220212345678901234',800,1,'%1')");
+    sql("insert into baseinfo(id,flag,expand1,expand2,code,zdb,expand9,expand20,ztname) values"
+        "(907,10,'A区1栋1001#1','张三','漏水','system','2016-03-04 10:20:30','租户反映厨房水管漏水，已通知物业维修','%1')");
+    sql("insert into baseinfo(id,flag,code,name,expand2,expand4,ztname) values"
+        "(908,2,'908','张三','440106199001011234','13800001111','%1')");
+    sql("insert into client_into(id,fw_id,fw_code,glc,kh_id,zkhname,startdate,enddate,jfdate,istrue,ztname) values"
+        "(30,903,'A区1栋1001#1','A',908,'张三','2015-06-02','2016-06-01',5,1,'%1')");
+    sql("insert into cb(id,dj_h,isover,cldate,fw_id,fw_code,lxr,oprman_sf,sflx_type,ssje,fwzj,ztname) values"
+        "(21,'Sfd0000001',1,'2016-03-05',903,'A区1栋1001#1','张三','system',905,1100,1000,'%1')");
+    // Enough receipts for a four-digit count under the journal's room column.
+    QStringList receipts;
+    for (int i = 1000; i < 2200; ++i)
+        receipts << QStringLiteral("(%1,'S%1',1,'2016-03-05',903,'A#1','张三','system',905,1,1,'%2')").arg(i).arg(z);
+    server.sql(QStringLiteral("insert into cb(id,dj_h,isover,cldate,fw_id,fw_code,lxr,oprman_sf,sflx_type,ssje,fwzj,"
+                              "ztname) values")
+               + receipts.join(QLatin1Char(',')));
+    const QString idNo = QStringLiteral("440106199001011234");
+
+    enum class Part { Cell, Footer, Headers, Edit, Label, Button };
+    struct Place {
+        const char* what;   // as the operator met it
+        const char* form;   // function code or class name
+        Part part;
+        const char* name;   // column caption or control name
+        QString text;       // "" for Footer and Headers: what the grid shows there
+    } places[] = {
+        {"业主 身份证号", "678", Part::Cell, "身份证号", idNo},
+        {"业主 银行帐号", "678", Part::Cell, "银行帐号", QStringLiteral("6222021234567890123")},
+        {"固定支出 对方帐号", "567", Part::Cell, "对方帐号", QStringLiteral("62220212345678901234")},
+        {"地址 房屋地址", "81", Part::Cell, "房屋地址", QStringLiteral("天河区天河北路一二三号华普大厦")},
+        {"客户事件 登记日期", "18", Part::Cell, "登记日期", QStringLiteral("2016-03-04 10:20:30")},
+        {"客户事件 详细说明", "18", Part::Cell, "详细说明", QStringLiteral("租户反映厨房水管漏水，已通知物业维修")},
+        {"房屋选择 帐套名称", "TfrmSel_fw", Part::Cell, "帐套名称", z},
+        {"操作员管理 headers", "35", Part::Headers, "", {}},
+        {"流水帐 录数", "2", Part::Footer, "房号", {}},
+        {"信息综合查询 房号", "1", Part::Cell, "房号", QStringLiteral("A区1栋1001#1")},
+        {"信息综合查询 房号 panel", "1", Part::Label, "txt_code", QStringLiteral("A区1栋1001#1")},
+        {"房屋年闲置分析 rooms", "TfrmFw_xz", Part::Button, "", {}},
+        {"客户资料 身份证号", "13", Part::Edit, "edt_sfzh", idNo},
+        {"修改租户资料 身份证号", "TfrmHdh", Part::Edit, "edtIdNo", idNo},
+        {"黑名单 身份证号", "TfrmClient_hmd", Part::Edit, "edt_sfzh", idNo},
+        {"客户选择 身份证号", "TfrmSel_client", Part::Edit, "edt_sfzh", idNo},
+        {"业主 身份证号 edit", "678", Part::Edit, "edt_yz_sfz", idNo},
+    };
+    // A cell or footer paints its text a few pixels in from each side.
+    constexpr int kCellPadding = 8;
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        bool isCode = false;
+        const int code = QString::fromLatin1(p.form).toInt(&isCode);
+        const tv::core::FormFactory make =
+            isCode ? tv::core::FunctionForm(code) : tv::core::NamedForm(QString::fromLatin1(p.form));
+        ASSERT_TRUE(make);
+        if (isCode)
+            FunctionCode = code;   // as the dispatcher sets it
+        std::unique_ptr<QWidget> form(make());
+        auto* dialog = qobject_cast<QDialog*>(form.get());
+        ASSERT_TRUE(dialog);
+        form->resize(tv::ui::FormRunner::openingSize(dialog, QSize(1366, 768 - 40)));
+        form->show();
+        QApplication::processEvents();
+        const QString name = QString::fromUtf8(p.name);
+        // The grid (on whichever page) with the column, brought into view.
+        auto column = [&](tv::widgets::GridView*& grid) {
+            for (auto* g : form->findChildren<tv::widgets::GridView*>()) {
+                const int c = g->columnByCaption(name);
+                if (c >= 0 && g->rowCount() > 0) {
+                    grid = g;
+                    return c;
+                }
+            }
+            return -1;
+        };
+        switch (p.part) {
+        case Part::Cell: {
+            tv::widgets::GridView* g = nullptr;
+            const int c = column(g);
+            if (c < 0) {
+                ADD_FAILURE() << "no rows under " << p.name;
+                break;
+            }
+            bool listed = false;
+            for (int r = 0; r < g->rowCount() && !listed; ++r)
+                listed = g->displayText(r, c) == p.text;
+            EXPECT_TRUE(listed) << p.text.toStdString();
+            EXPECT_GE(g->horizontalHeader()->sectionSize(c) - kCellPadding, g->fontMetrics().horizontalAdvance(p.text));
+            break;
+        }
+        case Part::Footer: {
+            tv::widgets::GridView* g = nullptr;
+            const int c = column(g);
+            if (c < 0) {
+                ADD_FAILURE() << "no rows under " << p.name;
+                break;
+            }
+            const QString footer = g->footerText(c);
+            EXPECT_TRUE(footer.startsWith(QStringLiteral("记录数："))) << footer.toStdString();
+            EXPECT_GE(g->horizontalHeader()->sectionSize(c) - kCellPadding, g->fontMetrics().horizontalAdvance(footer));
+            break;
+        }
+        case Part::Headers: {
+            int seen = 0;
+            for (auto* g : form->findChildren<tv::widgets::GridView*>()) {
+                for (int c = 0; c < g->ColumnCount(); ++c) {
+                    if (!g->columnVisible(c))
+                        continue;
+                    const QString caption = g->column(c).caption;
+                    SCOPED_TRACE(caption.toStdString());
+                    EXPECT_GE(g->horizontalHeader()->sectionSize(c) - kCellPadding,
+                              g->horizontalHeader()->fontMetrics().horizontalAdvance(caption));
+                    ++seen;
+                }
+            }
+            EXPECT_GT(seen, 10);
+            break;
+        }
+        case Part::Edit: {
+            auto* e = form->findChild<QLineEdit*>(name);
+            if (!e) {
+                ADD_FAILURE() << "no edit " << p.name;
+                break;
+            }
+            EXPECT_GE(textRoom(e), e->fontMetrics().horizontalAdvance(p.text));
+            break;
+        }
+        case Part::Label: {
+            auto* l = form->findChild<QLabel*>(name);
+            if (!l) {
+                ADD_FAILURE() << "no label " << p.name;
+                break;
+            }
+            EXPECT_EQ(l->text(), p.text);
+            EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(p.text));
+            break;
+        }
+        case Part::Button: {
+            // The rooms of the first building.
+            auto* tree = form->findChild<QTreeWidget*>();
+            ASSERT_TRUE(tree && tree->topLevelItemCount() > 0);
+            tree->setCurrentItem(tree->topLevelItem(0));
+            emit tree->itemClicked(tree->topLevelItem(0), 0);
+            QApplication::processEvents();
+            int seen = 0;
+            for (auto* b : form->findChildren<QToolButton*>()) {
+                if (!b->text().contains(QStringLiteral("两室一厅")))
+                    continue;
+                SCOPED_TRACE(b->text().toStdString());
+                EXPECT_GE(b->width(), b->sizeHint().width());
+                ++seen;
+            }
+            EXPECT_EQ(seen, 1);
+            break;
+        }
+        }
+        form->hide();
+        dialogs.clear();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -236,5 +237,32 @@ TEST(FormRunnerTest, OpeningSizeShowsEveryColumnWithinTheScreen)
         FormRunner::exec(&f.form);
         FormRunner::setHook(old);
         EXPECT_GT(shown.width(), 6 * 100);
+    }
+    {
+        // Columns that widen to their rows when the form first shows: the
+        // window grows with them (within the screen).
+        TableForm f(3);
+        struct Widen : QObject {
+            QTableView* table;
+            explicit Widen(QTableView* t) : table(t) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Show)
+                    for (int c = 0; c < 3; ++c)
+                        table->setColumnWidth(c, 200);
+                return false;
+            }
+        } widen(f.table);
+        f.form.installEventFilter(&widen);
+        int room = 0;
+        const FormRunner::Hook old = FormRunner::hook();
+        FormRunner::setHook([&](QDialog* d) {
+            room = f.table->viewport()->width();
+            d->reject();
+        });
+        FormRunner::exec(&f.form);
+        FormRunner::setHook(old);
+        EXPECT_GE(room, f.columnsWidth());
+        EXPECT_EQ(f.columnsWidth(), 600);
     }
 }

@@ -372,17 +372,66 @@ TEST_F(GridFixture, BandedHeaderIsTwoLevelsHigh)
     EXPECT_TRUE(fixed->isVisible());
     EXPECT_FALSE(fixed->isColumnHidden(cCode));
     EXPECT_TRUE(fixed->isColumnHidden(cRent));
-    EXPECT_EQ(grid.fixedWidth(), 107 + 80 + 80);
+    const int due = grid.columnWidthPx(cDue);   // widened to its dates when it got them
+    EXPECT_EQ(grid.fixedWidth(), 107 + 80 + due);
     EXPECT_EQ(fixed->width(), grid.fixedWidth());
     grid.setColumnVisible(cType, false);
     EXPECT_TRUE(fixed->isColumnHidden(cType));
-    EXPECT_EQ(grid.fixedWidth(), 107 + 80);
+    EXPECT_EQ(grid.fixedWidth(), 107 + due);
     grid.setColumnWidthPx(cCode, 120);
     EXPECT_EQ(fixed->columnWidth(cCode), 120);
     // The overlay shares the selection: choosing a row there moves the cursor.
     fixed->setCurrentIndex(fixed->model()->index(2, cCode));
     EXPECT_EQ(cdsFw.RecNo(), 3);
     EXPECT_FALSE(grid.grab().isNull());
+}
+
+// Columns fit their caption, their footer and the texts of their first rows
+// when they first get rows: widened, never narrowed, up to a limit; a width a
+// saved layout gave stays, and so does each width after that first fitting.
+TEST(GridContentFit, ColumnsWidenToTheirFirstRowsUnlessALayoutGaveTheirWidth)
+{
+    const QString room = QStringLiteral("A区1栋1001#1"), id = QStringLiteral("440106199001011234");
+    auto packet = [](const QStringList& values, int rows) {
+        DataPacketWriter w;
+        for (const char* name : {"code", "note", "sfzh", "wide", "kept"})
+            w.addColumn(name, ColumnKind::Text);
+        for (int r = 0; r < rows; ++r) {
+            w.beginRow();
+            for (const QString& v : values)
+                w.addText(v);
+            w.endRow();
+        }
+        return w.finish();
+    };
+    ClientDataSet cds;
+    DataSource src{&cds};
+    GridView grid;
+    grid.setDataSource(&src);
+    const int cCode = grid.addColumn({.caption = QStringLiteral("房号"), .fieldName = "code", .width = 40});
+    const int cNote = grid.addColumn({.caption = QStringLiteral("详细说明"), .fieldName = "note", .width = 40});
+    const int cId = grid.addColumn({.caption = QStringLiteral("身份证号"), .fieldName = "sfzh", .width = 40});
+    const int cWide = grid.addColumn({.caption = QStringLiteral("宽"), .fieldName = "wide", .width = 300});
+    const int cKept = grid.addColumn({.caption = QStringLiteral("存"), .fieldName = "kept", .width = 40});
+    grid.addSummary({.column = cCode, .kind = SummaryKind::Count, .format = QStringLiteral("记录数：")});
+    grid.setColumnWidthPx(cId, 50);   // a saved layout, applied before the rows came
+    cds.setData(packet({room, QString(200, QChar(0x6C34)), id, QStringLiteral("x"), QStringLiteral("y")}, 1200));
+
+    const QFontMetrics fm = grid.fontMetrics();
+    const int roomWidth = grid.horizontalHeader()->sectionSize(cCode);
+    EXPECT_GE(roomWidth - 8, fm.horizontalAdvance(room));
+    EXPECT_GE(roomWidth - 8, fm.horizontalAdvance(grid.footerText(cCode)));   // "记录数：1200"
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(cNote), 360);   // a long note is cut at the limit
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(cId), 50);       // the layout's width stays
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(cWide), 300);    // never narrowed
+    EXPECT_EQ(grid.columnWidthPx(cCode), roomWidth);
+
+    // Later rows (a refresh after a save) leave the widths as they are.
+    grid.setColumnWidthPx(cKept, 45);   // the operator's, say
+    cds.setData(packet({room + room, QStringLiteral("短"), id + id, QStringLiteral("x"), room + room}, 3));
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(cCode), roomWidth);
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(cNote), 360);
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(cKept), 45);
 }
 
 TEST(DataControls, EditWritesIntoTheCurrentRowAndFollowsTheCursor)
