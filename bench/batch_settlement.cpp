@@ -11,8 +11,8 @@
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
-#include "tenancy/BatchSettlement.h"
-#include "tenancy/TenancyDataSets.h"
+#include "tenancy/engine/TenancyDataSets.h"
+#include "tenancy/readings/BatchSettlement.h"
 
 #include <QHash>
 #include <QTemporaryDir>

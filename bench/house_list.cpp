@@ -16,8 +16,8 @@
 #include "platform/remote/SocketConnection.h"
 #include "platform/system/Clock.h"
 #include "platform/widgets/GridView.h"
-#include "tenancy/HouseList.h"
-#include "tenancy/uFw.h"
+#include "tenancy/houses/uFw.h"
+#include "tenancy/shared/HouseList.h"
 
 #include <QApplication>
 #include <QImage>

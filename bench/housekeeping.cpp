@@ -9,8 +9,8 @@
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
-#include "records/DataTidy.h"
-#include "records/uCwfx.h"
+#include "records/housekeeping/DataTidy.h"
+#include "records/housekeeping/uCwfx.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

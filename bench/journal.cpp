@@ -9,7 +9,7 @@
 #include "bench/support/Generator.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
-#include "records/uStat_mx.h"
+#include "records/journal/uStat_mx.h"
 
 #include <QDateTimeEdit>
 #include <benchmark/benchmark.h>

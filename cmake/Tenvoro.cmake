@@ -36,12 +36,17 @@ function(tenvoro_assemble_program_folder)
     COMMENT "Assembling the program folder")
 endfunction()
 
-# tenvoro_folder_library(name DEPS ...): a static library of every .cpp/.h in the
-# current folder (new files are picked up at the next configure). Dependencies
+# tenvoro_folder_library(name [SUBFOLDERS] DEPS ...): a static library of every
+# .cpp/.h in the current folder, with SUBFOLDERS also in the folders below it
+# (new files are picked up at the next configure). Dependencies
 # that do not exist yet are skipped, so a folder builds as soon as it has code.
 function(tenvoro_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "SUBFOLDERS" "" "DEPS" ${ARGN})
+  if(ARG_SUBFOLDERS)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
   if(NOT srcs)
     return()
   endif()

@@ -5,7 +5,7 @@
 #include "core/U_Preview.h"
 #include "core/uMain.h"
 #include "records/ProgramForms.h"
-#include "records/u_dx_pt.h"
+#include "records/sms/u_dx_pt.h"
 
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Application.h"

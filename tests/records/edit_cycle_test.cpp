@@ -8,12 +8,12 @@
 #include "core/EditCycle.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
-#include "records/ProgramForms.h"
-#include "tenancy/uRz.h"
-#include "tenancy/uSfTf.h"
-#include "tenancy/uTf_sub.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
+#include "records/ProgramForms.h"
+#include "tenancy/checkin/uRz.h"
+#include "tenancy/checkout/uSfTf.h"
+#include "tenancy/checkout/uTf_sub.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,14 +4,14 @@
 // check-in with the first payment, a month later the settlement with typed
 // readings and the payment with its receipt as a PDF file, and the check-out
 // with the refund. Every amount is worked out by hand in the comments.
-#include "records/uBaseinfo.h"
-#include "tenancy/uFw.h"
-#include "tenancy/uRz.h"
-#include "tenancy/uSel_client.h"
-#include "tenancy/uSf.h"
-#include "tenancy/uSf_sub.h"
-#include "tenancy/uSfTf.h"
-#include "tenancy/u_kd.h"
+#include "records/basedata/uBaseinfo.h"
+#include "tenancy/billing/uSf.h"
+#include "tenancy/billing/uSf_sub.h"
+#include "tenancy/billing/u_kd.h"
+#include "tenancy/checkin/uRz.h"
+#include "tenancy/checkout/uSfTf.h"
+#include "tenancy/houses/uFw.h"
+#include "tenancy/shared/uSel_client.h"
 
 #include "core/DataModule.h"
 #include "core/DataModule_Sql.h"

@@ -3,7 +3,7 @@
 //   forms.expect([](QDialog* d) { tvtest::AddClientInPicker(d, QStringLiteral("赵六"), "13900000006"); });
 //   tvtest::ExpectDocumentLookup(f.edt_dh, f.BitBtn7, rooms, "Rzd0000002", {"Rzd0000002"}, "Rzd0000099");
 // Header only: the tests that use it link the tenancy library.
-#include "tenancy/uSel_client.h"
+#include "tenancy/shared/uSel_client.h"
 
 #include "platform/widgets/DataControls.h"
 

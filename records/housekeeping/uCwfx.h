@@ -1,0 +1,89 @@
+#pragma once
+// 系统错误智能识别窗口: 开始全面扫描 repairs the rented flags and settlement
+// days (each repair shown and confirmed, one unit each, DataTidy.h), then
+// lists let houses whose paid-until date disagrees with their last paid bill,
+// let houses whose building is not one of the account's, and unpaid rent
+// bills of months the house is already paid beyond. Dates and buildings are
+// corrected in place; such a bill is deleted with its log row. Closing the
+// window during the scan ends it after the step in hand.
+#include <QDialog>
+#include <QString>
+
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/GridView.h"
+#include "records/housekeeping/DataTidy.h"
+
+class QGroupBox;
+class QProgressBar;
+class QPushButton;
+namespace tv::data {
+class ClientDataSet;
+}
+
+// The scan's queries and steps, without widgets.
+QString PaidUntilMarksSql(const QString& clause);          // ADOQuery1
+QString HousesWithoutBuildingSql(const QString& clause);   // ADOQuery2
+QString BillsBehindPaidUntilSql(const QString& clause);    // ADOQuery4
+// Marks the let houses whose paid-until date is not their tenant's last paid
+// bill's (is_sc, the bill's date in www_date) in one unit; returns how many.
+// Reports its progress over the paid bills, then over the houses.
+int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgress& progress = {});
+// Deletes an unpaid bill of ADOQuery4 with the log row "删除结算", in one unit.
+void DeleteBillBehindPaidUntil(qint64 billId, const QString& roomCode, const QString& clause, const QString& account);
+
+class TfrmCwfx : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmCwfx(QWidget* parent = nullptr);
+
+    tv::data::ClientDataSet* cdsStat1 = nullptr;   // current tenancies
+    tv::data::ClientDataSet* cdsStat2 = nullptr;   // houses
+    tv::data::ClientDataSet* ADOQuery1 = nullptr;  // wrong paid-until dates
+    tv::data::ClientDataSet* ADOQuery2 = nullptr;  // no valid building
+    tv::data::ClientDataSet* ADOQuery4 = nullptr;  // unpaid bills behind the paid-until date
+
+    QPushButton* btnScan = nullptr;                // 开始全面扫描
+    QProgressBar* ProgressBar1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    tv::widgets::GridView* cxGrid1 = nullptr;
+    tv::widgets::DBDateEdit* dtpZjyxq = nullptr;
+    QPushButton* btnEdit1 = nullptr;
+    QPushButton* btnSave1 = nullptr;
+    QPushButton* btnCancel1 = nullptr;
+    QPushButton* btnView = nullptr;                // 查看情况
+    QGroupBox* GroupBox2 = nullptr;
+    tv::widgets::GridView* cxGrid2 = nullptr;
+    tv::widgets::DBComboBox* cbxBuilding = nullptr;
+    QPushButton* btnEdit2 = nullptr;
+    QPushButton* btnSave2 = nullptr;
+    QPushButton* btnCancel2 = nullptr;
+    QGroupBox* GroupBox4 = nullptr;
+    tv::widgets::GridView* cxGrid4 = nullptr;
+    QPushButton* btnDel4 = nullptr;
+
+    void btnScanClick();
+    void btnEdit1Click();
+    void btnSave1Click();
+    void btnCancel1Click();
+    void btnViewClick();
+    void btnEdit2Click();
+    void btnSave2Click();
+    void btnCancel2Click();
+    void btnDel4Click();
+    void CheckBills();
+
+    QString Clause() const { return clause_; }
+
+    // The window box and the program's end request come here.
+    void reject() override;
+
+private:
+    bool chooseAccount();
+    void editing1(bool on);
+    void editing2(bool on);
+
+    QString clause_;
+    QString account_;
+    bool scanning_ = false;
+    bool closeAsked_ = false;
+};

@@ -1,0 +1,98 @@
+#include "records/sms/uDx1.h"
+
+#include "records/sms/uDxnr.h"
+
+#include "core/DataModule.h"
+#include "core/FormDataSet.h"
+#include "core/Session.h"
+#include "core/SqlText.h"
+
+#include "platform/ui/FormRunner.h"
+
+#include <memory>
+
+using tv::data::ClientDataSet;
+using tv::widgets::ColumnEditor;
+
+QString AskSmsText()
+{
+    SmsText.clear();
+    auto form = std::make_unique<TfrmDxnr>();
+    tv::ui::FormRunner::centre(form.get());
+    tv::ui::FormRunner::exec(form.get());
+    return SmsText;
+}
+
+TfrmDx1::TfrmDx1(QWidget* parent) : SmsBatchForm(parent)
+{
+    setObjectName(QStringLiteral("frmDx1"));
+    setWindowTitle(QStringLiteral("短信群发祝福"));
+    cdsBill = FormDataSet(this, "cdsBill", "dsbill");
+    dsBill->setDataSet(cdsBill);
+
+    auto* g = cxGridDBTableView1;
+    g->addColumn({.caption = QStringLiteral("客户名称"), .fieldName = QStringLiteral("name"), .width = 90});
+    g->addColumn({.caption = QStringLiteral("性别"), .fieldName = QStringLiteral("expand1"), .width = 40});
+    g->addColumn({.caption = QStringLiteral("籍贯"), .fieldName = QStringLiteral("expand5"), .width = 70});
+    g->addColumn({.caption = QStringLiteral("出生日期"), .fieldName = QStringLiteral("expand9"), .width = 90, .displayFormat = QStringLiteral("yyyy-MM-dd")});
+    g->addColumn({.caption = QStringLiteral("联系电话"), .fieldName = QStringLiteral("expand4"), .width = 100});
+    g->addColumn({.caption = QStringLiteral("房号"), .fieldName = QStringLiteral("js_man"), .width = 80});
+    g->addColumn({.caption = QStringLiteral("发送次数"), .fieldName = QStringLiteral("expand24"), .width = 60, .style = MoneyGreen()});
+    g->addColumn({.caption = QStringLiteral("选择群发"), .fieldName = QStringLiteral("expand11"), .width = 60, .readOnly = false, .editor = ColumnEditor::CheckBox});
+    g->addColumn({.caption = QStringLiteral("租户类型"), .fieldName = QStringLiteral("dxze"), .width = 70, .visible = false});
+}
+
+TfrmDx1::~TfrmDx1() = default;
+
+void TfrmDx1::loadAll()
+{
+    ExecSql(QStringLiteral("update baseinfo set expand11=0 where flag=2 and istrue=1") + ZtAndClause);
+    OpenSql(QStringLiteral("select * from baseinfo where flag=2 and istrue=1") + ZtAndClause, cdsBill);
+}
+
+void TfrmDx1::selectAll()
+{
+    ExecSql(QStringLiteral("update baseinfo set expand11=1 where flag=2 and istrue=1") + ZtAndClause);
+    OpenSql(QStringLiteral("select * from baseinfo where flag=2 and istrue=1") + ZtAndClause, cdsBill);
+}
+
+void TfrmDx1::selectNone()
+{
+    // Lists former clients too.
+    ExecSql(QStringLiteral("update baseinfo set expand11=0 where flag=2") + ZtAndClause);
+    OpenSql(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause, cdsBill);
+}
+
+bool TfrmDx1::prepareBatch()
+{
+    if (AskSmsText().isEmpty())
+        return false;
+    // Only the clients of the list shown: a former client's tick left from an
+    // earlier 选择取消 list is not the operator's choice now.
+    listed_.clear();
+    for (int r = 0; r < cxGridDBTableView1->rowCount(); ++r)
+        listed_ << SqlInteger(cxGridDBTableView1->rowValue(r, QStringLiteral("id")).toText());
+    return true;
+}
+
+QString TfrmDx1::batchSql() const
+{
+    const QString shown = listed_.isEmpty() ? QStringLiteral(" and 1=0")
+                                            : QStringLiteral(" and id in (") + listed_.join(QLatin1Char(',')) + QLatin1Char(')');
+    return QStringLiteral("select * from baseinfo where expand11=1 and flag=2") + shown + ZtAndClause;
+}
+
+SmsBatchRow TfrmDx1::rowOf(ClientDataSet& row) const
+{
+    return {row.FieldByName(QStringLiteral("expand4")).AsString().trimmed(),
+            QStringLiteral("客户：") + row.FieldByName(QStringLiteral("name")).AsString().trimmed(), SmsText};
+}
+
+void TfrmDx1::recordAccepted(ClientDataSet& row)
+{
+    auto& count = row.FieldByName(QStringLiteral("expand24"));
+    row.Edit();
+    count.setAsInteger(count.AsInteger() + 1);
+    row.Post();
+    row.ApplyUpdates(-1);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// uDx1 — 短信群发祝福: one typed greeting by SMS to every chosen client; each
+// client counts the greetings the gateway took.
+#include "records/sms/SmsBatchForm.h"
+
+#include <QStringList>
+
+class TfrmDx1 : public SmsBatchForm {
+    Q_OBJECT
+public:
+    explicit TfrmDx1(QWidget* parent = nullptr);
+    ~TfrmDx1() override;
+
+    tv::data::ClientDataSet* cdsBill = nullptr;
+
+protected:
+    void loadAll() override;
+    void selectAll() override;
+    void selectNone() override;
+    tv::data::ClientDataSet* listDataSet() const override { return cdsBill; }
+    bool prepareBatch() override;
+    QString batchSql() const override;
+    SmsBatchRow rowOf(tv::data::ClientDataSet& row) const override;
+    void recordAccepted(tv::data::ClientDataSet& row) override;
+    QString logTitle() const override { return QStringLiteral("短信群发祝福"); }
+
+private:
+    QStringList listed_; // ids of the list shown when the batch began
+};
+
+// Shows the text entry and gives the typed text; empty when none was typed.
+QString AskSmsText();

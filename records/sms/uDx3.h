@@ -1,0 +1,27 @@
+#pragma once
+// uDx3 — 合同到期短信提醒: one typed reminder by SMS to the chosen tenants whose
+// contract ends soon.
+#include "records/sms/SmsBatchForm.h"
+
+class TfrmDx3 : public SmsBatchForm {
+    Q_OBJECT
+public:
+    explicit TfrmDx3(QWidget* parent = nullptr);
+    ~TfrmDx3() override;
+
+    tv::data::ClientDataSet* cdsBill = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void loadAll() override;
+    void selectAll() override;
+    void selectNone() override;
+    tv::data::ClientDataSet* listDataSet() const override { return cdsBill; }
+    bool prepareBatch() override;
+    QString batchSql() const override;
+    SmsBatchRow rowOf(tv::data::ClientDataSet& row) const override;
+    QString logTitle() const override { return QStringLiteral("短信群发合同到期"); }
+
+private:
+    bool cleared_ = false;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// 批量选择要打印通知单: batch printing of payment notices (report\bill2.frf);
+// TfrmPl_dysfd (uPl_dysfd.h) is its twin for receipts. Opening clears the
+// account's print marks (isqdtf) and lists the unpaid bills in cdsCb; the
+// operator narrows by building, ticks 选择打印 and presses 确定打印: the
+// ticks are applied and one report holds all marked bills in the houses'
+// display order. 收租结束日期 is shown only: it becomes the house's paid-until
+// date when the bill is paid, and is corrected in the payment form.
+#include "core/EditCycle.h"
+#include "tenancy/shared/ListFormSupport.h"
+
+#include "platform/widgets/GridView.h"
+
+class TBuildingLabels;
+
+class TfrmPl_dy : public EditCycleForm {
+    Q_OBJECT
+public:
+    // receipts: the receipt form (bill.frf, the house's area as mj).
+    explicit TfrmPl_dy(bool receipts, QWidget* parent = nullptr);
+    // Ticks never printed are not kept for the payment form's next save.
+    ~TfrmPl_dy() override;
+
+    tv::widgets::DataSource* dsCb = nullptr;
+    tv::data::ClientDataSet* cdsTzd = nullptr;   // print rows (provider dsPublic)
+    TfrReport* frReport1 = nullptr;
+    TfrDBDataSet* frDBDataSet1 = nullptr;
+    TBuildingLabels* Panel_ld = nullptr;
+    tv::widgets::GridView* cxGridDBTableView3 = nullptr;
+    QPushButton* BitBtn2 = nullptr;              // 确定打印
+
+    void FormShow() override;
+    void BuildingFilter(const QString& label);
+    void BitBtn2Click();
+
+    // Ticks or clears 选择打印 of a listed row as the operator's click does.
+    bool Tick(int row, bool on);
+
+private:
+    void load(const QString& sql);
+    void editCurrent();
+
+    bool receipts_;
+    int markColumn_ = -1;
+};
+
+class TfrmPl_dytzd : public TfrmPl_dy {
+    Q_OBJECT
+public:
+    explicit TfrmPl_dytzd(QWidget* parent = nullptr);
+};

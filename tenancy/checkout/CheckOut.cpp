@@ -1,0 +1,598 @@
+#include "tenancy/checkout/CheckOut.h"
+
+#include "tenancy/engine/MoneyRound.h"
+#include "tenancy/engine/RowValues.h"
+#include "tenancy/engine/TenancyDataSets.h"
+#include "tenancy/engine/TenancyDates.h"
+#include "tenancy/meters/zdb.h"
+
+#include "classlib/csAllClass.h"
+#include "core/DataModule.h"
+#include "core/DataModule_Blacklist.h"
+#include "core/DataModule_DocNo.h"
+#include "core/DataModule_Records.h"
+#include "core/IntegrityRule.h"
+#include "core/Session.h"
+#include "core/SqlText.h"
+#include "core/UnitOfWork.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/system/Clock.h"
+
+#include <cmath>
+
+using tv::data::ClientDataSet;
+using namespace tv::tenancy::row;
+
+QString CheckoutPrevWater;
+QString CheckoutPrevPower;
+QString CheckoutFinalWater;
+QString CheckoutFinalPower;
+double CheckoutWaterUsage = 0;
+double CheckoutPowerUsage = 0;
+double CheckoutWaterFee = 0;
+double CheckoutPowerFee = 0;
+double CheckoutWaterPrice = 0;
+double CheckoutPowerPrice = 0;
+
+const QString kNoBankChosen = QStringLiteral("请选择对应银行！");
+const QString kUnpaidBills = QStringLiteral("该房有结算未收费的记录,请先进行收费处理或者删除结算,再进行退房!");
+const QString kAlreadyCheckedOut = QStringLiteral("该房号已经退房，请核对！");
+
+namespace {
+
+const char* const kFeeItems[] = {"dsf", "swf", "field1", "field2", "field3", "field4", "field5", "field6"};
+
+// Columns the statements compare against: a stored value or a whole number.
+QString houseIdOf(ClientDataSet& c) { return SqlInteger(text(c, "fw_id").trimmed()); }
+
+QString money(double v) { return GetAllClass()->FormBasePart->MoneyToChinese(QString::number(v, 'f', 2)); }
+
+// A new check-out row: its id, document number "Tfd..." and today as the
+// handling and check-out date.
+void insertCheckOutRow(ClientDataSet& c)
+{
+    const int id = GetMaxId(QStringLiteral("tf"));
+    QString docNo = QStringLiteral("Tfd");
+    NextDocumentNumber(5, docNo);
+    const QDate today = tv::system::Clock::today();
+    c.Insert();
+    put(c, "id", id);
+    put(c, "dj_h", docNo);
+    put(c, "cldate", today);
+    put(c, "tfdate", today);
+}
+
+} // namespace
+
+void ClearCheckoutReadings()
+{
+    CheckoutPrevWater.clear();
+    CheckoutPrevPower.clear();
+    CheckoutFinalWater.clear();
+    CheckoutFinalPower.clear();
+    CheckoutWaterUsage = CheckoutPowerUsage = 0;
+    CheckoutWaterFee = CheckoutPowerFee = 0;
+    CheckoutWaterPrice = CheckoutPowerPrice = 0;
+}
+
+// --- rules ----------------------------------------------------------------------
+
+CheckoutUtility CheckoutUtilityFee(double previous, double final, const UtilityTariff& t)
+{
+    CheckoutUtility u;
+    u.usage = final - previous;
+    if (t.minimum > u.usage)
+        u.usage = t.minimum;
+    if (!(u.usage >= 0))
+        u.usage = 0;
+    u.usage *= t.multiplier;
+    if (t.tiered) {
+        u.fee = TieredFee(u.usage, t.bounds, t.prices, u.price);
+    } else {
+        u.fee = u.usage * t.flatPrice;
+        u.price = t.flatPrice;
+    }
+    return u;
+}
+
+double CheckoutRefund(const CheckoutAmounts& a)
+{
+    double r = a.yj1 + a.yj2 + a.yj3 + a.yj4;
+    r -= a.thfz;
+    r -= a.wyj;
+    r -= a.lsfy;
+    r -= a.ydfy;
+    r -= a.dsf;
+    r -= a.swf;
+    for (double f : a.field)
+        r -= f;
+    return RoundMoney(r);
+}
+
+CheckoutAmounts ReadCheckoutAmounts(ClientDataSet& c)
+{
+    CheckoutAmounts a;
+    a.yj1 = num(c, "yj1");
+    a.yj2 = num(c, "yj2");
+    a.yj3 = num(c, "yj3");
+    a.yj4 = num(c, "yj4");
+    a.thfz = num(c, "thfz");
+    a.wyj = num(c, "wyj");
+    a.lsfy = num(c, "lsfy");
+    a.ydfy = num(c, "ydfy");
+    a.dsf = num(c, "dsf");
+    a.swf = num(c, "swf");
+    for (int i = 0; i < 6; ++i)
+        a.field[i] = num(c, QStringLiteral("field%1").arg(i + 1).toLatin1().constData());
+    return a;
+}
+
+TenantScore CheckOutScore(const QString& houseId)
+{
+    ClientDataSet* c = DM->cdsPublic1;
+    // The integrity analysis's rule: early payments offset nothing and the
+    // score stops at 0, so the verdict the blacklist gets matches its grade.
+    OpenSql(QStringLiteral("select count(fw_id) as cs,")
+                + tv::core::IntegrityScoreSql(tv::core::IntegrityLateDaysSql())
+                + QStringLiteral(" as cxzs from fw_data_xzl_my..cb where istrue=1 and isover=1 and fw_id=")
+                + SqlInteger(houseId) + ZtAndClause
+                + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1") + ZtAndClause
+                + QStringLiteral(") group by fw_id"),
+            c);
+    c->First();
+    TenantScore s;
+    if (c->IsEmpty())
+        return s;
+    s.bills = int(num(*c, "cs"));
+    s.score = int(std::lround(num(*c, "cxzs")));
+    return s;
+}
+
+std::optional<BlacklistVerdict> CheckOutVerdict(const TenantScore& score, const QString& idNo)
+{
+    // The shared list takes valid 18-character numbers only, as its own window does.
+    if (!IsSharedBlacklistNumber(idNo) || score.bills <= 5)
+        return std::nullopt;
+    if (score.score <= 60)
+        return BlacklistVerdict{2, QStringLiteral("退房识别为不诚信"), QStringLiteral("退房时识别此人为不诚信")};
+    if (score.score < 90)
+        return BlacklistVerdict{1, QStringLiteral("退房识别为正常"), QStringLiteral("退房时识别此人为正常")};
+    return BlacklistVerdict{0, QStringLiteral("退房识别为诚信"), QStringLiteral("退房时识别此人为诚信")};
+}
+
+// --- the reading dialog -----------------------------------------------------------
+
+CheckoutReadingStart LoadCheckoutReadings(const QString& houseId)
+{
+    const QString id = SqlInteger(houseId);
+    CheckoutReadingStart s;
+    ClientDataSet* c = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select a.ls,a.df,a.zkhname,a.startdate,a.jzlx,b.expand18,b.expand12*a.jznum as hj,b.expand11 "
+                           "from fw_data_xzl_my..client_into a,fw_data_xzl_my..baseinfo b where a.istrue=1 and "
+                           "a.fw_id=b.id and a.fw_id=")
+                + id + ZtAliasClause + QStringLiteral(" and a.ztname=b.ztname"),
+            c);
+    c->First();
+    s.tenancyFound = !c->IsEmpty();
+    s.tenant = text(*c, "zkhname");
+    s.prevWater = text(*c, "ls");
+    s.prevPower = text(*c, "df");
+    s.lastReading = date(*c, "startdate");
+
+    OpenSql(QStringLiteral("select top 1 * from fw_data_xzl_my..cb where fw_id=") + id + QStringLiteral(" and lxr=")
+                + SqlText(s.tenant) + ZtAndClause + QStringLiteral(" order by id desc"),
+            c);
+    c->First();
+    if (!c->IsEmpty()) {
+        s.prevWater = text(*c, "ls");
+        s.prevPower = text(*c, "df");
+        s.lastReading = date(*c, "cbdatetime");
+    }
+    if (s.prevWater.isEmpty())
+        s.prevWater = QStringLiteral("0");
+    if (s.prevPower.isEmpty())
+        s.prevPower = QStringLiteral("0");
+    CheckoutPrevWater = CheckoutFinalWater = s.prevWater;
+    CheckoutPrevPower = CheckoutFinalPower = s.prevPower;
+    return s;
+}
+
+bool ConfirmCheckoutReadings(const QString& houseId, const QString& prevWater, const QString& prevPower,
+                             const QString& finalWater, const QString& finalPower, QString& error)
+{
+    const std::optional<double> pw = typedNumber(prevWater), pp = typedNumber(prevPower),
+                                fw = typedNumber(finalWater), fp = typedNumber(finalPower);
+    if (!pw || !pp || !fw || !fp) {
+        error = QStringLiteral("输入不正确，请输入数值型！");
+        return false;
+    }
+    ClientDataSet* c = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and id = ") + SqlInteger(houseId)
+                + ZtAndClause,
+            c);
+    c->First();
+    const TenancyHouse house = c->IsEmpty() ? TenancyHouse{} : ReadTenancyHouse(*c);
+    const CheckoutUtility water = CheckoutUtilityFee(*pw, *fw, house.water);
+    const CheckoutUtility power = CheckoutUtilityFee(*pp, *fp, house.power);
+    CheckoutFinalWater = finalWater.trimmed().isEmpty() ? QStringLiteral("0") : finalWater.trimmed();
+    CheckoutFinalPower = finalPower.trimmed().isEmpty() ? QStringLiteral("0") : finalPower.trimmed();
+    CheckoutWaterUsage = water.usage;
+    CheckoutPowerUsage = power.usage;
+    CheckoutWaterFee = water.fee;
+    CheckoutPowerFee = power.fee;
+    CheckoutWaterPrice = water.price;
+    CheckoutPowerPrice = power.price;
+    return true;
+}
+
+// --- the check-out row ------------------------------------------------------------
+
+void OpenCheckOutDataSet(ClientDataSet* cds)
+{
+    if (!cds->Active())
+        OpenSql(QStringLiteral("select * from fw_data_xzl_my..tf where id=0") + ZtAndClause, cds);
+}
+
+void StartCheckOutRow(ClientDataSet* cds)
+{
+    ClientDataSet& c = *cds;
+    if (c.State() != tv::data::DataSetState::Browse)
+        c.Cancel();
+    // A row posted by an earlier check-out whose save was refused goes too.
+    if (c.ChangeCount() > 0)
+        c.CancelUpdates();
+    insertCheckOutRow(c);
+    put(c, "fw_id", SqlInteger(PickedHouseId.trimmed()).toInt());
+    put(c, "fw_code", PickedCode);
+    put(c, "glc", PickedInfo);
+    put(c, "thfz", 0.0);
+    put(c, "wyj", 0.0);
+    put(c, "lsyl1", CheckoutWaterUsage);
+    put(c, "ydl1", CheckoutPowerUsage);
+    put(c, "lsfy", CheckoutWaterFee);
+    put(c, "ydfy", CheckoutPowerFee);
+    put(c, "upls", typedNumber(CheckoutPrevWater).value_or(0));
+    put(c, "upydl", typedNumber(CheckoutPrevPower).value_or(0));
+    put(c, "kdr", OperatorCode);
+    put(c, "lskd", typedNumber(CheckoutFinalWater).value_or(0));
+    put(c, "dbkd", typedNumber(CheckoutFinalPower).value_or(0));
+    put(c, "sfprice", CheckoutWaterPrice);
+    put(c, "dfprice", CheckoutPowerPrice);
+}
+
+CheckoutTenant FillCheckOutFromTenancy(ClientDataSet* cds)
+{
+    ClientDataSet& c = *cds;
+    ensureEditing(c);
+    ClientDataSet* t = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select a.hth,a.kh_id,a.sfzh,a.zkhname,a.jzlx,a.sbyj,a.yj1,a.yj2,a.yj3,a.yj4,b.expand4,b.yj1,"
+                           "b.yj2,b.yj3,b.yj4,b.myzj,c.expand4 as lxdh,b.expand13,b.expand14,b.field1,b.field2,b.field3,"
+                           "b.field4,b.field5,b.field6,(b.expand4-b.expand13-b.expand14-b.field1-b.field2-b.field3-"
+                           "b.field4-b.field5-b.field6) as hj from fw_data_xzl_my..client_into a,fw_data_xzl_my..baseinfo "
+                           "b,fw_data_xzl_my..baseinfo c where a.kh_id=c.id and a.istrue=1 and a.fw_id=b.id and a.fw_id=")
+                + houseIdOf(c) + ZtAliasClause + QStringLiteral(" and a.ztname=b.ztname and a.ztname=c.ztname"),
+            t);
+    t->First();
+    CheckoutTenant tenant;
+    put(c, "ztname", ZtName);
+    for (const char* f : kFeeItems)
+        put(c, f, 0.0);
+    if (!t->IsEmpty()) {
+        // Duplicate names (a.yj1, b.yj1): the first, the tenancy's, is read.
+        tenant.clientId = text(*t, "kh_id");
+        tenant.name = text(*t, "zkhname");
+        tenant.phone = text(*t, "lxdh");
+        tenant.idNo = text(*t, "sfzh");
+        put(c, "lxr", tenant.name);
+        put(c, "lxdh", tenant.phone);
+        put(c, "jzlx", text(*t, "jzlx"));
+        put(c, "yj", num(*t, "sbyj"));
+        put(c, "fwzj", num(*t, "myzj"));
+        put(c, "hth", text(*t, "hth"));
+        for (const char* yj : {"yj1", "yj2", "yj3", "yj4"})
+            put(c, yj, num(*t, yj));
+        put(c, "ytje", num(*t, "hj"));
+    }
+    put(c, "sflx", QStringLiteral("现金"));
+    // At showing the refund is shown as the deposits less the fees, unrounded.
+    double refund = num(c, "yj");
+    for (const char* f : kFeeItems)
+        refund -= num(c, f);
+    refund -= num(c, "lsfy");
+    refund -= num(c, "ydfy");
+    put(c, "tfje", refund);
+    return tenant;
+}
+
+bool ApplyRefundRule(ClientDataSet* cds, const QString& editedText)
+{
+    if (!typedNumber(editedText))
+        return false;
+    ClientDataSet& c = *cds;
+    ensureEditing(c);
+    const CheckoutAmounts a = ReadCheckoutAmounts(c);
+    put(c, "yj", a.yj1 + a.yj2 + a.yj3 + a.yj4);
+    put(c, "tfje", CheckoutRefund(a));
+    return true;
+}
+
+QString CheckOutUnpaidBillsSql(const QString& houseId)
+{
+    return QStringLiteral("select * from fw_data_xzl_my..cb where istrue=1 and isover=0 and fw_id=") + SqlInteger(houseId)
+           + ZtAndClause;
+}
+
+bool HouseHasUnpaidBills(const QString& houseId)
+{
+    ClientDataSet* c = DM->cdsPublic1;
+    OpenSql(CheckOutUnpaidBillsSql(houseId), c);
+    return !c->IsEmpty();
+}
+
+void SaveCheckOut(ClientDataSet* cds, const CheckoutTenant& tenant, const TenantScore& score)
+{
+    ClientDataSet& c = *cds;
+    ensureEditing(c);
+    const QString houseId = houseIdOf(c);
+    const QString id = SqlInteger(text(c, "id").trimmed());
+    const QString out = SqlText(DateTextIso(date(c, "tfdate")));
+
+    // Empty amounts count 0; the refund saved is always the rule's rounded one.
+    for (const char* f : {"yj", "yj1", "yj2", "yj3", "yj4", "thfz", "lsfy", "ydfy", "dsf", "swf", "field1", "field2",
+                          "field3", "field4", "field5", "field6", "lsyl1", "ydl1", "wyj"}) {
+        if (text(c, f).trimmed().isEmpty())
+            put(c, f, 0.0);
+    }
+    const CheckoutAmounts a = ReadCheckoutAmounts(c);
+    put(c, "yj", a.yj1 + a.yj2 + a.yj3 + a.yj4);
+    const double refund = CheckoutRefund(a);
+    put(c, "tfje", refund);
+    put(c, "dxze", money(refund));
+    put(c, "ztname", ZtName);
+
+    // The "Tfd" number taken when the row started is provisional: another
+    // desk may have saved a check-out under it meanwhile.
+    QString number = text(c, "dj_h");
+    const qint64 ownId = c.FieldByName(QStringLiteral("id")).AsInteger();
+    const auto save = [&](const QString& n) {
+        ensureEditing(c);
+        put(c, "dj_h", n);
+        tv::core::UnitOfWork uow;
+        if (!n.isEmpty())
+            RequireFreeNumber(uow, 5, n, ownId);
+        // A bill settled at another desk since the form checked is still unpaid.
+        uow.forbid(CheckOutUnpaidBillsSql(text(c, "fw_id").trimmed()), kUnpaidBills);
+        uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=0,tf_id=") + id + QStringLiteral(",tfdate=")
+                     + out + QStringLiteral(" where istrue=1 and fw_id=") + houseId + ZtAndClause,
+                 1, kAlreadyCheckedOut);
+        uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=0,www_date=null,zjyxq=null,expand9=") + out
+                 + QStringLiteral(",tp='' where flag=4 and id=") + houseId + ZtAndClause);
+        // The client is let go only when it has no other current tenancy by
+        // then: another desk may be checking out its other house meanwhile.
+        if (IsSqlInteger(tenant.clientId.trimmed()))
+            uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set cxzs=") + SqlInteger(qint64(score.score))
+                     + QStringLiteral(",istrue=0,js_date=") + out + QStringLiteral(" where flag=2 and expand8=") + houseId
+                     + QStringLiteral(" and id=") + SqlInteger(tenant.clientId.trimmed()) + ZtAndClause
+                     + QStringLiteral(" and not exists(select id from fw_data_xzl_my..client_into where istrue=1 and kh_id=")
+                     + SqlInteger(tenant.clientId.trimmed()) + QStringLiteral(" and fw_id<>") + houseId + ZtAndClause
+                     + QStringLiteral(")"));
+        uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=0 where fw_id=") + houseId + ZtAndClause);
+        uow.exec(LogInsertSql(QStringLiteral("退房处理"), text(c, "fw_code"), text(c, "lxr")));
+        postAndCommit(uow, c);
+    };
+    if (!number.startsWith(DocumentPrefix(5)))
+        save(number);   // a number typed by hand is the operator's own
+    else
+        SaveWithFreeNumber(5, number, save);
+}
+
+// --- the shared blacklist -----------------------------------------------------------
+
+bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& score)
+{
+    const std::optional<BlacklistVerdict> v = CheckOutVerdict(score, tenant.idNo);
+    if (!v)
+        return false;
+    SharedBlacklistEntry entry;
+    entry.name = tenant.name;
+    entry.sfzh = tenant.idNo;
+    entry.memo = v->insertMemo;
+    entry.flag = v->flag;
+    entry.appendedMemo = QStringLiteral("、帐号：") + ZtName + v->updateMemo;
+    entry.details = false;
+    try {
+        return WriteSharedBlacklist(entry, ZtName) == SharedWrite::Written;
+    } catch (...) {
+        // The shared list never stops a check-out.
+        return false;
+    }
+}
+
+QString SwitchMeterOffAfterCheckOut(const QString& houseCode) { return SwitchHouseMeter(houseCode, false); }
+
+// --- 退房处理 list and correction -------------------------------------------------------
+
+QString CheckOutListSql(bool docLookup, const QString& docNo, const QString& room)
+{
+    if (docLookup)
+        // The journal row's own account: numbers restart in every account the head office sees.
+        return QStringLiteral("select * from fw_data_xzl_my..tf where dj_h=") + SqlText(docNo) + DocLookupClause();
+    return QStringLiteral("select * from fw_data_xzl_my..tf where isnull(fw_code,'') like ") + SqlLikeContains(room)
+           + ZtAndClause + QStringLiteral(" order by tfdate desc");
+}
+
+QString CheckOutAllSql()
+{
+    return QStringLiteral("select * from fw_data_xzl_my..Tf ") + ZtWhereClause + QStringLiteral(" order by tfdate desc");
+}
+
+QString CheckOutCorrectionRefusal(const QString& room, const QString& tenant, const QString& period, const QString& bank)
+{
+    if (room.trimmed().isEmpty())
+        return QStringLiteral("请选择要退房的房号！");
+    if (tenant.trimmed().isEmpty())
+        return QStringLiteral("请输入联系人！");
+    if (period.trimmed().isEmpty())
+        return QStringLiteral("请选择收费类型！");
+    if (bank.trimmed().isEmpty())
+        return kNoBankChosen;
+    return {};
+}
+
+void StartHandCheckOutRow(ClientDataSet* cds)
+{
+    ClientDataSet& c = *cds;
+    insertCheckOutRow(c);
+    for (const char* f : {"thfz", "bszj", "lsyl1", "ydl1", "lsfy", "ydfy", "wyj", "dsf", "swf", "field1", "field2",
+                          "field3", "field4", "field5", "field6", "tfje", "yj1", "yj2", "yj3", "yj4", "fwzj", "yj",
+                          "upls", "upydl", "lskd", "dbkd"})
+        put(c, f, 0.0);
+    put(c, "kdr", OperatorCode);
+    put(c, "memo", QStringLiteral("补退房数据"));
+    put(c, "ztname", ZtName);
+}
+
+namespace {
+
+// A reading or amount of the row differs from the stored row.
+bool amountsChanged(ClientDataSet& c)
+{
+    static const char* const names[] = {"yj1", "yj2", "yj3", "yj4", "thfz", "wyj", "lsfy", "ydfy", "dsf", "swf",
+                                        "field1", "field2", "field3", "field4", "field5", "field6", "upls", "lskd",
+                                        "lsyl1", "upydl", "dbkd", "ydl1"};
+    QStringList columns;
+    for (const char* n : names)
+        columns << QLatin1String(n);
+    ClientDataSet* stored = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from fw_data_xzl_my..tf where id=")
+                + SqlInteger(text(c, "id").trimmed()) + ZtAndClause,
+            stored);
+    stored->First();
+    if (stored->IsEmpty())
+        return true;
+    for (const char* n : names)
+        if (std::abs(num(c, n) - num(*stored, n)) > 1e-9)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void SaveCheckOutCorrection(ClientDataSet* cds)
+{
+    ClientDataSet& c = *cds;
+    const bool inserting = c.State() == tv::data::DataSetState::Insert;
+    ensureEditing(c);
+    // A correction of the memo or a date keeps the refund as it was paid out;
+    // deposit and refund follow only a reading or an amount.
+    if (inserting || amountsChanged(c)) {
+        const CheckoutAmounts a = ReadCheckoutAmounts(c);
+        put(c, "yj", a.yj1 + a.yj2 + a.yj3 + a.yj4);
+        const double refund = CheckoutRefund(a);
+        put(c, "tfje", refund);
+        put(c, "dxze", money(refund));
+    }
+
+    const QString log = LogInsertSql(inserting ? QStringLiteral("新增退房数据") : QStringLiteral("修改退房数据"),
+                                     text(c, "fw_code"), text(c, "lxr"));
+    const QString tenancyDate = QStringLiteral("update fw_data_xzl_my..client_into set tfdate=")
+                                + SqlText(DateTextIso(date(c, "tfdate"))) + QStringLiteral(" where tf_id=")
+                                + SqlInteger(text(c, "id").trimmed()) + ZtAndClause;
+    // A new row's "Tfd" number, taken when it started, is provisional:
+    // another desk may have saved a check-out under it meanwhile.
+    QString number = text(c, "dj_h");
+    const qint64 ownId = c.FieldByName(QStringLiteral("id")).AsInteger();
+    const auto save = [&](const QString& n) {
+        ensureEditing(c);
+        tv::core::UnitOfWork uow;
+        if (inserting) {
+            put(c, "dj_h", n);
+            if (!n.isEmpty())
+                RequireFreeNumber(uow, 5, n, ownId);
+        }
+        uow.exec(log);
+        uow.exec(tenancyDate);
+        postAndCommit(uow, c);
+    };
+    if (inserting && number.startsWith(DocumentPrefix(5)))
+        SaveWithFreeNumber(5, number, save);
+    else
+        save(number);   // a saved row, or a number typed by hand, keeps its number
+}
+
+namespace {
+QString roomWhere(ClientDataSet& c)
+{
+    return QStringLiteral(" where fw_code=") + SqlText(text(c, "fw_code")) + QStringLiteral(" and hth=")
+           + SqlText(text(c, "hth").trimmed()) + ZtAndClause;
+}
+QString rentedRefusal(const QString& code)
+{
+    return QStringLiteral("房号：") + code + QStringLiteral("--有人在住，不可以进行取消退房处理！");
+}
+QString notLatestRefusal(const QString& code)
+{
+    return QStringLiteral("房号：") + code + QStringLiteral("--只能取消最近一次的退房！");
+}
+// Only the room's latest check-out may be undone: an older one would bring
+// back a tenancy the later ones already followed. Rows added by 补退房数据 end
+// no tenancy: they are not the check-out to undo. The query finds a check-out
+// that ended a tenancy of the room and comes after the row (by date, then id),
+// or any such check-out when the row itself ended none.
+QString laterCheckOutSql(ClientDataSet& c)
+{
+    const QString code = SqlText(text(c, "fw_code"));
+    const QString ended = QStringLiteral(" in (select tf_id from fw_data_xzl_my..client_into where fw_code=") + code
+                          + ZtAndClause + QStringLiteral(")");
+    return QStringLiteral("select a.id from fw_data_xzl_my..tf a,fw_data_xzl_my..tf b where b.id=")
+           + SqlInteger(text(c, "id").trimmed()) + QStringLiteral(" and a.id<>b.id and a.ztname=b.ztname and a.fw_code=")
+           + code + ZtAliasClause + QStringLiteral(" and a.id") + ended + QStringLiteral(" and (b.id not") + ended
+           + QStringLiteral(" or a.tfdate>b.tfdate or (a.tfdate=b.tfdate and a.id>b.id)"
+                            " or (b.tfdate is null and a.tfdate is not null))");
+}
+} // namespace
+
+QString CancelCheckOutRefusal(ClientDataSet* cds)
+{
+    ClientDataSet& c = *cds;
+    const QString code = text(c, "fw_code");
+    if (text(c, "hth").trimmed().isEmpty())
+        return QStringLiteral("该退房记录没有对应的合同号，请联系供应商，手工调整！");
+    ClientDataSet* p = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and code=") + SqlText(code) + ZtAndClause, p);
+    p->First();
+    if (!p->IsEmpty() && p->FieldByName(QStringLiteral("expand10")).AsBoolean())
+        return rentedRefusal(code);
+    OpenSql(laterCheckOutSql(c), p);
+    if (!p->IsEmpty())
+        return notLatestRefusal(code);
+    return {};
+}
+
+void CancelCheckOut(ClientDataSet* cds)
+{
+    ClientDataSet& c = *cds;
+    const QString code = text(c, "fw_code");
+    const QString where = roomWhere(c);
+    // Paid until the tenancy's latest bill, or without bills the tenancy's own
+    // date: read by the unit itself, as the rows stand when it runs.
+    const QString until = QStringLiteral("isnull((select max(zjyxq) from fw_data_xzl_my..cb") + where
+                          + QStringLiteral("),(select max(zjyxq) from fw_data_xzl_my..client_into") + where
+                          + QStringLiteral("))");
+
+    tv::core::UnitOfWork uow;
+    // Checked again in the unit: another desk may have let the room and
+    // checked it out again meanwhile.
+    uow.forbid(laterCheckOutSql(c), notLatestRefusal(code));
+    uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=1,zjyxq=") + until
+                 + QStringLiteral(" where flag=4 and code=") + SqlText(code) + QStringLiteral(" and expand10=0")
+                 + ZtAndClause,
+             1, rentedRefusal(code));
+    uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=1") + where);
+    uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=1") + where);
+    // Cancelled at another desk meanwhile: nothing to undo.
+    uow.exec(QStringLiteral("delete fw_data_xzl_my..tf where id=") + SqlInteger(text(c, "id").trimmed()) + ZtAndClause, 1,
+             tv::core::StaleDataRefusal());
+    uow.exec(LogInsertSql(QStringLiteral("取消退房"), code, text(c, "lxr")));
+    uow.commit();
+}

@@ -1,0 +1,259 @@
+#include "tenancy/shared/HouseList.h"
+
+#include "core/DataModule_Records.h"
+#include "core/Session.h"
+#include "core/SqlText.h"
+#include "core/UnitOfWork.h"
+
+#include "platform/data/ClientDataSet.h"
+
+namespace tv::tenancy {
+
+namespace {
+const QString kHouses = QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4");
+const QString kOrder = QStringLiteral(" order by bm_id");
+
+QString idList(const QStringList& ids)
+{
+    QStringList checked;
+    checked.reserve(ids.size());
+    for (const QString& id : ids)
+        checked << SqlInteger(id);
+    return checked.join(QLatin1Char(','));
+}
+} // namespace
+
+QString AllHousesSql()
+{
+    return kHouses + ZtAndClause + kOrder;
+}
+
+QString VacantHousesSql()
+{
+    return kHouses + QStringLiteral(" and expand10=0") + ZtAndClause + kOrder;
+}
+
+QString BuildingHousesSql(const QString& label)
+{
+    if (label == kAllBuildings)
+        return AllHousesSql();
+    return kHouses + QStringLiteral(" and expand7=") + SqlText(label) + ZtAndClause + kOrder;
+}
+
+QString SearchHousesSql(const QString& codeText, const QStringList& houseIds)
+{
+    QString sql = kHouses + QStringLiteral(" and isnull(code,'') like ") + SqlLikeContains(codeText);
+    if (!houseIds.isEmpty())
+        sql += QStringLiteral(" and id in (") + idList(houseIds) + QLatin1Char(')');
+    return sql + ZtAndClause + kOrder;
+}
+
+QString TenantHouseIdsSql(const QString& clientText)
+{
+    return QStringLiteral("select fw_id from fw_data_xzl_my..client_into where istrue=1 and isnull(zkhname,'') like ")
+           + SqlLikeContains(clientText) + ZtAndClause;
+}
+
+QStringList HouseIdsOf(tv::data::ClientDataSet& rows)
+{
+    QStringList ids;
+    const int col = rows.FieldIndex(QStringLiteral("fw_id"));
+    if (col < 0)
+        return ids;
+    for (int r = 0; r < rows.RecordCount(); ++r) {
+        if (rows.cellIsNull(r, col))
+            continue;
+        const QString id = rows.cellText(r, col).trimmed();
+        if (IsSqlInteger(id))
+            ids << id;
+    }
+    return ids;
+}
+
+QString CurrentTenantsSql()
+{
+    return QStringLiteral("select id,fw_id,zkhname,jzlx,jfdate,startdate,bszj from fw_data_xzl_my..client_into "
+                          "where istrue=1")
+           + ZtAndClause;
+}
+
+QString BuildingLabelsSql()
+{
+    return QStringLiteral("select flag,expand4 from baseinfo where flag=16") + ZtAndClause
+           + QStringLiteral(" order by expand4");
+}
+
+HouseRowColour HouseRowColourOf(bool rented, const QDate& paidUntil, const QString& settleAdvanceDays,
+                                const QDate& today)
+{
+    HouseRowColour colour = HouseRowColour::Default;
+    if (rented)
+        colour = HouseRowColour::Rented;
+    if (!paidUntil.isValid())
+        return HouseRowColour::NoPaidUntil;
+    if (rented) {
+        const QString days = settleAdvanceDays.trimmed();
+        if (!IsSqlInteger(days))
+            return colour;   // what was decided so far
+        const qint64 advance = days.toLongLong();
+        const QDate threshold = advance < 0 ? paidUntil.addDays(-advance) : paidUntil;
+        if (today >= threshold)
+            colour = HouseRowColour::Due;
+    }
+    return colour;
+}
+
+RoomCode SplitRoomCode(const QString& typed, const QString& building)
+{
+    const int hash = int(typed.indexOf(QLatin1Char('#')));
+    if (hash >= 0)
+        return {typed, typed.mid(hash + 1)};
+    return {building + QLatin1Char('#') + typed, typed};
+}
+
+ExtensionCheck CheckExtension(bool rented, const QDate& paidUntil)
+{
+    if (!rented)
+        return ExtensionCheck::Vacant;
+    // A paid-until date on the 5th counts as extended once already.
+    if (paidUntil.isValid() && paidUntil.day() == 5)
+        return ExtensionCheck::AlreadyExtended;
+    return ExtensionCheck::Allowed;
+}
+
+QString ExtensionSql(qint64 houseId, const QDate& seen)
+{
+    return QStringLiteral("update fw_data_xzl_my..baseinfo set zjyxq=dateadd(day,3,zjyxq) where flag=4 and id=")
+           + SqlInteger(houseId) + QStringLiteral(" and expand10=1") + tv::core::SeenDate(QStringLiteral("zjyxq"), seen)
+           + ZtAndClause;
+}
+
+void ExtendPaidUntil(qint64 houseId, const QString& code, const QDate& seen, const QString& tenant)
+{
+    tv::core::UnitOfWork uow;
+    uow.require(QStringLiteral("select 1 from fw_data_xzl_my..baseinfo where flag=4 and id=") + SqlInteger(houseId)
+                    + ZtAndClause,
+                code + QStringLiteral("房号已不存在，不能延期处理！"));
+    uow.exec(LogInsertSql(QStringLiteral("修改"), code, tenant));
+    uow.execSeen(ExtensionSql(houseId, seen));
+    uow.commit();
+}
+
+QString PictureFolderName(const QString& code)
+{
+    QString name;
+    name.reserve(code.size());
+    for (const QChar c : code.trimmed()) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 32)
+            name += QLatin1Char('_');
+        else
+            name += c;
+    }
+    // "." and ".." name the folder itself or its parent.
+    bool dotsOnly = true;
+    for (const QChar c : name)
+        if (c != QLatin1Char('.'))
+            dotsOnly = false;
+    if (name.isEmpty() || dotsOnly)
+        name = QString(name.size() > 0 ? name.size() : 1, QLatin1Char('_'));
+    return name;
+}
+
+QString PictureFolder(const QString& programDir, const QString& code)
+{
+    QString dir = programDir;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
+        dir += QLatin1Char('/');
+    return dir + QStringLiteral("image_dj/") + PictureFolderName(code);
+}
+
+QDate JournalStartDate(const QDate& today)
+{
+    const QDate back(today.year() - 1, today.month(), today.day());
+    if (back.isValid())
+        return back;
+    const QDate first(today.year() - 1, today.month(), 1);
+    return QDate(first.year(), first.month(), first.daysInMonth());
+}
+
+QString DepositNoteSql(qint64 houseId)
+{
+    return QStringLiteral("select a.*,b.expand2,b.expand3,b.expand4,b.name,c.expand20,c.code as fh,c.expand13 as dsf,"
+                          "c.expand14 as qtf from fw_data_xzl_my..client_into a,fw_data_xzl_my..baseinfo b,"
+                          "fw_data_xzl_my..baseinfo c where a.istrue=1 and a.kh_id=b.id and b.flag=2 and a.fw_id=c.id "
+                          "and c.flag=4 and a.fw_id = ")
+           + SqlInteger(houseId) + ZtAliasClause;
+}
+
+QString CheckInReceiptSql(qint64 houseId)
+{
+    QString sql = DepositNoteSql(houseId);
+    sql.replace(0, int(QStringLiteral("select ").size()), QStringLiteral("select (a.hj-a.sbyj) as dxze1,"));
+    return sql;
+}
+
+QString PickerClientsSql(const QString& nameText, bool search)
+{
+    QString sql = QStringLiteral("select id,ztname,expand8,name,expand1,expand2,expand4,expand5,expand9,code,expand7,"
+                                 "expand15,flag,list,qy,lc,snss from fw_data_xzl_my..baseinfo where flag=2 and istrue=1");
+    if (search)
+        sql += QStringLiteral(" and isnull(name,'') like ") + SqlLikeContains(nameText);
+    return sql + ZtAndClause;
+}
+
+QString PickerHouseCodesSql()
+{
+    return QStringLiteral("select id,code from fw_data_xzl_my..baseinfo where flag=4") + ZtAndClause;
+}
+
+QString PickerTenanciesSql()
+{
+    return QStringLiteral("select id,fw_id,startdate,zkhname,jzlx,jfdate from fw_data_xzl_my..client_into where istrue=1")
+           + ZtAndClause;
+}
+
+namespace {
+QString pickerBase(bool rentedOnly)
+{
+    return QStringLiteral("select ") + kPickerColumns + QStringLiteral(" from fw_data_xzl_my..baseinfo ")
+           + (rentedOnly ? QStringLiteral("where expand10=1 and flag=4 ") : QStringLiteral("where flag=4 "));
+}
+} // namespace
+
+QString PickerHousesSql(bool rentedOnly)
+{
+    return pickerBase(rentedOnly) + ZtAndClause + kOrder;
+}
+
+QString PickerSearchSql(bool rentedOnly, const QString& codeText, const QStringList& houseIds,
+                        const QString& internalCode)
+{
+    QString sql = pickerBase(rentedOnly) + QStringLiteral(" and isnull(code,'') like ") + SqlLikeContains(codeText);
+    if (!houseIds.isEmpty())
+        sql += QStringLiteral(" and id in (") + idList(houseIds) + QLatin1Char(')');
+    sql += QStringLiteral(" and isnull(dxze,'') like ") + SqlLikeContains(internalCode);
+    return sql + ZtAndClause + kOrder;
+}
+
+QString PickerBuildingSql(const QString& label)
+{
+    if (label == kAllBuildings)
+        return QStringLiteral("select * from baseinfo where flag=4") + ZtAndClause + kOrder;
+    return QStringLiteral("select * from baseinfo where flag=4 and expand7=") + SqlText(label) + ZtAndClause + kOrder;
+}
+
+QString QuickAddClientSql(const QuickClient& c)
+{
+    const QString id = SqlInteger(c.id);
+    const QString birth = c.birthDate.trimmed().isEmpty() ? QStringLiteral("NULL") : SqlText(c.birthDate);
+    return QStringLiteral("insert into baseinfo(id,code,name,expand2,expand1,expand5,expand9,expand4,expand15,expand8,"
+                          "flag,ztname,list,qy,lc,snss,istrue) values(")
+           + id + QLatin1Char(',') + SqlText(id) + QLatin1Char(',') + SqlText(c.name) + QLatin1Char(',')
+           + SqlText(c.idNo) + QLatin1Char(',') + SqlText(c.sex) + QLatin1Char(',') + SqlText(c.nativePlace)
+           + QLatin1Char(',') + birth + QLatin1Char(',') + SqlText(c.phone) + QLatin1Char(',') + SqlText(c.today)
+           + QStringLiteral(",1,2,") + SqlText(ZtName) + QLatin1Char(',') + SqlText(c.name1) + QLatin1Char(',')
+           + SqlText(c.idNo1) + QLatin1Char(',') + SqlText(c.name2) + QLatin1Char(',') + SqlText(c.idNo2)
+           + QStringLiteral(",1)");
+}
+
+} // namespace tv::tenancy

@@ -1,0 +1,157 @@
+#include "tenancy/shared/ReadingCorrection.h"
+
+#include "tenancy/engine/BillAmounts.h"
+#include "tenancy/engine/RowValues.h"
+#include "tenancy/engine/TenancyDataSets.h"
+#include "tenancy/engine/ctr_cb.h"
+
+#include "classlib/csAllClass.h"
+#include "core/CoreUi.h"
+#include "core/DataModule.h"
+#include "core/DataModule_Records.h"
+#include "core/Session.h"
+#include "core/SqlText.h"
+#include "core/UnitOfWork.h"
+#include "platform/data/ClientDataSet.h"
+
+using namespace tv::tenancy::row;
+
+using tv::data::ClientDataSet;
+
+namespace {
+
+// The house's meter multipliers and minimums, and whether the bill's tenancy
+// is charged for the utility.
+struct BillTariff {
+    TenancyHouse house;
+    bool waterExempt = false;
+    bool powerExempt = false;
+};
+
+BillTariff tariffOf(ClientDataSet& cb)
+{
+    BillTariff t;
+    const QString houseId = text(cb, "fw_id").trimmed();
+    if (!IsSqlInteger(houseId))
+        return t;
+    ClientDataSet* p = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and id=") + SqlInteger(houseId)
+                + ZtAndClause,
+            p);
+    p->First();
+    if (!p->IsEmpty())
+        t.house = ReadTenancyHouse(*p);
+    // The bill's tenancy: by its contract; a bill without one by its client,
+    // the latest tenancy of that client in the house; failing that the
+    // house's current tenancy.
+    const QString hth = text(cb, "hth").trimmed();
+    const QString clientId = text(cb, "kh_id").trimmed();
+    QString which;
+    if (!hth.isEmpty())
+        which = QStringLiteral(" and hth=") + SqlText(hth);
+    else if (IsSqlInteger(clientId) && clientId.toLongLong() != 0)
+        which = QStringLiteral(" and kh_id=") + SqlInteger(clientId);
+    else
+        which = QStringLiteral(" and istrue=1");
+    OpenSql(QStringLiteral("select isls,isdf from fw_data_xzl_my..client_into where fw_id=") + SqlInteger(houseId)
+                + which + ZtAndClause + QStringLiteral(" order by id desc"),
+            p);
+    p->First();
+    if (!p->IsEmpty()) {
+        t.waterExempt = p->FieldByName(QStringLiteral("isls")).AsBoolean();
+        t.powerExempt = p->FieldByName(QStringLiteral("isdf")).AsBoolean();
+    }
+    return t;
+}
+
+} // namespace
+
+bool RepriceCorrectedBill(ClientDataSet* cds, CorrectedBillValue what, QString& refusal)
+{
+    ClientDataSet& c = *cds;
+    if (c.State() == tv::data::DataSetState::Browse)
+        c.Edit();
+    const bool water = what == CorrectedBillValue::WaterReading || what == CorrectedBillValue::WaterUsage;
+    const bool typedUsage = what == CorrectedBillValue::WaterUsage || what == CorrectedBillValue::PowerUsage;
+    const char* prev = water ? "upls" : "upydl";
+    const char* cur = water ? "ls" : "df";
+    const char* usage = water ? "lsyl" : "ydl";
+    const char* price = water ? "sfprice" : "dfprice";
+    const char* fee = water ? "lsfy" : "ydfy";
+
+    const BillTariff t = tariffOf(c);
+    UtilityReading r;
+    r.previous = num(c, prev);
+    r.current = num(c, cur);
+    r.usage = num(c, usage);
+    r.price = num(c, price);
+    // A typed usage stands as typed; so does the usage of a bill made on a
+    // replaced meter.
+    const bool billReplaced = c.FieldByName(QLatin1String(water ? "isls" : "isdb")).AsBoolean();
+    r.replaced = typedUsage || billReplaced;
+    // The bill keeps the price it was made with (the tier the engine reached):
+    // a later tariff change must not reprice a past month. Multiplier and
+    // minimum are the house's, as the bill carries none.
+    UtilityTariff tariff = water ? t.house.water : t.house.power;
+    tariff.tiered = false;
+    tariff.flatPrice = r.price;
+    if (!ComputeUtility(water ? Utility::Water : Utility::Power, water ? t.waterExempt : t.powerExempt, tariff,
+                        water ? WaterItemName : PowerItemName, r, refusal))
+        return false;
+    if (r.fee < 0) {
+        refusal = QStringLiteral("【") + (water ? WaterItemName : PowerItemName)
+                  + QStringLiteral("费用】不能小于0，请核对！");
+        return false;
+    }
+    put(c, usage, r.usage);
+    put(c, price, r.price);
+    put(c, fee, r.fee);
+    const double total = BillTotal(ReadBillAmounts(c));
+    put(c, "zj", total);
+    put(c, "ysje", total);
+    // A paid bill keeps what was received and the capitals printed for it.
+    if (!c.FieldByName(QStringLiteral("isover")).AsBoolean()) {
+        put(c, "ssje", total);
+        c.FieldByName(QStringLiteral("dxze"))
+            .setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(total, 'f', 2)));
+    }
+    return true;
+}
+
+bool CanCorrectBillReadings(ClientDataSet* cb)
+{
+    if (!cb->Active() || cb->IsEmpty()) {
+        tv::core::Info(QStringLiteral("没有可编辑的数据!"));
+        return false;
+    }
+    const QString lock = text(*cb, "cb_jsr").trimmed();
+    if (!lock.isEmpty() && lock != OperatorCode) {
+        tv::core::Info(QStringLiteral("该数据已经加锁，加锁人才可以修改刻度!"));
+        return false;
+    }
+    return CanEditAudited(cb);
+}
+
+bool CanCorrectCheckOutReadings(ClientDataSet* tf)
+{
+    if (!tf->Active() || tf->IsEmpty()) {
+        tv::core::Info(QStringLiteral("没有可编辑的数据!"));
+        return false;
+    }
+    return CanEditAudited(tf);
+}
+
+void SaveCorrectedReadings(ClientDataSet* cds)
+{
+    if (cds->State() == tv::data::DataSetState::Browse)
+        return;
+    cds->Post();
+    tv::core::UnitOfWork uow;
+    uow.apply(*cds);
+    try {
+        uow.commit();
+    } catch (...) {
+        cds->Edit();
+        throw;
+    }
+}

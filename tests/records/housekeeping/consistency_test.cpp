@@ -1,0 +1,307 @@
+// 系统错误智能识别 against the stand-in: the scan repairs rented flags and
+// settlement days after asking, finds each fixture fault, and deleting a bill
+// behind the paid-until date leaves its log row.
+#include "records/housekeeping/uCwfx.h"
+
+#include "core/DataModule.h"
+#include "core/FormRegistry.h"
+#include "core/Session.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/AppLifecycle.h"
+#include "platform/ui/FormRunner.h"
+#include "tests/support/ConnectedClient.h"
+
+#include "platform/widgets/DataControls.h"
+#include "tests/support/ModalForms.h"
+#include "tests/support/QtValues.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QWindow>
+#include <utility>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace {
+
+using tv::data::ClientDataSet;
+
+class ConsistencyChecks : public ConnectedClient {
+protected:
+    void SetUp() override
+    {
+        ConnectedClient::SetUp();
+        if (HasFatalFailure())
+            return;
+        z = server.phone();
+        clock = std::make_unique<tvtest::FixedClock>(QDateTime(QDate(2016, 3, 20), QTime(9, 0)));
+        // 501 paid until the 31st, settlement day 15 -> 0; its last paid bill says 2016-02-29.
+        // 502 paid until the 10th, day 5 -> 10; flagged vacant although let; bill agrees.
+        // 503 paid until the placeholder 2000-01-01 (its settlement day stays 20); building Q is no
+        // building of this account (only of "other").
+        // 504 flagged let without a tenancy.
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand4,expand7,expand10,zjyxq,bm_id,ztname) values"
+                                  "(401,16,'A区','A',null,null,null,0,'%1'),(402,16,'Q区','Q',null,null,null,0,'other'),"
+                                  "(501,4,'A#101',null,'A',1,'2016-03-31',1,'%1'),(502,4,'A#102',null,'A',0,'2016-03-10',2,'%1'),"
+                                  "(503,4,'Q#1',null,'Q',1,'2000-01-01',3,'%1'),(504,4,'A#104',null,'A',1,'2016-03-10',4,'%1')")
+                       .arg(z));
+        server.sql(QStringLiteral("insert into client_into(id,istrue,fw_id,fw_code,zkhname,jfdate,ztname) values"
+                                  "(11,1,501,'A#101','张三',15,'%1'),(12,1,502,'A#102','李四',5,'%1'),(13,1,503,'Q#1','王五',20,'%1')")
+                       .arg(z));
+        server.sql(QStringLiteral("insert into cb(id,fw_id,fw_code,lxr,thismonth,zjyxq,fwzj,ysje,isover,istrue,bm_id,ztname) values"
+                                  "(801,501,'A#101','张三','201602','2016-02-29',1000,1000,1,1,1,'%1'),"
+                                  "(802,502,'A#102','李四','201602','2016-03-10',900,900,1,1,2,'%1'),"
+                                  "(803,502,'A#102','李四','201601',null,900,900,0,1,2,'%1'),"
+                                  "(804,502,'A#102','李四','201603',null,900,900,0,1,2,'%1'),"
+                                  "(809,502,'A#102','外人','201501',null,900,900,0,1,2,'other')")
+                       .arg(z));
+    }
+    void TearDown() override
+    {
+        clock.reset();
+        ConnectedClient::TearDown();
+    }
+    QStringList ids(ClientDataSet* d)
+    {
+        QStringList r;
+        for (d->First(); !d->Eof(); d->Next())
+            r << d->FieldByName(QStringLiteral("id")).AsString();
+        return r;
+    }
+    std::unique_ptr<tvtest::FixedClock> clock;
+    QString z;
+};
+
+TEST_F(ConsistencyChecks, TheScanRepairsAfterAskingAndListsEachFault)
+{
+    TfrmCwfx f;
+    dialogs.yes();   // rented flags
+    dialogs.yes();   // settlement days
+    f.btnScan->click();
+    const QStringList texts = dialogs.texts();
+    ASSERT_EQ(texts.size(), 3) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[0], QStringLiteral("房屋出租标志：将修改2条记录\nA#102：已出租\nA#104：空置\n是否继续？"));
+    EXPECT_EQ(texts[1], QStringLiteral("结算日：将修改2条记录\nA#101：结算日0\nA#102：结算日10\n是否继续？"));
+    EXPECT_EQ(texts[2], QStringLiteral("扫描完毕！\n房屋出租标志：修改2条\n结算日：修改2条"));
+    EXPECT_EQ(server.rows(QStringLiteral("select id,expand10 from baseinfo where flag=4 order by id")),
+              (QList<QStringList>{{"501", "1"}, {"502", "1"}, {"503", "1"}, {"504", "0"}}));
+    EXPECT_EQ(server.rows(QStringLiteral("select id,jfdate from client_into order by id")),
+              (QList<QStringList>{{"11", "0"}, {"12", "10"}, {"13", "20"}}));
+
+    EXPECT_EQ(ids(f.ADOQuery1), (QStringList{"501", "503"}));   // 502 agrees with its bill
+    EXPECT_EQ(server.value(QStringLiteral("select convert(char(10),www_date,120) from baseinfo where id=501")),
+              QStringLiteral("2016-02-29"));
+    EXPECT_EQ(ids(f.ADOQuery2), QStringList{"503"});            // Q is another account's building
+    EXPECT_EQ(ids(f.ADOQuery4), QStringList{"803"});            // 201601 lies before March; 201603 does not
+
+    // Correcting the paid-until date in place.
+    ASSERT_TRUE(f.ADOQuery1->Locate(QStringLiteral("id"), tv::data::Value(qint64(501))));
+    f.btnEdit1->click();
+    EXPECT_FALSE(f.cxGrid1->isEnabled());
+    f.ADOQuery1->FieldByName(QStringLiteral("zjyxq")).setAsDateTime(QDate(2016, 2, 29).startOfDay());
+    f.btnSave1->click();
+    EXPECT_TRUE(f.cxGrid1->isEnabled());
+    EXPECT_EQ(server.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")),
+              QStringLiteral("2016-02-29"));
+
+    // Deleting the bill behind the paid-until date.
+    dialogs.clear();
+    dialogs.yes();
+    f.btnDel4->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("是否要删除?")});
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from cb where id=803")), QStringLiteral("0"));
+    EXPECT_EQ(server.rows(QStringLiteral("select gn,dz,fw_code,zkhname,ztname from log1")),
+              (QList<QStringList>{{"系统错位智能识别", "删除结算", "A#102", "", z}}));
+    EXPECT_EQ(ids(f.ADOQuery4), QStringList());
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from cb where id=809")), QStringLiteral("1"));
+}
+
+TEST_F(ConsistencyChecks, AHouseWithoutABuildingGetsOneOfTheAccountsBuildings)
+{
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand4,ztname) values(403,16,'B区','B','%1')").arg(z));
+    TfrmCwfx f;
+    dialogs.yes();
+    dialogs.yes();
+    f.btnScan->click();
+    ASSERT_EQ(ids(f.ADOQuery2), QStringList{"503"});
+    f.btnEdit2->click();
+    EXPECT_FALSE(f.btnEdit2->isEnabled());
+    EXPECT_TRUE(f.btnSave2->isEnabled());
+    QStringList offered;
+    for (int i = 0; i < f.cbxBuilding->count(); ++i)
+        offered << f.cbxBuilding->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"A", "B"}));   // this account's buildings only
+    f.cbxBuilding->setCurrentIndex(f.cbxBuilding->findText(QStringLiteral("B")));
+    f.btnSave2->click();
+    EXPECT_TRUE(f.btnEdit2->isEnabled());
+    EXPECT_FALSE(f.btnSave2->isEnabled());
+    EXPECT_EQ(server.rows(QStringLiteral("select expand7,expand30 from baseinfo where id=503")),
+              (QList<QStringList>{{"B", "B"}}));
+}
+
+TEST_F(ConsistencyChecks, ViewingAHouseHandsItsYearToTheJournal)
+{
+    struct Handed {
+        QDateTime start, end;
+        QString room, tenant;
+    } handed;
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmStat_mx"), [] {
+        auto* d = new QDialog;
+        for (const char* name : {"dtStart", "dtEnd"})
+            (new QDateTimeEdit(d))->setObjectName(QString::fromLatin1(name));
+        for (const char* name : {"edtCheck", "Edit1"})
+            (new QLineEdit(d))->setObjectName(QString::fromLatin1(name));
+        return static_cast<QWidget*>(d);
+    });
+    auto cleanup = qScopeGuard([] { tv::core::ClearFormRegistry(); });
+    CanViewJournal = true;
+    TfrmCwfx f;
+    dialogs.yes();
+    dialogs.yes();
+    f.btnScan->click();
+    ASSERT_TRUE(f.ADOQuery1->Locate(QStringLiteral("id"), tv::data::Value(qint64(501))));
+    forms.expect([&handed](QDialog* d) {
+        handed = {tvtest::child<QDateTimeEdit>(d, QStringLiteral("dtStart"))->dateTime(),
+                  tvtest::child<QDateTimeEdit>(d, QStringLiteral("dtEnd"))->dateTime(),
+                  tvtest::child<QLineEdit>(d, QStringLiteral("edtCheck"))->text(),
+                  tvtest::child<QLineEdit>(d, QStringLiteral("Edit1"))->text()};
+        d->reject();
+    });
+    f.btnView->click();
+    EXPECT_EQ(forms.shown().size(), 1) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(handed.start.date(), QDate(2015, 3, 20));
+    EXPECT_EQ(handed.end, QDateTime(QDate(2016, 3, 20), QTime(9, 0)));
+    EXPECT_EQ(handed.room, QStringLiteral("A#101"));
+    EXPECT_EQ(handed.tenant, QStringLiteral("张三"));
+}
+
+TEST_F(ConsistencyChecks, AHouseLockedByAnotherOperatorIsNotEdited)
+{
+    server.sql(QStringLiteral("update baseinfo set js_man='op9' where id in (501,503)"));
+    TfrmCwfx f;
+    dialogs.yes();
+    dialogs.yes();
+    f.btnScan->click();
+    ASSERT_TRUE(f.ADOQuery1->Locate(QStringLiteral("id"), tv::data::Value(qint64(501))));
+    for (QPushButton* edit : {f.btnEdit1, f.btnEdit2}) {
+        dialogs.clear();
+        edit->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("该数据已经审核，你没有权力操作数据!")})
+            << edit->objectName().toStdString();
+        EXPECT_TRUE(edit->isEnabled());
+    }
+    EXPECT_EQ(f.ADOQuery1->State(), tv::data::DataSetState::Browse);
+    EXPECT_EQ(f.ADOQuery2->State(), tv::data::DataSetState::Browse);
+}
+
+TEST_F(ConsistencyChecks, TheMarksReportProgressOverThePaidBillsThenTheLetHouses)
+{
+    std::vector<std::pair<int, int>> calls;
+    EXPECT_EQ(MarkPaidUntilMismatches(ZtAndClause, [&](int done, int total) { calls.emplace_back(done, total); }), 2);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{2, 2}, {3, 3}}));
+}
+
+// A bill is deleted only while it is what the list showed.
+TEST_F(ConsistencyChecks, ABillPaidOrAPaidUntilMovedBackMeanwhileIsKept)
+{
+    const char* meanwhile[] = {"update cb set isover=1 where id=803", "update baseinfo set zjyxq='2015-12-31' where id=502"};
+    for (const char* sql : meanwhile) {
+        SCOPED_TRACE(sql);
+        server.sql(QStringLiteral("update cb set isover=0 where id=803"));
+        server.sql(QStringLiteral("update baseinfo set zjyxq='2016-03-10' where id=502"));
+        TfrmCwfx f;
+        dialogs.no();
+        dialogs.no();
+        f.btnScan->click();
+        ASSERT_EQ(ids(f.ADOQuery4), QStringList{"803"});
+        server.sql(QString::fromLatin1(sql));
+        dialogs.clear();
+        dialogs.yes();
+        f.btnDel4->click();
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("该结算信息已经不存在！"));
+        EXPECT_EQ(server.value(QStringLiteral("select count(*) from cb where id=803")), QStringLiteral("1"));
+        EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
+    }
+}
+
+TEST_F(ConsistencyChecks, RefusedRepairsChangeNothingAndEmptyListsSaySo)
+{
+    TfrmCwfx f;
+    f.btnEdit1->click();
+    f.btnView->click();
+    f.btnEdit2->click();
+    f.btnDel4->click();
+    EXPECT_EQ(dialogs.texts(), (QStringList{"没有数据可以编辑！", "没有数据可以查看！", "没有数据可以编辑！", "没有数据可以删除！"}));
+    dialogs.clear();
+    dialogs.no();
+    dialogs.no();
+    f.btnScan->click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("扫描完毕！"));
+    EXPECT_EQ(server.value(QStringLiteral("select expand10 from baseinfo where id=502")), QStringLiteral("0"));
+    EXPECT_EQ(server.value(QStringLiteral("select jfdate from client_into where id=11")), QStringLiteral("15"));
+    CanViewJournal = false;
+    dialogs.clear();
+    f.btnView->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("你没有查看流水帐权力，不能进行操作！")});
+}
+
+// Closing the window during the scan (the window box, the program's end
+// request) ends it after the step in hand: a repair confirmed before stays
+// made, the one being read is neither asked nor made, and the window goes
+// with no box after it.
+TEST_F(ConsistencyChecks, ClosingDuringTheScanEndsItAfterTheStepInHand)
+{
+    auto endRequest = qScopeGuard([] { tv::ui::AppLifecycle::reset(); });
+    const struct {
+        bool endRequest;
+        const char* name;
+    } cases[] = {{false, "window box"}, {true, "end request"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.sql(QStringLiteral("update baseinfo set expand10=0 where id=502; update baseinfo set expand10=1 where id=504;"
+                                  "update client_into set jfdate=15 where id=11; update client_into set jfdate=5 where id=12;"
+                                  "update baseinfo set www_date=null"));
+        dialogs.clear();
+        dialogs.yes();   // rented flags
+        // Armed once the first repair is asked: the close comes while the settlement days are read.
+        bool armed = false;
+        dialogs.onShow = [&armed](const tv::ui::Message&) { armed = true; };
+        TfrmCwfx f;
+        QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, &f, [&f, &armed, &c] {
+            if (!armed)
+                return;
+            armed = false;
+            if (c.endRequest)
+                tv::ui::AppLifecycle::requestEnd();
+            else
+                QCoreApplication::postEvent(f.windowHandle(), new QCloseEvent);
+        });
+        bool shownAfter = true;
+        forms.expect([&shownAfter](QDialog* d) {
+            tvtest::child<QPushButton>(d, QStringLiteral("btnScan"))->click();
+            shownAfter = d->isVisible();
+        });
+        EXPECT_EQ(tv::ui::FormRunner::exec(&f), QDialog::Rejected);
+        dialogs.onShow = nullptr;
+
+        EXPECT_FALSE(shownAfter);
+        const QStringList texts = dialogs.texts();
+        EXPECT_EQ(texts.size(), 1) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.value(0).startsWith(QStringLiteral("房屋出租标志："))) << texts.value(0).toStdString();
+        EXPECT_EQ(server.rows(QStringLiteral("select id,expand10 from baseinfo where flag=4 order by id")),
+                  (QList<QStringList>{{"501", "1"}, {"502", "1"}, {"503", "1"}, {"504", "0"}}));
+        EXPECT_EQ(server.rows(QStringLiteral("select id,jfdate from client_into order by id")),
+                  (QList<QStringList>{{"11", "15"}, {"12", "5"}, {"13", "20"}}));
+        EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where www_date is not null")),
+                  QStringLiteral("0"));
+        tv::ui::AppLifecycle::reset();
+    }
+}
+
+} // namespace

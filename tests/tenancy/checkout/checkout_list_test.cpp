@@ -1,0 +1,505 @@
+// 退房处理 list and correction (function 87) and the reading corrections of a
+// bill and of a check-out, on the stand-in.
+#include "tenancy/checkout/uSfTf1.h"
+#include "tenancy/shared/ListFormSupport.h"
+#include "tenancy/shared/ReadingCorrection.h"
+#include "tenancy/shared/uEdit_sdkd.h"
+
+#include "core/FormRegistry.h"
+#include "core/U_Preview.h"
+#include "core/UnitOfWork.h"
+#include "platform/report/FrReport.h"
+
+#include "tests/tenancy/checkout/CheckOutFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using tv::data::ClientDataSet;
+using tvtest::child;
+
+namespace {
+
+class CheckOutList : public CheckOutSave {
+protected:
+    void SetUp() override
+    {
+        CheckOutSave::SetUp();
+        if (HasFatalFailure())
+            return;
+        FunctionCode = PrevFunctionCode = 87;
+        FunctionTitle = QStringLiteral("退房处理");
+    }
+    void TearDown() override
+    {
+        delete form;
+        delete preview;
+        tv::core::ClearFormRegistry();
+        DocLookupMode = false;
+        CheckOutSave::TearDown();
+    }
+    // A check-out of A#101 saved as the check-out form saves it; its id.
+    QString checkOut()
+    {
+        const CheckoutTenant t = prepare();
+        SaveCheckOut(DM->cdsTf, t, CheckOutScore(PickedHouseId));
+        return f("id");
+    }
+    void open()
+    {
+        form = new TfrmSfTf1;
+        form->show();
+        QApplication::setActiveWindow(form);
+    }
+    QString tfdateOfTenancy(qint64 id)
+    {
+        return value(QStringLiteral("select convert(char(10),tfdate,120) from client_into where id=%1").arg(id));
+    }
+
+    TfrmSfTf1* form = nullptr;
+    TFrmPreView* preview = nullptr;
+};
+
+TEST_F(CheckOutList, JournalLookupSearchBoxAndAllData)
+{
+    checkOut();
+    server.sql(QStringLiteral("insert into tf(id,dj_h,fw_code,lxr,tfdate,ztname) values(900,'Tfd0000009','B#1','赵六',"
+                              "'2016-07-01','%1'),(901,'Tfd0000010','A#101','别人','2016-07-02','other')")
+                   .arg(ZtName));
+    DocLookupMode = true;
+    form = new TfrmSfTf1;
+    form->edt_dh->setText(QStringLiteral("Tfd0000001"));
+    form->show();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("退房处理"));
+    ASSERT_EQ(DM->cdsTf->RecordCount(), 1);
+    EXPECT_EQ(f("lxr"), kTenant);
+    form->btnRefreshClick();
+    ASSERT_EQ(DM->cdsTf->RecordCount(), 2); // this account's, newest first
+    EXPECT_EQ(f("fw_code"), QStringLiteral("B#1"));
+    EXPECT_EQ(form->cxGridDBTableView3->footerText(0), QStringLiteral("记录数：2"));
+
+    DocLookupMode = false;
+    for (const char* typed : {"'", "%' or 1=1 --", "[", "_"}) {
+        form->Edit1->setText(QString::fromUtf8(typed));
+        form->BitBtn5Click();
+        EXPECT_EQ(DM->cdsTf->RecordCount(), 0) << typed;
+    }
+    form->Edit1->setText(QStringLiteral("A#1"));
+    form->BitBtn5Click();
+    EXPECT_EQ(DM->cdsTf->RecordCount(), 1);
+    EXPECT_EQ(dialogs.count(), 0);
+}
+
+TEST_F(CheckOutList, EditingTheDateMovesTheEndedTenancysDateAndIsLogged)
+{
+    checkOut();
+    open();
+    ASSERT_EQ(DM->cdsTf->RecordCount(), 1);
+    EXPECT_FALSE(form->GroupBox2->isEnabled());
+    form->BitBtn18->click();
+    ASSERT_TRUE(form->Editing());
+    EXPECT_TRUE(form->GroupBox2->isEnabled());
+    EXPECT_FALSE(form->BitBtn18->isEnabled());
+    EXPECT_FALSE(form->cbxJzlx->isVisible()); // a check-out row has its period
+    form->edtLxr->clear();
+    QTest::keyClicks(form->edtLxr, QStringLiteral(" "));
+    form->BitBtn2->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("请输入联系人！")});
+    DM->cdsTf->FieldByName(QStringLiteral("lxr")).setAsString(kTenant);
+    form->dtpTfdate->setDate(QDate(2016, 6, 20));
+    form->edtThfz->setFocus();
+    form->edtThfz->clear();
+    QTest::keyClicks(form->edtThfz, QStringLiteral("300.5"));
+    form->AmountExit(form->edtThfz);
+    EXPECT_EQ(form->lblTfje->text(), QStringLiteral("1133")); // 1500 - 300.5 - 17.5 - 49
+    form->BitBtn2->click();
+    EXPECT_FALSE(form->Editing());
+    EXPECT_EQ(server.rows(QStringLiteral("select convert(char(10),tfdate,120),tfje,thfz from tf")),
+              (QList<QStringList>{{"2016-06-20", "1133", "300.5"}}));
+    EXPECT_EQ(tfdateOfTenancy(tenancy), QStringLiteral("2016-06-20"));
+    EXPECT_EQ(server.rows(QStringLiteral("select gn,dz,fw_code,zkhname,ztname from log1 where dz<>'退房处理'")),
+              (QList<QStringList>{{"退房处理", "修改退房数据", "A#101", kTenant, ZtName}}));
+}
+
+TEST_F(CheckOutList, AddedByHandTakesItsPeriodAndChangesNoTenancy)
+{
+    checkOut();
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmSel_fw"), [] {
+        auto* d = new QDialog;
+        d->setObjectName(QStringLiteral("frmSel_fw"));
+        return d;
+    });
+    auto make = builders();
+    const qint64 other = make.house({.code = "A#102"});
+    open();
+    form->btnAdd->click();
+    ASSERT_TRUE(form->Editing());
+    EXPECT_TRUE(form->cbxJzlx->isVisible());
+    EXPECT_EQ(form->cbxJzlx->count(), 21);
+    EXPECT_EQ(f("memo"), QStringLiteral("补退房数据"));
+    EXPECT_EQ(f("dj_h"), QStringLiteral("Tfd0000002"));
+    forms.expect([&](QDialog* d) {
+        PickedHouseId = QString::number(other);
+        PickedCode = QStringLiteral("A#102");
+        PickedInfo = QStringLiteral("A");
+        d->accept();
+    });
+    form->btnSel->click();
+    EXPECT_EQ(form->lblFwCode->text(), QStringLiteral("A#102"));
+    DM->cdsTf->FieldByName(QStringLiteral("lxr")).setAsString(QStringLiteral("钱七"));
+    form->BitBtn2->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("请选择收费类型！")});
+    tvtest::choose(form->cbxJzlx, QStringLiteral("季度交租"));
+    dialogs.clear();
+    form->BitBtn2->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{kNoBankChosen});
+    form->cbxBank->setCurrentIndex(form->cbxBank->findText(QStringLiteral("工行")));
+    dialogs.clear();
+    form->BitBtn2->click();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_FALSE(form->Editing());
+    EXPECT_EQ(server.rows(QStringLiteral("select fw_code,lxr,jzlx,memo,tfje from tf where fw_id=%1").arg(other)),
+              (QList<QStringList>{{"A#102", "钱七", "季度交租", "补退房数据", "0"}}));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from log1 where dz='新增退房数据'")), QStringLiteral("1"));
+    EXPECT_EQ(tfdateOfTenancy(tenancy), QStringLiteral("2016-06-15"));
+    EXPECT_EQ(value(QStringLiteral("select expand10 from baseinfo where id=%1").arg(other)), QStringLiteral("0"));
+}
+
+TEST_F(CheckOutList, EnterMovesOnExceptInTheMemo)
+{
+    checkOut();
+    open();
+    form->BitBtn18->click();
+    ASSERT_TRUE(form->Editing());
+    form->edtThfz->setFocus();
+    form->edtThfz->clear();
+    QTest::keyClick(form->edtThfz, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), form->edtThfz);
+    EXPECT_EQ(form->edtThfz->text(), QStringLiteral("0"));   // left: its rule ran
+    form->RzDBMemo1->setFocus();
+    QTest::keyClick(form->RzDBMemo1, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), form->RzDBMemo1);
+    form->BitBtn13->click();
+}
+
+TEST_F(CheckOutList, DeletingLogsAndLeavesTenancyAndHouse)
+{
+    checkOut();
+    open();
+    dialogs.yes();
+    form->BitBtn3->click();
+    EXPECT_EQ(dialogs.messages().value(0).text, QStringLiteral("是否要删除该退房信息"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from tf")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from log1 where dz='删除' and fw_code='A#101'")), QStringLiteral("1"));
+    EXPECT_EQ(state().mid(0, 2), (QStringList{"0", "0"}));
+}
+
+TEST_F(CheckOutList, CancellingTheLatestCheckOutBringsTenancyBillsAndPaidUntilBack)
+{
+    const QString first = checkOut();
+    // Let again, billed, and checked out again.
+    auto make = builders();
+    const qint64 second = make.tenancy({.houseId = house, .houseCode = "A#101", .clientId = client, .startDate = "2016-06-16",
+                                        .paidUntil = "2016-07-15", .water = 109, .power = 2140});
+    const qint64 bill = make.bill({.houseId = house, .houseCode = "A#101", .month = "201607", .clientName = kTenant,
+                                   .paidUntil = "2016-08-15",
+                                   .total = 1000, .prevWater = 109, .water = 112, .prevPower = 2140, .power = 2150,
+                                   .paid = true});
+    make.exec(QStringLiteral("update cb set hth='%1' where id=%2").arg(second).arg(bill));
+    clock.advanceDays(40);
+    const QString latest = checkOut();
+    ASSERT_EQ(value(QStringLiteral("select count(*) from cb where istrue=1")), QStringLiteral("0"));
+
+    open();
+    form->btnRefreshClick();
+    ASSERT_TRUE(DM->cdsTf->Locate(QStringLiteral("id"), tv::data::Value(first.toLongLong())));
+    dialogs.yes();
+    form->BitBtn6->click();
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("是否要取消房号：A#101--的退房信息"),
+                                            QStringLiteral("房号：A#101--只能取消最近一次的退房！")}));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from tf")), QStringLiteral("2"));
+
+    // Audited by another operator: refused.
+    server.sql(QStringLiteral("update tf set js_man='other' where id=%1").arg(latest));
+    form->btnRefreshClick();
+    ASSERT_TRUE(DM->cdsTf->Locate(QStringLiteral("id"), tv::data::Value(latest.toLongLong())));
+    dialogs.clear();
+    dialogs.yes();
+    form->BitBtn6->click();
+    EXPECT_EQ(dialogs.texts().value(1), QStringLiteral("该数据已经审核，你没有权力操作数据!"));
+    server.sql(QStringLiteral("update tf set js_man='' where id=%1").arg(latest));
+    form->btnRefreshClick();
+    ASSERT_TRUE(DM->cdsTf->Locate(QStringLiteral("id"), tv::data::Value(latest.toLongLong())));
+
+    dialogs.clear();
+    dialogs.yes();
+    form->BitBtn6->click();
+    EXPECT_EQ(dialogs.texts().value(1), QStringLiteral("取消退房处理成功！"));
+    EXPECT_EQ(server.rows(QStringLiteral("select id,istrue from client_into order by id")),
+              (QList<QStringList>{{QString::number(tenancy), "0"}, {QString::number(second), "1"}}));
+    EXPECT_EQ(server.rows(QStringLiteral("select expand10,convert(char(10),zjyxq,120) from baseinfo where id=%1").arg(house)),
+              (QList<QStringList>{{"1", "2016-08-15"}}));
+    // Only the second tenancy's bill is current again: the next bill starts from its readings.
+    EXPECT_EQ(server.rows(QStringLiteral("select id from cb where istrue=1")), (QList<QStringList>{{QString::number(bill)}}));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from tf")), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from log1 where dz='取消退房'")), QStringLiteral("1"));
+
+    // Let again now: the older check-out can no longer be cancelled either.
+    ASSERT_TRUE(DM->cdsTf->Locate(QStringLiteral("id"), tv::data::Value(first.toLongLong())));
+    dialogs.clear();
+    dialogs.yes();
+    form->BitBtn6->click();
+    EXPECT_EQ(dialogs.texts().value(1), QStringLiteral("房号：A#101--有人在住，不可以进行取消退房处理！"));
+}
+
+// Saving a memo correction keeps the refund as it was paid out; a changed
+// amount still recomputes it. A row added by hand later is not the room's
+// latest check-out: the real one can still be cancelled.
+TEST_F(CheckOutList, AMemoCorrectionKeepsTheRefundAndAHandAddedRowIsNoCheckOutToCancel)
+{
+    const QString id = checkOut();
+    server.sql(QStringLiteral("update tf set tfje=1200,dxze='壹仟贰佰元整' where id=%1").arg(id));
+    const QString row = QStringLiteral("select tfje,dxze,memo from tf where id=%1").arg(id);
+    OpenSql(QStringLiteral("select * from tf where id=%1").arg(id), DM->cdsTf);
+    DM->cdsTf->Edit();
+    DM->cdsTf->FieldByName(QStringLiteral("memo")).setAsString(QStringLiteral("押金已退"));
+    SaveCheckOutCorrection(DM->cdsTf);
+    EXPECT_EQ(server.rows(row), (QList<QStringList>{{"1200", "壹仟贰佰元整", "押金已退"}}));
+    DM->cdsTf->Edit();
+    DM->cdsTf->FieldByName(QStringLiteral("thfz")).setAsFloat(300.5);
+    SaveCheckOutCorrection(DM->cdsTf);
+    EXPECT_EQ(server.value(QStringLiteral("select tfje from tf where id=%1").arg(id)), QStringLiteral("1133"));
+
+    server.sql(QStringLiteral("insert into tf(id,dj_h,fw_code,lxr,tfdate,memo,hth,ztname) values(950,'Tfd0000950','A#101',"
+                              "'赵六','2016-08-01','补退房数据','77','%1')")
+                   .arg(ZtName));
+    OpenSql(QStringLiteral("select * from tf where id=%1").arg(id), DM->cdsTf);
+    EXPECT_EQ(CancelCheckOutRefusal(DM->cdsTf), QString());
+}
+
+TEST_F(CheckOutList, CancellingWithoutBillsTakesTheTenancysOwnDateAndWithoutContractIsRefused)
+{
+    server.sql(QStringLiteral("delete from cb"));
+    checkOut();
+    open();
+    dialogs.no();
+    form->BitBtn6->click();
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from tf")), QStringLiteral("1"));
+    dialogs.yes();
+    form->BitBtn6->click();
+    EXPECT_EQ(dialogs.texts().value(2), QStringLiteral("取消退房处理成功！"));
+    EXPECT_EQ(server.rows(QStringLiteral("select expand10,convert(char(10),zjyxq,120) from baseinfo where id=%1").arg(house)),
+              (QList<QStringList>{{"1", "2016-06-01"}}));
+
+    server.sql(QStringLiteral("insert into tf(id,fw_code,hth,tfdate,ztname) values(905,'A#109','','2016-01-01','%1')").arg(ZtName));
+    form->btnRefreshClick();
+    ASSERT_TRUE(DM->cdsTf->Locate(QStringLiteral("id"), tv::data::Value(qint64(905))));
+    dialogs.clear();
+    dialogs.yes();
+    form->BitBtn6->click();
+    EXPECT_EQ(dialogs.texts().value(1), QStringLiteral("该退房记录没有对应的合同号，请联系供应商，手工调整！"));
+}
+
+TEST_F(CheckOutList, ReprintAndTheCheckOutsReadingsCorrectedWithoutTouchingTheRefund)
+{
+    checkOut();
+    preview = new TFrmPreView(nullptr);
+    open();
+    QString slip;
+    forms.expect([&](QDialog* d) {
+        EXPECT_EQ(d, preview);
+        if (const auto pages = form->frReport1->preparedPages())
+            for (int i = 0; i < pages->count(); ++i)
+                slip += pages->pageText(i);
+        d->reject();
+    });
+    form->btnPrint_tfd->click();
+    EXPECT_TRUE(slip.contains(QStringLiteral("Tfd0000001"))) << slip.toStdString();
+
+    // Closed by the window box: nothing stays typed.
+    forms.expect([](QDialog* d) {
+        child<QLineEdit>(d, "edtLs")->setText(QStringLiteral("999"));
+        d->reject();
+    });
+    form->BitBtn4->click();
+    EXPECT_EQ(DM->cdsTf->State(), tv::data::DataSetState::Browse);
+    EXPECT_EQ(f("lskd"), QStringLiteral("109"));
+
+    forms.expect([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("修改退房的水电刻度"));
+        QApplication::setActiveWindow(d);
+        EXPECT_EQ(child<QLabel>(d, "lblLxr")->text(), kTenant);
+        auto* e = child<QLineEdit>(d, "edtLs");
+        e->setFocus();
+        e->clear();
+        QTest::keyClicks(e, QStringLiteral("111"));
+        auto* u = child<QLineEdit>(d, "edtLsyl");
+        u->setFocus();
+        u->selectAll();
+        QTest::keyClick(u, Qt::Key_Delete); // an emptied edit counts 0
+        child<QPushButton>(d, "btnOk")->click();
+    });
+    form->BitBtn4->click();
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_EQ(server.rows(QStringLiteral("select lskd,lsyl1,lsfy,tfje from tf")), (QList<QStringList>{{"111", "0", "17.5", "1434"}}));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from log1 where dz<>'退房处理'")), QStringLiteral("0"));
+}
+
+// --- a bill's readings ------------------------------------------------------------------
+
+class BillReadings : public CheckOutSave {
+protected:
+    void SetUp() override
+    {
+        CheckOutSave::SetUp();
+        if (HasFatalFailure())
+            return;
+        billId = builders().bill({.houseId = house, .month = "201607", .clientName = kTenant, .rent = 800,
+                                  .total = 800, .prevWater = 100, .water = 100, .prevPower = 2000, .power = 2000});
+        // Made at 3.5 for water and in the first power tier; the house's
+        // water price rose afterwards.
+        server.sql(QStringLiteral("update cb set sfprice=3.5,dfprice=0.5,hth='%1' where id=%2").arg(tenancy).arg(billId));
+        server.sql(QStringLiteral("update baseinfo set z2=5 where id=%1").arg(house));
+        load();
+    }
+    void load() { OpenSql(QStringLiteral("select * from cb where id=%1").arg(billId), DM->cdsCb); }
+    QString b(const char* name) { return DM->cdsCb->FieldByName(QLatin1String(name)).AsString(); }
+    qint64 billId = 0;
+};
+
+TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPrices)
+{
+    struct Case {
+        const char* setup; // SQL run first; %1 the bill, %2 the house, %3 the tenancy, %4 the client
+        const char* field;
+        double value;
+        CorrectedBillValue what;
+        const char* usage; // the usage column afterwards
+        const char* fee;
+        const char* price;
+        const char* total;
+        const char* refusal;
+    } cases[] = {
+        {"", "ls", 112, CorrectedBillValue::WaterReading, "12", "42", "3.5", "842", ""},
+        {"", "ls", 102, CorrectedBillValue::WaterReading, "5", "17.5", "3.5", "818", ""}, // the minimum 5: 817.5
+        {"", "df", 2080, CorrectedBillValue::PowerReading, "80", "40", "0.5", "840", ""}, // no tier again
+        {"", "ydl", 150, CorrectedBillValue::PowerUsage, "150", "75", "0.5", "875", ""},  // typed, readings kept
+        {"update baseinfo set bl3=10 where id=%2", "df", 2008, CorrectedBillValue::PowerReading, "80", "40", "0.5",
+         "840", ""},
+        // A bill made on a replaced meter keeps its usage whatever the readings say.
+        {"update cb set isls=1,lsyl=7 where id=%1", "ls", 90, CorrectedBillValue::WaterReading, "7", "24.5", "3.5",
+         "825", ""},
+        // A tenancy not charged for water, found through the bill's client when the bill has no contract.
+        {"update cb set hth='',kh_id=%4 where id=%1;update client_into set isls=1 where id=%3", "ls", 112,
+         CorrectedBillValue::WaterReading, "0", "0", "3.5", "800", ""},
+        {"", "ls", 90, CorrectedBillValue::WaterReading, "0", "0", "3.5", "800",
+         "【冷水刻度】本月刻度不能小于上月或初始刻度，请核对！"},
+        {"", "lsyl", -3, CorrectedBillValue::WaterUsage, "-3", "0", "3.5", "800",
+         "【冷水用量】换表后输入的用量不能小于0，请核对！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setup) + " " + c.field + " " + std::to_string(c.value));
+        const QString reset = QStringLiteral("update cb set isls=0,lsyl=0,hth='%1',kh_id=0 where id=%2;"
+                                             "update client_into set isls=0 where id=%1;"
+                                             "update baseinfo set bl3=1 where id=%3")
+                                  .arg(tenancy)
+                                  .arg(billId)
+                                  .arg(house);
+        for (const QString& sql : reset.split(QLatin1Char(';')))
+            server.sql(sql);
+        for (const QString& sql : QString::fromUtf8(c.setup).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            server.sql(QString(sql)
+                           .replace(QStringLiteral("%1"), QString::number(billId))
+                           .replace(QStringLiteral("%2"), QString::number(house))
+                           .replace(QStringLiteral("%3"), QString::number(tenancy))
+                           .replace(QStringLiteral("%4"), QString::number(client)));
+        load();
+        DM->cdsCb->Edit();
+        DM->cdsCb->FieldByName(QLatin1String(c.field)).setAsFloat(c.value);
+        QString refusal;
+        EXPECT_EQ(RepriceCorrectedBill(DM->cdsCb, c.what, refusal), QString::fromUtf8(c.refusal).isEmpty());
+        EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));
+        const bool water = c.what == CorrectedBillValue::WaterReading || c.what == CorrectedBillValue::WaterUsage;
+        EXPECT_EQ(b(water ? "lsyl" : "ydl"), QString::fromUtf8(c.usage));
+        EXPECT_EQ(b(water ? "lsfy" : "ydfy"), QString::fromUtf8(c.fee));
+        EXPECT_EQ(b(water ? "sfprice" : "dfprice"), QString::fromUtf8(c.price));
+        EXPECT_EQ(b("zj"), QString::fromUtf8(c.total));
+        EXPECT_EQ(b("ysje"), QString::fromUtf8(c.total));
+        EXPECT_EQ(b("ssje"), QString::fromUtf8(*c.refusal ? "0" : c.total)); // a refusal changes nothing
+        DM->cdsCb->Cancel();
+    }
+    EXPECT_EQ(b("df"), QStringLiteral("2000"));
+}
+
+TEST_F(BillReadings, APaidBillKeepsWhatWasReceived)
+{
+    server.sql(QStringLiteral("update cb set isover=1,ssje=800,dxze='捌佰元整' where id=%1").arg(billId));
+    load();
+    DM->cdsCb->Edit();
+    DM->cdsCb->FieldByName(QStringLiteral("ls")).setAsFloat(112);
+    QString refusal;
+    ASSERT_TRUE(RepriceCorrectedBill(DM->cdsCb, CorrectedBillValue::WaterReading, refusal));
+    SaveCorrectedReadings(DM->cdsCb);
+    EXPECT_EQ(server.rows(QStringLiteral("select ls,lsyl,lsfy,zj,ysje,ssje,dxze from cb where id=%1").arg(billId)),
+              (QList<QStringList>{{"112", "12", "42", "842", "842", "800", "捌佰元整"}}));
+}
+
+TEST_F(BillReadings, TheDialogSavesOnOkCancelsOnTheBoxAndTheOpenerChecksFirst)
+{
+    forms.expect([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("修改水电刻度"));
+        QApplication::setActiveWindow(d);
+        auto* e = child<QLineEdit>(d, "edtLs");
+        e->setFocus();
+        e->clear();
+        QTest::keyClicks(e, QStringLiteral("90"));
+        child<QPushButton>(d, "btnOk")->click(); // the engine refuses a falling reading
+        EXPECT_TRUE(d->isVisible());
+        e->setFocus();
+        e->clear();
+        QTest::keyClicks(e, QStringLiteral("112"));
+        child<QPushButton>(d, "btnOk")->click();
+    });
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmEdit_sdkd"),
+                                [] { return static_cast<QWidget*>(new TfrmEdit_sdkd); });
+    OpenBillReadingCorrection(DM->cdsCb, QStringLiteral("修改水电刻度"));
+    EXPECT_EQ(forms.shown().size(), 1);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("【冷水刻度】本月刻度不能小于上月或初始刻度，请核对！")});
+    EXPECT_EQ(server.rows(QStringLiteral("select ls,lsyl,lsfy,zj,ssje,dxze from cb where id=%1").arg(billId)),
+              (QList<QStringList>{{"112", "12", "42", "842", "842", "捌佰肆拾贰元整"}}));
+
+    forms.expect([](QDialog* d) {
+        child<QLineEdit>(d, "edtDf")->setText(QStringLiteral("3000"));
+        d->reject();
+    });
+    {
+        TfrmEdit_sdkd dialog;
+        tv::ui::FormRunner::exec(&dialog);
+    }
+    EXPECT_EQ(DM->cdsCb->State(), tv::data::DataSetState::Browse);
+    EXPECT_EQ(b("df"), QStringLiteral("2000"));
+
+    dialogs.clear();
+    server.sql(QStringLiteral("update cb set cb_jsr='other' where id=%1").arg(billId));
+    load();
+    OpenBillReadingCorrection(DM->cdsCb);
+    server.sql(QStringLiteral("update cb set cb_jsr='system',js_man='other' where id=%1").arg(billId));
+    load();
+    OpenBillReadingCorrection(DM->cdsCb);
+    OpenSql(QStringLiteral("select * from cb where id=0"), DM->cdsCb);
+    OpenBillReadingCorrection(DM->cdsCb); // an empty list opens nothing
+    tv::core::ClearFormRegistry();
+    EXPECT_EQ(forms.shown().size(), 2);
+    EXPECT_EQ(forms.unexpected(), 0);
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("该数据已经加锁，加锁人才可以修改刻度!"),
+                                            QStringLiteral("该数据已经审核，你没有权力操作数据!"),
+                                            QStringLiteral("没有可编辑的数据!")}));
+}
+
+} // namespace
