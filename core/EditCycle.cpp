@@ -47,7 +47,7 @@ EditCycleForm::EditCycleForm(QWidget* parent) : QDialog(parent)
 
 EditCycleForm::~EditCycleForm()
 {
-    dropEverything();
+    dropEverything(result() == QDialog::Accepted);
     dropDataModuleLeftovers();
 }
 
@@ -124,8 +124,23 @@ void EditCycleForm::setEditing(bool on)
 
 void EditCycleForm::editsDataSet(ClientDataSet* dataSet)
 {
-    if (dataSet && !edited_.contains(dataSet))
-        edited_.append(dataSet);
+    if (!dataSet || edited_.contains(dataSet))
+        return;
+    edited_.append(dataSet);
+    if (dataSet->Active() && inEdit(*dataSet)) {
+        OpenerRow row{dataSet, {}};
+        for (int i = 0; i < dataSet->FieldCount(); ++i)
+            row.values.append(dataSet->Fields(i).AsValue());
+        openerRows_.append(row);
+    }
+}
+
+const EditCycleForm::OpenerRow* EditCycleForm::openerRow(const ClientDataSet* dataSet) const
+{
+    for (const OpenerRow& r : openerRows_)
+        if (r.dataSet == dataSet)
+            return &r;
+    return nullptr;
 }
 
 QList<ClientDataSet*> EditCycleForm::EditedDataSets() const
@@ -242,16 +257,32 @@ void EditCycleForm::reject()
 
 void EditCycleForm::done(int result)
 {
-    dropEverything();
+    dropEverything(result == QDialog::Accepted);
     dropDataModuleLeftovers();
     QDialog::done(result);
 }
 
-void EditCycleForm::dropEverything()
+void EditCycleForm::dropEverything(bool keepOpenerRows)
 {
-    for (ClientDataSet* ds : EditedDataSets())
-        if (HasPendingChanges(*ds))
-            DropPendingChanges(*ds);
+    for (ClientDataSet* ds : EditedDataSets()) {
+        const OpenerRow* opener = openerRow(ds);
+        if (!opener) {
+            if (HasPendingChanges(*ds))
+                DropPendingChanges(*ds);
+            continue;
+        }
+        // The opener's edit is not the form's to end: only what the form
+        // changed in it goes.
+        if (keepOpenerRows || !ds->Active() || !inEdit(*ds))
+            continue;
+        for (int i = 0; i < ds->FieldCount() && i < opener->values.size(); ++i) {
+            try {
+                if (!(ds->Fields(i).AsValue() == opener->values[i]))
+                    ds->Fields(i).setValue(opener->values[i]);
+            } catch (...) {
+            }
+        }
+    }
 }
 
 void EditCycleForm::dropDataModuleLeftovers()

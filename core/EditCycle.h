@@ -13,6 +13,8 @@
 // window box, Esc and 退出 ask "数据已修改，是否放弃修改？" when something was
 // typed (是 drops as 取消 does, 否 stays) and drop silently otherwise; after the
 // form closes no dataset of the data module holds a change it made.
+#include "platform/remote/Wire.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QList>
@@ -48,6 +50,10 @@ public:
 
     // The datasets the form edits (the data module's or its own). 取消 and
     // every way out drop each change of them the form has not applied.
+    // A dataset already in edit when the form takes it is its opener's row
+    // (a dialog adding to the opener's edit): 取消 and closing put back the
+    // values it held then, an accepted close leaves them for the opener's
+    // save, and the opener's edit goes on either way.
     void editsDataSet(tv::data::ClientDataSet* dataSet);
     QList<tv::data::ClientDataSet*> EditedDataSets() const;
     // True when the operator changed something since the edit started: a
@@ -124,12 +130,19 @@ private:
         QStringList row;    // values of the edited row when the edit started
         int changes = 0;    // changes in the log then
     };
+    struct OpenerRow {
+        QPointer<tv::data::ClientDataSet> dataSet;
+        QList<tv::remote::Value> values;   // the row when the form took it
+    };
     void watchExitRule(QWidget* control, std::function<bool()> rule);
-    void dropEverything();
+    // keepOpenerRows: an accepted close hands the opener's rows back as they are.
+    void dropEverything(bool keepOpenerRows = false);
+    const OpenerRow* openerRow(const tv::data::ClientDataSet* dataSet) const;
     void dropDataModuleLeftovers();
 
     QHash<QWidget*, std::function<bool()>> exitRules_;
     QList<QPointer<tv::data::ClientDataSet>> edited_;
+    QList<OpenerRow> openerRows_;
     QList<Snapshot> start_;
     // Datasets of the data module that held no change when the form was shown.
     QList<QPointer<tv::data::ClientDataSet>> cleanAtShow_;

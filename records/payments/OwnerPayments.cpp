@@ -113,13 +113,13 @@ QString NextPaymentNumber(int flag, const QString& account)
     return number;
 }
 
-void SavePayment(ClientDataSet* payments, int flag)
+namespace {
+// The posted payment and the paid record's next date, as one unit.
+void sendPayment(ClientDataSet* payments, int flag)
 {
     using tv::core::UnitOfWork;
     using tv::core::UnitOfWorkError;
     const bool owner = flag == kOwnerPaymentFlag;
-    if (payments->State() == tv::data::DataSetState::Insert || payments->State() == tv::data::DataSetState::Edit)
-        payments->Post();
     const QString paidId = payments->FieldByName(QStringLiteral("expand8")).AsString();
     if (!IsSqlInteger(paidId))
         throw UnitOfWorkError(QString::fromUtf8(kPaidRecordGone));
@@ -158,6 +158,25 @@ void SavePayment(ClientDataSet* payments, int flag)
             uow.commit();
         },
         {}, [&] { return NextPaymentNumber(flag, zt); });
+}
+} // namespace
+
+void SavePayment(ClientDataSet* payments, int flag)
+{
+    if (payments->State() != tv::data::DataSetState::Insert && payments->State() != tv::data::DataSetState::Edit) {
+        sendPayment(payments, flag);
+        return;
+    }
+    payments->Post();
+    try {
+        sendPayment(payments, flag);
+    } catch (...) {
+        // Refused: the payment stays as typed, its change waits in no log.
+        payments->ReturnToEdit();
+        if (payments->State() == tv::data::DataSetState::Browse)
+            payments->Edit();
+        throw;
+    }
 }
 
 QString OwnerPaymentsSql(const QDate& start, const QDate& end, const QString& code, const QString& name,

@@ -25,7 +25,6 @@
 
 #include <QAction>
 #include <QDateEdit>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,7 +32,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,10 +79,11 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption)
 // --- what both slip windows share
 
 TfrmSlipForm::TfrmSlipForm(QWidget* parent)
-    : QDialog(parent)
+    : EditCycleForm(parent)
 {
     setWindowTitle(QStringLiteral("业主房源费用支出"));
     slips_ = DM->cdsBfy_yz;
+    editsDataSet(slips_);
     src_ = new tv::widgets::DataSource(slips_, this);
     MakePrintSet(this, "cdsPrint", "dsPublic", cdsPrint, frReport1, frDBDataSet1);
 
@@ -104,7 +103,8 @@ TfrmSlipForm::TfrmSlipForm(QWidget* parent)
         lblAmount[i] = new QLabel(amountCaption(i), GroupBox2);
         RzDBEdit[i] = bound<tv::widgets::DBEdit>(GroupBox2, QStringLiteral("RzDBEdit%1").arg(i + 1).toLatin1().constData(),
                                                  src_, kAmountFields[i]);
-        RzDBEdit[i]->installEventFilter(this);
+        tv::widgets::DBEdit* amount = RzDBEdit[i];
+        watchExit(amount, [this, amount] { return RzDBEdit1Exit(amount); });
         if ((i == 2 || i == 3) && utilitiesHidden()) {
             lblAmount[i]->hide();
             RzDBEdit[i]->hide();
@@ -132,41 +132,33 @@ TfrmSlipForm::TfrmSlipForm(QWidget* parent)
     BitBtn1 = button(this, "BitBtn1", "普通付款单");
 }
 
-bool TfrmSlipForm::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::FocusOut)
-        for (auto* edit : RzDBEdit)
-            if (edit == watched) {
-                RzDBEdit1Exit(edit);
-                break;
-            }
-    return QDialog::eventFilter(watched, e);
-}
-
-void TfrmSlipForm::RzDBEdit1Exit(tv::widgets::DBEdit* edit)
+bool TfrmSlipForm::RzDBEdit1Exit(tv::widgets::DBEdit* edit)
 {
     if (!totalsLive() || !slips_->Active() || slips_->State() == tv::data::DataSetState::Browse)
-        return;
+        return true;
     if (edit->text().trimmed().isEmpty()) {
         edit->setText(QStringLiteral("0"));
         if (edit->link().startEdit())
             edit->link().write([](tv::data::Field& f) { f.setAsFloat(0); });
     }
     if (!edit->checkNumber())
-        return;
+        return false;
     UpdateSlipTotal(slips_);
+    return true;
 }
 
 bool TfrmSlipForm::saveSlip()
 {
-    RzDBMemo1->setFocus();
-    if (!slips_->Active() || slips_->IsEmpty())
-        return false;
-    if (slips_->FieldByName(QStringLiteral("code")).AsString().trimmed().isEmpty()) {
-        tv::core::Info(QString::fromUtf8(kSlipRoomMissing));
-        return false;
-    }
-    return ShowingFailure([this] { SaveSlip(slips_); });
+    return saveEditing(RzDBMemo1, [this] {
+        if (!slips_->Active() || slips_->IsEmpty())
+            return false;
+        if (slips_->FieldByName(QStringLiteral("code")).AsString().trimmed().isEmpty()) {
+            tv::core::Info(QString::fromUtf8(kSlipRoomMissing));
+            return false;
+        }
+        SaveSlip(slips_);
+        return true;
+    });
 }
 
 bool TfrmSlipForm::printSlip(qint64 id)
@@ -285,26 +277,24 @@ TfrmBfy_yz::TfrmBfy_yz(QWidget* parent)
 
 TfrmBfy_yz::~TfrmBfy_yz() = default;
 
-void TfrmBfy_yz::showEvent(QShowEvent* e)
+void TfrmBfy_yz::FormShow()
 {
-    TfrmSlipForm::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        BitBtn22Click();
-    }
+    BitBtn22Click();
 }
 
 void TfrmBfy_yz::setEditing(bool on)
 {
     editing_ = on;
     SwitchSides(on, {GroupBox1, cxGrid1, btnAdd, btnEdit, btnDel}, {GroupBox2, btnSave, btnCancel});
+    if (on)
+        markEditStart();
 }
 
 void TfrmBfy_yz::BitBtn22Click()
 {
     const QDate start = DateTimePicker1->date();
     const QDate end = DateTimePicker2->date();
-    if (!PeriodInOrder(start, end))
+    if (!PeriodInOrder(start, end) || !mayDiscardEdit())
         return;
     ShowingFailure([&] {
         OpenSql(DocLookupMode ? SlipByNumberSql(edt_dh->text(), DocLookupClause())
@@ -346,18 +336,13 @@ void TfrmBfy_yz::btnDelClick()
 
 void TfrmBfy_yz::btnSaveClick()
 {
-    if (!editing_ || !saveSlip())
-        return;
-    setEditing(false);
-    BitBtn22Click();
+    if (saveSlip())
+        BitBtn22Click();
 }
 
 void TfrmBfy_yz::btnCancelClick()
 {
-    if (!editing_)
-        return;
-    DropCorrection(slips_);
-    setEditing(false);
+    cancelEditing(*slips_);
 }
 
 void TfrmBfy_yz::BitBtn1Click()

@@ -3,7 +3,7 @@
 // one the journal names), added, corrected, audited, deleted and reprinted.
 // TfrmSlipForm is what it shares with the new-slip window (uBfy_yz1): the
 // input box, the total, the save and the printed slip.
-#include <QDialog>
+#include "core/EditCycle.h"
 
 class QAction;
 class QDateEdit;
@@ -31,7 +31,7 @@ class DBText;
 class GridView;
 }
 
-class TfrmSlipForm : public QDialog {
+class TfrmSlipForm : public EditCycleForm {
     Q_OBJECT
 public:
     QGroupBox* GroupBox2 = nullptr;                 // the input box
@@ -50,16 +50,16 @@ public:
     TfrDBDataSet* frDBDataSet1 = nullptr;
 
     tv::data::ClientDataSet* slips() const { return slips_; }
-    // Leaving an amount: an empty one becomes 0, a non-number is named, and
-    // the total follows the parts.
-    void RzDBEdit1Exit(tv::widgets::DBEdit* edit);
+    // Leaving an amount: an empty one becomes 0, a non-number is named (false),
+    // and the total follows the parts.
+    bool RzDBEdit1Exit(tv::widgets::DBEdit* edit);
 
 protected:
     explicit TfrmSlipForm(QWidget* parent);
-    bool eventFilter(QObject* watched, QEvent* e) override;
     // Whether leaving an amount updates the total now.
     virtual bool totalsLive() const = 0;
-    // The save shared by both windows; false when nothing was stored.
+    // The save shared by both windows: the amount being left is taken over
+    // first; false when nothing was stored (a refused slip stays as typed).
     bool saveSlip();
     // Prints the slip with that id; false when there was none.
     bool printSlip(qint64 id);
@@ -93,8 +93,7 @@ public:
     QPushButton* btnDel = nullptr;
     QPushButton* btnCancel = nullptr;
 
-    bool Editing() const { return editing_; }
-
+    void FormShow() override;
     void BitBtn22Click();
     void btnAddClick();
     void btnEditClick();
@@ -105,11 +104,7 @@ public:
     void SpeedButton4Click();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool totalsLive() const override { return editing_; }
-
-private:
-    void setEditing(bool on);
-    bool shown_ = false;
-    bool editing_ = false;
+    // The list side and the input side take turns.
+    void setEditing(bool on) override;
 };

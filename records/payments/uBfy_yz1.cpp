@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 using namespace tv::records;
@@ -47,13 +46,9 @@ TfrmBfy_yz1::TfrmBfy_yz1(QWidget* parent)
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
-void TfrmBfy_yz1::showEvent(QShowEvent* e)
+void TfrmBfy_yz1::FormShow()
 {
-    TfrmSlipForm::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        btnAddClick();
-    }
+    btnAddClick();
 }
 
 void TfrmBfy_yz1::btnAddClick()
@@ -76,6 +71,9 @@ void TfrmBfy_yz1::btnAddClick()
         tv::core::Info(QString::fromUtf8(e.what()));
         return;
     }
+    // In edit from here on; the handed-over values are no typing.
+    editing_ = true;
+    markEditStart();
     RzDBEdit[0]->setFocus();
 }
 

@@ -16,12 +16,12 @@ public:
     void btnSaveClick();
     void BitBtn1Click();
 
+    void FormShow() override;
+
 protected:
-    void showEvent(QShowEvent* e) override;
     bool totalsLive() const override { return true; }
 
 private:
     tv::data::ClientDataSet* banks_ = nullptr;
     tv::data::ClientDataSet* cdsPublic = nullptr;
-    bool shown_ = false;
 };

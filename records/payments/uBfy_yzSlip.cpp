@@ -79,30 +79,38 @@ void SaveSlip(ClientDataSet* slips)
         slips->Edit();
     UpdateSlipTotal(slips);
     slips->Post();
-    if (!isNew) {
-        send(slips);
-        return;
+    try {
+        if (!isNew) {
+            send(slips);
+            return;
+        }
+        // A new slip's number is provisional: taken at another desk meanwhile,
+        // the account's next free one goes in (the form shows it) and the slip is
+        // saved again.
+        const QString account = slips->FieldByName(QStringLiteral("ztname")).AsString();
+        const qint64 ownId = slips->FieldByName(QStringLiteral("id")).AsInteger();
+        QString number = slips->FieldByName(QStringLiteral("dj_h")).AsString();
+        SaveWithFreeNumber(
+            kSlipDocKind, number,
+            [&](const QString& n) {
+                if (slips->FieldByName(QStringLiteral("dj_h")).AsString() != n) {
+                    slips->Edit();
+                    slips->FieldByName(QStringLiteral("dj_h")).setAsString(n);
+                    slips->Post();
+                }
+                tv::core::UnitOfWork uow;
+                RequireFreeNumber(uow, kSlipDocKind, n, ownId, account);
+                uow.apply(*slips);
+                uow.commit();
+            },
+            {}, {}, account);
+    } catch (...) {
+        // Refused: the slip stays as typed, its change waits in no log for a later save.
+        slips->ReturnToEdit();
+        if (slips->State() == tv::data::DataSetState::Browse)
+            slips->Edit();
+        throw;
     }
-    // A new slip's number is provisional: taken at another desk meanwhile,
-    // the account's next free one goes in (the form shows it) and the slip is
-    // saved again.
-    const QString account = slips->FieldByName(QStringLiteral("ztname")).AsString();
-    const qint64 ownId = slips->FieldByName(QStringLiteral("id")).AsInteger();
-    QString number = slips->FieldByName(QStringLiteral("dj_h")).AsString();
-    SaveWithFreeNumber(
-        kSlipDocKind, number,
-        [&](const QString& n) {
-            if (slips->FieldByName(QStringLiteral("dj_h")).AsString() != n) {
-                slips->Edit();
-                slips->FieldByName(QStringLiteral("dj_h")).setAsString(n);
-                slips->Post();
-            }
-            tv::core::UnitOfWork uow;
-            RequireFreeNumber(uow, kSlipDocKind, n, ownId, account);
-            uow.apply(*slips);
-            uow.commit();
-        },
-        {}, {}, account);
 }
 
 void DeleteSlip(ClientDataSet* slips)

@@ -15,7 +15,6 @@
 
 #include <QFormLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 using namespace tv::records;
@@ -33,10 +32,11 @@ bool emptyField(ClientDataSet* ds, const char* column)
 } // namespace
 
 TfrmPaymentOut::TfrmPaymentOut(int flag, QWidget* parent)
-    : QDialog(parent), flag_(flag)
+    : EditCycleForm(parent), flag_(flag)
 {
     const bool owner = flag == kOwnerPaymentFlag;
     payments_ = owner ? DM->cdsYz_fk : DM->cdsGdzc_fk;
+    editsDataSet(payments_);
     banks_ = FormDataSet(this, "cdsSflx", "dsPublic");
     src_ = new tv::widgets::DataSource(payments_, this);
 
@@ -73,16 +73,12 @@ TfrmPaymentOut::TfrmPaymentOut(int flag, QWidget* parent)
     top->addWidget(btnSave);
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(RzDBDate_js, &QDateEdit::editingFinished, this, [this] { RzDBDate_jsExit(); });
+    watchExit(RzDBDate_js, [this] { RzDBDate_jsExit(); });
 }
 
-void TfrmPaymentOut::showEvent(QShowEvent* e)
+void TfrmPaymentOut::FormShow()
 {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        btnAddClick();
-    }
+    btnAddClick();
 }
 
 void TfrmPaymentOut::btnAddClick()
@@ -110,6 +106,9 @@ void TfrmPaymentOut::btnAddClick()
         tv::core::Info(QString::fromUtf8(e.what()));
         return;
     }
+    // In edit from here on; the handed-over values are no typing.
+    editing_ = true;
+    markEditStart();
     RzDBEdit_je->setFocus();
 }
 
@@ -125,24 +124,20 @@ void TfrmPaymentOut::RzDBDate_jsExit()
 
 void TfrmPaymentOut::btnSaveClick()
 {
-    if (!payments_->Active() || payments_->IsEmpty())
-        return;
-    const QString refusal = missing();
-    if (!refusal.isEmpty()) {
-        tv::core::Info(refusal);
-        return;
-    }
-    RzDBMemo1->setFocus();
-    try {
+    // A refused payment stays in edit as typed, for 保存 again or closing.
+    const bool saved = saveEditing(RzDBMemo1, [this] {
+        if (!payments_->Active() || payments_->IsEmpty())
+            return false;
+        const QString refusal = missing();
+        if (!refusal.isEmpty()) {
+            tv::core::Info(refusal);
+            return false;
+        }
         SavePayment(payments_, flag_);
-    } catch (const tv::core::UnitOfWorkError& e) {
-        tv::core::Info(e.text());
-        return;
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-        return;
-    }
-    accept();
+        return true;
+    });
+    if (saved)
+        accept();
 }
 
 // --- 付款给业主

@@ -2,10 +2,9 @@
 // uYz_fk — 付款给业主: one new payment to the owner handed over by the owner
 // page; the payment and the owner's next payment date are saved together.
 // TfrmPaymentOut is what it shares with 固定支出费用支出处理 (uGdzc_fk).
-#include <QDialog>
+#include "core/EditCycle.h"
 
 class QPushButton;
-class QShowEvent;
 
 namespace tv::data {
 class ClientDataSet;
@@ -19,7 +18,7 @@ class DBLookupComboBox;
 class DBMemo;
 }
 
-class TfrmPaymentOut : public QDialog {
+class TfrmPaymentOut : public EditCycleForm {
     Q_OBJECT
 public:
     tv::widgets::DBEdit* RzDBEdit_code = nullptr;   // 房号 / 支出标题
@@ -35,6 +34,7 @@ public:
 
     tv::data::ClientDataSet* payments() const { return payments_; }
 
+    void FormShow() override;
     void btnAddClick();
     void btnSaveClick();
     // Leaving the end date: the next date follows it.
@@ -42,7 +42,6 @@ public:
 
 protected:
     TfrmPaymentOut(int flag, QWidget* parent);
-    void showEvent(QShowEvent* e) override;
     // Fills the new row from the hand-over values (after id, dj_h, operator, ...).
     virtual void fillFromHandOver() = 0;
     // The first check that fails, as its message; "" when the row may be saved.
@@ -54,9 +53,6 @@ protected:
     tv::widgets::DataSource* src_ = nullptr;
     class QFormLayout* form_ = nullptr;
     QString accountClause_;   // the paid record's account
-
-private:
-    bool shown_ = false;
 };
 
 class TfrmYz_fk : public TfrmPaymentOut {

@@ -224,7 +224,9 @@ void TfrmSfTf::BitBtn7Click()
     try {
         if (HouseHasUnpaidBills(houseId)) {
             tv::core::Info(kUnpaidBills);
-            FunctionCode = 28;
+            // The payment form works under its own code; the check-out's
+            // opener gets its own back however the payment ends.
+            FunctionCodeScope paying(28);
             openPayment(code);
             return;
         }

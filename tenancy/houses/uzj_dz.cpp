@@ -15,7 +15,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 using tv::data::ClientDataSet;
@@ -74,12 +73,14 @@ bool IncreaseStepControls::eventFilter(QObject* watched, QEvent* e)
 
 // --- the dialog --------------------------------------------------------------------------------------
 
-Tfrmzj_dz::Tfrmzj_dz(QWidget* parent) : QDialog(parent)
+Tfrmzj_dz::Tfrmzj_dz(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmzj_dz"));
     setWindowTitle(QStringLiteral("租金递增设置窗体"));
     dsFw = new tv::widgets::DataSource(DM->cdsFw, this);
     dsFw->setObjectName(QStringLiteral("dsFw"));
+    // Opened inside the house editor's edit: the row is the editor's.
+    editsDataSet(DM->cdsFw);
 
     auto* root = new QVBoxLayout(this);
     Label_zj = new QLabel(this);
@@ -105,38 +106,22 @@ Tfrmzj_dz::Tfrmzj_dz(QWidget* parent) : QDialog(parent)
     connect(btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
 }
 
-void Tfrmzj_dz::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
 void Tfrmzj_dz::FormShow()
 {
     ClientDataSet* ds = DM->cdsFw;
     if (!ds->Active() || ds->IsEmpty())
         return;
     Label_zj->setText(QStringLiteral("房屋信息现租金：") + ds->FieldByName(QStringLiteral("expand5")).AsString());
-    if (ds->State() == tv::data::DataSetState::Browse) {
+    if (ds->State() == tv::data::DataSetState::Browse)
         ds->Edit();
-        startedEdit_ = true;
-    }
-    opened_.clear();
-    for (const char* stem : {"is_dz", "dzrq", "dzzj"})
-        for (int k = 1; k <= 6; ++k) {
-            const QString name = QString::fromLatin1(Numbered(stem, k));
-            if (tv::data::Field* f = ds->FindField(name))
-                opened_.emplace_back(name, f->AsValue());
-        }
+    editing_ = true;
+    markEditStart();
 }
 
 void Tfrmzj_dz::CheckClick(int k)
 {
     ClientDataSet* ds = DM->cdsFw;
-    if (!Editing(ds))
+    if (!tv::tenancy::forms::Editing(ds))
         return;
     tv::data::Field& rent = ds->FieldByName(QString::fromLatin1(Numbered("dzzj", k)));
     if (rent.AsFloat() != 0)
@@ -150,7 +135,7 @@ void Tfrmzj_dz::CheckClick(int k)
 void Tfrmzj_dz::btnOkClick()
 {
     ClientDataSet* ds = DM->cdsFw;
-    if (Editing(ds)) {
+    if (tv::tenancy::forms::Editing(ds)) {
         if (!steps->CheckAmounts())
             return;
         const QString refusal = tv::tenancy::IncreaseStepsRefusal(ReadRentSteps(*ds));
@@ -159,25 +144,10 @@ void Tfrmzj_dz::btnOkClick()
             return;
         }
     }
-    QDialog::accept();
+    accept();
 }
 
 void Tfrmzj_dz::btnExitClick() { reject(); }
-
-void Tfrmzj_dz::reject()
-{
-    // Leaving without 确定 keeps nothing of what was typed here.
-    ClientDataSet* ds = DM->cdsFw;
-    try {
-        if (startedEdit_ && Editing(ds))
-            ds->Cancel();
-        else if (Editing(ds))
-            for (const auto& [name, value] : opened_)
-                ds->FieldByName(name).setValue(value);
-    } catch (...) {
-    }
-    QDialog::reject();
-}
 
 void RegisterIncreaseStepsForm()
 {

@@ -2,11 +2,11 @@
 // 租金递增设置窗体: the increase steps of the house the house editor is adding
 // or editing (the shared cdsFw row). 确定 keeps them when the steps lie a year
 // apart, for the editor's 保存 to store; 退出 (or closing) puts back what the
-// row held when the dialog opened.
-#include <QDialog>
+// row held when the dialog opened, asking first when something was changed.
+#include "core/EditCycle.h"
+
 #include <QObject>
 #include <array>
-#include <vector>
 
 #include "platform/data/ClientDataSet.h"
 
@@ -44,7 +44,7 @@ private:
     tv::widgets::DataSource* source_;
 };
 
-class Tfrmzj_dz : public QDialog {
+class Tfrmzj_dz : public EditCycleForm {
     Q_OBJECT
 public:
     explicit Tfrmzj_dz(QWidget* parent = nullptr);
@@ -55,20 +55,10 @@ public:
     QPushButton* btnOk = nullptr;              // 确定
     QPushButton* btnExit = nullptr;            // 退出
 
-    void FormShow();
+    void FormShow() override;
     void CheckClick(int k);   // 1..6
     void btnOkClick();
     void btnExitClick();
-
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent* e) override;
-
-private:
-    std::vector<std::pair<QString, tv::data::Value>> opened_;   // the step columns as they were
-    bool startedEdit_ = false;
-    bool shown_ = false;
 };
 
 // "Tfrmzj_dz" for the house editor's 递增 button.

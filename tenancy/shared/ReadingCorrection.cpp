@@ -151,7 +151,10 @@ void SaveCorrectedReadings(ClientDataSet* cds)
     try {
         uow.commit();
     } catch (...) {
-        cds->Edit();
+        // Refused: the row stays as typed, its change waits in no log.
+        cds->ReturnToEdit();
+        if (cds->State() == tv::data::DataSetState::Browse)
+            cds->Edit();
         throw;
     }
 }

@@ -8,13 +8,11 @@
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 using tv::widgets::bound;
@@ -23,8 +21,9 @@ using tv::widgets::DBEdit;
 TfrmEdit_sdkdBase::TfrmEdit_sdkdBase(tv::data::ClientDataSet* cds, const QString& caption, const char* current,
                                      const char* usage, const char* powerCurrent, const char* powerUsage,
                                      QWidget* parent)
-    : QDialog(parent), cds_(cds)
+    : EditCycleForm(parent), cds_(cds)
 {
+    editsDataSet(cds);
     setWindowTitle(caption);
     dsData = new tv::widgets::DataSource(cds, this);
     dsData->setObjectName(QStringLiteral("dsData"));
@@ -44,7 +43,7 @@ TfrmEdit_sdkdBase::TfrmEdit_sdkdBase(tv::data::ClientDataSet* cds, const QString
     auto* g = new QGridLayout(box);
     auto edit = [&](const char* name, const char* field) {
         auto* e = bound<DBEdit>(box, name, dsData, field);
-        e->installEventFilter(this);
+        watchExit(e, [this, e] { return leave(e); });
         return e;
     };
     lblLs = new QLabel(box);
@@ -79,15 +78,6 @@ TfrmEdit_sdkdBase::TfrmEdit_sdkdBase(tv::data::ClientDataSet* cds, const QString
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
 }
 
-void TfrmEdit_sdkdBase::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
 void TfrmEdit_sdkdBase::FormShow()
 {
     lblLs->setText(WaterItemName + QStringLiteral("现刻度："));
@@ -98,6 +88,8 @@ void TfrmEdit_sdkdBase::FormShow()
         cds_->Edit();
     for (DBEdit* e : {edtLs, edtUpls, edtLsyl, edtDf, edtUpydl, edtYdl})
         shownValues_[e] = e->text();
+    editing_ = cds_->Active() && cds_->State() != tv::data::DataSetState::Browse;
+    markEditStart();
 }
 
 bool TfrmEdit_sdkdBase::leave(DBEdit* e)
@@ -112,55 +104,32 @@ bool TfrmEdit_sdkdBase::leave(DBEdit* e)
     return edited(e);
 }
 
-bool TfrmEdit_sdkdBase::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && !leaving_) {
-        if (auto* e = qobject_cast<DBEdit*>(watched))
-            leave(e);
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void TfrmEdit_sdkdBase::btnOkClick()
 {
-    // The edit being left is taken first.
-    if (auto* e = qobject_cast<DBEdit*>(QApplication::focusWidget()); e && e->window() == this) {
-        leaving_ = true;
-        btnOk->setFocus();
-        leaving_ = false;
-        if (!leave(e))
-            return;
+    // The edit being left is taken over first (its rule refusing stops here);
+    // a refused save stays in edit as typed. Nothing in edit: nothing to save.
+    if (!Editing()) {
+        accept();
+        return;
     }
-    // Every value is a number before anything is posted.
-    for (DBEdit* e : {edtLs, edtUpls, edtLsyl, edtDf, edtUpydl, edtYdl}) {
-        if (e->text().trimmed().isEmpty()) {
-            e->setText(QStringLiteral("0"));
-            if (e->link().startEdit())
-                e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
+    const bool saved = saveEditing(btnOk, [this] {
+        // Every value is a number before anything is posted.
+        for (DBEdit* e : {edtLs, edtUpls, edtLsyl, edtDf, edtUpydl, edtYdl}) {
+            if (e->text().trimmed().isEmpty()) {
+                e->setText(QStringLiteral("0"));
+                if (e->link().startEdit())
+                    e->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
+            }
+            if (!IsNumeric(e->text()))
+                return false;
         }
-        if (!IsNumeric(e->text()))
-            return;
-    }
-    if (!beforeSave())
-        return;
-    try {
+        if (!beforeSave())
+            return false;
         SaveCorrectedReadings(cds_);
-    } catch (const std::exception& ex) {
-        tv::core::Info(QString::fromUtf8(ex.what()));
-        return;
-    }
-    accept();
-}
-
-void TfrmEdit_sdkdBase::reject()
-{
-    // Closed without 确定: what was typed goes.
-    try {
-        if (cds_->Active() && cds_->State() != tv::data::DataSetState::Browse)
-            cds_->Cancel();
-    } catch (...) {
-    }
-    QDialog::reject();
+        return true;
+    });
+    if (saved)
+        accept();
 }
 
 // --- the bill -------------------------------------------------------------------------

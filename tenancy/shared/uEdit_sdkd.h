@@ -3,9 +3,10 @@
 // bill current in cdsCb (TfrmEdit_sdkd; the bill is priced again, see
 // ReadingCorrection.h) or of the check-out current in cdsTf (TfrmEdit_sdkd1;
 // its amounts stay). Only 确定 saves; closed by the window box, the edit is
-// cancelled. The openers' buttons call CanCorrectBillReadings /
-// CanCorrectCheckOutReadings first.
-#include <QDialog>
+// cancelled (asking first when something was typed). The openers' buttons
+// call CanCorrectBillReadings / CanCorrectCheckOutReadings first.
+#include "core/EditCycle.h"
+
 #include <QHash>
 #include <functional>
 
@@ -19,7 +20,7 @@ class ClientDataSet;
 }
 
 // The dialog both forms share: room, contact, the note, six edits and 确定.
-class TfrmEdit_sdkdBase : public QDialog {
+class TfrmEdit_sdkdBase : public EditCycleForm {
     Q_OBJECT
 public:
     TfrmEdit_sdkdBase(tv::data::ClientDataSet* cds, const QString& caption, const char* current, const char* usage,
@@ -40,13 +41,10 @@ public:
     tv::widgets::DBEdit* edtYdl = nullptr;
     QPushButton* btnOk = nullptr;               // 确定
 
-    void FormShow();
+    void FormShow() override;
     void btnOkClick();
-    void reject() override;
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // An edit was left with a number in it (already checked).
     virtual bool edited(tv::widgets::DBEdit* edit) = 0;
     // Before 确定 posts: false keeps the dialog open.
@@ -56,8 +54,6 @@ protected:
 
 private:
     bool leave(tv::widgets::DBEdit* edit);
-    bool leaving_ = false;
-    bool shown_ = false;
 };
 
 class TfrmEdit_sdkd : public TfrmEdit_sdkdBase {

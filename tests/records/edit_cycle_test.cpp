@@ -111,6 +111,26 @@ void fillBlacklisted(QDialog* d)
     typeText(d, "edt_sfzh", QStringLiteral("110101199001011234"));
     typeText(d, "Memo1", QStringLiteral("rent owed"));
 }
+// A payment out is paid from a bank.
+void pickBank(QDialog* d) { child<QComboBox>(d, "RzDBLookup_yh")->setCurrentIndex(0); }
+
+// The owner page hands over the owner due on the 1st (the fixture's 7400).
+void handOverOwner()
+{
+    PickedId = QStringLiteral("7400");
+    PickedName = QStringLiteral("张三");
+    PickedCode = QStringLiteral("A#101");
+    PickedMeterNo = QStringLiteral("3100");
+    PickedInfo = QStringLiteral("2024-05-01");
+}
+void handOverFixedExpense()
+{
+    PickedId = QStringLiteral("7401");
+    PickedName = QStringLiteral("保洁");
+    PickedIdNo.clear();
+    PickedCode = QStringLiteral("300");
+    PickedInfo = QStringLiteral("2024-05-01");
+}
 
 const std::vector<Entry>& Table()
 {
@@ -126,7 +146,7 @@ const std::vector<Entry>& Table()
         {"TfrmBaseinfo", 17, "btnAdd", "btnEdit", "RzDBEdit_srje", nullptr, nullptr, "btnSave", "btnCancel"},
         {"TfrmBaseinfo", 84, "btnAdd", "btnEdit", "RzDBEdit_zcbt", nullptr, nullptr, "btnSave", "btnCancel"},
         {"TfrmBaseinfo", 18, "btnAdd", "btnEdit", "edt_sj_bt", nullptr, nullptr, "btnSave", "btnCancel"},
-        {"TfrmBaseinfo", 567, "btnAdd", "btnEdit", "edt_gd_bt", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 567, "btnAdd", "btnEdit", "edt_gd_zh", nullptr, nullptr, "btnSave", "btnCancel"},
         {"TfrmBaseinfo", 678, "btnAdd", "btnEdit", "edt_yz_fh", nullptr, nullptr, "btnSave", "btnCancel"},
         // Codes that show the editor without a page of their own.
         {"TfrmBaseinfo", 4, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -167,6 +187,25 @@ const std::vector<Entry>& Table()
         // The batch prints tick rows; nothing is typed.
         {"TfrmPl_dytzd", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         {"TfrmPl_dysfd", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        // Owner-house expense slips: corrected (新增 needs an owner picked: closing only).
+        {"TfrmBfy_yz", 0, "btnAdd", "btnEdit", "RzDBEdit1", "bfy_yz", "yj", "btnSave", "btnCancel", {}, "", {}, {},
+         true, "4321", "88", 0, "RzDBEdit2"},
+        // A new slip of the owner handed over, in edit from the showing (新增 again is its hidden button).
+        {"TfrmBfy_yz1", 0, "btnAdd", nullptr, "RzDBEdit1", nullptr, nullptr, "btnSave", nullptr, {}, "",
+         handOverOwner},
+        // Payments out of the record handed over, in edit from the showing; no 取消: closing drops.
+        {"TfrmYz_fk", 0, "btnAdd", nullptr, "RzDBEdit_je", "baseinfo", "expand12", "btnSave", nullptr, pickBank, "",
+         handOverOwner, {}, false, "4321", "88", 0, "RzDBEdit_je"},
+        {"TfrmGdzc_fk", 0, "btnAdd", nullptr, "RzDBEdit_je", nullptr, nullptr, "btnSave", nullptr, {}, "",
+         handOverFixedExpense},
+        // The readings of the current bill, in edit from the showing.
+        {"TfrmEdit_sdkd", 0, nullptr, nullptr, "edtLs", nullptr, nullptr, "btnOk", nullptr, {}, "",
+         [] { OpenSql(QStringLiteral("select * from cb where thismonth='202405'") + ZtAndClause, DM->cdsCb); },
+         [](QDialog*) {}},
+        // The increase steps of a house (the editor's row when it edits one; here the form's own edit).
+        {"Tfrmzj_dz", 0, nullptr, nullptr, "edtDz1", nullptr, nullptr, "btnOk", nullptr, {}, "",
+         [] { OpenSql(QStringLiteral("select * from baseinfo where flag=4") + ZtAndClause, DM->cdsFw); },
+         [](QDialog*) {}},
         // The check-in of the house the list hands over, in edit from the showing.
         {"TfrmRz", 0, nullptr, nullptr, "RzDBEdit1", nullptr, nullptr, "btnOk", nullptr, {}, "",
          [] {
@@ -216,6 +255,16 @@ protected:
                                  "values(900,'Tfd0000009',%1,'A#101','王五','月交租',%2,'2024-05-01',%3)")
                       .arg(gHouse)
                       .arg(bank)
+                      .arg(tvtest::Builders::text(make.account())));
+        // An owner and a fixed expense due on the 1st, and an owner-house slip of today.
+        make.exec(QStringLiteral("insert into baseinfo(id,flag,code,name,expand12,expand16,istrue,ztname) "
+                                 "values(7400,678,'A#101','张三',3100,'2024-05-01',1,%1)")
+                      .arg(tvtest::Builders::text(make.account())));
+        make.exec(QStringLiteral("insert into baseinfo(id,flag,code,expand12,expand16,istrue,ztname) "
+                                 "values(7401,567,'保洁',300,'2024-05-01',1,%1)")
+                      .arg(tvtest::Builders::text(make.account())));
+        make.exec(QStringLiteral("insert into bfy_yz(id,dj_h,fw_id,code,khname,hth,expand9,yj,hj,ztname) "
+                                 "values(950,'BfY0000009','7400','A#101','张三','7400','2024-05-12',0,0,%1)")
                       .arg(tvtest::Builders::text(make.account())));
         LoadSessionLookups(); // the building and the house type reach the pick lists
     }
@@ -389,6 +438,8 @@ TEST_F(EditCycleForms, ARefusedSaveStaysAsTypedAndLeaksIntoNoLaterSave)
         const int rows = Rows(e->table);
         const int log = LogRows();
         const QString fieldName = QString::fromLatin1(e->field);
+        if (e->before)
+            e->before();
         auto f = open(cls, code);
         auto typed = [&](const QString& text) { return child<QLineEdit>(f.get(), fieldName)->text().endsWith(text); };
         auto startRow = [&](const QString& text) {
@@ -487,6 +538,8 @@ TEST_F(EditCycleForms, AnAmountItsRuleRefusesStopsTheSave)
         SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
         const int log = LogRows();
         const int before = Rows(e->table);
+        if (e->before)
+            e->before();
         auto f = open(cls, code);
         click(f.get(), start);
         ASSERT_TRUE(f->Editing());

@@ -120,6 +120,16 @@ TEST_F(RecordsRaces, DocumentsOpenedTogetherAreSavedUnderTwoNumbers)
     server.sql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand12,expand16,istrue,ztname) values"
                               "(741,678,'AB#102','王五',2000,'2016-03-10',1,'%1')")
                    .arg(z));
+    // The slips are begun first: a payment page that closes drops what the
+    // data module's sets took on while it was open.
+    const auto newSlip = [] {
+        OpenSql(QStringLiteral("select * from fw_data_xzl_my..bfy_yz where id=0"), DM->cdsBfy_yz);
+        tv::records::AppendSlip(DM->cdsBfy_yz);
+        DM->cdsBfy_yz->FieldByName(QStringLiteral("code")).setAsString(QStringLiteral("AB#101"));
+        DM->cdsBfy_yz->FieldByName(QStringLiteral("fwzj")).setAsFloat(10);
+    };
+    newSlip();
+    asB(newSlip);
     auto pageA = openPayment();
     auto pageB = asB([&] {
         PickedId = QStringLiteral("741");
@@ -132,14 +142,6 @@ TEST_F(RecordsRaces, DocumentsOpenedTogetherAreSavedUnderTwoNumbers)
         form->RzDBLookup_yh->setCurrentIndex(0);
         return form;
     });
-    const auto newSlip = [] {
-        OpenSql(QStringLiteral("select * from fw_data_xzl_my..bfy_yz where id=0"), DM->cdsBfy_yz);
-        tv::records::AppendSlip(DM->cdsBfy_yz);
-        DM->cdsBfy_yz->FieldByName(QStringLiteral("code")).setAsString(QStringLiteral("AB#101"));
-        DM->cdsBfy_yz->FieldByName(QStringLiteral("fwzj")).setAsFloat(10);
-    };
-    newSlip();
-    asB(newSlip);
     dialogs.clear();
     asB([&] {
         pageB->btnSave->click();

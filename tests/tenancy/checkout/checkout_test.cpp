@@ -430,20 +430,32 @@ TEST_F(CheckOutForm, UnpaidBillsSendTheOperatorToThePaymentFormAndSaveNothing)
         auto* f = qobject_cast<TfrmSfTf*>(d);
         ASSERT_NE(f, nullptr);
         f->cbxBank->setCurrentIndex(f->cbxBank->findText(QStringLiteral("工行")));
-        forms.expect([&](QDialog* p) {
-            EXPECT_EQ(p->windowTitle(), QStringLiteral("租户交钱"));
-            EXPECT_EQ(FunctionCode, 28);
-            handedOver = child<QLineEdit>(p, "Edit1")->text();
-            p->reject();
-        });
+        // The payment works under its own code; the check-out's opener gets
+        // its own back whether the payment is closed, done or not available.
+        const int opener = FunctionCode;
+        for (int way : {QDialog::Rejected, QDialog::Accepted}) {
+            forms.expect([&](QDialog* p) {
+                EXPECT_EQ(p->windowTitle(), QStringLiteral("租户交钱"));
+                EXPECT_EQ(FunctionCode, 28);
+                handedOver = child<QLineEdit>(p, "Edit1")->text();
+                p->done(way);
+            });
+            f->BitBtn7->click();
+            EXPECT_EQ(FunctionCode, opener) << way;
+        }
+        tv::core::RegisterFunctionForm(28, {});
         f->BitBtn7->click();
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("没有该功能，请于供应商联系！"));
+        EXPECT_EQ(FunctionCode, opener);
         EXPECT_TRUE(f->isVisible());
         // The bank was chosen: closing asks before the slip goes.
         dialogs.yes();
         f->reject();
     });
     fw->BitBtn6->click();
-    EXPECT_EQ(dialogs.texts(), (QStringList{kUnpaidBills, QStringLiteral("数据已修改，是否放弃修改？")}));
+    EXPECT_EQ(dialogs.texts(), (QStringList{kUnpaidBills, kUnpaidBills, kUnpaidBills,
+                                            QStringLiteral("没有该功能，请于供应商联系！"),
+                                            QStringLiteral("数据已修改，是否放弃修改？")}));
     EXPECT_EQ(handedOver, QStringLiteral("A#101"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from tf")), QStringLiteral("0"));
     EXPECT_EQ(state().value(0), QStringLiteral("1"));
