@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QShowEvent>
 
 using tv::data::ClientDataSet;
@@ -76,8 +77,9 @@ bool EditCycleForm::eventFilter(QObject* watched, QEvent* event)
 
 void EditCycleForm::keyPressEvent(QKeyEvent* e)
 {
-    if (enterMovesOn_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        && QApplication::focusWidget() != keepsEnter_) {
+    QWidget* focus = QApplication::focusWidget();
+    if (enterMovesOn_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && focus != keepsEnter_
+        && !qobject_cast<QPlainTextEdit*>(focus)) {
         focusNextChild();
         return;
     }

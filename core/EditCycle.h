@@ -72,8 +72,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-    // Enter moves on to the next control, except in `keepsEnter` (a memo keeps its lines).
-    void moveOnWithEnter(QWidget* keepsEnter);
+    // Enter moves on to the next control, except in `keepsEnter` and in a
+    // memo (it keeps its lines).
+    void moveOnWithEnter(QWidget* keepsEnter = nullptr);
 
     // `rule` runs when `control` loses focus while exitRulesLive(). A rule
     // giving bool refuses the control's text with false (after showing why).

@@ -10,6 +10,7 @@ TfrmBaseinfo::TfrmBaseinfo(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmBaseinfo"));
     resize(960, 640);
+    moveOnWithEnter();
 
     if (DM) {
         const std::pair<int, DataSet*> sets[] = {
@@ -116,12 +117,6 @@ QGroupBox* TfrmBaseinfo::makeBox(int code, QWidget* page)
     return box;
 }
 
-void TfrmBaseinfo::watchExit(QWidget* w, std::function<void()> handler)
-{
-    exitHandlers_[w] = std::move(handler);
-    w->installEventFilter(this);
-}
-
 void TfrmBaseinfo::buildButtons(QGridLayout* layout)
 {
     auto button = [this, layout](QPushButton*& member, const char* name, const char* caption, int col) {
@@ -164,27 +159,6 @@ void TfrmBaseinfo::buildButtons(QGridLayout* layout)
 }
 
 // --- showing, keys, focus
-
-void TfrmBaseinfo::keyPressEvent(QKeyEvent* e)
-{
-    // Enter moves on to the next control, except inside a memo.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        && !qobject_cast<QPlainTextEdit*>(focusWidget())) {
-        focusNextChild();
-        return;
-    }
-    EditCycleForm::keyPressEvent(e);
-}
-
-bool TfrmBaseinfo::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut) {
-        auto it = exitHandlers_.find(static_cast<QWidget*>(watched));
-        if (it != exitHandlers_.end() && it->second)
-            it->second();
-    }
-    return EditCycleForm::eventFilter(watched, event);
-}
 
 bool TfrmBaseinfo::Editing() const
 {
@@ -492,6 +466,9 @@ void TfrmBaseinfo::btnSaveClick()
     if (!ds || !PageOfFunction(code))
         return;
     if (ds->State() != DataSetState::Insert && ds->State() != DataSetState::Edit)
+        return;
+    // The edit being left is taken over first; a text its rule refuses stops the save.
+    if (!takeOverFocusedEdit(btnSave))
         return;
     const KindPage* kind = PageOfFunction(code);
     auto field = [ds](const char* c) { return text(ds, c); };

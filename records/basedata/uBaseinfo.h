@@ -137,7 +137,7 @@ public:
     void btn_zccxClick();
     void btn_sel_srClick();
     void btn_sel_sjClick();
-    void AmountExit(tv::widgets::DBEdit* edit);
+    bool AmountExit(tv::widgets::DBEdit* edit);
     void N_yhhzClick();
     void N_yhlsClick();
     void btn_yzfkClick();
@@ -172,8 +172,8 @@ public:
 protected:
     // 取消; closing with 是 and a discarded edit run it too.
     void abandonEdit() override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Each rule checks the state of its own page's row.
+    bool exitRulesLive() const override { return true; }
 
 private:
     DataSet* dataSetOf(int code) const;
@@ -196,13 +196,11 @@ private:
     void showBuilding(const QString& building);
     void loadOperatorPassword();
     bool storeOperatorPassword();
-    void watchExit(QWidget* w, std::function<void()> handler);
     QWidget* focusEditOf(int code) const;
     void restoreLayouts();
     void saveLayouts();
 
     std::map<int, tv::widgets::DataSource*> sources_;
-    std::map<QWidget*, std::function<void()>> exitHandlers_;
     std::map<int, QWidget*> firstEdits_;
     tv::widgets::DBEdit* amountSr_ = nullptr;
     tv::widgets::DBEdit* amountZc_ = nullptr;

@@ -122,16 +122,16 @@ void TfrmBaseinfo::buildExpensePage()
 
 // --- income: amount and house
 
-void TfrmBaseinfo::AmountExit(tv::widgets::DBEdit* edit)
+bool TfrmBaseinfo::AmountExit(tv::widgets::DBEdit* edit)
 {
     if (!edit || !edit->isEnabled())
-        return;
+        return true;
     if (edit->text().trimmed().isEmpty()) {
         edit->setText(QStringLiteral("0"));
         if (edit->link().startEdit())
             edit->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
     }
-    edit->checkNumber();
+    return edit->checkNumber();
 }
 
 namespace {

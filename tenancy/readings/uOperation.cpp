@@ -24,14 +24,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -144,7 +141,7 @@ TfrmOperation::TfrmOperation(QWidget* parent) : EditCycleForm(parent)
     auto* r = new QGridLayout(GroupBox3);
     auto reading = [&](const char* name, const char* field) {
         DBEdit* e = bound<DBEdit>(GroupBox3, name, dsCb, field);
-        e->installEventFilter(this);
+        watchExit(e, [this, e] { return ReadingExit(e); });
         return e;
     };
     lblLs = new QLabel(GroupBox3);
@@ -186,6 +183,7 @@ TfrmOperation::TfrmOperation(QWidget* parent) : EditCycleForm(parent)
     buttons->addWidget(BitBtn14);
     root->addLayout(buttons);
     showUsage();
+    moveOnWithEnter();
 
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
@@ -211,41 +209,6 @@ TfrmOperation::~TfrmOperation()
         SaveGridLayout(objectName(), cxGridDBTableView1);
     } catch (...) {
     }
-    try {
-        // A reading left open is dropped with the form.
-        if (inEditMode())
-            DM->cdsCb->Cancel();
-    } catch (...) {
-    }
-}
-
-void TfrmOperation::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
-void TfrmOperation::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        QWidget* w = QApplication::focusWidget();
-        if (!qobject_cast<QPlainTextEdit*>(w)) {
-            focusNextChild();
-            return;
-        }
-    }
-    QDialog::keyPressEvent(e);
-}
-
-bool TfrmOperation::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && inEditMode())
-        if (auto* e = qobject_cast<DBEdit*>(watched))
-            ReadingExit(e);
-    return QDialog::eventFilter(watched, event);
 }
 
 bool TfrmOperation::inEditMode() const
@@ -361,14 +324,15 @@ void TfrmOperation::SpeedButton1Click()
     }
 }
 
-void TfrmOperation::ReadingExit(DBEdit* e)
+bool TfrmOperation::ReadingExit(DBEdit* e)
 {
-    TakeNumber(e);
+    return TakeNumber(e);
 }
 
 void TfrmOperation::BitBtn5Click()
 {
-    if (!inEditMode())
+    // The reading being left is taken over first; a text it refuses stops the save.
+    if (!inEditMode() || !takeOverFocusedEdit(BitBtn5))
         return;
     ReadingSaveResult result = ReadingSaveResult::Refused;
     {

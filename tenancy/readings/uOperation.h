@@ -62,7 +62,7 @@ public:
     QPushButton* BitBtn5 = nullptr;        // 保存
     QPushButton* BitBtn14 = nullptr;       // 取消
 
-    void FormShow();
+    void FormShow() override;
     void BitBtn2Click();
     void btnRefreshClick();
     void BuildingClick(const QString& label);
@@ -76,7 +76,8 @@ public:
     void BitBtn22Click();
     void BitBtn1Click();
     void BitBtn7Click();
-    void ReadingExit(tv::widgets::DBEdit* edit);
+    // Leaving a reading: an empty one becomes 0, a non-number is named (false).
+    bool ReadingExit(tv::widgets::DBEdit* edit);
 
     bool Editing() const override { return inEditMode(); }
     bool Saving() const { return saving_; }
@@ -85,9 +86,7 @@ public:
 protected:
     // 取消; closing with 是 and a discarded reading run it too.
     void abandonEdit() override;
-    void showEvent(QShowEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool exitRulesLive() const override { return inEditMode(); }
 
 private:
     void load(const QString& sql);
@@ -97,7 +96,6 @@ private:
     bool saving_ = false;
     bool editFlag_ = false;
     bool preparedAgain_ = false;
-    bool shown_ = false;
 };
 
 // Function 27 and the class name.

@@ -153,7 +153,8 @@ const std::vector<Entry>& Table()
         {"TfrmBaseinfo", 16, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         {"TfrmBaseinfo", 200, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         // The reading needs a house picked: closing here, the refusals in the meter tests.
-        {"TfrmOperation", 27, "BitBtn4", nullptr, "edtLs", nullptr, nullptr, "BitBtn5", "BitBtn14"},
+        {"TfrmOperation", 27, "BitBtn4", nullptr, "edtLs", nullptr, nullptr, "BitBtn5", "BitBtn14", {}, "", {}, {},
+         false, "REFUSED", "ZZ9", 1, "edtLs"},
         // Opened by the house list on its current house or tenant.
         {"Tfrm_fw_mz", 0, nullptr, "btnEdit", "edtMz1", nullptr, nullptr, "btnSave", "btnCancel"},
         {"Tfrmfw_tsbz", 0, nullptr, nullptr, "edtTp", nullptr, nullptr, "btnOk", nullptr, {}, "",
@@ -537,7 +538,7 @@ TEST_F(EditCycleForms, AnAmountItsRuleRefusesStopsTheSave)
             continue;
         SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
         const int log = LogRows();
-        const int before = Rows(e->table);
+        const int before = Rows(e->table ? e->table : "cb");
         if (e->before)
             e->before();
         auto f = open(cls, code);
@@ -551,7 +552,7 @@ TEST_F(EditCycleForms, AnAmountItsRuleRefusesStopsTheSave)
         EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
         EXPECT_TRUE(f->Editing());
         EXPECT_EQ(LogRows(), log);
-        EXPECT_EQ(Rows(e->table), before);
+        EXPECT_EQ(Rows(e->table ? e->table : "cb"), before);
         bool pending = false;
         for (ClientDataSet* ds : f->EditedDataSets())
             pending = pending || ds->State() != DataSetState::Browse || ds->ChangeCount() == 0;
