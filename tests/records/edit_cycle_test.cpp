@@ -319,11 +319,16 @@ protected:
                 return true;
         return false;
     }
-    int Rows(const char* table) const
+    // Counted on the server through the client's own connection: an admin
+    // call per count would start a process each time.
+    static int Count(const QString& sql)
     {
-        return server.value(QStringLiteral("select count(*) from fw_data_xzl_my.%1").arg(QLatin1String(table)), true).toInt();
+        ClientDataSet count;
+        OpenSql(sql, &count);
+        return int(count.Fields(0).AsInteger());
     }
-    int LogRows() const { return server.value(QStringLiteral("select count(*) from log1")).toInt(); }
+    static int Rows(const char* table) { return Count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))); }
+    static int LogRows() { return Count(QStringLiteral("select count(*) from log1")); }
 
     std::unique_ptr<tvtest::FixedClock> clock;
 };
