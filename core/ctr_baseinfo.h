@@ -5,6 +5,12 @@
 #include <QString>
 
 class QWidget;
+
+// Column of an owner's row that keeps the end of the last paid period; owner
+// payments move it and the owners' page shows it. The birth date (expand15)
+// stays the owner's birth date.
+inline const char* kOwnerLastPaidEnd = "www_date";
+
 namespace tv::data {
 class ClientDataSet;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/ctr_baseinfo.h"
+
 namespace tv::data {
 class ClientDataSet;
 }
@@ -86,9 +88,8 @@ struct OperatorRight {
 const OperatorRight* OperatorRights();
 int OperatorRightCount();
 
-// Column that keeps the end of an owner's last paid period. The birth date
-// (expand15) stays the owner's birth date.
-inline const char* kOwnerLastPaidEnd = "www_date";
+// kOwnerLastPaidEnd (the owner's last paid end) comes with the base-data
+// controller, since payments out move it too.
 
 // What still refers to a kind's row; "" when nothing does and it may be
 // deleted. Buildings by their number, the other kinds by id. Kinds without

@@ -2,10 +2,10 @@
 
 #include "core/DataModule.h"
 #include "core/DataModule_DocNo.h"
+#include "core/ctr_baseinfo.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
-#include "records/basedata/BaseinfoKinds.h"
 
 #include <cfenv>
 #include <cmath>

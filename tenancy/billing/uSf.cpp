@@ -6,7 +6,7 @@
 #include "tenancy/billing/uPl_dytzd.h"
 #include "tenancy/billing/uSf_sub.h"
 #include "tenancy/billing/u_kd.h"
-#include "tenancy/houses/uFw.h"
+#include "tenancy/shared/HouseSettlement.h"
 #include "tenancy/shared/BuildingLabels.h"
 #include "tenancy/shared/ListFormSupport.h"
 
@@ -413,7 +413,7 @@ void TfrmSf::btnPrint_sf1Click()
 
 // --- the house list's settlement ----------------------------------------------------------------
 
-void SettleHouseFromList(TfrmFw& form)
+void SettleHouseFromList(const HouseSettlementSite& list)
 {
     ClientDataSet& fw = *DM->cdsFw;
     if (!fw.Active() || fw.IsEmpty())
@@ -427,10 +427,10 @@ void SettleHouseFromList(TfrmFw& form)
     house.paidUntil = fw.FieldByName(QStringLiteral("zjyxq")).AsDateTime().date();
     // The period is read from the tenancy itself when the bill is made: the
     // list's tenant rows may be older than another desk's change.
-    form.SettleRoomCode = house.code;
+    list.holdRoom(house.code);
 
     MonthlySettlement road;
-    QPointer<QLabel> wait = form.Panel_wait;
+    QPointer<QLabel> wait = list.wait;
     road.showWait = [wait](bool on) {
         if (!wait)
             return;
@@ -463,7 +463,7 @@ void SettleHouseFromList(TfrmFw& form)
     }
     using O = MonthlySettlement::Outcome;
     if (outcome == O::Saved || outcome == O::Refused || outcome == O::AlreadyPaid)
-        form.RefillAndReturn(house.id);
+        list.refillAndReturn(house.id);
 }
 
 void RegisterPaymentForms()
@@ -473,5 +473,5 @@ void RegisterPaymentForms()
     tv::core::RegisterNamedForm(QStringLiteral("TfrmPl_dytzd"), [] { return static_cast<QWidget*>(new TfrmPl_dytzd); });
     tv::core::RegisterNamedForm(QStringLiteral("TfrmPl_dysfd"), [] { return static_cast<QWidget*>(new TfrmPl_dysfd); });
     RegisterReadingsForm();
-    SetHouseSettlement([](TfrmFw& form) { SettleHouseFromList(form); });
+    SetHouseSettlement([](const HouseSettlementSite& list) { SettleHouseFromList(list); });
 }

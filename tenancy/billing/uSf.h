@@ -15,7 +15,7 @@
 #include "platform/widgets/GridView.h"
 
 class TBuildingLabels;
-class TfrmFw;
+struct HouseSettlementSite;
 
 
 class TfrmSf : public EditCycleForm {
@@ -94,7 +94,7 @@ private:
 
 // The house list's 结算租金及水电 on its current house: the bill from the
 // typed readings (Tfrm_kd), then the payment form for the room.
-void SettleHouseFromList(TfrmFw& form);
+void SettleHouseFromList(const HouseSettlementSite& list);
 
 // Function 28 and the forms opened by name: TfrmSf, Tfrm_kd, the batch print
 // forms; connects the house list's settlement.

@@ -1011,7 +1011,11 @@ void TfrmFw::N_sfClick()
         FunctionCode = code;
         FunctionTitle = title;
     });
-    settlementHook()(*this);
+    HouseSettlementSite list;
+    list.wait = Panel_wait;
+    list.holdRoom = [this](const QString& room) { SettleRoomCode = room; };
+    list.refillAndReturn = [this](const QString& houseId) { RefillAndReturn(houseId); };
+    settlementHook()(list);
 }
 
 void TfrmFw::N2Click()

@@ -18,6 +18,7 @@
 
 #include "core/EditCycle.h"
 #include "core/Session.h"
+#include "tenancy/shared/HouseSettlement.h"
 
 class QAction;
 class QCheckBox;
@@ -46,10 +47,6 @@ class DBLookupComboBox;
 struct CellStyle;
 }
 
-class TfrmFw;
-// The monthly settlement of the selected house (结算租金及水电).
-using HouseSettlement = std::function<void(TfrmFw& form)>;
-void SetHouseSettlement(HouseSettlement settlement);
 
 class TfrmFw : public EditCycleForm {
     Q_OBJECT

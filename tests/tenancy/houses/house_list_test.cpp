@@ -484,7 +484,7 @@ TEST_F(HouseListForm, MenuActionsRefusalsAndInputs)
     form->N_sf->trigger();
     EXPECT_EQ(dialogs.last().text, "没有该功能，请于供应商联系！");
     bool settled = false;
-    SetHouseSettlement([&](TfrmFw& f) { settled = &f == form; });
+    SetHouseSettlement([&](const HouseSettlementSite& list) { settled = list.wait == form->Panel_wait; });
     form->N_sf->trigger();
     EXPECT_TRUE(settled);
 }
@@ -497,7 +497,7 @@ TEST_F(HouseListForm, ASettlementGivesTheFunctionCodeBackHoweverItEnds)
     open();
     ASSERT_TRUE(select("A#101"));
     for (bool refused : {false, true}) {
-        SetHouseSettlement([refused](TfrmFw&) {
+        SetHouseSettlement([refused](const HouseSettlementSite&) {
             FunctionCode = 28;
             if (refused)
                 throw std::runtime_error("服务器拒绝保存");
