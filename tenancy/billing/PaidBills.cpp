@@ -51,15 +51,6 @@ QString currentTenancySql(ClientDataSet& cb, const QString& columns)
         + SqlInteger(trimmed(cb, "fw_id")) + tenancyMatch(cb, "hth", "zkhname") + ZtAndClause;
 }
 
-QString printColumns()
-{
-    return QStringLiteral(",b.startdate,b.enddate,a.*,(case a.fwzj when -1 then '' else convert(char(10),a.cb_update,120)+'至'+"
-                          "convert(char(10),a.zjyxq,120) end) as myrq,(case a.fwzj when -1 then '' else "
-                          "convert(char(10),a.up_cbdatetime,120)+'至'+convert(char(10),a.cbdatetime,120) end) as cbrq,")
-        + SqlText(OperatorCode) + QStringLiteral(" as kdr,")
-        + SqlText(tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) + QStringLiteral(" as kdrq");
-}
-
 void commitOrRestore(tv::core::UnitOfWork& uow, ClientDataSet& cb)
 {
     try {
@@ -101,7 +92,7 @@ QString PaidBillByNumberSql(const QString& docNo)
 
 QString PaidBillReprintSql(qint64 billId)
 {
-    return QStringLiteral("select c.expand20 as cmemo,c.mj as mj") + printColumns()
+    return QStringLiteral("select c.expand20 as cmemo,c.mj as mj") + ReceiptPrintColumns()
         + QStringLiteral(" from fw_data_xzl_my..cb a,fw_data_xzl_my..client_into b,fw_data_xzl_my..baseinfo c"
                          " where a.hth=b.hth and c.flag=4 and a.fw_id=c.id and a.id = ")
         + SqlInteger(billId) + QStringLiteral(" and a.ztname=b.ztname and a.ztname=c.ztname") + ZtAliasClause;

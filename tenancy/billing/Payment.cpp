@@ -27,20 +27,25 @@ QString iso(const QDate& d)
 
 const QString kReceiptPrefix = QStringLiteral("Sfd");
 
-// The print query's period columns and operator, shared by every receipt.
+// The receipt columns and the tables they come from, shared by every receipt.
 QString printColumns()
 {
-    return QStringLiteral(",b.startdate,b.enddate,a.*,(case a.fwzj when -1 then '' else convert(char(10),a.cb_update,120)+'至'+"
-                          "convert(char(10),a.zjyxq,120) end) as myrq,(case a.fwzj when -1 then '' else "
-                          "convert(char(10),a.up_cbdatetime,120)+'至'+convert(char(10),a.cbdatetime,120) end) as cbrq,")
-        + SqlText(OperatorCode) + QStringLiteral(" as kdr,")
-        + SqlText(tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) + QStringLiteral(" as kdrq")
+    return ReceiptPrintColumns()
         + QStringLiteral(" from fw_data_xzl_my..cb a,fw_data_xzl_my..client_into b,fw_data_xzl_my..baseinfo c");
 }
 
 } // namespace
 
 // --- rules ---------------------------------------------------------------------
+
+QString ReceiptPrintColumns()
+{
+    return QStringLiteral(",b.startdate,b.enddate,a.*,(case a.fwzj when -1 then '' else convert(char(10),a.cb_update,120)+'至'+"
+                          "convert(char(10),a.zjyxq,120) end) as myrq,(case a.fwzj when -1 then '' else "
+                          "convert(char(10),a.up_cbdatetime,120)+'至'+convert(char(10),a.cbdatetime,120) end) as cbrq,")
+        + SqlText(OperatorCode) + QStringLiteral(" as kdr,")
+        + SqlText(tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) + QStringLiteral(" as kdrq");
+}
 
 QString BillMonthOfPeriodStart(const QDate& start)
 {

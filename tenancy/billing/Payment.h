@@ -92,6 +92,10 @@ QString BuildingLabelsSql();
 QString UnpaidBillsByRoomSql();
 // Opening a batch print form clears the account's print marks.
 QString ClearPrintMarksSql();
+// The columns every receipt and notice prints after the house columns: the
+// tenancy period, the bill's periods as text, the operator and the print time
+// (bill a, tenancy b, house c).
+QString ReceiptPrintColumns();
 // The receipt of a bill (bill3, after payment): house area as mj.
 QString ReceiptSql(qint64 billId);
 // 单个收费单 (bill): the unpaid bill's receipt, the house's expand1 as mj.
