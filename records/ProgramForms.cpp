@@ -1,3 +1,4 @@
+#include "records/payments/PaymentOutForms.h"
 #include "records/ProgramForms.h"
 
 #include "core/DataModule.h"

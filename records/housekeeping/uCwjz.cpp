@@ -1,6 +1,6 @@
 #include "records/housekeeping/uCwjz.h"
 
-#include "records/housekeeping/uKzt.h"
+#include "records/housekeeping/PanelActions.h"
 
 #include <QGridLayout>
 #include <QPushButton>

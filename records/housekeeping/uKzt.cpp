@@ -1,6 +1,7 @@
 #include "records/housekeeping/uKzt.h"
 
 #include "records/housekeeping/DataTidy.h"
+#include "records/housekeeping/PanelActions.h"
 #include "records/housekeeping/uCwfx.h"
 #include "records/housekeeping/uCwjz.h"
 
@@ -8,40 +9,14 @@
 #include "core/CoreUi.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
-#include "core/uMain.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QGridLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <utility>
-
-namespace {
-const QString kNotAvailable = QStringLiteral("没有该功能，请于供应商联系！");
-}
-
-void RunMainAction(const char* actionName)
-{
-    QAction* a = frmMain ? frmMain->ActionByName(QString::fromLatin1(actionName)) : nullptr;
-    if (!a) {
-        tv::core::Info(kNotAvailable);
-        return;
-    }
-    a->trigger();
-}
-
-void OpenFormByName(const QString& className)
-{
-    const tv::core::FormFactory factory = tv::core::NamedForm(className);
-    if (!factory) {
-        tv::core::Info(kNotAvailable);
-        return;
-    }
-    GetAllClass()->FormBasePart->ShowFormModal(factory, QString());
-}
 
 TfrmKzt::TfrmKzt(QWidget* parent) : QDialog(parent)
 {

@@ -41,9 +41,5 @@ private:
     bool closeAsked_ = false;
 };
 
-// Runs a main-window action through the dispatcher ("act_base_hx", ...).
-void RunMainAction(const char* actionName);
-// Opens a form by class name, modally; the not-available message when it is not in this build.
-void OpenFormByName(const QString& className);
 
 void RegisterControlPanelForms();   // 109 控制台, 111 错误纠正, 系统错误智能识别 (TfrmCwfx) by name

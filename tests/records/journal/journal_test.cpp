@@ -1,6 +1,7 @@
 // 财务流水帐 against the stand-in: the month's documents with their amounts,
 // the filters, opening a row's document, auditing with a photo and undoing it,
 // and the openers.
+#include "records/payments/PaymentOutForms.h"
 #include "records/journal/Journal.h"
 #include "records/journal/uStat_mx.h"
 

@@ -5,6 +5,7 @@
 #include "core/FormRegistry.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
+#include "records/payments/PaymentOutForms.h"
 #include "records/basedata/uBaseinfo.h"
 #include "records/payments/OwnerPayments.h"
 #include "records/payments/uYh_hz1.h"

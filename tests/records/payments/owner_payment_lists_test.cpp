@@ -6,6 +6,7 @@
 #include "core/FormRegistry.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
+#include "records/payments/PaymentOutForms.h"
 #include "records/basedata/uBaseinfo.h"
 #include "records/payments/OwnerPayments.h"
 #include "records/payments/uGdzc_fk1.h"

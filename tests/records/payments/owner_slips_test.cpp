@@ -10,6 +10,7 @@
 #include "platform/report/FrReport.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
+#include "records/payments/PaymentOutForms.h"
 #include "records/payments/OwnerPayments.h"
 #include "records/payments/uBfy_yz1.h"
 #include "records/payments/uBfy_yzSlip.h"
