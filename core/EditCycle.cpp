@@ -326,6 +326,23 @@ void DropPendingChanges(ClientDataSet& dataSet)
     }
 }
 
+void SendEditedRow(ClientDataSet& dataSet, const std::function<void()>& send)
+{
+    const bool typed = inEdit(dataSet);
+    if (typed)
+        dataSet.Post();
+    try {
+        send();
+    } catch (...) {
+        if (typed) {
+            dataSet.ReturnToEdit();
+            if (dataSet.State() == DataSetState::Browse)
+                dataSet.Edit();
+        }
+        throw;
+    }
+}
+
 bool HasPendingChanges(const ClientDataSet& dataSet)
 {
     return dataSet.Active() && (inEdit(dataSet) || dataSet.ChangeCount() > 0);

@@ -174,5 +174,10 @@ void ShowStepError(const std::exception& e);
 // The current row's edit and every change not applied go (a save the server
 // refused leaves its change posted); used by 取消 and on closing, errors swallowed.
 void DropPendingChanges(tv::data::ClientDataSet& dataSet);
+// 保存 of a row typed in the dataset: the row in edit is posted and `send`
+// takes the change to the server. When `send` throws (the server or a guard
+// refused), the row goes back into edit as typed and its change waits in no
+// log for a later save; the error goes on to the caller.
+void SendEditedRow(tv::data::ClientDataSet& dataSet, const std::function<void()>& send);
 // True when the dataset holds a change not applied or a row in edit.
 bool HasPendingChanges(const tv::data::ClientDataSet& dataSet);

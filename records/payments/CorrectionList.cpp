@@ -4,6 +4,7 @@
 #include "classlib/csForm.h"
 #include "core/CoreUi.h"
 #include "core/DataModule_Records.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tv::records {
@@ -88,12 +88,13 @@ bool RowToDelete(tv::data::ClientDataSet* list)
     return rowThere(list, kNothingToDelete) && tv::ui::Dialogs::yesNo(QString::fromUtf8(kAskDelete));
 }
 
-void DropCorrection(tv::data::ClientDataSet* list)
+void SaveCorrection(tv::data::ClientDataSet* list)
 {
-    if (list->State() == tv::data::DataSetState::Edit || list->State() == tv::data::DataSetState::Insert)
-        list->Cancel();
-    if (list->ChangeCount() > 0)
-        list->CancelUpdates();
+    SendEditedRow(*list, [list] {
+        tv::core::UnitOfWork uow;
+        uow.apply(*list);
+        uow.commit();
+    });
 }
 
 void SwitchSides(bool editing, std::initializer_list<QWidget*> listSide, std::initializer_list<QWidget*> inputSide)
@@ -109,9 +110,10 @@ void SwitchSides(bool editing, std::initializer_list<QWidget*> listSide, std::in
 using namespace tv::records;
 
 TfrmCorrectionList::TfrmCorrectionList(tv::data::ClientDataSet* list, QWidget* parent)
-    : QDialog(parent), list_(list)
+    : EditCycleForm(parent), list_(list)
 {
     src_ = new tv::widgets::DataSource(list_, this);
+    editsDataSet(list_);
 }
 
 void TfrmCorrectionList::addButtonRow(QVBoxLayout* root, bool enterPresses)
@@ -139,27 +141,25 @@ void TfrmCorrectionList::addButtonRow(QVBoxLayout* root, bool enterPresses)
     connect(btnExcel, &QPushButton::clicked, this, [this] { btnExcelClick(); });
 }
 
-void TfrmCorrectionList::showEvent(QShowEvent* e)
+void TfrmCorrectionList::FormShow()
 {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        firstShow();
-        BitBtn22Click();
-    }
+    firstShow();
+    BitBtn22Click();
 }
 
 void TfrmCorrectionList::setEditing(bool on)
 {
     editing_ = on;
     SwitchSides(on, {GroupBox1, cxGrid1, btnExcel, btnEdit, btnDel}, {GroupBox2, btnSave, btnCancel});
+    if (on)
+        markEditStart();
 }
 
 void TfrmCorrectionList::BitBtn22Click()
 {
     const QDate start = DateTimePicker1->date();
     const QDate end = DateTimePicker2->date();
-    if (!PeriodInOrder(start, end))
+    if (!PeriodInOrder(start, end) || !mayDiscardEdit())
         return;
     ShowingFailure([&] { openList(start, end); });
 }
@@ -173,12 +173,20 @@ void TfrmCorrectionList::btnEditClick()
     firstEdit()->setFocus();
 }
 
+void TfrmCorrectionList::btnSaveClick()
+{
+    // A refused correction stays in edit as typed, for 保存 again or 取消.
+    saveEditing(savePark(), [this] {
+        if (!rowComplete())
+            return false;
+        SaveCorrection(list_);
+        return true;
+    });
+}
+
 void TfrmCorrectionList::btnCancelClick()
 {
-    if (!editing_)
-        return;
-    DropCorrection(list_);
-    setEditing(false);
+    cancelEditing(*list_);
 }
 
 void TfrmCorrectionList::btnExcelClick()

@@ -3,8 +3,9 @@
 // fixed-expense payment corrections, 业主房源费用支出): the query dates, the
 // checks before a row is corrected or deleted, dropping a correction, and
 // which side of the window is open while one is typed.
+#include "core/EditCycle.h"
+
 #include <QDate>
-#include <QDialog>
 #include <functional>
 #include <initializer_list>
 
@@ -13,7 +14,6 @@ class QGroupBox;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
-class QShowEvent;
 class QVBoxLayout;
 class QWidget;
 namespace tv::data {
@@ -45,8 +45,9 @@ bool ShowingFailure(const std::function<void()>& step);
 bool RowToCorrect(tv::data::ClientDataSet* list);
 // 删除: a row, not audited, and the operator's yes.
 bool RowToDelete(tv::data::ClientDataSet* list);
-// 取消: the typing goes, and so does a change a refused save left posted.
-void DropCorrection(tv::data::ClientDataSet* list);
+// 保存 of the corrected row, as one unit. Refused, the row stays in edit as
+// typed and the error goes on with the reason.
+void SaveCorrection(tv::data::ClientDataSet* list);
 // While a row is typed the list side is closed and the input side open.
 void SwitchSides(bool editing, std::initializer_list<QWidget*> listSide, std::initializer_list<QWidget*> inputSide);
 
@@ -56,7 +57,7 @@ void SwitchSides(bool editing, std::initializer_list<QWidget*> listSide, std::in
 // below it and saved or deleted one at a time (银行资金互转, the payment
 // corrections): the window lays out its query box, grid and input box, then
 // addButtonRow puts 导出, 编辑, 删除, 保存 and 取消 under them.
-class TfrmCorrectionList : public QDialog {
+class TfrmCorrectionList : public EditCycleForm {
     Q_OBJECT
 public:
     QGroupBox* GroupBox1 = nullptr;       // the query box
@@ -72,32 +73,31 @@ public:
     QPushButton* btnCancel = nullptr;
     QPushButton* btnExcel = nullptr;
 
-    bool Editing() const { return editing_; }
-
     void BitBtn22Click();
     void btnEditClick();
     virtual void btnDelClick() = 0;
-    virtual void btnSaveClick() = 0;
+    void btnSaveClick();
     void btnCancelClick();
     void btnExcelClick();
 
 protected:
     TfrmCorrectionList(tv::data::ClientDataSet* list, QWidget* parent);
-    void showEvent(QShowEvent* e) override;
+    // The first showing loads what firstShow loads, then the list.
+    void FormShow() override;
     // What the first showing loads before the list.
     virtual void firstShow() {}
     // Opens the list: the period's rows, or the journal's document by edt_dh.
     virtual void openList(const QDate& start, const QDate& end) = 0;
     // The control that takes the focus when a correction starts.
     virtual QWidget* firstEdit() const = 0;
+    // What 保存 checks before the row goes (false after showing why), and
+    // where the focus waits meanwhile.
+    virtual bool rowComplete() const { return true; }
+    virtual QWidget* savePark() const = 0;
     // The buttons under the rest; enterPresses false keeps Enter off them.
     void addButtonRow(QVBoxLayout* root, bool enterPresses);
-    void setEditing(bool on);
+    void setEditing(bool on) override;
 
     tv::data::ClientDataSet* list_ = nullptr;
     tv::widgets::DataSource* src_ = nullptr;
-
-private:
-    bool shown_ = false;
-    bool editing_ = false;
 };

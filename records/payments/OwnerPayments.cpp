@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/DataModule_DocNo.h"
+#include "core/EditCycle.h"
 #include "core/ctr_baseinfo.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
@@ -163,20 +164,8 @@ void sendPayment(ClientDataSet* payments, int flag)
 
 void SavePayment(ClientDataSet* payments, int flag)
 {
-    if (payments->State() != tv::data::DataSetState::Insert && payments->State() != tv::data::DataSetState::Edit) {
-        sendPayment(payments, flag);
-        return;
-    }
-    payments->Post();
-    try {
-        sendPayment(payments, flag);
-    } catch (...) {
-        // Refused: the payment stays as typed, its change waits in no log.
-        payments->ReturnToEdit();
-        if (payments->State() == tv::data::DataSetState::Browse)
-            payments->Edit();
-        throw;
-    }
+    // Refused: the payment stays as typed, its change waits in no log.
+    SendEditedRow(*payments, [&] { sendPayment(payments, flag); });
 }
 
 QString OwnerPaymentsSql(const QDate& start, const QDate& end, const QString& code, const QString& name,
@@ -197,15 +186,6 @@ QString PaymentByNumberSql(int flag, const QString& number, const QString& ztAnd
 {
     return QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=") + SqlInteger(qint64(flag))
         + QStringLiteral(" and dj_h=") + SqlText(number) + ztAndClause;
-}
-
-void SavePaymentCorrection(ClientDataSet* payments)
-{
-    if (payments->State() == tv::data::DataSetState::Insert || payments->State() == tv::data::DataSetState::Edit)
-        payments->Post();
-    tv::core::UnitOfWork uow;
-    uow.apply(*payments);
-    uow.commit();
 }
 
 DeletedPayment DeletePayment(ClientDataSet* payments, int flag)

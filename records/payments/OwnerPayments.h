@@ -68,11 +68,6 @@ QString OwnerPaymentsSql(const QDate& start, const QDate& end, const QString& co
 QString FixedPaymentsSql(const QDate& start, const QDate& end, const QString& title, const QString& ztAndClause);
 QString PaymentByNumberSql(int flag, const QString& number, const QString& ztAndClause);
 
-// Saves a corrected payment (the current row of payments). The record it
-// paid stays as it is. Throws tv::core::UnitOfWorkError with the text to show;
-// the row then keeps the operator's changes.
-void SavePaymentCorrection(tv::data::ClientDataSet* payments);
-
 // What deleting a payment did to the record it paid.
 struct DeletedPayment {
     bool recordMoved = false;   // false: the paid record no longer exists

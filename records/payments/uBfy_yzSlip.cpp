@@ -4,6 +4,7 @@
 #include "classlib/csFormBase.h"
 #include "core/DataModule.h"
 #include "core/DataModule_DocNo.h"
+#include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
@@ -78,8 +79,8 @@ void SaveSlip(ClientDataSet* slips)
     if (slips->State() == tv::data::DataSetState::Browse)
         slips->Edit();
     UpdateSlipTotal(slips);
-    slips->Post();
-    try {
+    // Refused: the slip stays as typed, its change waits in no log for a later save.
+    SendEditedRow(*slips, [&] {
         if (!isNew) {
             send(slips);
             return;
@@ -104,13 +105,7 @@ void SaveSlip(ClientDataSet* slips)
                 uow.commit();
             },
             {}, {}, account);
-    } catch (...) {
-        // Refused: the slip stays as typed, its change waits in no log for a later save.
-        slips->ReturnToEdit();
-        if (slips->State() == tv::data::DataSetState::Browse)
-            slips->Edit();
-        throw;
-    }
+    });
 }
 
 void DeleteSlip(ClientDataSet* slips)

@@ -42,17 +42,13 @@ TfrmGdzc_fk1::TfrmGdzc_fk1(QWidget* parent)
     addColumn("审核时间", "js_date", 90, "yyyy-MM-dd");
 }
 
-void TfrmGdzc_fk1::showEvent(QShowEvent* e)
+void TfrmGdzc_fk1::firstShow()
 {
-    if (!types_->Active()) {
-        try {
-            OpenSql(QStringLiteral("select id,code from baseinfo where flag=22") + ZtAndClause, types_);
-            RzDBLookup_lx->reloadList();
-        } catch (const std::exception& ex) {
-            tv::core::Info(QString::fromUtf8(ex.what()));
-        }
-    }
-    TfrmPaymentList::showEvent(e);
+    // The expense types before the list, for its 支出类型 column.
+    ShowingFailure([this] {
+        OpenSql(QStringLiteral("select id,code from baseinfo where flag=22") + ZtAndClause, types_);
+        RzDBLookup_lx->reloadList();
+    });
 }
 
 QString TfrmGdzc_fk1::searchSql(const QDate& start, const QDate& end) const

@@ -10,7 +10,7 @@ public:
     tv::widgets::DBLookupComboBox* RzDBLookup_lx = nullptr;   // 支出类型
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override;
     QString searchSql(const QDate& start, const QDate& end) const override;
     QWidget* firstEdit() const override;
 

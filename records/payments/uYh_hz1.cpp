@@ -20,7 +20,6 @@
 #include "tenancy/shared/ListFormSupport.h"
 
 #include <QDateEdit>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -105,7 +104,7 @@ TfrmYh_hz1::TfrmYh_hz1(QWidget* parent)
     lblCk1 = bound<tv::widgets::DBText>(GroupBox2, "lblCk1", src_, "expand13");
     RzDBComboBox1 = bound<tv::widgets::DBComboBox>(GroupBox2, "RzDBComboBox1", src_, "name");
     RzDBComboBox1->setEditable(true);
-    RzDBComboBox1->installEventFilter(this);
+    watchExit(RzDBComboBox1, [this] { RzDBComboBox1Exit(); });
     lblCk2 = bound<tv::widgets::DBText>(GroupBox2, "lblCk2", src_, "expand14");
     RzDBEdit1 = bound<tv::widgets::DBNumberEdit>(GroupBox2, "RzDBEdit1", src_, "expand12");
     RzDBDate1 = bound<tv::widgets::DBDateEdit>(GroupBox2, "RzDBDate1", src_, "expand9");
@@ -139,11 +138,9 @@ QWidget* TfrmYh_hz1::firstEdit() const
     return RzDBEdit1;
 }
 
-bool TfrmYh_hz1::eventFilter(QObject* watched, QEvent* e)
+QWidget* TfrmYh_hz1::savePark() const
 {
-    if (watched == RzDBComboBox1 && e->type() == QEvent::FocusOut)
-        RzDBComboBox1Exit();
-    return QDialog::eventFilter(watched, e);
+    return RzDBMemo1;
 }
 
 void TfrmYh_hz1::openList(const QDate& start, const QDate& end)
@@ -171,23 +168,6 @@ void TfrmYh_hz1::RzDBComboBox1Exit()
     } catch (const std::exception& e) {
         tv::core::Info(QString::fromUtf8(e.what()));
     }
-}
-
-void TfrmYh_hz1::btnSaveClick()
-{
-    if (!Editing())
-        return;
-    RzDBMemo1->setFocus();
-    if (list_->State() != tv::data::DataSetState::Browse)
-        list_->Post();
-    const bool saved = ShowingFailure([this] {
-        tv::core::UnitOfWork uow;
-        uow.apply(*list_);
-        uow.commit();
-    });
-    if (!saved)
-        return;
-    setEditing(false);
 }
 
 void TfrmYh_hz1::btnDelClick()

@@ -28,7 +28,6 @@ public:
     tv::data::ClientDataSet* transfers() const { return list_; }
 
     void btnDelClick() override;
-    void btnSaveClick() override;
     // Leaving 转入银行名称: the bank of that name gives main_tree and expand14.
     void RzDBComboBox1Exit();
 
@@ -36,7 +35,7 @@ protected:
     void firstShow() override;
     void openList(const QDate& start, const QDate& end) override;
     QWidget* firstEdit() const override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    QWidget* savePark() const override;
 
 private:
     tv::data::ClientDataSet* banks_ = nullptr;

@@ -121,18 +121,18 @@ void TfrmPaymentList::btnDelClick()
     });
 }
 
-void TfrmPaymentList::btnSaveClick()
+bool TfrmPaymentList::rowComplete() const
 {
-    if (!Editing())
-        return;
     if (list_->FieldByName(QStringLiteral("cw_id")).AsString().trimmed().isEmpty()) {
         tv::core::Info(QString::fromUtf8(kBankMissing));
-        return;
+        return false;
     }
-    RzDBMemo1->setFocus();
-    if (!ShowingFailure([this] { SavePaymentCorrection(list_); }))
-        return;
-    setEditing(false);
+    return true;
+}
+
+QWidget* TfrmPaymentList::savePark() const
+{
+    return RzDBMemo1;
 }
 
 // --- 付款给业主数据纠正

@@ -33,11 +33,12 @@ public:
     tv::data::ClientDataSet* payments() const { return list_; }
 
     void btnDelClick() override;
-    void btnSaveClick() override;
 
 protected:
     TfrmPaymentList(int flag, QWidget* parent);
     void openList(const QDate& start, const QDate& end) override;
+    bool rowComplete() const override;
+    QWidget* savePark() const override;
     // The list's query outside the document-number lookup.
     virtual QString searchSql(const QDate& start, const QDate& end) const = 0;
     void addColumn(const char* caption, const char* field, int width = 80, const char* format = "");

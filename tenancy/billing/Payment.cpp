@@ -8,6 +8,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_DocNo.h"
 #include "core/DataModule_Records.h"
+#include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
@@ -226,15 +227,9 @@ void SaveBillFees(ClientDataSet& cb)
     cb.FieldByName(QStringLiteral("ssje")).setAsFloat(due);
     cb.FieldByName(QStringLiteral("dxze")).setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(due, 'f', 2)));
     cb.FieldByName(QStringLiteral("otherfy")).setAsFloat(real(cb, "lsfy") + real(cb, "ydfy"));
-    cb.Post();
-    try {
-        cb.ApplyUpdates(-1);
-    } catch (...) {
-        // Refused: the bill goes back into edit as typed; its change never
-        // waits in the log for the next save.
-        cb.ReturnToEdit();
-        throw;
-    }
+    // Refused: the bill goes back into edit as typed; its change never
+    // waits in the log for the next save.
+    SendEditedRow(cb, [&cb] { cb.ApplyUpdates(-1); });
 }
 
 // --- lists and prints ----------------------------------------------------------------

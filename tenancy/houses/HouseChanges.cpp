@@ -6,6 +6,7 @@
 #include "tenancy/engine/TenancyDates.h"
 #include "tenancy/shared/HouseList.h"
 
+#include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
@@ -141,19 +142,15 @@ bool FillClientFromIdNumber(ClientDataSet& client)
 void SaveTenantCorrection(ClientDataSet& client)
 {
     const QString clientId = SqlInteger(client.FieldByName(QStringLiteral("id")).AsString());
-    if (client.State() == tv::data::DataSetState::Edit || client.State() == tv::data::DataSetState::Insert)
-        client.Post();
-    tv::core::UnitOfWork unit;
-    unit.exec(QStringLiteral("update client_into set lxdh=") + SqlText(row::text(client, "expand4"))
-              + QStringLiteral(",sfzh=") + SqlText(row::text(client, "expand2"))
-              + QStringLiteral(" where istrue=1 and kh_id=") + clientId + ZtAndClause);
-    unit.apply(client);
-    try {
+    // Refused: the row stays as typed, nothing waits in the log.
+    SendEditedRow(client, [&] {
+        tv::core::UnitOfWork unit;
+        unit.exec(QStringLiteral("update client_into set lxdh=") + SqlText(row::text(client, "expand4"))
+                  + QStringLiteral(",sfzh=") + SqlText(row::text(client, "expand2"))
+                  + QStringLiteral(" where istrue=1 and kh_id=") + clientId + ZtAndClause);
+        unit.apply(client);
         unit.commit();
-    } catch (...) {
-        client.ReturnToEdit(); // refused: the row stays as typed, nothing waits in the log
-        throw;
-    }
+    });
 }
 
 // --- increase steps ------------------------------------------------------------------------------

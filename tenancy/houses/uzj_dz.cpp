@@ -11,7 +11,6 @@
 #include "platform/system/Clock.h"
 #include "platform/widgets/DataControls.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +33,6 @@ IncreaseStepControls::IncreaseStepControls(QWidget* host, QGridLayout* grid, int
         checks[i]->setText(QStringLiteral("启用递增") + tv::tenancy::ChineseNumeral(k));
         dates[i] = bound<tv::widgets::DBDateEdit>(host, Numbered("dtpDz", k).constData(), source, Numbered("dzrq", k).constData());
         amounts[i] = bound<tv::widgets::DBEdit>(host, Numbered("edtDz", k).constData(), source, Numbered("dzzj", k).constData());
-        amounts[i]->installEventFilter(this);
         grid->addWidget(checks[i], firstRow + i, 0);
         grid->addWidget(dates[i], firstRow + i, 1);
         grid->addWidget(amounts[i], firstRow + i, 2);
@@ -62,15 +60,6 @@ bool IncreaseStepControls::CheckAmounts()
     return true;
 }
 
-bool IncreaseStepControls::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::FocusOut)
-        for (int k = 1; k <= 6; ++k)
-            if (watched == amounts[size_t(k - 1)])
-                AmountExit(k);
-    return QObject::eventFilter(watched, e);
-}
-
 // --- the dialog --------------------------------------------------------------------------------------
 
 Tfrmzj_dz::Tfrmzj_dz(QWidget* parent) : EditCycleForm(parent)
@@ -91,6 +80,8 @@ Tfrmzj_dz::Tfrmzj_dz(QWidget* parent) : EditCycleForm(parent)
     grid->addWidget(new QLabel(QStringLiteral("递增开始日期"), this), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("递增后租金(元/月)"), this), 0, 2);
     steps = new IncreaseStepControls(this, grid, 1, dsFw);
+    for (int k = 1; k <= 6; ++k)
+        watchExit(steps->amounts[size_t(k - 1)], [this, k] { return steps->AmountExit(k); });
     root->addLayout(grid);
     for (int k = 1; k <= 6; ++k)
         connect(steps->checks[size_t(k - 1)], &QCheckBox::clicked, this, [this, k] { CheckClick(k); });

@@ -21,8 +21,9 @@ class DBEdit;
 }
 
 // The six rows of check box, date and amount of the increase steps, bound to a
-// house row; shared by the dialog and the increase list. Leaving an amount box
-// while the row is being edited turns an empty text into "0" and checks it.
+// house row; shared by the dialog and the increase list. The form makes
+// AmountExit the exit rule of each amount box: leaving one while the row is
+// being edited turns an empty text into "0" and checks it.
 class IncreaseStepControls : public QObject {
     Q_OBJECT
 public:
@@ -36,9 +37,6 @@ public:
     bool AmountExit(int k);
     // Every amount box, in order; false at the first that is no number.
     bool CheckAmounts();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     tv::widgets::DataSource* source_;

@@ -30,6 +30,7 @@ Tfrmzjdz_edit::Tfrmzjdz_edit(QWidget* parent) : EditCycleForm(parent)
     cdsFw = FormDataSet(this, "cdsFw", "dsFw");
     dsFw = new tv::widgets::DataSource(cdsFw, this);
     dsFw->setObjectName(QStringLiteral("dsFw"));
+    editsDataSet(cdsFw);
     auto* root = new QVBoxLayout(this);
 
     const tv::tenancy::forms::QuickLocate quick = tv::tenancy::forms::AddQuickLocate(this, root, QStringLiteral("内部编码"));
@@ -69,6 +70,8 @@ Tfrmzjdz_edit::Tfrmzjdz_edit(QWidget* parent) : EditCycleForm(parent)
     GroupBox2->setEnabled(false);
     auto* grid = new QGridLayout(GroupBox2);
     steps = new IncreaseStepControls(GroupBox2, grid, 0, dsFw);
+    for (int k = 1; k <= 6; ++k)
+        watchExit(steps->amounts[size_t(k - 1)], [this, k] { return steps->AmountExit(k); });
     root->addWidget(GroupBox2);
 
     editButtons_ = tv::tenancy::forms::AddEditButtons(this, root);
@@ -101,6 +104,8 @@ void Tfrmzjdz_edit::setEditing(bool on)
     GroupBox1->setEnabled(!on);
     btnQuery->setEnabled(!on);
     btnAll->setEnabled(!on);
+    if (on)
+        markEditStart();
 }
 
 void Tfrmzjdz_edit::btnEditClick()
@@ -117,24 +122,18 @@ void Tfrmzjdz_edit::btnEditClick()
 
 void Tfrmzjdz_edit::btnSaveClick()
 {
-    if (!editing_)
-        return;
-    if (!steps->CheckAmounts())
-        return;
-    const QString refusal = tv::tenancy::IncreaseStepsRefusal(ReadRentSteps(*cdsFw));
-    if (!refusal.isEmpty()) {
-        tv::core::Info(refusal);
-        return;
-    }
-    try {
-        if (tv::tenancy::forms::Editing(cdsFw))
-            cdsFw->Post();
-        cdsFw->ApplyUpdates(-1);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-        return;
-    }
-    setEditing(false);
+    // A refused save stays in edit as typed, for 保存 again or 取消.
+    saveEditing(btnSave, [this] {
+        if (!steps->CheckAmounts())
+            return false;
+        const QString refusal = tv::tenancy::IncreaseStepsRefusal(ReadRentSteps(*cdsFw));
+        if (!refusal.isEmpty()) {
+            tv::core::Info(refusal);
+            return false;
+        }
+        SendEditedRow(*cdsFw, [this] { cdsFw->ApplyUpdates(-1); });
+        return true;
+    });
 }
 
 void Tfrmzjdz_edit::btnCancelClick()

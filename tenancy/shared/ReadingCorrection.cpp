@@ -9,6 +9,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Records.h"
+#include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
@@ -145,16 +146,10 @@ void SaveCorrectedReadings(ClientDataSet* cds)
 {
     if (cds->State() == tv::data::DataSetState::Browse)
         return;
-    cds->Post();
-    tv::core::UnitOfWork uow;
-    uow.apply(*cds);
-    try {
+    // Refused: the row stays as typed, its change waits in no log.
+    SendEditedRow(*cds, [cds] {
+        tv::core::UnitOfWork uow;
+        uow.apply(*cds);
         uow.commit();
-    } catch (...) {
-        // Refused: the row stays as typed, its change waits in no log.
-        cds->ReturnToEdit();
-        if (cds->State() == tv::data::DataSetState::Browse)
-            cds->Edit();
-        throw;
-    }
+    });
 }

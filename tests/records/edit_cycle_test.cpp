@@ -199,6 +199,16 @@ const std::vector<Entry>& Table()
          handOverOwner, {}, false, "4321", "88", 0, "RzDBEdit_je"},
         {"TfrmGdzc_fk", 0, "btnAdd", nullptr, "RzDBEdit_je", nullptr, nullptr, "btnSave", nullptr, {}, "",
          handOverFixedExpense},
+        // Corrections of a period's payments out and bank transfers: 编辑 of a listed row.
+        {"TfrmYz_fk1", 0, nullptr, "btnEdit", "RzDBEdit_je", "baseinfo", "expand12", "btnSave", "btnCancel", {}, "", {},
+         {}, true, "4321", "88", 0, "RzDBEdit_je"},
+        {"TfrmGdzc_fk1", 0, nullptr, "btnEdit", "RzDBEdit_je", "baseinfo", "expand12", "btnSave", "btnCancel", {}, "",
+         {}, {}, true, "4321", "88", 0, "RzDBEdit_je"},
+        {"TfrmYh_hz1", 0, nullptr, "btnEdit", "RzDBEdit1", "baseinfo", "expand12", "btnSave", "btnCancel", {}, "", {},
+         {}, true, "4321", "88", 0, "RzDBEdit1"},
+        // The increase steps of the rented houses, one house at a time.
+        {"Tfrmzjdz_edit", 0, nullptr, "btnEdit", "edtDz1", "baseinfo", "dzzj1", "btnSave", "btnCancel", {}, "", {}, {},
+         true, "4321", "88", 0, "edtDz1"},
         // The readings of the current bill, in edit from the showing.
         {"TfrmEdit_sdkd", 0, nullptr, nullptr, "edtLs", nullptr, nullptr, "btnOk", nullptr, {}, "",
          [] { OpenSql(QStringLiteral("select * from cb where thismonth='202405'") + ZtAndClause, DM->cdsCb); },
@@ -266,6 +276,14 @@ protected:
                       .arg(tvtest::Builders::text(make.account())));
         make.exec(QStringLiteral("insert into bfy_yz(id,dj_h,fw_id,code,khname,hth,expand9,yj,hj,ztname) "
                                  "values(950,'BfY0000009','7400','A#101','张三','7400','2024-05-12',0,0,%1)")
+                      .arg(tvtest::Builders::text(make.account())));
+        // A payment to that owner, one for that expense and a transfer between banks, paid today.
+        make.exec(QStringLiteral("insert into baseinfo(id,flag,dj_h,code,name,expand8,expand12,expand9,expand15,expand16,"
+                                 "cw_id,ztname) values(7410,999,'Yzf0000009','A#101','张三','7400',3100,'2024-05-12',"
+                                 "'2024-04-01','2024-05-01',%1,%2),(7411,111,'Gdf0000009','保洁',null,'7401',300,"
+                                 "'2024-05-12','2024-04-01','2024-05-01',%1,%2),(7412,222,'Yhz0000009','工行','工行',"
+                                 "null,500,'2024-05-12',null,null,%1,%2)")
+                      .arg(bank)
                       .arg(tvtest::Builders::text(make.account())));
         LoadSessionLookups(); // the building and the house type reach the pick lists
     }
