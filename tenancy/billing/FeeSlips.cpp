@@ -6,6 +6,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_DocNo.h"
 #include "core/DataModule_Records.h"
+#include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
@@ -137,10 +138,13 @@ void SaveFeeSlip(ClientDataSet& slip)
         uow.apply(slip);
         uow.commit();
     };
-    if (isNew && number.startsWith(DocumentPrefix(6)))
-        SaveWithFreeNumber(6, number, save);
-    else
-        save(number);
+    // Refused: the slip stays in edit as typed; its change waits in no log.
+    SendEditedRow(slip, [&] {
+        if (isNew && number.startsWith(DocumentPrefix(6)))
+            SaveWithFreeNumber(6, number, save);
+        else
+            save(number);
+    });
 }
 
 void DeleteFeeSlip(ClientDataSet& slip)

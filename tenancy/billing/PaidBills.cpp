@@ -6,6 +6,7 @@
 #include "classlib/csAllClass.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Records.h"
+#include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
@@ -134,10 +135,12 @@ void SavePaidBillCorrection(ClientDataSet& cb)
         .setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(real(cb, "ssje"), 'f', 2)));
     cb.FieldByName(QStringLiteral("otherfy")).setAsFloat(real(cb, "lsfy") + real(cb, "ydfy"));
     cb.FieldByName(QStringLiteral("sflx")).setAsString(PaymentKindOf(cb));   // the bank may have been changed
-    cb.Post();
-    tv::core::UnitOfWork uow;
-    uow.apply(cb);
-    uow.commit();
+    // Refused: the bill stays in edit as typed; its change waits in no log.
+    SendEditedRow(cb, [&cb] {
+        tv::core::UnitOfWork uow;
+        uow.apply(cb);
+        uow.commit();
+    });
 }
 
 // --- taking a payment back -----------------------------------------------------------------

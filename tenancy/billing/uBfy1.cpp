@@ -173,9 +173,7 @@ void TfrmBfy1::btnSaveClick()
     try {
         SaveFeeSlip(*cds);
     } catch (const std::exception& e) {
-        // Back to the row being inserted, as typed, so that 保存 can be
-        // pressed again; nothing waits in the change log.
-        cds->ReturnToEdit();
+        // The row is back in insert as typed, so that 保存 can be pressed again.
         ShowStepError(e);
         return;
     }

@@ -176,8 +176,10 @@ const std::vector<Entry>& Table()
         // Corrections of a tenancy, a paid bill, a fee slip: closing here, their
         // refusals in their own tests.
         {"TfrmRz1", 26, nullptr, "BitBtn18", "edtHth", nullptr, nullptr, "BitBtn2", "BitBtn13"},
-        {"TfrmSf1", 112, nullptr, "BitBtn17", "edtHth", nullptr, nullptr, "BitBtn6", "BitBtn13"},
-        {"TfrmBfy", 0, nullptr, "btnEdit", "edtKhname", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"TfrmSf1", 112, nullptr, "BitBtn17", "edtHth", "cb", "hth", "BitBtn6", "BitBtn13", {}, "", {}, {}, true,
+         "REFUSED", "ZZ9", 0},
+        {"TfrmBfy", 0, nullptr, "btnEdit", "edtKhname", "bfy", "khname", "btnSave", "btnCancel", {}, "", {}, {}, true,
+         "REFUSED", "ZZ9", 0},
         // A new fee slip of the house the list hands over, in edit from the showing.
         {"TfrmBfy1", 0, nullptr, nullptr, "edtKhname", nullptr, nullptr, "btnSave", nullptr, {}, "",
          [] {
@@ -249,6 +251,7 @@ protected:
         ProgramDir = prog.path();
         PrevFunctionCode = 3;
         FunctionTitle = QStringLiteral("测试");
+        CanEditPaidBills = true;
         auto make = builders();
         make.building({.number = "A"});
         const qint64 type = make.houseType({.name = "住宅"});
@@ -285,11 +288,20 @@ protected:
                                  "null,500,'2024-05-12',null,null,%1,%2)")
                       .arg(bank)
                       .arg(tvtest::Builders::text(make.account())));
+        // This month's bill of the let house paid, and a fee slip of today.
+        make.bill({.houseId = gRented, .month = "202405", .clientName = "王五", .rent = 900, .total = 900, .paid = true});
+        make.exec(QStringLiteral("update cb set sflx_type=%1 where thismonth='202405' and isover=1").arg(bank));
+        make.exec(QStringLiteral("insert into bfy(id,dj_h,fw_id,code,khname,hth,fwzj,hj,expand9,sfr,sflx_type,ztname) "
+                                 "values(960,'Bfd0000009',%1,'A#102','王五','1',100,100,'2024-05-12','system',%2,%3)")
+                      .arg(gRented)
+                      .arg(bank)
+                      .arg(tvtest::Builders::text(make.account())));
         LoadSessionLookups(); // the building and the house type reach the pick lists
     }
     void TearDown() override
     {
         tv::core::ClearFormRegistry();
+        CanEditPaidBills = false;
         clock.reset();
         ConnectedClient::TearDown();
     }
