@@ -7,7 +7,6 @@
 
 #include "classlib/csAllClass.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataSource.h"
 
@@ -92,12 +91,13 @@ bool WriteWorkstationSettings(const QString& programDir, const WorkstationSettin
 } // namespace tv::core
 
 TfrmSystem2::TfrmSystem2(QWidget* parent)
-    : QDialog(parent)
+    : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmSystem2"));
     setWindowTitle(QStringLiteral("基本设置"));
     dsCs = new tv::widgets::DataSource(DM ? DM->cdsCs : nullptr, this);
     dsCs->setObjectName(QStringLiteral("dsCs"));
+    editsDataSet(DM ? DM->cdsCs : nullptr);
 
     auto* column = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
@@ -256,7 +256,7 @@ TfrmSystem2::TfrmSystem2(QWidget* parent)
     column->addLayout(buttons);
 
     for (DBEdit* e : numberEdits())
-        connect(e, &QLineEdit::editingFinished, this, [this, e] { edtlsExit(e); });
+        watchExit(e, [this, e] { return edtlsExit(e); });
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
 
     // FormCreate: the workstation values; the cs fields show themselves.
@@ -266,13 +266,12 @@ TfrmSystem2::TfrmSystem2(QWidget* parent)
         edits[k]->setText(s.fields.value(k));
     cmb_dk->setEditText(s.fields.value(edits.size()));
     CheckBox1->setChecked(s.noUtilityCharging);
+    shownSettings_ = typedSettings();
 }
 
 TfrmSystem2::~TfrmSystem2()
 {
-    // Closed without 确定: what was typed into the cs fields is dropped.
-    if (DM && DM->cdsCs->State() == tv::data::DataSetState::Edit)
-        DM->cdsCs->Cancel();
+    // What was typed into the cs row and not applied goes with the edit cycle.
     FunctionCode = PrevFunctionCode;
 }
 
@@ -286,15 +285,39 @@ QList<QLineEdit*> TfrmSystem2::fieldEdits() const
     return {Edit5, Edit6, Edit7, Edit8, Edit14, Edit13, Edit11, Edit12, edt_yj1, edt_yj2, edtdx_bm, edtdx_zh, edtdx_mm};
 }
 
-void TfrmSystem2::showEvent(QShowEvent* e)
+tv::core::WorkstationSettings TfrmSystem2::typedSettings() const
 {
-    QDialog::showEvent(e);
-    FormShow();
+    tv::core::WorkstationSettings s;
+    for (QLineEdit* e : fieldEdits())
+        s.fields << e->text();
+    s.fields << cmb_dk->currentText();
+    s.noUtilityCharging = CheckBox1->isChecked();
+    return s;
 }
 
 void TfrmSystem2::FormShow()
 {
     PageControl1->setCurrentIndex(0);
+    tv::data::ClientDataSet* cs = DM ? DM->cdsCs : nullptr;
+    if (cs && cs->Active() && !cs->IsEmpty() && cs->State() == tv::data::DataSetState::Browse)
+        cs->Edit();
+    setEditing(true);
+}
+
+void TfrmSystem2::setEditing(bool on)
+{
+    // No edit buttons to switch: the dialog edits until it closes.
+    editing_ = on;
+    if (on)
+        markEditStart();
+}
+
+bool TfrmSystem2::SomethingTyped() const
+{
+    if (EditCycleForm::SomethingTyped())
+        return true;
+    const tv::core::WorkstationSettings now = typedSettings();
+    return now.fields != shownSettings_.fields || now.noUtilityCharging != shownSettings_.noUtilityCharging;
 }
 
 bool TfrmSystem2::eventFilter(QObject* watched, QEvent* event)
@@ -307,10 +330,10 @@ bool TfrmSystem2::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return EditCycleForm::eventFilter(watched, event);
 }
 
-void TfrmSystem2::edtlsExit(DBEdit* edit)
+bool TfrmSystem2::edtlsExit(DBEdit* edit)
 {
     if (edit->text().isEmpty()) {
         edit->setText(QStringLiteral("0"));
@@ -321,6 +344,7 @@ void TfrmSystem2::edtlsExit(DBEdit* edit)
     // Left for 确定 (the button has the focus already): the operator has just
     // been told, so 确定 goes back to the field without saving or telling again.
     reported_ = !ok && QApplication::focusWidget() == btnOk ? edit : nullptr;
+    return ok;
 }
 
 void TfrmSystem2::btnOkClick()
@@ -333,19 +357,21 @@ void TfrmSystem2::btnOkClick()
         told->setFocus();
         return;
     }
-    // Every number is checked before anything is saved.
-    for (DBEdit* e : numberEdits()) {
-        if (e->text().trimmed().isEmpty())
-            edtlsExit(e);
-        if (!IsNumeric(e->text().trimmed())) {
-            PageControl1->setCurrentWidget(e->parentWidget());
-            e->setFocus();
-            return;
+    // A save that fails stays as typed, for 确定 again or closing.
+    const bool saved = saveEditing(btnOk, [this] {
+        // Every number is checked before anything is saved.
+        for (DBEdit* e : numberEdits()) {
+            if (e->text().trimmed().isEmpty())
+                edtlsExit(e);
+            if (!IsNumeric(e->text().trimmed())) {
+                PageControl1->setCurrentWidget(e->parentWidget());
+                e->setFocus();
+                return false;
+            }
         }
-    }
-    try {
         tv::data::ClientDataSet* cs = DM->cdsCs;
-        cs->Edit();
+        if (cs->State() == tv::data::DataSetState::Browse)
+            cs->Edit();
         for (DBEdit* e : numberEdits()) {
             const QString text = e->text().trimmed();
             cs->FieldByName(e->DataField()).setAsString(text);
@@ -353,21 +379,14 @@ void TfrmSystem2::btnOkClick()
         if (edtClientFlag->text().isEmpty())
             cs->FieldByName(QStringLiteral("clientflag")).setAsString(QStringLiteral("6666666666"));
 
-        tv::core::WorkstationSettings s;
-        for (QLineEdit* e : fieldEdits())
-            s.fields << e->text();
-        s.fields << cmb_dk->currentText();
-        s.noUtilityCharging = CheckBox1->isChecked();
         // A write that failed was shown already; nothing claims success then.
-        if (!tv::core::WriteWorkstationSettings(ProgramDir, s))
-            return;
-
-        cs->Post();
-        cs->ApplyUpdates(-1);
-    } catch (const std::exception& e) {
-        tv::ui::Dialogs::error(QString::fromUtf8(e.what()));
+        if (!tv::core::WriteWorkstationSettings(ProgramDir, typedSettings()))
+            return false;
+        SendEditedRow(*cs, [cs] { cs->ApplyUpdates(-1); });
+        return true;
+    });
+    if (!saved)
         return;
-    }
     tv::core::Info(QStringLiteral("系统设置成功,请重新启动本系统!"));
     tv::core::RequestEnd();
     accept();

@@ -2,7 +2,11 @@
 // The basic settings "基本设置" (function 5): five numbers of the account's cs
 // row, the workstation's fee and deposit names, SMS account and meter port
 // (fields.ini) and the no-utility-charging option (login.ini w_sd). Saving
-// ends the client; the values take effect at the next start.
+// ends the client; the values take effect at the next start. A save that
+// fails leaves everything as typed; closing without 确定 leaves the shared cs
+// row as the server has it.
+#include "core/EditCycle.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -38,7 +42,8 @@ bool WriteWorkstationSettings(const QString& programDir, const WorkstationSettin
 
 } // namespace tv::core
 
-class TfrmSystem2 : public QDialog {
+class TfrmSystem2 : public EditCycleForm {
+    Q_OBJECT
 public:
     explicit TfrmSystem2(QWidget* parent = nullptr); // FormCreate
     ~TfrmSystem2() override;                         // FormDestroy
@@ -74,17 +79,25 @@ public:
     tv::widgets::DBEdit* edtClientFlag = nullptr; // hidden
     QPushButton* btnOk = nullptr;
 
-    void FormShow();
-    void edtlsExit(tv::widgets::DBEdit* edit);
+    // The dialog edits the cs row from its showing until 确定 saves it.
+    void FormShow() override;
+    // Leaving a number: an empty one becomes 0; false (after telling the
+    // operator) when it is no number.
+    bool edtlsExit(tv::widgets::DBEdit* edit);
     void btnOkClick();
+    // The cs numbers, and the workstation's names, port and option as well.
+    bool SomethingTyped() const override;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override; // FormKeyDown
+    void setEditing(bool on) override;
 
 private:
     QList<tv::widgets::DBEdit*> numberEdits() const;
     QList<QLineEdit*> fieldEdits() const; // in the order of BasicSettingsFieldKeys()
+    tv::core::WorkstationSettings typedSettings() const;
+
+    tv::core::WorkstationSettings shownSettings_; // as read when the dialog was made
 
     // The field whose bad number was reported as the operator left it for
     // 确定: clicking 确定 leaves the field first, and the operator is told once.

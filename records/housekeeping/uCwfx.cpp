@@ -153,7 +153,7 @@ void DeleteBillBehindPaidUntil(qint64 billId, const QString& roomCode, const QSt
 
 // --- the window ---------------------------------------------------------------------------
 
-TfrmCwfx::TfrmCwfx(QWidget* parent) : QDialog(parent)
+TfrmCwfx::TfrmCwfx(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmCwfx"));
     setWindowTitle(QStringLiteral("系统错误智能识别窗口"));
@@ -163,6 +163,8 @@ TfrmCwfx::TfrmCwfx(QWidget* parent) : QDialog(parent)
     ADOQuery1 = FormDataSet(this, "ADOQuery1", "dsSq_gg");
     ADOQuery2 = FormDataSet(this, "ADOQuery2", "dsTyj");
     ADOQuery4 = FormDataSet(this, "ADOQuery4", "dsTyj");
+    editsDataSet(ADOQuery1);
+    editsDataSet(ADOQuery2);
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     btnScan = new QPushButton(QStringLiteral("开始全面扫描"), this);
@@ -295,12 +297,18 @@ void TfrmCwfx::reject()
         closeAsked_ = true;
         return;
     }
-    QDialog::reject();
+    EditCycleForm::reject();
+}
+
+bool TfrmCwfx::SomethingTyped() const
+{
+    return EditCycleForm::SomethingTyped() || (page_ == 2 && cbxBuilding->currentText() != shownBuilding_);
 }
 
 void TfrmCwfx::btnScanClick()
 {
-    if (scanning_ || !chooseAccount())
+    // The scan reloads both lists: a correction being typed goes first.
+    if (scanning_ || !mayDiscardEdit() || !chooseAccount())
         return;
     scanning_ = true;
     closeAsked_ = false;
@@ -308,7 +316,7 @@ void TfrmCwfx::btnScanClick()
         scanning_ = false;
         if (closeAsked_) {
             closeAsked_ = false;
-            QDialog::reject();
+            EditCycleForm::reject();
         }
     });
     QStringList report;
@@ -352,26 +360,31 @@ void TfrmCwfx::CheckBills()
     OpenSql(BillsBehindPaidUntilSql(clause_), ADOQuery4);
 }
 
-void TfrmCwfx::editing1(bool on)
+void TfrmCwfx::setEditing(bool on)
 {
-    dtpZjyxq->setEnabled(on);
-    btnSave1->setEnabled(on);
-    btnCancel1->setEnabled(on);
+    editing_ = on;
+    if (!on)
+        page_ = 0;
+    const bool dates = on && page_ == 1;
+    const bool buildings = on && page_ == 2;
+    dtpZjyxq->setEnabled(dates);
+    btnSave1->setEnabled(dates);
+    btnCancel1->setEnabled(dates);
     btnEdit1->setEnabled(!on);
-    cxGrid1->setEnabled(!on);
-}
-
-void TfrmCwfx::editing2(bool on)
-{
-    cbxBuilding->setEnabled(on);
-    btnSave2->setEnabled(on);
-    btnCancel2->setEnabled(on);
+    cxGrid1->setEnabled(!dates);
+    cbxBuilding->setEnabled(buildings);
+    btnSave2->setEnabled(buildings);
+    btnCancel2->setEnabled(buildings);
     btnEdit2->setEnabled(!on);
-    cxGrid2->setEnabled(!on);
+    cxGrid2->setEnabled(!buildings);
+    if (on)
+        markEditStart();
 }
 
 void TfrmCwfx::btnEdit1Click()
 {
+    if (Editing())
+        return;
     if (!hasRows(ADOQuery1)) {
         tv::core::Info(QStringLiteral("没有数据可以编辑！"));
         return;
@@ -379,32 +392,26 @@ void TfrmCwfx::btnEdit1Click()
     if (!CanEditAudited(ADOQuery1))
         return;
     ADOQuery1->Edit();
-    editing1(true);
+    page_ = 1;
+    setEditing(true);
 }
 
 void TfrmCwfx::btnSave1Click()
 {
-    try {
-        ADOQuery1->Post();
-        tv::core::UnitOfWork uow;
-        uow.apply(*ADOQuery1);
-        uow.commit();
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-        return;
-    }
-    editing1(false);
+    // A refused correction stays in edit as typed, for 保存 again or 取消.
+    saveEditing(btnSave1, [this] {
+        SendEditedRow(*ADOQuery1, [this] {
+            tv::core::UnitOfWork uow;
+            uow.apply(*ADOQuery1);
+            uow.commit();
+        });
+        return true;
+    });
 }
 
 void TfrmCwfx::btnCancel1Click()
 {
-    try {
-        ADOQuery1->Cancel();
-        if (ADOQuery1->ChangeCount() > 0)
-            ADOQuery1->CancelUpdates();
-    } catch (...) {
-    }
-    editing1(false);
+    cancelEditing(*ADOQuery1);
 }
 
 void TfrmCwfx::btnViewClick()
@@ -448,6 +455,8 @@ void TfrmCwfx::btnViewClick()
 
 void TfrmCwfx::btnEdit2Click()
 {
+    if (Editing())
+        return;
     if (!hasRows(ADOQuery2)) {
         tv::core::Info(QStringLiteral("没有数据可以编辑！"));
         return;
@@ -469,36 +478,29 @@ void TfrmCwfx::btnEdit2Click()
     }
     ADOQuery2->Edit();
     cbxBuilding->setCurrentIndex(cbxBuilding->findText(trimmed(*ADOQuery2, "expand7")));
-    editing2(true);
+    shownBuilding_ = cbxBuilding->currentText();
+    page_ = 2;
+    setEditing(true);
 }
 
 void TfrmCwfx::btnSave2Click()
 {
-    try {
-        if (ADOQuery2->State() == tv::data::DataSetState::Browse)
-            ADOQuery2->Edit();
+    // A refused correction stays in edit as typed, for 保存 again or 取消.
+    saveEditing(btnSave2, [this] {
         ADOQuery2->FieldByName(QStringLiteral("expand7")).setAsString(cbxBuilding->currentText());
         ADOQuery2->FieldByName(QStringLiteral("expand30")).setAsString(cbxBuilding->currentText());
-        ADOQuery2->Post();
-        tv::core::UnitOfWork uow;
-        uow.apply(*ADOQuery2);
-        uow.commit();
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-        return;
-    }
-    editing2(false);
+        SendEditedRow(*ADOQuery2, [this] {
+            tv::core::UnitOfWork uow;
+            uow.apply(*ADOQuery2);
+            uow.commit();
+        });
+        return true;
+    });
 }
 
 void TfrmCwfx::btnCancel2Click()
 {
-    try {
-        ADOQuery2->Cancel();
-        if (ADOQuery2->ChangeCount() > 0)
-            ADOQuery2->CancelUpdates();
-    } catch (...) {
-    }
-    editing2(false);
+    cancelEditing(*ADOQuery2);
 }
 
 void TfrmCwfx::btnDel4Click()

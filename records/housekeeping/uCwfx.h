@@ -4,8 +4,11 @@
 // lists let houses whose paid-until date disagrees with their last paid bill,
 // let houses whose building is not one of the account's, and unpaid rent
 // bills of months the house is already paid beyond. Dates and buildings are
-// corrected in place; such a bill is deleted with its log row. Closing the
-// window during the scan ends it after the step in hand.
+// corrected in place, one page at a time, through the edit cycle (a rescan
+// asks before it drops a typed correction); such a bill is deleted with its
+// log row. Closing the window during the scan ends it after the step in hand.
+#include "core/EditCycle.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -31,7 +34,7 @@ int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgre
 // Deletes an unpaid bill of ADOQuery4 with the log row "删除结算", in one unit.
 void DeleteBillBehindPaidUntil(qint64 billId, const QString& roomCode, const QString& clause, const QString& account);
 
-class TfrmCwfx : public QDialog {
+class TfrmCwfx : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmCwfx(QWidget* parent = nullptr);
@@ -76,14 +79,21 @@ public:
 
     // The window box and the program's end request come here.
     void reject() override;
+    // A building picked counts as typed before 保存 puts it in the row.
+    bool SomethingTyped() const override;
+
+protected:
+    // Switches the controls of the page being corrected (page_) and closes
+    // the other page's 编辑 meanwhile.
+    void setEditing(bool on) override;
 
 private:
     bool chooseAccount();
-    void editing1(bool on);
-    void editing2(bool on);
 
     QString clause_;
     QString account_;
+    int page_ = 0;            // the page being corrected: 1 dates, 2 buildings
+    QString shownBuilding_;   // cbxBuilding's text when the correction started
     bool scanning_ = false;
     bool closeAsked_ = false;
 };

@@ -16,10 +16,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 
 namespace {
 
 using tvtest::child;
+
+const QString kDiscard = QStringLiteral("数据已修改，是否放弃修改？");
 
 class BasicSettings : public ConnectedClient {
 protected:
@@ -40,9 +43,10 @@ protected:
     // Opens the dialog as the dispatcher does; the handler acts in it.
     void open(tvtest::ModalForms::Handler handler)
     {
+        const auto before = forms.shown().size();
         forms.expect(std::move(handler));
         GetAllClass()->FormBasePart->ShowFormModal(tv::core::FunctionForm(5));
-        ASSERT_EQ(forms.shown().size(), 1);
+        ASSERT_EQ(forms.shown().size(), before + 1);
     }
 
     static void type(QLineEdit* e, const QString& text)
@@ -151,10 +155,11 @@ TEST_F(BasicSettings, ANumberThatIsNoNumberIsRefusedBeforeAnythingIsSaved)
         child<QLineEdit>(d, "edt_nxz")->setText(QStringLiteral("abc"));
         child<QPushButton>(d, "btnOk")->click();
         EXPECT_TRUE(d->isVisible());
+        dialogs.yes();
         d->reject();
     });
 
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("输入不正确，请输入数值型！"), kDiscard}));
     EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
     QFile f(prog.file("fields.ini"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -175,10 +180,11 @@ TEST_F(BasicSettings, AFailedIniWriteIsReportedAndNothingClaimsSuccess)
         type(child<QLineEdit>(d, "RzDBEdit7"), QStringLiteral("2"));
         child<QPushButton>(d, "btnOk")->click();
         EXPECT_TRUE(d->isVisible());
+        dialogs.yes();
         d->reject();
     });
 
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("写InI文件错误，请查看输入信息是否正确！")});
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("写InI文件错误，请查看输入信息是否正确！"), kDiscard}));
     EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
     EXPECT_EQ(csValue("rs"), QStringLiteral("-5"));
 }
@@ -192,15 +198,129 @@ TEST_F(BasicSettings, AnApplyTheServerRefusesClaimsNoSuccess)
         server.sql(QStringLiteral("delete from cs where ztname='%1'").arg(server.phone()));
         child<QPushButton>(d, "btnOk")->click();
         EXPECT_TRUE(d->isVisible());
+        dialogs.yes();
         d->reject();
     });
 
     EXPECT_FALSE(dialogs.contains(QStringLiteral("系统设置成功,请重新启动本系统!")));
-    ASSERT_EQ(dialogs.count(), 1); // the server's reason
-    EXPECT_NE(dialogs.last().text, QStringLiteral("输入不正确，请输入数值型！"));
+    ASSERT_EQ(dialogs.count(), 2); // the server's reason, then closing asks
+    EXPECT_NE(dialogs.messages()[0].text, QStringLiteral("输入不正确，请输入数值型！"));
+    EXPECT_EQ(dialogs.last().text, kDiscard);
     EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from cs")), QStringLiteral("0"));
     EXPECT_EQ(fieldsIni("field0"), QStringLiteral("车位")); // the INI files were written before the apply
+}
+
+// A save that fails (the server refuses the apply, or a settings file cannot
+// be written) leaves the numbers as typed and nothing posted: 确定 can be
+// pressed again, and closing asks and then leaves the shared cs row as the
+// server has it, with nothing in its log for a later save.
+TEST_F(BasicSettings, AFailedSaveStaysAsTypedAndClosingLeavesTheSharedRowClean)
+{
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        std::function<void()> mend;
+        const char* reason;
+        const char* typed;
+    } cases[] = {
+        {"apply refused",
+         [&] {
+             server.sql(QStringLiteral("create trigger fw_data_xzl_my.refuse_cs before update on cs "
+                                       "begin select raise(abort, '服务器拒绝保存'); end"),
+                        true);
+         },
+         [&] { server.sql(QStringLiteral("drop trigger fw_data_xzl_my.refuse_cs"), true); }, "服务器拒绝保存", "4"},
+        {"settings file not written",
+         [&] {
+             ASSERT_TRUE(QFile::remove(prog.file("login.ini")));
+             ASSERT_TRUE(QDir().mkdir(prog.file("login.ini")));
+         },
+         [&] {
+             ASSERT_TRUE(QDir().rmdir(prog.file("login.ini")));
+             QFile f(prog.file("login.ini"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         "写InI文件错误", "6"},
+    };
+    tv::data::ClientDataSet* cs = dm->cdsCs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString was = csValue("rs");
+        const QString typed = QString::fromLatin1(c.typed);
+        c.fail();
+        dialogs.clear();
+        // Refused twice, then closed with 否 and 是.
+        open([&](QDialog* d) {
+            type(child<QLineEdit>(d, "RzDBEdit7"), typed);
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                child<QPushButton>(d, "btnOk")->click();
+                EXPECT_TRUE(d->isVisible());
+                EXPECT_TRUE(dialogs.last().text.contains(QString::fromUtf8(c.reason))) << dialogs.last().text.toStdString();
+                EXPECT_EQ(cs->State(), tv::data::DataSetState::Edit);
+                EXPECT_EQ(cs->ChangeCount(), 0);
+                EXPECT_EQ(cs->FieldByName("rs").AsString(), typed);
+                EXPECT_EQ(child<QLineEdit>(d, "RzDBEdit7")->text(), typed);
+            }
+            dialogs.no();
+            d->reject();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(dialogs.last().text, kDiscard);
+            dialogs.yes();
+            d->reject();
+            EXPECT_FALSE(d->isVisible());
+        });
+        EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+        EXPECT_EQ(cs->State(), tv::data::DataSetState::Browse);
+        EXPECT_EQ(cs->ChangeCount(), 0);
+        EXPECT_EQ(cs->FieldByName("rs").AsString(), was);
+        EXPECT_EQ(csValue("rs"), was);
+
+        // Mended, 确定 again saves what is typed.
+        dialogs.clear();
+        open([&](QDialog* d) {
+            type(child<QLineEdit>(d, "RzDBEdit7"), typed);
+            child<QPushButton>(d, "btnOk")->click();
+            EXPECT_TRUE(d->isVisible());
+            c.mend();
+            child<QPushButton>(d, "btnOk")->click();
+        });
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("系统设置成功,请重新启动本系统!"));
+        EXPECT_EQ(csValue("rs"), typed);
+        EXPECT_EQ(cs->ChangeCount(), 0);
+        tv::ui::AppLifecycle::reset();
+    }
+}
+
+// Closing asks whenever something was typed, a name or the port as well as a number.
+TEST_F(BasicSettings, ClosingAsksOnlyWhenSomethingWasTyped)
+{
+    const struct {
+        const char* name;
+        std::function<void(QDialog*)> typeSomething;
+        bool asks;
+    } cases[] = {
+        {"nothing", [](QDialog*) {}, false},
+        {"a fee name", [](QDialog* d) { type(child<QLineEdit>(d, "Edit7"), QStringLiteral("车位")); }, true},
+        {"the port", [](QDialog* d) { child<QComboBox>(d, "cmb_dk")->setEditText(QStringLiteral("COM5")); }, true},
+        {"a number", [](QDialog* d) { type(child<QLineEdit>(d, "RzDBEdit3"), QStringLiteral("8")); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        open([&](QDialog* d) {
+            c.typeSomething(d);
+            if (c.asks)
+                dialogs.no();
+            d->reject();
+            EXPECT_EQ(d->isVisible(), c.asks);
+            if (d->isVisible())
+                d->reject(); // 是, the default
+        });
+        EXPECT_EQ(dialogs.texts(), (c.asks ? QStringList{kDiscard, kDiscard} : QStringList{}));
+        EXPECT_EQ(dm->cdsCs->State(), tv::data::DataSetState::Browse);
+        EXPECT_EQ(dm->cdsCs->FieldByName("rs3").AsString(), csValue("rs3"));
+    }
 }
 
 // The account parameters as the login reads them from the cs row.
@@ -254,9 +374,10 @@ TEST_F(BasicSettings, NameEditsHoldEightGbkBytes)
         EXPECT_EQ(e->text(), QStringLiteral("房屋押金"));
         type(e, QStringLiteral("abcdefghij"));
         EXPECT_EQ(e->text(), QStringLiteral("abcdefgh"));
+        dialogs.yes();
         d->reject();
     });
-    EXPECT_TRUE(dialogs.texts().isEmpty());
+    EXPECT_EQ(dialogs.texts(), QStringList{kDiscard}); // no box but closing's question
     EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
 }
 

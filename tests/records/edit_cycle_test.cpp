@@ -211,6 +211,11 @@ const std::vector<Entry>& Table()
         // The increase steps of the rented houses, one house at a time.
         {"Tfrmzjdz_edit", 0, nullptr, "btnEdit", "edtDz1", "baseinfo", "dzzj1", "btnSave", "btnCancel", {}, "", {}, {},
          true, "4321", "88", 0, "edtDz1"},
+        // The basic settings, in edit from the showing (a save ends the program: its refusals in its own tests).
+        {"TfrmSystem2", 5, nullptr, nullptr, "RzDBEdit7", nullptr, nullptr, "btnOk", nullptr, {}, "", {},
+         [](QDialog*) {}},
+        // The error check edits the rows its scan found: its cycle in its own tests.
+        {"TfrmCwfx", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         // The readings of the current bill, in edit from the showing.
         {"TfrmEdit_sdkd", 0, nullptr, nullptr, "edtLs", nullptr, nullptr, "btnOk", nullptr, {}, "",
          [] { OpenSql(QStringLiteral("select * from cb where thismonth='202405'") + ZtAndClause, DM->cdsCb); },

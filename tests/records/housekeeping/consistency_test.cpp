@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QWindow>
+#include <functional>
 #include <utility>
 #include <vector>
 #include <gtest/gtest.h>
@@ -301,6 +302,135 @@ TEST_F(ConsistencyChecks, ClosingDuringTheScanEndsItAfterTheStepInHand)
         EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where www_date is not null")),
                   QStringLiteral("0"));
         tv::ui::AppLifecycle::reset();
+    }
+}
+
+// Both pages correct a found row in place: the paid-until date of 501, the
+// building of 503 (Q is no building of this account).
+struct CorrectionPage {
+    const char* name;
+    qint64 id;
+    ClientDataSet* TfrmCwfx::*list;
+    QPushButton* TfrmCwfx::*edit;
+    QPushButton* TfrmCwfx::*save;
+    QPushButton* TfrmCwfx::*cancel;
+    QPushButton* TfrmCwfx::*otherEdit;
+    std::function<void(TfrmCwfx&)> type;     // the operator's correction
+    std::function<QString(TfrmCwfx&)> held;  // the row's value as the list holds it
+    const char* stored;                      // and as the server does
+    const char* was;
+    const char* typed;
+};
+
+const CorrectionPage kPages[] = {
+    {"paid-until date", 501, &TfrmCwfx::ADOQuery1, &TfrmCwfx::btnEdit1, &TfrmCwfx::btnSave1, &TfrmCwfx::btnCancel1,
+     &TfrmCwfx::btnEdit2, [](TfrmCwfx& f) { f.dtpZjyxq->setDate(QDate(2016, 2, 29)); },
+     [](TfrmCwfx& f) { return f.ADOQuery1->FieldByName(QStringLiteral("zjyxq")).AsDateTime().date().toString(Qt::ISODate); },
+     "select convert(char(10),zjyxq,120) from baseinfo where id=501", "2016-03-31", "2016-02-29"},
+    {"building", 503, &TfrmCwfx::ADOQuery2, &TfrmCwfx::btnEdit2, &TfrmCwfx::btnSave2, &TfrmCwfx::btnCancel2,
+     &TfrmCwfx::btnEdit1, [](TfrmCwfx& f) { tvtest::choose(f.cbxBuilding, QStringLiteral("A")); },
+     [](TfrmCwfx& f) { return f.ADOQuery2->FieldByName(QStringLiteral("expand7")).AsString().trimmed(); },
+     "select expand7 from baseinfo where id=503", "Q", "A"},
+};
+
+const QString kDiscard = QStringLiteral("数据已修改，是否放弃修改？");
+
+// A correction the server refuses stays in edit as typed (保存 again is
+// refused again, nothing waits posted); 取消 shows the row as the server has
+// it; the next save sends the correction.
+TEST_F(ConsistencyChecks, ARefusedCorrectionStaysAsTypedUntilSavedOrCancelled)
+{
+    for (const CorrectionPage& p : kPages) {
+        SCOPED_TRACE(p.name);
+        TfrmCwfx f;
+        dialogs.no();
+        dialogs.no();
+        f.btnScan->click();
+        ClientDataSet* list = f.*p.list;
+        ASSERT_TRUE(list->Locate(QStringLiteral("id"), tv::data::Value(p.id)));
+        server.sql(QStringLiteral("create trigger fw_data_xzl_my.refuse_fix before update on baseinfo when old.id=%1 "
+                                  "begin select raise(abort, '服务器拒绝保存'); end")
+                       .arg(p.id),
+                   true);
+        auto drop = qScopeGuard([this] { server.sql(QStringLiteral("drop trigger if exists fw_data_xzl_my.refuse_fix"), true); });
+        (f.*p.edit)->click();
+        ASSERT_TRUE(f.Editing());
+        p.type(f);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            dialogs.clear();
+            (f.*p.save)->click();
+            EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("服务器拒绝保存"))) << dialogs.texts().join('|').toStdString();
+            EXPECT_TRUE(f.Editing());
+            EXPECT_TRUE((f.*p.save)->isEnabled());
+            EXPECT_EQ(list->State(), tv::data::DataSetState::Edit);
+            EXPECT_EQ(list->ChangeCount(), 0);
+            EXPECT_EQ(p.held(f), QLatin1String(p.typed));
+        }
+        (f.*p.cancel)->click();
+        EXPECT_FALSE(f.Editing());
+        EXPECT_TRUE((f.*p.edit)->isEnabled());
+        EXPECT_EQ(list->State(), tv::data::DataSetState::Browse);
+        EXPECT_EQ(list->ChangeCount(), 0);
+        EXPECT_EQ(p.held(f), QLatin1String(p.was));
+
+        server.sql(QStringLiteral("drop trigger if exists fw_data_xzl_my.refuse_fix"), true);
+        dialogs.clear();
+        (f.*p.edit)->click();
+        p.type(f);
+        (f.*p.save)->click();
+        EXPECT_FALSE(f.Editing()) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(list->ChangeCount(), 0);
+        EXPECT_EQ(server.value(QString::fromLatin1(p.stored)), QLatin1String(p.typed));
+    }
+}
+
+// While a row is corrected the other page's 编辑 is closed; a rescan drops an
+// untyped correction and asks before it drops a typed one, as closing does.
+TEST_F(ConsistencyChecks, ARescanOrClosingAsksBeforeATypedCorrectionGoes)
+{
+    for (const CorrectionPage& p : kPages) {
+        SCOPED_TRACE(p.name);
+        TfrmCwfx f;
+        f.show();
+        dialogs.no();
+        dialogs.no();
+        f.btnScan->click();
+        ClientDataSet* list = f.*p.list;
+        ASSERT_TRUE(list->Locate(QStringLiteral("id"), tv::data::Value(p.id)));
+        (f.*p.edit)->click();
+        ASSERT_TRUE(f.Editing());
+        EXPECT_FALSE((f.*p.otherEdit)->isEnabled());
+        dialogs.clear();
+        dialogs.no();
+        dialogs.no();
+        f.btnScan->click();
+        EXPECT_FALSE(dialogs.contains(kDiscard));
+        EXPECT_TRUE(dialogs.contains(QStringLiteral("扫描完毕！")));
+        EXPECT_FALSE(f.Editing());
+        EXPECT_TRUE((f.*p.otherEdit)->isEnabled());
+
+        ASSERT_TRUE(list->Locate(QStringLiteral("id"), tv::data::Value(p.id)));
+        (f.*p.edit)->click();
+        p.type(f);
+        dialogs.clear();
+        dialogs.no();
+        f.btnScan->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{kDiscard});   // 否: nothing scanned
+        EXPECT_TRUE(f.Editing());
+        EXPECT_EQ(p.held(f), QLatin1String(p.typed));
+
+        dialogs.no();
+        f.close();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.Editing());
+        dialogs.yes();
+        f.close();
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(dialogs.texts(), (QStringList{kDiscard, kDiscard, kDiscard}));
+        EXPECT_EQ(list->State(), tv::data::DataSetState::Browse);
+        EXPECT_EQ(list->ChangeCount(), 0);
+        EXPECT_EQ(p.held(f), QLatin1String(p.was));
+        EXPECT_EQ(server.value(QString::fromLatin1(p.stored)), QLatin1String(p.was));
     }
 }
 
