@@ -1,5 +1,6 @@
 #include "tenancy/engine/RowValues.h"
 
+#include "core/EditCycle.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 
@@ -96,14 +97,11 @@ std::optional<double> typedNumber(const QString& t)
 
 void postAndCommit(tv::core::UnitOfWork& uow, ClientDataSet& c)
 {
-    c.Post();
-    uow.apply(c);
-    try {
+    // Refused: the row stays in edit as typed; its change waits in no log.
+    SendEditedRow(c, [&] {
+        uow.apply(c);
         uow.commit();
-    } catch (...) {
-        c.Edit();
-        throw;
-    }
+    });
 }
 
 } // namespace tv::tenancy::row

@@ -173,9 +173,9 @@ const std::vector<Entry>& Table()
         {"TfrmClient", 13, "btnAdd", "btnEdit", "edt_name", "baseinfo", "name", "btnSave", "btnCancel", fillClient},
         {"TfrmClient_hmd", 0, "btnAdd", nullptr, "edt_name", "hmd", "name", "btnSave", "btnCancel", fillBlacklisted,
          "", {}, {}, false, "REFUSED", "ZZ9", 0},
-        // Corrections of a tenancy, a paid bill, a fee slip: closing here, their
-        // refusals in their own tests.
-        {"TfrmRz1", 26, nullptr, "BitBtn18", "edtHth", nullptr, nullptr, "BitBtn2", "BitBtn13"},
+        // Corrections of a tenancy, a paid bill, a fee slip: 编辑 of a listed row.
+        {"TfrmRz1", 26, nullptr, "BitBtn18", "edtHth", "client_into", "hth", "BitBtn2", "BitBtn13",
+         [](QDialog* d) { child<QComboBox>(d, "cbxBank")->setCurrentIndex(0); }, "", {}, {}, true, "4321", "88"},
         {"TfrmSf1", 112, nullptr, "BitBtn17", "edtHth", "cb", "hth", "BitBtn6", "BitBtn13", {}, "", {}, {}, true,
          "REFUSED", "ZZ9", 0},
         {"TfrmBfy", 0, nullptr, "btnEdit", "edtKhname", "bfy", "khname", "btnSave", "btnCancel", {}, "", {}, {}, true,
@@ -504,7 +504,8 @@ TEST_F(EditCycleForms, ARefusedSaveStaysAsTypedAndLeaksIntoNoLaterSave)
         const int shown = int(dialogs.messages().size());
         click(f.get(), e->save);
         ASSERT_GT(int(dialogs.messages().size()), shown);
-        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("服务器拒绝保存"))) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("服务器拒绝保存")))
+            << dialogs.texts().join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(f->Editing());
         EXPECT_TRUE(typed(refused1));
         bool inEdit = false;

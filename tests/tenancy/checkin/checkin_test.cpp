@@ -342,8 +342,9 @@ TEST_F(CheckInSave, AHouseLetMeanwhileIsRefusedAndNothingIsWritten)
     EXPECT_EQ(clientRow(), (QStringList{"0", "", "", "", ""}));
     EXPECT_EQ(count(QStringLiteral("select count(*) from client_into")), QStringLiteral("0"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
-    // The row stays, editable, for another try.
-    EXPECT_EQ(cds->State(), tv::data::DataSetState::Edit);
+    // The row stays, as the new row it is, for another try; nothing of it waits in the log.
+    EXPECT_EQ(cds->State(), tv::data::DataSetState::Insert);
+    EXPECT_EQ(cds->ChangeCount(), 0);
     EXPECT_EQ(cds->FieldByName(QStringLiteral("zkhname")).AsString(), QStringLiteral("O'Brien 张%\\"));
 
     // Once the house is vacant again the same row saves.

@@ -212,7 +212,9 @@ TEST_F(CheckOutSave, ARefusedUnitLeavesTenancyHouseBillsAndClientAsTheyWere)
     expected[4] = QStringLiteral("1");
     EXPECT_EQ(state(), expected);
     EXPECT_EQ(value(QStringLiteral("select count(*) from cb where istrue=1")), QStringLiteral("6"));
-    EXPECT_EQ(DM->cdsTf->State(), tv::data::DataSetState::Edit); // still there to try again
+    // Still there to try again, as the new row it is; nothing of it waits in the log.
+    EXPECT_EQ(DM->cdsTf->State(), tv::data::DataSetState::Insert);
+    EXPECT_EQ(DM->cdsTf->ChangeCount(), 0);
 
     // A tenancy someone else ended meanwhile is refused with its reason.
     server.sql(QStringLiteral("delete from tf where fw_code='X'"));
