@@ -4,6 +4,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
+#include "core/EditCycle.h"
 #include "core/GridColumnChooser.h"
 #include "core/Session.h"
 #include "core/UnitOfWork.h"
@@ -152,14 +153,14 @@ void TfrmClient_hmd::btnSaveClick()
     // stop it, which leaves the own row saved, as an unreachable server
     // always has.
     try {
-        cdsHmd_my->Post();
-        tv::core::UnitOfWork uow;
-        uow.apply(*cdsHmd_my);
-        uow.commit();
+        // Refused, the row goes back into edit as typed; its change never
+        // waits in the log for a later save.
+        SendEditedRow(*cdsHmd_my, [this] {
+            tv::core::UnitOfWork uow;
+            uow.apply(*cdsHmd_my);
+            uow.commit();
+        });
     } catch (const std::exception& e) {
-        // The row goes back into edit as typed; its change never waits in
-        // the log for a later save.
-        cdsHmd_my->ReturnToEdit();
         tv::core::Info(QStringLiteral("黑名单保存失败：") + QString::fromUtf8(e.what()));
         return;
     }
