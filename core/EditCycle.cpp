@@ -8,10 +8,15 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataControls.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QShowEvent>
+#include <utility>
 
 using tv::data::ClientDataSet;
 using tv::data::DataSetState;
@@ -21,6 +26,20 @@ namespace {
 bool inEdit(const ClientDataSet& ds)
 {
     return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
+}
+
+// What a control shows, to see whether it changed.
+QString controlText(QWidget* w)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    if (auto* b = qobject_cast<QAbstractSpinBox*>(w))
+        return b->text();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        return m->toPlainText();
+    return {};
 }
 
 QStringList rowTexts(ClientDataSet& ds)
@@ -57,6 +76,7 @@ void EditCycleForm::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!e->spontaneous() && !shown_) {
         shown_ = true;
+        watchAmountChecks();
         try {
             FormShow();
         } catch (const std::exception& ex) {
@@ -68,9 +88,14 @@ void EditCycleForm::showEvent(QShowEvent* e)
 bool EditCycleForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && !leaving_ && exitRulesLive()) {
-        auto it = exitRules_.find(static_cast<QWidget*>(watched));
-        if (it != exitRules_.end() && it.value())
-            it.value()();
+        auto* control = static_cast<QWidget*>(watched);
+        auto it = exitRules_.find(control);
+        if (it != exitRules_.end() && it.value()) {
+            if (!it.value()())
+                noteRefusal(control);
+            else if (refused_ == control)
+                refused_ = nullptr;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -98,9 +123,41 @@ void EditCycleForm::watchExitRule(QWidget* control, std::function<bool()> rule)
     control->installEventFilter(this);
 }
 
+void EditCycleForm::noteRefusal(QWidget* control)
+{
+    if (!qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
+        return;
+    refused_ = control;
+    refusedText_ = controlText(control);
+}
+
+void EditCycleForm::watchAmountChecks()
+{
+    // An amount edit without a rule of its own checks itself when left.
+    for (auto* amount : findChildren<tv::widgets::DBEdit*>()) {
+        connect(amount, &tv::widgets::DBEdit::numberRefused, this, [this, amount] {
+            if (exitRulesLive())
+                noteRefusal(amount);
+        });
+        connect(amount, &QLineEdit::textEdited, this, [this, amount] {
+            if (refused_ == amount)
+                refused_ = nullptr;
+        });
+    }
+}
+
 bool EditCycleForm::takeOverFocusedEdit(QWidget* park)
 {
     QWidget* fw = QApplication::focusWidget();
+    // The click on 保存 took the focus from a control whose text was refused:
+    // the operator has been told; the save stops, back in that control.
+    if (QPointer<QWidget> w = std::exchange(refused_, nullptr);
+        w && w != fw && w->isVisible() && w->isEnabled() && controlText(w) == refusedText_) {
+        leaving_ = true;
+        w->setFocus();
+        leaving_ = false;
+        return false;
+    }
     if (fw && exitRules_.contains(fw) && exitRules_.value(fw) && !exitRules_.value(fw)())
         return false;
     // An amount edit without a rule of its own checks itself when left; its
@@ -156,6 +213,7 @@ QList<ClientDataSet*> EditCycleForm::EditedDataSets() const
 
 void EditCycleForm::markEditStart()
 {
+    refused_ = nullptr;
     start_.clear();
     for (ClientDataSet* ds : EditedDataSets())
         start_.append({ds, rowTexts(*ds), ds->Active() ? ds->ChangeCount() : 0});
@@ -266,6 +324,7 @@ void EditCycleForm::done(int result)
 
 void EditCycleForm::dropEverything(bool keepOpenerRows)
 {
+    refused_ = nullptr;
     for (ClientDataSet* ds : EditedDataSets()) {
         const OpenerRow* opener = openerRow(ds);
         if (!opener) {

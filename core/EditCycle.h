@@ -89,7 +89,10 @@ protected:
     // What 保存 does before it reads the row: the rule of the control being
     // left runs, then focus goes to `park` without any rule running again.
     // False when the rule (or an amount edit's own check) refused the text:
-    // the focus stays in that control and the save must not go on.
+    // the focus stays in that control and the save must not go on. A click
+    // on 保存 moves the focus before 保存 runs, so the rule has run then: when
+    // it refused, the operator has been told, and the save stops with the
+    // focus back in that control.
     bool takeOverFocusedEdit(QWidget* park);
     // By default the rules run while the form edits.
     virtual bool exitRulesLive() const { return editing_; }
@@ -136,6 +139,10 @@ private:
         QList<tv::remote::Value> values;   // the row when the form took it
     };
     void watchExitRule(QWidget* control, std::function<bool()> rule);
+    // A control's text was refused when it was left; kept only when the focus
+    // went to a button (a click that would act on the row as it is now).
+    void noteRefusal(QWidget* control);
+    void watchAmountChecks();
     // keepOpenerRows: an accepted close hands the opener's rows back as they are.
     void dropEverything(bool keepOpenerRows = false);
     const OpenerRow* openerRow(const tv::data::ClientDataSet* dataSet) const;
@@ -147,6 +154,8 @@ private:
     QList<Snapshot> start_;
     // Datasets of the data module that held no change when the form was shown.
     QList<QPointer<tv::data::ClientDataSet>> cleanAtShow_;
+    QPointer<QWidget> refused_;   // left with a refused text for a button
+    QString refusedText_;         // what it showed then
     QWidget* keepsEnter_ = nullptr;
     bool enterMovesOn_ = false;
     bool leaving_ = false;

@@ -10,7 +10,6 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataSource.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -340,23 +339,15 @@ bool TfrmSystem2::edtlsExit(DBEdit* edit)
         if (edit->link().startEdit())
             edit->link().write([](tv::data::Field& f) { f.setAsString(QStringLiteral("0")); });
     }
-    const bool ok = edit->checkNumber();
-    // Left for 确定 (the button has the focus already): the operator has just
-    // been told, so 确定 goes back to the field without saving or telling again.
-    reported_ = !ok && QApplication::focusWidget() == btnOk ? edit : nullptr;
-    return ok;
+    // Left for 确定 (the button has the focus already): the operator is told
+    // here, and the edit cycle takes 确定 back to the field without saving.
+    return edit->checkNumber();
 }
 
 void TfrmSystem2::btnOkClick()
 {
     if (!DM)
         return;
-    if (DBEdit* told = reported_) {
-        reported_ = nullptr;
-        PageControl1->setCurrentWidget(told->parentWidget());
-        told->setFocus();
-        return;
-    }
     // A save that fails stays as typed, for 确定 again or closing.
     const bool saved = saveEditing(btnOk, [this] {
         // Every number is checked before anything is saved.

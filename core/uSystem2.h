@@ -8,7 +8,6 @@
 #include "core/EditCycle.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -98,8 +97,4 @@ private:
     tv::core::WorkstationSettings typedSettings() const;
 
     tv::core::WorkstationSettings shownSettings_; // as read when the dialog was made
-
-    // The field whose bad number was reported as the operator left it for
-    // 确定: clicking 确定 leaves the field first, and the operator is told once.
-    QPointer<tv::widgets::DBEdit> reported_;
 };

@@ -352,6 +352,7 @@ bool DBEdit::checkNumber()
     link_.refresh();
     tv::ui::Dialogs::show(NotANumberText(), tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain,
                           tv::ui::Button::Ok);
+    emit numberRefused();
     return false;
 }
 

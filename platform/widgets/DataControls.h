@@ -87,6 +87,11 @@ public:
     // amount; the edit checks itself when left, after the form's rule.
     bool checkNumber();
 
+signals:
+    // checkNumber refused the text (the operator has been told).
+    void numberRefused();
+
+public:
     // The longest text the edit must show whole: what the form gave (an ID
     // number, a small count), else "9999999.99" for an amount, else none.
     void setWidestText(const QString& t);

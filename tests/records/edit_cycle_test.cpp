@@ -569,7 +569,11 @@ TEST_F(EditCycleForms, ARefusedSaveStaysAsTypedAndLeaksIntoNoLaterSave)
 }
 
 // An amount left with a text that is no number: its exit rule refuses the
-// text, and 保存 stops there instead of saving the value from before.
+// text, and 保存 stops there instead of saving the value from before, whether
+// 保存 is pressed from the keyboard (the rule runs as 保存 takes the edit
+// over) or clicked with the mouse (the rule runs as the click takes the focus,
+// before 保存 runs). Either way the operator is told once and the focus goes
+// back to the amount.
 TEST_F(EditCycleForms, AnAmountItsRuleRefusesStopsTheSave)
 {
     for (const auto& [cls, code] : EditingForms()) {
@@ -577,27 +581,37 @@ TEST_F(EditCycleForms, AnAmountItsRuleRefusesStopsTheSave)
         const char* start = e && e->refuseOnEdit ? e->edit : (e ? e->add : nullptr);
         if (!e || !e->amount || !start)
             continue;
-        SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
-        const int log = LogRows();
-        const int before = Rows(e->table ? e->table : "cb");
-        if (e->before)
-            e->before();
-        auto f = open(cls, code);
-        click(f.get(), start);
-        ASSERT_TRUE(f->Editing());
-        if (e->fill)
-            e->fill(f.get());
-        typeInto(f.get(), e->amount, QStringLiteral("12x"));
-        dialogs.clear();
-        click(f.get(), e->save);
-        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
-        EXPECT_TRUE(f->Editing());
-        EXPECT_EQ(LogRows(), log);
-        EXPECT_EQ(Rows(e->table ? e->table : "cb"), before);
-        bool pending = false;
-        for (ClientDataSet* ds : f->EditedDataSets())
-            pending = pending || ds->State() != DataSetState::Browse || ds->ChangeCount() == 0;
-        EXPECT_TRUE(pending);
+        for (const bool mouse : {false, true}) {
+            SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code) + (mouse ? " mouse" : " keyboard"));
+            const int log = LogRows();
+            const int before = Rows(e->table ? e->table : "cb");
+            if (e->before)
+                e->before();
+            auto f = open(cls, code);
+            click(f.get(), start);
+            ASSERT_TRUE(f->Editing());
+            if (e->fill)
+                e->fill(f.get());
+            typeInto(f.get(), e->amount, QStringLiteral("12x"));
+            dialogs.clear();
+            auto* save = child<QPushButton>(f.get(), QString::fromLatin1(e->save));
+            ASSERT_NE(save, nullptr);
+            if (mouse)
+                QTest::mouseClick(save, Qt::LeftButton);
+            else
+                save->click();
+            EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
+            EXPECT_TRUE(f->Editing());
+            EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(f.get(), QString::fromLatin1(e->amount)));
+            EXPECT_EQ(LogRows(), log);
+            EXPECT_EQ(Rows(e->table ? e->table : "cb"), before);
+            bool pending = false;
+            for (ClientDataSet* ds : f->EditedDataSets())
+                pending = pending || ds->State() != DataSetState::Browse || ds->ChangeCount() == 0;
+            EXPECT_TRUE(pending);
+            dialogs.yes();
+            f.reset();
+        }
     }
 }
 
