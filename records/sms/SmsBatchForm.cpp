@@ -45,7 +45,7 @@ const tv::widgets::CellStyle* SmsBatchForm::MoneyGreen()
     return DM ? DM->StyleMoneyGreen : nullptr;
 }
 
-SmsBatchForm::SmsBatchForm(QWidget* parent) : QDialog(parent)
+SmsBatchForm::SmsBatchForm(QWidget* parent) : EditCycleForm(parent)
 {
     auto* column = new QVBoxLayout(this);
 
@@ -129,7 +129,7 @@ SmsBatchForm::SmsBatchForm(QWidget* parent) : QDialog(parent)
 
 void SmsBatchForm::showEvent(QShowEvent* e)
 {
-    QDialog::showEvent(e);
+    EditCycleForm::showEvent(e);
     if (shown_)
         return;
     shown_ = true;
@@ -142,7 +142,7 @@ void SmsBatchForm::showEvent(QShowEvent* e)
 void SmsBatchForm::reject()
 {
     if (!busy_) {
-        QDialog::reject();
+        EditCycleForm::reject();
         return;
     }
     // A batch lets the window's messages through between messages. Hiding the
@@ -184,7 +184,7 @@ void SmsBatchForm::btnSendClick()
     buttons_->setEnabled(true);
     if (closeAsked_) {
         closeAsked_ = false;
-        QDialog::reject();
+        EditCycleForm::reject();
     }
 }
 

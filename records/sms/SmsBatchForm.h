@@ -7,7 +7,8 @@
 // A window supplies its list (loadAll, selectAll, selectNone), the query of the
 // chosen rows, the phone, label and text of a row, and what an accepted
 // message records.
-#include <QDialog>
+#include "core/EditCycle.h"
+
 #include <QString>
 #include <functional>
 
@@ -37,7 +38,7 @@ QString SmsAccountRefusal(const QString& corpId, const QString& account, const Q
 // The operation-log row a batch ends with.
 QString SmsBatchLogSql(const QString& title);
 
-class SmsBatchForm : public QDialog {
+class SmsBatchForm : public EditCycleForm {
     Q_OBJECT
 public:
     explicit SmsBatchForm(QWidget* parent = nullptr);
@@ -64,7 +65,8 @@ protected:
     virtual void loadAll() = 0;
     virtual void selectAll() = 0;
     virtual void selectNone() = 0;
-    // The dataset the list edits (its ticks are applied before a batch).
+    // The dataset the list edits (its ticks are applied before a batch; the
+    // window declares it with editsDataSet, so ticks not sent go with it).
     virtual tv::data::ClientDataSet* listDataSet() const = 0;
     // After the account check: false ends the operation (no text typed).
     virtual bool prepareBatch() { return true; }

@@ -74,6 +74,7 @@ TfrmDx::TfrmDx(QWidget* parent) : SmsBatchForm(parent)
     connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
 
     dsBill->setDataSet(DM ? DM->cdsCb : nullptr);
+    editsDataSet(listDataSet());
     auto* g = cxGridDBTableView1;
     g->addColumn({.caption = QStringLiteral("收租开始日期"), .fieldName = QStringLiteral("cb_update"), .width = 90, .displayFormat = QStringLiteral("yyyy-MM-dd")});
     g->addColumn({.caption = QStringLiteral("收租结束日期"), .fieldName = QStringLiteral("zjyxq"), .width = 90, .displayFormat = QStringLiteral("yyyy-MM-dd")});

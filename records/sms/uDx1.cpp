@@ -28,6 +28,7 @@ TfrmDx1::TfrmDx1(QWidget* parent) : SmsBatchForm(parent)
     setObjectName(QStringLiteral("frmDx1"));
     setWindowTitle(QStringLiteral("短信群发祝福"));
     cdsBill = FormDataSet(this, "cdsBill", "dsbill");
+    editsDataSet(cdsBill);
     dsBill->setDataSet(cdsBill);
 
     auto* g = cxGridDBTableView1;

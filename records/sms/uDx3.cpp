@@ -19,6 +19,7 @@ TfrmDx3::TfrmDx3(QWidget* parent) : SmsBatchForm(parent)
     setObjectName(QStringLiteral("frmDx3"));
     setWindowTitle(QStringLiteral("合同到期短信提醒"));
     cdsBill = FormDataSet(this, "cdsBill", "dsbill");
+    editsDataSet(cdsBill);
     dsBill->setDataSet(cdsBill);
 
     auto* g = cxGridDBTableView1;

@@ -187,9 +187,10 @@ const std::vector<Entry>& Table()
              PickedCode = QStringLiteral("A#102");
          },
          [](QDialog*) {}},
-        // The batch prints tick rows; nothing is typed.
+        // The batch prints and the SMS windows tick rows; nothing is typed.
         {"TfrmPl_dytzd", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         {"TfrmPl_dysfd", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"TfrmDx", 300, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         // Owner-house expense slips: corrected (新增 needs an owner picked: closing only).
         {"TfrmBfy_yz", 0, "btnAdd", "btnEdit", "RzDBEdit1", "bfy_yz", "yj", "btnSave", "btnCancel", {}, "", {}, {},
          true, "4321", "88", 0, "RzDBEdit2"},

@@ -7,6 +7,8 @@
 #include "records/sms/uDxnr.h"
 #include "records/sms/u_dx_pt.h"
 
+#include "core/DataModule.h"
+#include "core/EditCycle.h"
 #include "core/FormRegistry.h"
 #include "core/uMain.h"
 
@@ -26,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -337,6 +340,32 @@ TEST_F(SmsForms, ClosingDuringABatchEndsItBeforeTheWindowGoes)
         EXPECT_EQ(memoLines(form), QStringList{QStringLiteral("已停止，还有2条没有发送。")});
         tv::ui::AppLifecycle::reset();
     }
+}
+
+// Bills ticked and not sent are the window's own choice: closing it leaves no
+// tick pending in the shared bill list, where the next save of a bill would
+// have sent them along.
+TEST_F(SmsForms, TicksNotSentGoWithTheWindow)
+{
+    bill(1, QStringLiteral("A101"), QStringLiteral("甲"), QStringLiteral("13900000001"), QStringLiteral("10"));
+    bill(2, QStringLiteral("B101"), QStringLiteral("乙"), QStringLiteral("13900000002"), QStringLiteral("20"));
+    for (const bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc" : "window box");
+        auto form = std::make_unique<TfrmDx>();
+        form->show();
+        tick(form->cxGridDBTableView1, QStringLiteral("fw_code"), QStringLiteral("A101"));
+        ASSERT_TRUE(HasPendingChanges(*DM->cdsCb));
+        if (esc)
+            QTest::keyClick(form->cxGridDBTableView1, Qt::Key_Escape);
+        else
+            form->close();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_FALSE(HasPendingChanges(*DM->cdsCb));
+        form.reset();
+        EXPECT_FALSE(HasPendingChanges(*DM->cdsCb));
+    }
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cb where isqdtf=1")), 0);
 }
 
 TEST_F(SmsForms, ClearingTheHistoryAsksAndKeepsOtherAccounts)
