@@ -23,13 +23,10 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
-using tv::data::DataSetState;
-
 TfrmGa::TfrmGa(QWidget* parent)
-    : QDialog(parent)
+    : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmGa"));
     setWindowTitle(QStringLiteral("出租历史查询模块"));
@@ -37,6 +34,7 @@ TfrmGa::TfrmGa(QWidget* parent)
     cdsBill = FormDataSet(this, "cdsBill", "dsClient");
     dsBill = new tv::widgets::DataSource(cdsBill, this);
     dsBill->setObjectName(QStringLiteral("dsBill"));
+    editsDataSet(cdsBill);
 
     auto* top = new QVBoxLayout(this);
     auto* note = new QLabel(QStringLiteral("说明：这里可以查询现在和过去的租户资料、以及租户什么时候来的，什么时候走的，"
@@ -142,13 +140,6 @@ TfrmGa::TfrmGa(QWidget* parent)
 
 TfrmGa::~TfrmGa() = default;
 
-void TfrmGa::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
-
 void TfrmGa::FormShow()
 {
     BitBtn2Click();
@@ -156,11 +147,15 @@ void TfrmGa::FormShow()
 
 void TfrmGa::BitBtn2Click()
 {
+    if (!mayDiscardEdit())
+        return;
     OpenSql(tv::records::HistoryAllSql(), cdsBill);
 }
 
 void TfrmGa::BitBtn22Click()
 {
+    if (!mayDiscardEdit())
+        return;
     OpenSql(tv::records::HistoryQuerySql(Edit3->text(), Edit1->text(), Edit2->text()), cdsBill);
 }
 
@@ -178,40 +173,43 @@ void TfrmGa::ShowPicture()
         Image1->setPixmap(p);
 }
 
-void TfrmGa::flipControls()
+void TfrmGa::setEditing(bool on)
 {
-    tv::records::FlipEnabled(
-        {btnEdit, btnDel, btnSave, btnCancel, edt_rzrq, edt_tfrq, chk_istrue, cxGrid1DBTableView1});
+    editing_ = on;
+    for (QWidget* w : std::initializer_list<QWidget*>{btnEdit, btnDel, cxGrid1DBTableView1})
+        w->setEnabled(!on);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnSave, btnCancel, edt_rzrq, edt_tfrq, chk_istrue})
+        w->setEnabled(on);
+    if (on)
+        markEditStart();
 }
 
 void TfrmGa::btnEditClick()
 {
-    if (!cdsBill->Active() || cdsBill->IsEmpty())
+    if (Editing() || !cdsBill->Active() || cdsBill->IsEmpty())
         return;
     cdsBill->Edit();
-    flipControls();
+    setEditing(true);
 }
 
 void TfrmGa::btnSaveClick()
 {
-    try {
-        if (cdsBill->State() == DataSetState::Edit)
-            cdsBill->Post();
-        cdsBill->ApplyUpdates(-1);
-    } catch (const std::exception& e) {
-        tv::core::Info(QStringLiteral("保存失败：") + QString::fromUtf8(e.what()));
-        return;
-    }
-    flipControls();
+    // A refused save stays in edit as typed, for 保存 again or 取消; its
+    // change never waits in the log for a later save.
+    saveEditing(btnSave, [this] {
+        try {
+            SendEditedRow(*cdsBill, [this] { cdsBill->ApplyUpdates(-1); });
+        } catch (const std::exception& e) {
+            tv::core::Info(QStringLiteral("保存失败：") + QString::fromUtf8(e.what()));
+            return false;
+        }
+        return true;
+    });
 }
 
 void TfrmGa::btnCancelClick()
 {
-    try {
-        cdsBill->Cancel();
-    } catch (...) {
-    }
-    flipControls();
+    cancelEditing(*cdsBill);
 }
 
 void TfrmGa::btnDelClick()

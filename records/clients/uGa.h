@@ -1,7 +1,7 @@
 #pragma once
 // uGa — 出租历史查询模块: every client of the account, current and former, with
 // when each came and left.
-#include <QDialog>
+#include "core/EditCycle.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -20,7 +20,7 @@ class DBMemo;
 class GridView;
 }
 
-class TfrmGa : public QDialog {
+class TfrmGa : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmGa(QWidget* parent = nullptr);
@@ -50,7 +50,7 @@ public:
     QPushButton* btnDel = nullptr;
     QPushButton* btnExcel = nullptr;
 
-    void FormShow();
+    void FormShow() override;
     void BitBtn2Click();
     void BitBtn22Click();
     void btnEditClick();
@@ -62,8 +62,7 @@ public:
     void ShowPicture();
 
 protected:
-    void showEvent(QShowEvent* e) override;
-
-private:
-    void flipControls();
+    // While a row is edited only its dates and 还在 change; the list, 编辑 and
+    // 删除 wait.
+    void setEditing(bool on) override;
 };

@@ -20,7 +20,6 @@
 #include "platform/widgets/DataSource.h"
 #include "platform/widgets/GridView.h"
 
-#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,7 +36,7 @@ using tv::widgets::GridColumn;
 using namespace tv::tenancy;
 
 TfrmSel_client::TfrmSel_client(QWidget* parent)
-    : QDialog(parent)
+    : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmSel_client"));
     setWindowTitle(QStringLiteral("客户选择窗体"));
@@ -47,6 +46,7 @@ TfrmSel_client::TfrmSel_client(QWidget* parent)
     cdsStat1 = FormDataSet(this, "cdsStat1", "dsTemp");
     dsClient = new tv::widgets::DataSource(cdsClient, this);
     dsClient->setObjectName(QStringLiteral("dsClient"));
+    editsDataSet(cdsClient);
 
     auto* column = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -119,7 +119,7 @@ TfrmSel_client::TfrmSel_client(QWidget* parent)
         tv::widgets::FitIdNumber(id);
     for (QWidget* w : {static_cast<QWidget*>(edt_sfzh), static_cast<QWidget*>(edt_sfzh1),
                        static_cast<QWidget*>(edt_sfzh2)})
-        w->installEventFilter(this);
+        watchExit(w, [this] { IdNumberExit(); });
     GroupBox2->setEnabled(false);
     top->addWidget(GroupBox2);
 
@@ -153,15 +153,6 @@ TfrmSel_client::TfrmSel_client(QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, [this] { guarded([this] { btnCancelClick(); }); });
     connect(btnSelect, &QPushButton::clicked, this, [this] { guarded([this] { btnSelectClick(); }); });
     connect(Edit1, &QLineEdit::textEdited, this, [this] { Edit1Change(); });
-}
-
-void TfrmSel_client::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (shown_)
-        return;
-    shown_ = true;
-    guarded([this] { FormShow(); });
 }
 
 void TfrmSel_client::FormShow()
@@ -200,15 +191,21 @@ void TfrmSel_client::btnSelectClick()
     accept();
 }
 
-void TfrmSel_client::flipControls()
+void TfrmSel_client::setEditing(bool on)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox2, btnSaveSelect, btnAdd, GroupBox1, cxGridDBTableView1,
-                                                      btnSelect, btnCancel})
-        w->setEnabled(!w->isEnabled());
+    editing_ = on;
+    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox2, btnSaveSelect, btnCancel})
+        w->setEnabled(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnAdd, GroupBox1, cxGridDBTableView1, btnSelect})
+        w->setEnabled(!on);
+    if (on)
+        markEditStart();
 }
 
 void TfrmSel_client::btnAddClick()
 {
+    if (Editing())
+        return;
     const int id = GetMaxId(QStringLiteral("baseinfo"));
     NewClientId = QString::number(id);
     cdsClient->Append();
@@ -219,16 +216,8 @@ void TfrmSel_client::btnAddClick()
     cdsClient->FieldByName(QStringLiteral("expand15")).setAsDateTime(QDateTime(tv::system::Clock::today(), QTime(0, 0)));
     cdsClient->FieldByName(QStringLiteral("flag")).setAsInteger(2);
     cdsClient->FieldByName(QStringLiteral("ztname")).setAsString(ZtName);
-    flipControls();
+    setEditing(true); // the new row's own values are no typing
     edt_name->setFocus();
-}
-
-bool TfrmSel_client::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::FocusOut
-        && (watched == edt_sfzh || watched == edt_sfzh1 || watched == edt_sfzh2))
-        IdNumberExit();
-    return QDialog::eventFilter(watched, e);
 }
 
 void TfrmSel_client::IdNumberExit()
@@ -256,26 +245,34 @@ void TfrmSel_client::IdNumberExit()
 
 void TfrmSel_client::btnSaveSelectClick()
 {
-    if (edt_name->text().isEmpty()) {
-        tv::core::Note(QStringLiteral("客户名称必须输入"));
-        return;
-    }
     QuickClient c;
-    c.id = NewClientId;
-    c.name = edt_name->text();
-    c.idNo = edt_sfzh->text();
-    c.sex = cmb_sex->currentText();
-    c.nativePlace = edt_jg->text();
-    tv::data::Field* birth = cdsClient->FindField(QStringLiteral("expand9"));
-    c.birthDate = birth && !birth->IsNull() ? birth->AsDateTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    c.phone = edt_phone->text();
-    c.today = tv::system::Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
-    c.name1 = edt_name1->text();
-    c.idNo1 = edt_sfzh1->text();
-    c.name2 = edt_name2->text();
-    c.idNo2 = edt_sfzh2->text();
+    // Refused (by the check or the server), the new client stays as typed
+    // with the reason shown, for 保存并选择 again or 取消.
+    const bool saved = saveEditing(btnSaveSelect, [&] {
+        if (edt_name->text().isEmpty()) {
+            tv::core::Note(QStringLiteral("客户名称必须输入"));
+            return false;
+        }
+        c.id = NewClientId;
+        c.name = edt_name->text();
+        c.idNo = edt_sfzh->text();
+        c.sex = cmb_sex->currentText();
+        c.nativePlace = edt_jg->text();
+        tv::data::Field* birth = cdsClient->FindField(QStringLiteral("expand9"));
+        c.birthDate =
+            birth && !birth->IsNull() ? birth->AsDateTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        c.phone = edt_phone->text();
+        c.today = tv::system::Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+        c.name1 = edt_name1->text();
+        c.idNo1 = edt_sfzh1->text();
+        c.name2 = edt_name2->text();
+        c.idNo2 = edt_sfzh2->text();
+        ExecSql(QuickAddClientSql(c));
+        return true;
+    });
+    if (!saved)
+        return;
     // Handed over only once the server took the row.
-    ExecSql(QuickAddClientSql(c));
     PickedId = NewClientId;
     PickedName = c.name;
     PickedPhone = c.phone;
@@ -285,11 +282,7 @@ void TfrmSel_client::btnSaveSelectClick()
 
 void TfrmSel_client::btnCancelClick()
 {
-    try {
-        cdsClient->Cancel();
-    } catch (...) {
-    }
-    flipControls();
+    cancelEditing(*cdsClient);
 }
 
 void RegisterPickerForms()

@@ -5,7 +5,8 @@
 //
 //   GetAllClass()->FormBasePart->ShowFormModal([] { return new TfrmSel_client; });
 //   if (!PickedId.isEmpty()) ...
-#include <QDialog>
+#include "core/EditCycle.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +27,7 @@ class DBComboBox;
 class DBDateEdit;
 }
 
-class TfrmSel_client : public QDialog {
+class TfrmSel_client : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmSel_client(QWidget* parent = nullptr);
@@ -61,23 +62,20 @@ public:
     QStringList SourceList;   // client names
     QString NewClientId;      // held from 新增 until 保存并选择
 
-    void FormShow();
+    void FormShow() override;
     void btnAllClick();
     void btnQueryClick();
     void Edit1Change();
     void btnSelectClick();
     void btnAddClick();
+    // The exit rule of the three ID-number boxes.
     void IdNumberExit();
     void btnSaveSelectClick();
     void btnCancelClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
-private:
-    void flipControls();
-    bool shown_ = false;
+    // While a client is added only the quick-add box and its buttons are open.
+    void setEditing(bool on) override;
 };
 
 // The client and house pickers, found by class name ("TfrmSel_client",

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -61,10 +62,20 @@ struct Entry {
     int logs = 1;
     // An amount edit whose exit rule refuses a text that is no number.
     const char* amount = nullptr;
+    // What closing mid-edit types into the field.
+    const char* typed = "12";
 };
 
+// Into a date edit the text goes as the date it names (yyyy-MM-dd), picked as
+// from its calendar.
 void typeInto(QWidget* form, const char* name, const QString& text)
 {
+    if (auto* date = form->findChild<QDateEdit*>(QString::fromLatin1(name))) {
+        ASSERT_TRUE(date->isEnabled()) << name;
+        date->setFocus();
+        date->setDate(QDate::fromString(text, Qt::ISODate));
+        return;
+    }
     auto* e = child<QLineEdit>(form, QString::fromLatin1(name));
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->isEnabled()) << name;
@@ -72,6 +83,14 @@ void typeInto(QWidget* form, const char* name, const QString& text)
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Delete);
     QTest::keyClicks(e, text);
+}
+
+QString fieldText(QWidget* form, const char* name)
+{
+    if (auto* date = form->findChild<QDateEdit*>(QString::fromLatin1(name)))
+        return date->text();
+    auto* e = child<QLineEdit>(form, QString::fromLatin1(name));
+    return e ? e->text() : QString();
 }
 
 void click(QWidget* form, const char* name)
@@ -173,6 +192,12 @@ const std::vector<Entry>& Table()
         {"TfrmClient", 13, "btnAdd", "btnEdit", "edt_name", "baseinfo", "name", "btnSave", "btnCancel", fillClient},
         {"TfrmClient_hmd", 0, "btnAdd", nullptr, "edt_name", "hmd", "name", "btnSave", "btnCancel", fillBlacklisted,
          "", {}, {}, false, "REFUSED", "ZZ9", 0},
+        // The rental history: 编辑 of a listed client's dates (no log row).
+        {"TfrmGa", 0, nullptr, "btnEdit", "edt_tfrq", "baseinfo", "js_date", "btnSave", "btnCancel", {}, "", {}, {},
+         true, "2031-01-0", "2030-06-15", 0, nullptr, "2029-03-04"},
+        // The client picker's quick add (no log row); a saved client is chosen at once.
+        {"TfrmSel_client", 0, "btnAdd", nullptr, "edt_name", "baseinfo", "name", "btnSaveSelect", "btnCancel", {}, "",
+         {}, {}, false, "REFUSED", "ZZ9", 0},
         // Corrections of a tenancy, a paid bill, a fee slip: 编辑 of a listed row.
         {"TfrmRz1", 26, nullptr, "BitBtn18", "edtHth", "client_into", "hth", "BitBtn2", "BitBtn13",
          [](QDialog* d) { child<QComboBox>(d, "cbxBank")->setCurrentIndex(0); }, "", {}, {}, true, "4321", "88"},
@@ -428,13 +453,13 @@ TEST_F(EditCycleForms, ClosingMidEditAsksAndLeavesNothingPending)
                 e->before();
             f = open(cls, code);
             ASSERT_TRUE(startEdit(f.get(), start) || !start);
-            typeInto(f.get(), e->field, QStringLiteral("12"));
+            typeInto(f.get(), e->field, QString::fromLatin1(e->typed));
             dialogs.no();
             f->close();
             EXPECT_TRUE(f->isVisible());
             EXPECT_TRUE(f->Editing());
             EXPECT_EQ(int(dialogs.texts().count(kDiscard)), asked + 1);
-            EXPECT_EQ(child<QLineEdit>(f.get(), QString::fromLatin1(e->field))->text(), QStringLiteral("12"));
+            EXPECT_EQ(fieldText(f.get(), e->field), QString::fromLatin1(e->typed));
             dialogs.yes();
             f->close();
             EXPECT_FALSE(f->isVisible());
@@ -479,11 +504,10 @@ TEST_F(EditCycleForms, ARefusedSaveStaysAsTypedAndLeaksIntoNoLaterSave)
         const int acceptedBefore = server.value(holdsAccepted, true).toInt();
         const int rows = Rows(e->table);
         const int log = LogRows();
-        const QString fieldName = QString::fromLatin1(e->field);
         if (e->before)
             e->before();
         auto f = open(cls, code);
-        auto typed = [&](const QString& text) { return child<QLineEdit>(f.get(), fieldName)->text().endsWith(text); };
+        auto typed = [&](const QString& text) { return fieldText(f.get(), e->field).endsWith(text); };
         auto startRow = [&](const QString& text) {
             click(f.get(), start);
             ASSERT_TRUE(f->Editing());

@@ -279,6 +279,34 @@ TEST_F(ClientEditor, HistoryListsFormerClientsEditsDatesAndRefusesToDeleteATenan
     EXPECT_EQ(value(QStringLiteral("select zkhname from log1 where dz='删除'")), QStringLiteral("旧客"));
 }
 
+// 查询显示 and 全部数据 reload the list: during an edit with a changed date
+// they ask first; 否 keeps the edit as typed, 是 drops it and reloads.
+TEST_F(ClientEditor, HistoryReloadDuringAnEditAsksFirst)
+{
+    addClient(801, QStringLiteral("旧客"), QStringLiteral("440305199005070018"), QString(), 0);
+    for (const char* reload : {"BitBtn2", "BitBtn22"}) {
+        SCOPED_TRACE(reload);
+        TfrmGa ga;
+        ga.show();
+        click(&ga, "btnEdit");
+        ga.edt_tfrq->setDate(QDate(2024, 3, 1));
+        dialogs.clear();
+        dialogs.no();
+        click(&ga, reload);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("数据已修改，是否放弃修改？")});
+        EXPECT_TRUE(ga.Editing());
+        EXPECT_EQ(ga.edt_tfrq->date(), QDate(2024, 3, 1));
+        dialogs.yes();
+        click(&ga, reload);
+        EXPECT_FALSE(ga.Editing());
+        EXPECT_TRUE(ga.btnEdit->isEnabled());
+        EXPECT_EQ(ga.cdsBill->RecordCount(), 1);
+        EXPECT_EQ(ga.cdsBill->FieldByName(QStringLiteral("js_date")).AsString(), QString());
+    }
+    EXPECT_EQ(value(QStringLiteral("select count(*) from baseinfo where id=801 and js_date is null")),
+              QStringLiteral("1"));
+}
+
 TEST_F(ClientEditor, HistoryDeletesACheckedOutTenantButNotOneWithACurrentTenancy)
 {
     // Check-out keeps the room code on the client: only a current tenancy,

@@ -158,6 +158,31 @@ TEST_F(Pickers, ClientQuickAddCreatesAndChooses)
     EXPECT_EQ(forms.shown().size(), 2);
 }
 
+// A quick add left with Esc after something was typed asks first: 否 keeps
+// the typed client, 是 closes; nothing reaches the server or is handed over.
+TEST_F(Pickers, ClientQuickAddLeftWithEscAsksAndHandsNothingOver)
+{
+    const QString clients = server.value("select count(*) from baseinfo where flag=2");
+    pick<TfrmSel_client>([&](QDialog* d) {
+        auto* f = static_cast<TfrmSel_client*>(d);
+        QApplication::setActiveWindow(f);
+        f->btnAdd->click();
+        f->edt_name->setFocus();
+        QTest::keyClicks(f->edt_name, "Zhao");
+        dialogs.no();
+        QTest::keyClick(f->edt_name, Qt::Key_Escape);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(f->GroupBox2->isEnabled());
+        EXPECT_EQ(f->edt_name->text(), "Zhao");
+        dialogs.yes();
+        QTest::keyClick(f->edt_name, Qt::Key_Escape);
+        EXPECT_FALSE(f->isVisible());
+    });
+    EXPECT_EQ(dialogs.texts().count("数据已修改，是否放弃修改？"), 2);
+    EXPECT_TRUE(PickedId.isEmpty());
+    EXPECT_EQ(server.value("select count(*) from baseinfo where flag=2"), clients);
+}
+
 TEST_F(Pickers, HouseRentedOnlyModeAndHandOver)
 {
     HousePickMode = 1;
