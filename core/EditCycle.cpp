@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
 #include "core/Session.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataControls.h"
@@ -400,6 +401,15 @@ void SendEditedRow(ClientDataSet& dataSet, const std::function<void()>& send)
         }
         throw;
     }
+}
+
+void SendEditedRowAlone(ClientDataSet& dataSet)
+{
+    SendEditedRow(dataSet, [&dataSet] {
+        tv::core::UnitOfWork uow;
+        uow.apply(dataSet);
+        uow.commit();
+    });
 }
 
 bool HasPendingChanges(const ClientDataSet& dataSet)

@@ -188,5 +188,7 @@ void DropPendingChanges(tv::data::ClientDataSet& dataSet);
 // refused), the row goes back into edit as typed and its change waits in no
 // log for a later save; the error goes on to the caller.
 void SendEditedRow(tv::data::ClientDataSet& dataSet, const std::function<void()>& send);
+// SendEditedRow of the dataset's changes alone, as one unit.
+void SendEditedRowAlone(tv::data::ClientDataSet& dataSet);
 // True when the dataset holds a change not applied or a row in edit.
 bool HasPendingChanges(const tv::data::ClientDataSet& dataSet);

@@ -7,7 +7,6 @@
 #include "core/EditCycle.h"
 #include "core/GridColumnChooser.h"
 #include "core/Session.h"
-#include "core/UnitOfWork.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataControls.h"
@@ -155,11 +154,7 @@ void TfrmClient_hmd::btnSaveClick()
     try {
         // Refused, the row goes back into edit as typed; its change never
         // waits in the log for a later save.
-        SendEditedRow(*cdsHmd_my, [this] {
-            tv::core::UnitOfWork uow;
-            uow.apply(*cdsHmd_my);
-            uow.commit();
-        });
+        SendEditedRowAlone(*cdsHmd_my);
     } catch (const std::exception& e) {
         tv::core::Info(QStringLiteral("黑名单保存失败：") + QString::fromUtf8(e.what()));
         return;

@@ -400,11 +400,7 @@ void TfrmCwfx::btnSave1Click()
 {
     // A refused correction stays in edit as typed, for 保存 again or 取消.
     saveEditing(btnSave1, [this] {
-        SendEditedRow(*ADOQuery1, [this] {
-            tv::core::UnitOfWork uow;
-            uow.apply(*ADOQuery1);
-            uow.commit();
-        });
+        SendEditedRowAlone(*ADOQuery1);
         return true;
     });
 }
@@ -489,11 +485,7 @@ void TfrmCwfx::btnSave2Click()
     saveEditing(btnSave2, [this] {
         ADOQuery2->FieldByName(QStringLiteral("expand7")).setAsString(cbxBuilding->currentText());
         ADOQuery2->FieldByName(QStringLiteral("expand30")).setAsString(cbxBuilding->currentText());
-        SendEditedRow(*ADOQuery2, [this] {
-            tv::core::UnitOfWork uow;
-            uow.apply(*ADOQuery2);
-            uow.commit();
-        });
+        SendEditedRowAlone(*ADOQuery2);
         return true;
     });
 }

@@ -4,7 +4,6 @@
 #include "classlib/csForm.h"
 #include "core/CoreUi.h"
 #include "core/DataModule_Records.h"
-#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -86,15 +85,6 @@ bool RowToCorrect(tv::data::ClientDataSet* list)
 bool RowToDelete(tv::data::ClientDataSet* list)
 {
     return rowThere(list, kNothingToDelete) && tv::ui::Dialogs::yesNo(QString::fromUtf8(kAskDelete));
-}
-
-void SaveCorrection(tv::data::ClientDataSet* list)
-{
-    SendEditedRow(*list, [list] {
-        tv::core::UnitOfWork uow;
-        uow.apply(*list);
-        uow.commit();
-    });
 }
 
 void SwitchSides(bool editing, std::initializer_list<QWidget*> listSide, std::initializer_list<QWidget*> inputSide)
@@ -179,7 +169,7 @@ void TfrmCorrectionList::btnSaveClick()
     saveEditing(savePark(), [this] {
         if (!rowComplete())
             return false;
-        SaveCorrection(list_);
+        SendEditedRowAlone(*list_);
         return true;
     });
 }

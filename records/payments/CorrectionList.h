@@ -45,9 +45,6 @@ bool ShowingFailure(const std::function<void()>& step);
 bool RowToCorrect(tv::data::ClientDataSet* list);
 // 删除: a row, not audited, and the operator's yes.
 bool RowToDelete(tv::data::ClientDataSet* list);
-// 保存 of the corrected row, as one unit. Refused, the row stays in edit as
-// typed and the error goes on with the reason.
-void SaveCorrection(tv::data::ClientDataSet* list);
 // While a row is typed the list side is closed and the input side open.
 void SwitchSides(bool editing, std::initializer_list<QWidget*> listSide, std::initializer_list<QWidget*> inputSide);
 

@@ -136,11 +136,7 @@ void SavePaidBillCorrection(ClientDataSet& cb)
     cb.FieldByName(QStringLiteral("otherfy")).setAsFloat(real(cb, "lsfy") + real(cb, "ydfy"));
     cb.FieldByName(QStringLiteral("sflx")).setAsString(PaymentKindOf(cb));   // the bank may have been changed
     // Refused: the bill stays in edit as typed; its change waits in no log.
-    SendEditedRow(cb, [&cb] {
-        tv::core::UnitOfWork uow;
-        uow.apply(cb);
-        uow.commit();
-    });
+    SendEditedRowAlone(cb);
 }
 
 // --- taking a payment back -----------------------------------------------------------------

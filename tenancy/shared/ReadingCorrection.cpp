@@ -12,7 +12,6 @@
 #include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
-#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 
 using namespace tv::tenancy::row;
@@ -147,9 +146,5 @@ void SaveCorrectedReadings(ClientDataSet* cds)
     if (cds->State() == tv::data::DataSetState::Browse)
         return;
     // Refused: the row stays as typed, its change waits in no log.
-    SendEditedRow(*cds, [cds] {
-        tv::core::UnitOfWork uow;
-        uow.apply(*cds);
-        uow.commit();
-    });
+    SendEditedRowAlone(*cds);
 }
