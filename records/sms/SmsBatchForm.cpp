@@ -127,12 +127,8 @@ SmsBatchForm::SmsBatchForm(QWidget* parent) : EditCycleForm(parent)
     resize(860, 600);
 }
 
-void SmsBatchForm::showEvent(QShowEvent* e)
+void SmsBatchForm::FormShow()
 {
-    EditCycleForm::showEvent(e);
-    if (shown_)
-        return;
-    shown_ = true;
     edtCheck->setText(SmsCorpId);
     Edit1->setText(SmsAccount);
     Edit2->setText(SmsPassword);

@@ -77,7 +77,8 @@ protected:
     virtual QString logTitle() const = 0;
     virtual void afterBatch() {}
 
-    void showEvent(QShowEvent* e) override;
+    // The first showing: the account from the settings, then the list.
+    void FormShow() override;
     // The window box, Esc and the program's end request; during a batch they
     // end it as 停止 does and the window goes once it has ended.
     void reject() override;
@@ -94,7 +95,6 @@ private:
 
     QVBoxLayout* body_ = nullptr;
     QWidget* buttons_ = nullptr;
-    bool shown_ = false;
     bool busy_ = false;
     bool stopRequested_ = false;
     bool closeAsked_ = false;

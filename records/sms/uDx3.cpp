@@ -33,18 +33,15 @@ TfrmDx3::TfrmDx3(QWidget* parent) : SmsBatchForm(parent)
 
 TfrmDx3::~TfrmDx3() = default;
 
-void TfrmDx3::showEvent(QShowEvent* e)
+void TfrmDx3::FormShow()
 {
     // Every reminder mark of the account is cleared before the list loads.
-    if (!cleared_) {
-        cleared_ = true;
-        try {
-            ExecSql(QStringLiteral("update fw_data_xzl_my..client_into set is_field1=0") + ZtWhereClause);
-        } catch (const std::exception& ex) {
-            tv::ui::Dialogs::error(QString::fromUtf8(ex.what()));
-        }
+    try {
+        ExecSql(QStringLiteral("update fw_data_xzl_my..client_into set is_field1=0") + ZtWhereClause);
+    } catch (const std::exception& ex) {
+        tv::ui::Dialogs::error(QString::fromUtf8(ex.what()));
     }
-    SmsBatchForm::showEvent(e);
+    SmsBatchForm::FormShow();
 }
 
 void TfrmDx3::loadAll()

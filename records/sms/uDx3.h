@@ -12,7 +12,7 @@ public:
     tv::data::ClientDataSet* cdsBill = nullptr;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
     void loadAll() override;
     void selectAll() override;
     void selectNone() override;
@@ -23,5 +23,4 @@ protected:
     QString logTitle() const override { return QStringLiteral("短信群发合同到期"); }
 
 private:
-    bool cleared_ = false;
 };

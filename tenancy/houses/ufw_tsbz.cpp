@@ -35,7 +35,7 @@ Tfrmfw_tsbz::Tfrmfw_tsbz(QWidget* parent) : EditCycleForm(parent)
 
 void Tfrmfw_tsbz::showEvent(QShowEvent* e)
 {
-    QDialog::showEvent(e);
+    EditCycleForm::showEvent(e);
     if (!e->spontaneous())
         wasEditing_ = tv::tenancy::forms::Editing(DM->cdsFw);
 }
