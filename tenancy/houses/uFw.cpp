@@ -39,7 +39,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,6 +47,7 @@
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <vector>
 
 using tv::data::ClientDataSet;
 using tv::data::DataSetState;
@@ -150,6 +150,7 @@ TfrmFw::TfrmFw(QWidget* parent)
     dsFw = new tv::widgets::DataSource(DM ? DM->cdsFw : nullptr, this);
     if (DM)
         editsDataSet(DM->cdsFw);
+    moveOnWithEnter();
     dsFw->setObjectName(QStringLiteral("dsFw"));
     dsStat1 = new tv::widgets::DataSource(cdsStat1, this);
 
@@ -296,14 +297,12 @@ void TfrmFw::buildEditor(QWidget* host)
         e->setObjectName(QString::fromLatin1(name));
         e->setDataSource(dsFw);
         e->setDataField(QString::fromLatin1(field));
-        e->installEventFilter(this);
         return e;
     };
     code4 = new DBEdit(GroupBox2);
     code4->setObjectName(QStringLiteral("code4"));
     code4->setDataSource(dsFw);
     code4->setDataField(QStringLiteral("code"));
-    code4->installEventFilter(this);
     grid->addWidget(label(QStringLiteral("房号：")), row, 0);
     grid->addWidget(code4, row++, 1, 1, 2);
     edt_mj = number("edt_mj", "mj");
@@ -323,7 +322,6 @@ void TfrmFw::buildEditor(QWidget* host)
     lcb_ld->setDataField(QStringLiteral("expand7"));
     if (DM)
         lcb_ld->setListSource(DM->cdsAdd, QStringLiteral("expand4"), QStringLiteral("expand4"));
-    lcb_ld->installEventFilter(this);
     grid->addWidget(label(QStringLiteral("楼栋号：")), row, 0);
     grid->addWidget(lcb_ld, row++, 1, 1, 2);
     edt_myzj = number("edt_myzj", "myzj");
@@ -369,7 +367,6 @@ void TfrmFw::buildEditor(QWidget* host)
         e->setObjectName(QStringLiteral("edt_") + kFeeFields[i]);
         e->setDataSource(dsFw);
         e->setDataField(kFeeFields[i]);
-        e->installEventFilter(this);
         feeEdits[size_t(i)] = e;
         fees->addWidget(feeLabels[size_t(i)], i / 2, (i % 2) * 2);
         fees->addWidget(e, i / 2, (i % 2) * 2 + 1);
@@ -384,6 +381,19 @@ void TfrmFw::buildEditor(QWidget* host)
     DBMemo1->setFixedHeight(80);
     grid->addWidget(DBMemo1, row++, 0, 1, 3);
     GroupBox2->setEnabled(false);
+
+    // The boxes' exit rules; a failure shows as every step of the list shows it.
+    watchExit(lcb_ld, [this] { guarded([this] { BuildingExit(); }); });
+    watchExit(code4, [this] { guarded([this] { CodeExit(); }); });
+    watchExit(edt_myzj, [this] { guarded([this] { RentExit(); }); });
+    std::vector<DBNumberEdit*> amounts{edt_z2, edt_z3, edt_yj1, edt_yj2};
+    amounts.insert(amounts.end(), feeEdits.begin(), feeEdits.end());
+    for (DBNumberEdit* e : amounts)
+        watchExit(e, [this, e] {
+            bool ok = true;
+            guarded([&] { ok = AmountExit(e); });
+            return ok;
+        });
 
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton4Click(); }); });
 }
@@ -563,79 +573,43 @@ void TfrmFw::FormCreate()
     cxGridDBTableView2->setMinimumWidth(567);
 }
 
-void TfrmFw::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (shownOnce_)
-        return;
-    shownOnce_ = true;
-    guarded([this] { FormShow(); });
-}
-
 void TfrmFw::FormShow()
 {
-    for (QPushButton* b : {btnPrint_ht, btnPrint_yjd, btnPrint_rzsj})
-        b->show();
-    N2->setVisible(true);
-    N4->setVisible(true);
-    N_sf->setVisible(CanCollectRent);
+    // A failure shows in the error box, as every step of the house list does.
+    guarded([this] {
+        for (QPushButton* b : {btnPrint_ht, btnPrint_yjd, btnPrint_rzsj})
+            b->show();
+        N2->setVisible(true);
+        N4->setVisible(true);
+        N_sf->setVisible(CanCollectRent);
 
-    OpenSql(BuildingLabelsSql(), cdsTree);
-    Panel_ld->Build(*cdsTree);
-    RefreshTenants();
+        OpenSql(BuildingLabelsSql(), cdsTree);
+        Panel_ld->Build(*cdsTree);
+        RefreshTenants();
 
-    const QStringList names = feeNames();
-    for (int i = 0; i < 8; ++i) {
-        feeLabels[size_t(i)]->setText(names[i] + QStringLiteral("："));
-        cxGridDBTableView2->setColumnCaption(cxGridDBTableView2->columnByField(kFeeFields[i]), names[i]);
-    }
-    auto& g = *cxGridDBTableView2;
-    g.setColumnCaption(g.columnByField(QStringLiteral("yj1")), DepositName1);
-    g.setColumnCaption(g.columnByField(QStringLiteral("yj2")), DepositName2);
-    Label_yj1->setText(DepositName1 + QStringLiteral("："));
-    Label_yj2->setText(DepositName2 + QStringLiteral("："));
-    Label_z2->setText(WaterItemName + QStringLiteral("单价："));
-    Label_z3->setText(PowerItemName + QStringLiteral("单价："));
-    g.setColumnCaption(g.columnByField(QStringLiteral("z2")), WaterItemName + QStringLiteral("单价"));
-    g.setColumnCaption(g.columnByField(QStringLiteral("z3")), PowerItemName + QStringLiteral("单价"));
+        const QStringList names = feeNames();
+        for (int i = 0; i < 8; ++i) {
+            feeLabels[size_t(i)]->setText(names[i] + QStringLiteral("："));
+            cxGridDBTableView2->setColumnCaption(cxGridDBTableView2->columnByField(kFeeFields[i]), names[i]);
+        }
+        auto& g = *cxGridDBTableView2;
+        g.setColumnCaption(g.columnByField(QStringLiteral("yj1")), DepositName1);
+        g.setColumnCaption(g.columnByField(QStringLiteral("yj2")), DepositName2);
+        Label_yj1->setText(DepositName1 + QStringLiteral("："));
+        Label_yj2->setText(DepositName2 + QStringLiteral("："));
+        Label_z2->setText(WaterItemName + QStringLiteral("单价："));
+        Label_z3->setText(PowerItemName + QStringLiteral("单价："));
+        g.setColumnCaption(g.columnByField(QStringLiteral("z2")), WaterItemName + QStringLiteral("单价"));
+        g.setColumnCaption(g.columnByField(QStringLiteral("z3")), PowerItemName + QStringLiteral("单价"));
 
-    std::unique_ptr<QStringList> names2(GetNameList());
-    SourceList = names2 ? *names2 : QStringList();
-    std::unique_ptr<QStringList> codes(GetHouseCodeList());
-    SourceList_fh = codes ? *codes : QStringList();
+        std::unique_ptr<QStringList> names2(GetNameList());
+        SourceList = names2 ? *names2 : QStringList();
+        std::unique_ptr<QStringList> codes(GetHouseCodeList());
+        SourceList_fh = codes ? *codes : QStringList();
 
-    ApplyGridLayout(objectName(), cxGridDBTableView2);
-    btnAllClick();
-}
-
-
-
-void TfrmFw::keyPressEvent(QKeyEvent* e)
-{
-    // Enter moves on to the next control, except in the memo.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !qobject_cast<QPlainTextEdit*>(focusWidget())) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
-bool TfrmFw::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::FocusOut && Editing()) {
-        guarded([&] {
-            if (watched == lcb_ld)
-                BuildingExit();
-            else if (watched == code4)
-                CodeExit();
-            else if (watched == edt_myzj)
-                RentExit();
-            else if (auto* edit = qobject_cast<tv::widgets::DBNumberEdit*>(watched))
-                if (edit != edt_mj)
-                    AmountExit(edit);
-        });
-    }
-    return QDialog::eventFilter(watched, e);
+        ApplyGridLayout(objectName(), cxGridDBTableView2);
+        btnAllClick();
+    });
 }
 
 // --- listings ----------------------------------------------------------------------------
@@ -860,6 +834,9 @@ void TfrmFw::EquipmentClick(int n)
 
 void TfrmFw::btnSaveClick()
 {
+    // The box being left is taken over first; a text its rule refuses stops the save.
+    if (!takeOverFocusedEdit(btnSave))
+        return;
     ClientDataSet* ds = DM->cdsFw;
     // "0.0" or "00" is no area either.
     bool areaIsNumber = false;

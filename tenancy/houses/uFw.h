@@ -195,9 +195,8 @@ public:
 protected:
     // 取消: what closing with 是 and a discarded edit do too.
     void abandonEdit() override;
-    void showEvent(QShowEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // The boxes' rules run while the house row is being edited.
+    bool exitRulesLive() const override { return Editing(); }
 
 private:
     void buildGrid();
@@ -215,8 +214,6 @@ private:
     bool openLinked(const QString& className, const std::function<void(QWidget*)>& setup = {});
     bool preview(const QString& templateName);
     const tv::widgets::CellStyle* rowStyle(int row);
-
-    bool shownOnce_ = false;
 };
 
 extern TfrmFw* frmFw;

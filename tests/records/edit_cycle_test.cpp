@@ -154,7 +154,8 @@ void handOverFixedExpense()
 const std::vector<Entry>& Table()
 {
     static const std::vector<Entry> table = {
-        {"TfrmFw", 14, "btnAdd", "btnEdit", "code4", "baseinfo", "code", "btnSave", "btnCancel", fillHouse, "A#"},
+        {"TfrmFw", 14, "btnAdd", "btnEdit", "code4", "baseinfo", "code", "btnSave", "btnCancel", fillHouse, "A#", {},
+         {}, false, "REFUSED", "ZZ9", 1, "edt_yj1"},
         {"TfrmBaseinfo", 66, "btnAdd", "btnEdit", "RzDBEdit_66", "baseinfo", "code", "btnSave", "btnCancel"},
         {"TfrmBaseinfo", 81, "btnAdd", "btnEdit", "RzDBEdit_81", "baseinfo", "expand4", "btnSave", "btnCancel"},
         {"TfrmBaseinfo", 83, "btnAdd", "btnEdit", "RzDBEdit_83", "baseinfo", "code", "btnSave", "btnCancel"},
@@ -615,8 +616,11 @@ TEST_F(EditCycleForms, AnAmountItsRuleRefusesStopsTheSave)
             auto f = open(cls, code);
             click(f.get(), start);
             ASSERT_TRUE(f->Editing());
+            // A row complete but for the amount.
             if (e->fill)
                 e->fill(f.get());
+            if (e->table && qstrcmp(e->field, e->amount) != 0)
+                typeInto(f.get(), e->field, QString::fromLatin1(e->accepted));
             typeInto(f.get(), e->amount, QStringLiteral("12x"));
             dialogs.clear();
             auto* save = child<QPushButton>(f.get(), QString::fromLatin1(e->save));
