@@ -8,7 +8,6 @@
 #include "core/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,7 +32,7 @@ TfrmHdh::TfrmHdh(QWidget* parent) : EditCycleForm(parent)
     cbSex = bound<tv::widgets::DBComboBox>(box, "cbSex", s, "expand1");
     cbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
     edtIdNo = bound<tv::widgets::DBEdit>(box, "edtIdNo", s, "expand2");
-    edtIdNo->installEventFilter(this);
+    watchExit(edtIdNo, [this] { IdNoExit(); });
     edtPhone = bound<tv::widgets::DBEdit>(box, "edtPhone", s, "expand4");
     memRemarks = bound<tv::widgets::DBMemo>(box, "memRemarks", s, "expand20");
     memRemarks->setMaximumHeight(60);
@@ -68,13 +67,6 @@ TfrmHdh::TfrmHdh(QWidget* parent) : EditCycleForm(parent)
     btnSave = tv::tenancy::forms::Button(this, "btnSave", QStringLiteral("保存"));
     root->addWidget(btnSave, 0, Qt::AlignRight);
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-}
-
-bool TfrmHdh::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == edtIdNo && e->type() == QEvent::FocusOut)
-        IdNoExit();
-    return EditCycleForm::eventFilter(watched, e);
 }
 
 void TfrmHdh::IdNoExit()

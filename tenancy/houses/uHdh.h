@@ -44,7 +44,8 @@ public:
     bool Editing() const override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // The ID number's rule runs while the tenant's row is being edited.
+    bool exitRulesLive() const override { return Editing(); }
 };
 
 // "TfrmHdh" for the house list's 修改租户资料.
