@@ -82,9 +82,21 @@ QString DocLookupAccount;
 
 QString DocLookupClause()
 {
-    if (DocLookupAccount.trimmed().isEmpty())
-        return ZtAndClause;
-    return QStringLiteral(" and ztname=") + SqlText(DocLookupAccount);
+    return RowAccountClause(DocLookupAccount);
+}
+
+QString RowAccount(const QString& rowZtname)
+{
+    return rowZtname.trimmed().isEmpty() ? ZtName : rowZtname;
+}
+
+QString RowAccountClause(const QString& rowZtname, const QString& alias)
+{
+    const bool own = !rowZtname.trimmed().isEmpty();
+    if (!own && ZtAndClause.isEmpty())
+        return {};
+    const QString column = alias.isEmpty() ? QStringLiteral("ztname") : alias + QStringLiteral(".ztname");
+    return QStringLiteral(" and ") + column + QLatin1Char('=') + SqlText(own ? rowZtname : ZtName);
 }
 bool ReadingsConfirmed = false;
 bool PaymentConfirmed = false;

@@ -93,6 +93,16 @@ extern bool DocLookupMode;
 extern QString DocLookupAccount;
 // " and ztname=<DocLookupAccount>" when it is set, else ZtAndClause.
 QString DocLookupClause();
+
+// Room codes and document numbers repeat from one account to the next, and
+// the head office's own clauses are empty. So a statement about one row (a
+// house, a tenancy, a bill, a slip) keeps to that row's own account:
+// RowAccount is the account such a row belongs to, or what is written about
+// it carries (the session's account for a row that names none yet);
+// RowAccountClause is " and [alias.]ztname=<that account>", empty only for a
+// row without an account at the head office.
+QString RowAccount(const QString& rowZtname);
+QString RowAccountClause(const QString& rowZtname, const QString& alias = {});
 extern bool ReadingsConfirmed;
 extern bool PaymentConfirmed;
 

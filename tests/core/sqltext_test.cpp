@@ -54,6 +54,39 @@ TEST(Session, AccountClausesQuoteTheTypedName)
     ResetSession();
 }
 
+// A statement about one row keeps to that row's account, at the head office
+// too; a row that names no account keeps to the session's.
+TEST(Session, ARowsAccountClauseKeepsToTheRowsOwnAccount)
+{
+    struct Case {
+        const char* session;
+        const char* row;
+        const char* alias;
+        const char* clause;
+        const char* account;
+    } cases[] = {
+        {"总公司", "A店", "", " and ztname='A店'", "A店"},
+        {"总公司", "A店", "a", " and a.ztname='A店'", "A店"},
+        {"总公司", "", "", "", "总公司"},
+        {"总公司", "  ", "a", "", "总公司"},
+        {"总公司", "x'y", "", " and ztname='x''y'", "x'y"},
+        {"B店", "", "", " and ztname='B店'", "B店"},
+        {"B店", "", "b", " and b.ztname='B店'", "B店"},
+        {"B店", "B店", "", " and ztname='B店'", "B店"},
+    };
+    for (const Case& c : cases) {
+        ResetSession();
+        SetAccountName(QString::fromUtf8(c.session));
+        const QString row = QString::fromUtf8(c.row);
+        EXPECT_EQ(RowAccountClause(row, QString::fromUtf8(c.alias)), QString::fromUtf8(c.clause)) << c.session << c.row;
+        EXPECT_EQ(RowAccount(row), QString::fromUtf8(c.account)) << c.session << c.row;
+    }
+    // The journal's document look-up is the same rule.
+    DocLookupAccount = QStringLiteral("A店");
+    EXPECT_EQ(DocLookupClause(), QStringLiteral(" and ztname='A店'"));
+    ResetSession();
+}
+
 TEST(Session, StartsWithEveryRightOffAndNoFunction)
 {
     CanAudit = true;
