@@ -1,0 +1,270 @@
+#pragma once
+// Test base for the head office: two accounts on one stand-in that share room
+// codes, document numbers, client names and contract numbers, and a desk that
+// can work as the head office ("总公司", which sees every account).
+//
+//   class HeadOffice : public TwoAccounts {};
+//   TEST_F(HeadOffice, SettlesTheRowsOwnAccount) {
+//       const Rows& a = rows(mine());              // ids of the account's rows (below)
+//       const auto before = snapshot(other());     // every row of the other account, as text
+//       headOffice();                              // this desk now works as 总公司
+//       ... act on a.house101 / a.unpaidBill ... (read rows back with server.value/rows)
+//       EXPECT_TRUE(unchanged(other(), before));   // byte for byte; the message lists what changed
+//   }
+//
+// mine() is the account the client logged in to (server.phone()), other() a
+// second account ("13900000009"). SetUp builds the same rows in each, with the
+// same texts and numbers, only readings, amounts and ids differ (mine's ids are
+// 500 + n, other's 600 + n), so a statement that finds a row by code, number or
+// name alone meets both:
+//   house101   "A#101" let (expand10=1), paid until 2024-05-15, monthly, day 15,
+//              meter "M101"; client101 "张三" (ID number kIdNo); tenancy101
+//              current, contract (hth) 7001, number "Rzd0000001";
+//              paidBill "Sfd0000001" (202404, paid, until 2024-05-15) and
+//              unpaidBill (202405, until 2024-06-15) of it; feeSlip "Bfd0000001".
+//   house102   "A#102" vacant since a check-out: tenancy102 (client102 "王五",
+//              hth 7002) ended (istrue=0) by checkOut "Tfd0000001" of 2024-03-31,
+//              its paid bill oldBill (202403, istrue=0).
+//   owner      an owner row (flag 678) "赵业主" of house "A#101" and its owner
+//              slip ownerSlip "BfY0000001" (bfy_yz).
+// Readings: mine's water 100 / power 1000 on the paid bill's close, other's
+// 300 / 3000 (the current tenancy's ls/df the same); amounts of other's rows are
+// twice mine's.
+//
+// snapshot(account) reads every row of the business tables (baseinfo,
+// client_into, cb, tf, bfy, bfy_yz, plcb, log1, cs, hmd, dx, cx_zs) whose
+// ztname is that account, all columns, as "table|cell|cell|..." lines (NULL as
+// "<null>", tables without id sorted as text), through this desk's connection. unchanged(account, before) compares a new
+// snapshot with it and names the lines gone and the lines new.
+// headOffice() switches this desk's session to 总公司 (ownAccount() back);
+// TearDown resets the session anyway. The clock is fixed at 2024-05-20 10:00.
+#include "core/DataModule.h"
+#include "core/Session.h"
+
+#include "platform/data/ClientDataSet.h"
+
+#include "platform/system/Clock.h"
+#include "tests/support/ConnectedClient.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+#include <QTime>
+
+#include <algorithm>
+#include <map>
+
+class TwoAccounts : public ConnectedClient {
+protected:
+    struct Rows {
+        qint64 house101 = 0, client101 = 0, tenancy101 = 0, paidBill = 0, unpaidBill = 0, feeSlip = 0;
+        qint64 house102 = 0, client102 = 0, tenancy102 = 0, oldBill = 0, checkOut = 0;
+        qint64 owner = 0, ownerSlip = 0;
+        QString account;
+        double water = 0, power = 0;   // the readings the paid bill closed with
+    };
+    using Snapshot = QStringList;
+
+    static inline const QString kIdNo = QStringLiteral("110101199001011234");
+    static QString otherAccount() { return QStringLiteral("13900000009"); }
+
+    void SetUp() override
+    {
+        ConnectedClient::SetUp();
+        if (HasFatalFailure())
+            return;
+        tv::system::Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(10, 0)));
+        own_ = ZtName;
+        rows_[mine()] = build(mine(), 500, 1);
+        rows_[other()] = build(other(), 600, 3);
+    }
+    void TearDown() override
+    {
+        tv::system::Clock::clearFixed();
+        ConnectedClient::TearDown();
+    }
+
+    QString mine() const { return own_; }
+    QString other() const { return otherAccount(); }
+    const Rows& rows(const QString& account) const { return rows_.at(account); }
+
+    // This desk works as the head office, or again as its own account.
+    void headOffice() { SetAccountName(HeadOfficeName); }
+    void ownAccount() { SetAccountName(own_); }
+
+    // The business tables, each with what orders its rows ("" = sorted as text).
+    static const std::vector<std::pair<QString, QString>>& businessTables()
+    {
+        static const std::vector<std::pair<QString, QString>> t = {
+            {"baseinfo", "id"}, {"client_into", "id"}, {"cb", "id"}, {"tf", "id"}, {"bfy", "id"}, {"bfy_yz", "id"},
+            {"plcb", ""},       {"log1", ""},          {"cs", ""},    {"hmd", "id"}, {"dx", ""},   {"cx_zs", "id"}};
+        return t;
+    }
+
+    Snapshot snapshot(const QString& account) const
+    {
+        Snapshot all;
+        for (const auto& [table, order] : businessTables()) {
+            QString sql = QStringLiteral("select * from fw_data_xzl_my..%1 where ztname=%2").arg(table, quoted(account));
+            if (!order.isEmpty())
+                sql += QStringLiteral(" order by ") + order;
+            // Read through this desk's connection (one server process per
+            // admin statement would make every snapshot slow); the statement
+            // names its account itself, whatever the session is.
+            tv::data::ClientDataSet ds;
+            OpenSql(sql, &ds);
+            QStringList lines;
+            for (int row = 0; row < ds.RecordCount(); ++row) {
+                QString line = table;
+                for (int col = 0; col < ds.FieldCount(); ++col)
+                    line += QLatin1Char('|') + (ds.cellIsNull(row, col) ? QStringLiteral("<null>") : ds.cellText(row, col));
+                lines << line;
+            }
+            if (order.isEmpty())
+                lines.sort();
+            all << lines;
+        }
+        return all;
+    }
+
+    ::testing::AssertionResult unchanged(const QString& account, const Snapshot& before) const
+    {
+        const Snapshot after = snapshot(account);
+        if (after == before)
+            return ::testing::AssertionSuccess();
+        auto r = ::testing::AssertionFailure();
+        r << "rows of account " << account.toStdString() << " changed";
+        for (const QString& l : before)
+            if (!after.contains(l))
+                r << "\n  gone: " << l.toStdString();
+        for (const QString& l : after)
+            if (!before.contains(l))
+                r << "\n  new:  " << l.toStdString();
+        return r;
+    }
+
+    static QString quoted(QString v) { return QLatin1Char('\'') + v.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+
+private:
+    Rows build(const QString& account, qint64 base, int factor)
+    {
+        Rows r;
+        r.account = account;
+        const QString a = quoted(account);
+        const auto n = [](double v) { return QString::number(v); };
+        r.water = 100 * factor;
+        r.power = 1000 * factor;
+        r.house101 = base + 1;
+        r.house102 = base + 2;
+        r.client101 = base + 11;
+        r.client102 = base + 12;
+        r.tenancy101 = base + 21;
+        r.tenancy102 = base + 22;
+        r.paidBill = base + 31;
+        r.unpaidBill = base + 32;
+        r.oldBill = base + 33;
+        r.feeSlip = base + 41;
+        r.checkOut = base + 51;
+        r.owner = base + 61;
+        r.ownerSlip = base + 71;
+        const QString rent = n(1000 * factor);
+        const auto sql = [](const QString& s) { ExecSql(s); };
+
+        // The houses: tiers as the money tests use them (water 10/20/30 at 1/2/3/4, power at 2, minimum 100 at 1.5).
+        sql(QStringLiteral("insert into baseinfo(id,flag,code,expand7,expand30,dxze,zdb,ztname,expand10,myzj,ckzj,expand13,"
+                           "expand14,field1,bl2,bl3,z2,z3,zd2,zd3,lsjt,lsxydy1,lsxydy2,lsxydy3,lsdj1,lsdj2,lsdj3,lsdj4,dbjt,"
+                           "zjyxq,zjyxq_sd,bm_id,mj) values"
+                           "(%1,4,'A#101','A','A','N101','M101',%3,1,%4,%4,50,0,20,1,2,0,1.5,0,100,1,10,20,30,1,2,3,4,0,"
+                           "'2024-05-15','2024-05-15',%1,50),"
+                           "(%2,4,'A#102','A','A','N102','M102',%3,0,%4,%4,50,0,20,1,2,0,1.5,0,100,1,10,20,30,1,2,3,4,0,"
+                           "'2024-04-15','2024-04-15',%2,50)")
+                .arg(r.house101)
+                .arg(r.house102)
+                .arg(a, rent));
+        sql(QStringLiteral("update baseinfo set expand9='2024-03-31' where id=%1").arg(r.house102));
+        // The clients, the same names and ID number in both accounts.
+        sql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand2,expand4,expand8,istrue,ztname) values"
+                           "(%1,2,'%1','张三',%3,'13900000001',%4,1,%5),(%2,2,'%2','王五','','13900000002',%6,1,%5)")
+                .arg(r.client101)
+                .arg(r.client102)
+                .arg(quoted(kIdNo))
+                .arg(r.house101)
+                .arg(a)
+                .arg(r.house102));
+        // The current tenancy of A#101 and the ended one of A#102.
+        sql(QStringLiteral("insert into client_into(id,dj_h,fw_id,fw_code,glc,kh_id,zkhname,lxdh,sfzh,jzlx,jfdate,jznum,fwzj,ls,"
+                           "df,cs_cb_date,enddate,hth,startdate,zjyxq,istrue,tf_id,tfdate,ztname) values"
+                           "(%1,'Rzd0000001',%2,'A#101','A',%3,'张三','13900000001',%4,'月交租',15,1,%5,%6,%7,'2024-01-15',"
+                           "'2025-01-14',7001,'2024-01-15','2024-05-15',1,null,null,%8),"
+                           "(%9,'Rzd0000000',%10,'A#102','A',%11,'王五','13900000002','','月交租',15,1,%5,%6,%7,'2023-04-15',"
+                           "'2024-04-14',7002,'2023-04-15','2024-04-15',0,%12,'2024-03-31',%8)")
+                .arg(r.tenancy101)
+                .arg(r.house101)
+                .arg(r.client101)
+                .arg(quoted(kIdNo), rent, n(r.water), n(r.power), a)
+                .arg(r.tenancy102)
+                .arg(r.house102)
+                .arg(r.client102)
+                .arg(r.checkOut));
+        // Bills: A#101's paid April and unpaid May, A#102's paid March (ended with its tenancy).
+        const QString bills = QStringLiteral(
+            "insert into cb(id,dj_h,fw_id,fw_code,glc,hth,kh_id,lxr,thismonth,cb_year,cb_month,jzlx,jfdate,cb_update,"
+            "cb_thisdate,zjyxq,zjyxq_sd,fwzj,upls,ls,upydl,df,zj,ysje,ssje,isover,istrue,iscb,cldate,sflx_type,bm_id,ztname) "
+            "values");
+        const auto bill = [&](qint64 id, const char* no, qint64 house, const char* code, int hth, qint64 client,
+                              const char* name, const char* month, const char* from, const char* to, const char* until,
+                              double prevW, double w, double prevP, double p, bool paid, bool current) {
+            const QString total = n(1000 * factor);
+            return QStringLiteral("(%1,'%2',%3,'%4','A',%5,%6,'%7','%8','%9','%10','月交租',15,'%11','%12','%13','%13',%14,"
+                                  "%15,%16,%17,%18,%19,%19,%20,%21,%22,1,%23,1,%3,%24)")
+                .arg(id)
+                .arg(QLatin1String(no))
+                .arg(house)
+                .arg(QLatin1String(code))
+                .arg(hth)
+                .arg(client)
+                .arg(QString::fromUtf8(name))
+                .arg(QLatin1String(month), QLatin1String(month).left(4), QLatin1String(month).right(2),
+                     QLatin1String(from), QLatin1String(to), QLatin1String(until), rent, n(prevW), n(w), n(prevP))
+                .arg(n(p), total, paid ? total : QStringLiteral("0"), paid ? QStringLiteral("1") : QStringLiteral("0"),
+                     current ? QStringLiteral("1") : QStringLiteral("0"),
+                     paid ? QStringLiteral("'") + QLatin1String(from) + QLatin1Char('\'') : QStringLiteral("null"), a);
+        };
+        sql(bills
+            + bill(r.paidBill, "Sfd0000001", r.house101, "A#101", 7001, r.client101, "张三", "202404", "2024-04-15",
+                   "2024-05-14", "2024-05-15", r.water - 10, r.water, r.power - 100, r.power, true, true)
+            + QLatin1Char(',')
+            + bill(r.unpaidBill, "", r.house101, "A#101", 7001, r.client101, "张三", "202405", "2024-05-15", "2024-06-14",
+                   "2024-06-15", r.water, r.water, r.power, r.power, false, true)
+            + QLatin1Char(',')
+            + bill(r.oldBill, "Sfd0000000", r.house102, "A#102", 7002, r.client102, "王五", "202403", "2024-03-15",
+                   "2024-04-14", "2024-04-15", r.water - 20, r.water - 10, r.power - 200, r.power - 100, true, false));
+        // The check-out of A#102.
+        sql(QStringLiteral("insert into tf(id,dj_h,cldate,tfdate,fw_id,fw_code,glc,lxr,lxdh,jzlx,hth,fwzj,upls,lskd,upydl,dbkd,"
+                           "yj,yj1,tfje,dxze,bszj,sflx,sflx_type,kdr,ztname) values(%1,'Tfd0000001','2024-03-31','2024-03-31',"
+                           "%2,'A#102','A','王五','13900000002','月交租',7002,%3,%4,%4,%5,%5,%3,%3,%3,'',0,'现金',1,'system',%6)")
+                .arg(r.checkOut)
+                .arg(r.house102)
+                .arg(rent, n(r.water - 10), n(r.power - 100), a));
+        // A mid-term fee slip of A#101.
+        sql(QStringLiteral("insert into bfy(id,dj_h,fw_id,code,glc,khname,hth,dsf,hj,dxze,expand9,sfr,sflx_type,ztname) values"
+                           "(%1,'Bfd0000001',%2,'A#101','A','张三','7001',%3,%3,'',"
+                           "'2024-05-01','system',1,%4)")
+                .arg(r.feeSlip)
+                .arg(r.house101)
+                .arg(n(50 * factor), a));
+        // The owner of A#101 and an expense slip of the owner's house.
+        sql(QStringLiteral("insert into baseinfo(id,flag,code,name,istrue,ztname) values(%1,678,'A#101','赵业主',1,%2)")
+                .arg(r.owner)
+                .arg(a));
+        sql(QStringLiteral("insert into bfy_yz(id,dj_h,fw_id,code,khname,hth,glc,dsf,hj,dxze,expand9,sfr,sflx_type,ztname) "
+                           "values(%1,'BfY0000001','%2','A#101','赵业主','%2','',%3,%3,'','2024-05-01','system',1,%4)")
+                .arg(r.ownerSlip)
+                .arg(r.owner)
+                .arg(n(100 * factor), a));
+        return r;
+    }
+
+    QString own_;
+    std::map<QString, Rows> rows_;
+};
