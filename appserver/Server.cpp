@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <netdb.h>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace tv::appserver {
@@ -225,8 +228,15 @@ bool checkedPassword(Db& db, const std::string& phone, const std::string& passwo
 {
     const Throttle::Keys keys{"phone:" + phone, "peer:" + session.peer};
     const auto wait = passwordThrottle().claim(keys);
-    if (wait.count() > 0 && !waitTurn(session.fd, wait))
-        return false;
+    if (wait.count() > 0) {
+        if (session.slowedDown)
+            session.slowedDown(true);
+        const bool stayed = waitTurn(session.fd, wait);
+        if (session.slowedDown)
+            session.slowedDown(false);
+        if (!stayed)
+            return false;
+    }
     const bool ok = Store::checkPassword(db, phone, password);
     passwordThrottle().result(keys, ok);
     return ok;
@@ -343,6 +353,14 @@ std::uint16_t Server::listen()
     if (listenFd_ < 0)
         throw std::runtime_error("cannot listen on " + options_.host + ":" + port + ": " + lastError);
     spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::fcntl(listenFd_, F_SETFL, ::fcntl(listenFd_, F_GETFL) | O_NONBLOCK);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0)
+        throw std::runtime_error(std::string("cannot make an event descriptor: ") + std::strerror(errno));
+    // Sockets waiting for a place hold one descriptor each: as many as the
+    // places leave, at least a few (from the reserve), at most 1024.
+    const long left = fds - kDescriptorReserve - long(options_.maxConnections) * kDescriptorsPerConnection;
+    maxWaiting_ = size_t(std::clamp<long>(left, 16, 1024));
     return port_;
 }
 
@@ -370,18 +388,77 @@ void refuseAndClose(int fd, const QString& why)
 
 } // namespace
 
+namespace {
+
+enum class FirstFrame { Whole, NotYet, Closed };
+
+// Whether a waiting socket's first frame has arrived whole (a hello is sent
+// at once after connecting), without reading it.
+FirstFrame firstFrame(int fd)
+{
+    char header[remote::kFrameHeaderSize];
+    const ssize_t n = ::recv(fd, header, sizeof header, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0)
+        return FirstFrame::Closed;
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? FirstFrame::NotYet : FirstFrame::Closed;
+    if (n < remote::kFrameHeaderSize)
+        return FirstFrame::NotYet;
+    quint64 frame = 0;
+    try {
+        frame = remote::kFrameHeaderSize + remote::decodeFrameHeader(header, n).length;
+    } catch (const std::exception&) {
+        return FirstFrame::Whole;   // its own thread answers a malformed frame
+    }
+    int queued = 0;
+    if (::ioctl(fd, FIONREAD, &queued) != 0)
+        return FirstFrame::NotYet;
+    // A first frame larger than a hello counts once a good part of it is here.
+    return quint64(queued) >= std::min<quint64>(frame, 64 << 10) ? FirstFrame::Whole : FirstFrame::NotYet;
+}
+
+int msUntil(SteadyClock::time_point t, SteadyClock::time_point now)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - now).count() + 1;
+    return int(std::clamp<long long>(ms, 1, 1000));
+}
+
+} // namespace
+
 void Server::serve()
 {
     if (!checkpointThread_.joinable())
         checkpointThread_ = std::thread([this] { checkpointLoop(); });
     while (!stopping_) {
+        int timeoutMs = -1;
+        bool room = true;
+        {
+            std::lock_guard lock(mutex_);
+            timeoutMs = admitWaiting();
+            // A full waiting room leaves newcomers in the listen backlog.
+            room = waiting_.size() < maxWaiting_;
+        }
+        pollfd p[2] = {{listenFd_, short(room ? POLLIN : 0), 0}, {wakeFd_, POLLIN, 0}};
+        const int r = ::poll(p, 2, timeoutMs);
+        if (stopping_)
+            break;
+        if (r < 0 && errno != EINTR)
+            ::usleep(50000);
+        if (r <= 0)
+            continue;
+        if (p[1].revents & POLLIN) {
+            std::uint64_t n;
+            [[maybe_unused]] const ssize_t got = ::read(wakeFd_, &n, sizeof n);
+        }
+        if (!(p[0].revents & (POLLIN | POLLERR | POLLHUP)))
+            continue;
         sockaddr_storage ss{};
         socklen_t len = sizeof ss;
         int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
         if (fd < 0) {
             if (stopping_)
                 break;
-            if (errno == EINTR || errno == ECONNABORTED)
+            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
             if (errno == EBADF || errno == EINVAL)
                 break;   // the listening socket is gone
@@ -404,36 +481,150 @@ void Server::serve()
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
-        const std::string peer = peerAddress(ss);
-        ConnectionId id = 0;
-        {
-            std::unique_lock lock(mutex_);
-            if (stopping_ || !makeRoom(lock, peer)) {
-                refuseAndClose(fd, QStringLiteral("too many connections"));
+        std::lock_guard lock(mutex_);
+        waiting_.push_back(Waiting{fd, peerAddress(ss), SteadyClock::now()});
+    }
+}
+
+void Server::wake()
+{
+    if (waiting_.empty() || wakeFd_ < 0)
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+// A connection may be pushed out when it has not logged in and has been
+// silent past the grace: no request since its start or its last answer, or
+// only a password check waiting its turn. An honest hello comes within
+// milliseconds of connecting, so a burst of honest clients is never taken for
+// silent ones.
+bool Server::evictable(const Connection& c, SteadyClock::time_point now) const
+{
+    return !c.evicted && !c.loggedIn && (!c.busy || c.slowedDown)
+           && now - c.quietSince >= std::chrono::milliseconds(options_.pendingGraceMs);
+}
+
+// One peer holds at most maxPendingPerPeer connections without a hello; a
+// full server makes room from those of every peer, and after them from
+// account-module connections that never proved a password; either only from
+// connections silent past the grace, the longest silent first. Logged-in
+// clients stay: when they alone hold the places, a newcomer never gets one.
+Server::Room Server::roomFor(const std::string& peer, SteadyClock::time_point now)
+{
+    const auto pending = [](const Connection& c) { return !c.evicted && !c.hello; };
+    int fromPeer = 0;
+    Connection* silentOfPeer = nullptr;
+    for (auto& [id, c] : connections_)
+        if (pending(c) && c.peer == peer) {
+            ++fromPeer;
+            if (!silentOfPeer && evictable(c, now))
+                silentOfPeer = &c;
+        }
+    if (fromPeer >= options_.maxPendingPerPeer) {
+        if (!silentOfPeer)
+            return Room::Later;   // they say their hello, or fall silent past the grace
+        evict(*silentOfPeer);
+    }
+    int leaving = 0;
+    bool mayLeave = false;   // a connection that has not logged in may yet be pushed out
+    for (const auto& [id, c] : connections_) {
+        leaving += c.evicted ? 1 : 0;
+        mayLeave = mayLeave || (!c.evicted && !c.loggedIn);
+    }
+    if (running_ - leaving >= options_.maxConnections) {
+        Connection* victim = nullptr;
+        for (auto& [id, c] : connections_)
+            if (pending(c) && evictable(c, now) && (!victim || c.quietSince < victim->quietSince))
+                victim = &c;
+        if (!victim)
+            for (auto& [id, c] : connections_)
+                if (evictable(c, now) && (!victim || c.quietSince < victim->quietSince))
+                    victim = &c;
+        if (!victim)
+            return mayLeave ? Room::Later : Room::Never;
+        evict(*victim);
+    }
+    // The pushed-out connections' threads end at once, giving their places
+    // and descriptors back; a few of them may still be ending (within the
+    // descriptor reserve) while newcomers take their places.
+    constexpr int kEnding = kDescriptorReserve / kDescriptorsPerConnection / 2;
+    return running_ < options_.maxConnections + kEnding ? Room::Now : Room::Later;
+}
+
+int Server::admitWaiting()
+{
+    const auto now = SteadyClock::now();
+    const auto grace = std::chrono::milliseconds(options_.pendingGraceMs);
+    std::optional<SteadyClock::time_point> next;
+    const auto lookAt = [&](SteadyClock::time_point t) {
+        if (t > now && (!next || t < *next))
+            next = t;
+    };
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        Waiting& w = *it;
+        if (stopping_)
+            break;
+        // Only a socket silent past the grace is judged: until then its
+        // first frame may still be on its way.
+        if (!w.spoke && now - w.accepted >= grace) {
+            const FirstFrame f = firstFrame(w.fd);
+            if (f == FirstFrame::Closed) {
+                ::close(w.fd);
+                it = waiting_.erase(it);
                 continue;
             }
-            id = nextId_++;
-            Connection& c = connections_[id];
-            c.fd = fd;
-            c.peer = peer;
-            ++running_;
+            if (f == FirstFrame::NotYet) {
+                refuseAndClose(w.fd, QStringLiteral("too many connections"));
+                it = waiting_.erase(it);
+                continue;
+            }
+            w.spoke = true;
         }
-        try {
-            std::thread([this, id, fd, peer] {
-                runConnection(id, fd, peer);
-                std::lock_guard lock(mutex_);
-                connections_.erase(id);
-                ::close(fd);
-                --running_;
-                idle_.notify_all();
-            }).detach();
-        } catch (const std::exception&) {
+        const Room room = roomFor(w.peer, now);
+        if (room == Room::Later) {
+            if (!w.spoke)
+                lookAt(w.accepted + grace);
+            ++it;
+            continue;
+        }
+        if (room == Room::Never || !startConnection(w.fd, w.peer))
+            refuseAndClose(w.fd, QStringLiteral("too many connections"));
+        it = waiting_.erase(it);
+    }
+    if (waiting_.empty())
+        return -1;
+    // Connections that may fall silent past the grace and make room.
+    for (const auto& [id, c] : connections_)
+        if (!c.evicted && !c.loggedIn)
+            lookAt(c.quietSince + grace);
+    return next ? msUntil(*next, now) : 1000;
+}
+
+bool Server::startConnection(int fd, const std::string& peer)
+{
+    const ConnectionId id = nextId_++;
+    Connection& c = connections_[id];
+    c.fd = fd;
+    c.peer = peer;
+    c.quietSince = SteadyClock::now();
+    ++running_;
+    try {
+        std::thread([this, id, fd, peer] {
+            runConnection(id, fd, peer);
             std::lock_guard lock(mutex_);
             connections_.erase(id);
+            ::close(fd);
             --running_;
-            refuseAndClose(fd, QStringLiteral("too many connections"));
-        }
+            idle_.notify_all();
+            wake();
+        }).detach();
+    } catch (const std::exception&) {
+        connections_.erase(id);
+        --running_;
+        return false;
     }
+    return true;
 }
 
 // Pushes a connection out: it is told so when it is not in the middle of a
@@ -449,51 +640,6 @@ void Server::evict(Connection& c)
     ::shutdown(c.fd, SHUT_RDWR);
 }
 
-// A connection that has not said its hello costs its peer nothing to open and
-// hold: those are pushed out, the oldest first, so silent peers can never keep
-// an operator from logging in. One peer holds at most maxPendingPerPeer of
-// them; a full server then makes room from all of them, and after them from
-// account-module connections that never proved a password. Logged-in clients
-// stay; when only they hold the places, the newcomer is refused.
-bool Server::makeRoom(std::unique_lock<std::mutex>& lock, const std::string& peer)
-{
-    const auto pending = [](const Connection& c) { return !c.evicted && !c.hello; };
-    int fromPeer = 0;
-    Connection* oldestOfPeer = nullptr;
-    for (auto& [id, c] : connections_)
-        if (pending(c) && c.peer == peer && fromPeer++ == 0)
-            oldestOfPeer = &c;
-    if (fromPeer >= options_.maxPendingPerPeer && oldestOfPeer)
-        evict(*oldestOfPeer);
-    int leaving = 0;
-    for (const auto& [id, c] : connections_)
-        leaving += c.evicted ? 1 : 0;
-    if (running_ - leaving >= options_.maxConnections) {
-        Connection* victim = nullptr;
-        for (auto& [id, c] : connections_)
-            if (pending(c)) {
-                victim = &c;
-                break;
-            }
-        if (!victim)
-            for (auto& [id, c] : connections_)
-                if (!c.evicted && !c.loggedIn) {
-                    victim = &c;
-                    break;
-                }
-        if (!victim)
-            return false;
-        evict(*victim);
-    }
-    // The pushed-out connections' threads end at once, giving their places
-    // and descriptors back; a few of them may still be ending (within the
-    // descriptor reserve) while newcomers take their places.
-    constexpr int kEnding = kDescriptorReserve / kDescriptorsPerConnection / 2;
-    return idle_.wait_for(lock, std::chrono::seconds(1),
-                          [this] { return stopping_ || running_ < options_.maxConnections + kEnding; })
-           && !stopping_;
-}
-
 void Server::start()
 {
     acceptThread_ = std::thread([this] { serve(); });
@@ -505,6 +651,10 @@ void Server::stop()
         return;
     if (listenFd_ >= 0)
         ::shutdown(listenFd_, SHUT_RDWR);
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    }
     if (acceptThread_.joinable())
         acceptThread_.join();
     {
@@ -514,9 +664,15 @@ void Server::stop()
     if (checkpointThread_.joinable())
         checkpointThread_.join();
     std::unique_lock lock(mutex_);
+    for (const Waiting& w : waiting_)
+        ::close(w.fd);
+    waiting_.clear();
     for (const auto& [id, c] : connections_)
         ::shutdown(c.fd, SHUT_RDWR);
     idle_.wait(lock, [this] { return running_ == 0; });
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+    wakeFd_ = -1;
     if (listenFd_ >= 0)
         ::close(listenFd_);
     listenFd_ = -1;
@@ -582,10 +738,17 @@ void Server::runConnection(ConnectionId id, int fd, const std::string& peer)
         c.busy = busy;
         c.hello = session.db != nullptr;
         c.loggedIn = c.hello && session.loggedIn;
-        if (!busy)
-            lastRequestEnd_ = SteadyClock::now();
+        if (!busy) {
+            lastRequestEnd_ = c.quietSince = SteadyClock::now();
+            wake();
+        }
         trimWanted_ = trimWanted_ || large;
         return !c.evicted;
+    };
+    session.slowedDown = [&](bool on) {
+        std::lock_guard lock(mutex_);
+        connections_[id].slowedDown = on;
+        wake();
     };
     RunningRequest running;
     sqlite3* watched = nullptr;   // the connection the time limit and the hang-up check are on

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +29,7 @@ struct ServerOptions {
     Syntax syntax = Syntax::Tsql;
     int maxConnections = 256;       // lowered at listen() to what the descriptor limit allows
     int maxPendingPerPeer = 32;     // connections of one peer address still without a hello
+    int pendingGraceMs = 1000;      // a connection is pushed out only once silent this long
     int readTimeoutMs = 30000;      // a started frame (and the first one) must arrive within this
     int idleTimeoutMs = 8 * 3600 * 1000;   // a connection silent this long is dropped
     int statementTimeoutMs = 300000;       // one request's SQL may run this long
@@ -74,6 +77,8 @@ public:
     static remote::Value handle(Session& session, const remote::Value& request, const ServerOptions& options);
 
 private:
+    using SteadyTime = std::chrono::steady_clock::time_point;
+
     // A connection as the accept loop sees it when it must make room.
     struct Connection {
         int fd = -1;
@@ -81,16 +86,35 @@ private:
         bool hello = false;      // a hello chose a module
         bool loggedIn = false;   // and credentials were proven (data hello, or Fuses)
         bool busy = false;       // a request is being handled
+        bool slowedDown = false; // its password check waits its turn
         bool evicted = false;    // pushed out to make room; its thread is ending
+        SteadyTime quietSince{}; // its start, then the end of its last request
     };
     using ConnectionId = std::uint64_t;
 
+    // Accepted, waiting for a place: no thread yet, only its socket.
+    struct Waiting {
+        int fd = -1;
+        std::string peer;
+        SteadyTime accepted{};
+        bool spoke = false;   // its first frame has arrived whole
+    };
+    enum class Room { Now, Later, Never };
+
     void runConnection(ConnectionId id, int fd, const std::string& peer);
     void checkpointLoop();
-    // With mutex_ held: makes room for a new connection from `peer`; false
-    // when every place is held by a logged-in client (or room never came).
-    bool makeRoom(std::unique_lock<std::mutex>& lock, const std::string& peer);
+    // With mutex_ held: gives places to waiting connections, pushes out the
+    // waiting ones silent past the grace and refuses those that can never
+    // get one; returns when to look again (-1: only when woken).
+    int admitWaiting();
+    // With mutex_ held: whether a connection from `peer` can take a place
+    // now (pushing out connections silent past the grace to make it).
+    Room roomFor(const std::string& peer, SteadyTime now);
+    bool evictable(const Connection& c, SteadyTime now) const;
+    bool startConnection(int fd, const std::string& peer);
     void evict(Connection& c);
+    // Wakes the accept loop when connections wait for a place (mutex_ held).
+    void wake();
 
     ServerOptions options_;
     int listenFd_ = -1;
@@ -102,6 +126,9 @@ private:
     std::map<ConnectionId, Connection> connections_;   // by age: the oldest first
     ConnectionId nextId_ = 1;
     int running_ = 0;
+    std::deque<Waiting> waiting_;
+    size_t maxWaiting_ = 16;   // sockets accepted ahead of a place (descriptors allowing)
+    int wakeFd_ = -1;
     bool trimWanted_ = false;   // a large request or result freed heap memory since the last trim
     std::chrono::steady_clock::time_point lastRequestEnd_{};
     int spareFd_ = -1;   // given up to answer a client when descriptors run out
@@ -115,6 +142,9 @@ struct Server::Session {
     std::string peer;   // the peer's address, for slowing down guessed passwords
     int fd = -1;        // the socket, when there is one: a slowed-down guess ends when it closes
     bool loggedIn = false;   // credentials proven: a data-module hello, or Fuses on the account module
+    // Told when a password check starts and stops waiting its turn (such a
+    // connection may be pushed out meanwhile).
+    std::function<void(bool)> slowedDown;
 };
 
 } // namespace tv::appserver

@@ -30,7 +30,7 @@ namespace {
 const char* const kUsage =
     "usage:\n"
     "  tenvoro-appserver --data-dir DIR [--listen ADDR:PORT] [--modules data,account]\n"
-    "                    [--max-connections N] [--max-pending-per-peer N]\n"
+    "                    [--max-connections N] [--max-pending-per-peer N] [--pending-grace S]\n"
     "                    [--read-timeout S] [--idle-timeout S] [--statement-timeout S]\n"
     "  tenvoro-appserver create-account --data-dir DIR --phone P (--password W | --password-stdin) [--bare]\n"
     "  tenvoro-appserver set-notice --data-dir DIR --phone P --text T\n"
@@ -157,6 +157,7 @@ int serve(const Args& a)
         if (o.maxPendingPerPeer < 1)
             throw UsageError("bad --max-pending-per-peer");
     }
+    o.pendingGraceMs = secondsOption(a, "--pending-grace", o.pendingGraceMs);
     o.readTimeoutMs = secondsOption(a, "--read-timeout", o.readTimeoutMs);
     o.idleTimeoutMs = secondsOption(a, "--idle-timeout", o.idleTimeoutMs);
     o.statementTimeoutMs = secondsOption(a, "--statement-timeout", o.statementTimeoutMs);

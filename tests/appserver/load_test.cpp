@@ -23,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using tv::remote::RemoteError;
@@ -307,6 +308,45 @@ TEST(AppServerLoad, SilentConnectionsNeverKeepAnOperatorOut)
             EXPECT_NO_THROW(exec(*c, QStringLiteral("update cs set mq=20")));
         }
     }
+}
+
+// An office behind one address starting at once: every machine opens its
+// data and its account connection in the same moment, far more than the
+// per-peer limit of connections without a hello. None is pushed out.
+TEST(AppServerLoad, AMorningBurstFromOneAddressAllLogIn)
+{
+    constexpr int kClients = 64;
+    if (!descriptorsFor(4 * kClients))
+        GTEST_SKIP() << "too few file descriptors for " << kClients << " clients";
+    tvtest::AppServerFixture server;
+    std::atomic<int> waiting{kClients};
+    std::mutex mutex;
+    QStringList failures;
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.emplace_back([&] {
+            --waiting;
+            while (waiting > 0)
+                std::this_thread::yield();
+            try {
+                auto data = connectTo(server, "zjc1", 60000);
+                auto account = connectTo(server, "zjc", 60000, false);
+                QString phone = server.phone(), password = server.password();
+                if (account->call(QStringLiteral("Fuses"), {tv::remote::textRef(phone), tv::remote::textRef(password)}).toText()
+                    != QLatin1String("1"))
+                    throw RemoteError(QStringLiteral("Fuses refused"));
+                for (int k = 0; k < 5; ++k)
+                    if (data->call(QStringLiteral("FGetMaxid"), {QStringLiteral("tf")}).toText().toLongLong() <= 0)
+                        throw RemoteError(QStringLiteral("no id"));
+            } catch (const std::exception& e) {
+                std::lock_guard lock(mutex);
+                failures << QString::fromUtf8(e.what());
+            }
+        });
+    for (auto& t : clients)
+        t.join();
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of " << kClients << " failed: "
+                                    << failures.join(QStringLiteral("; ")).toStdString();
 }
 
 // Making room, the account module's connections that never proved a password
