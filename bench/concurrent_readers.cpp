@@ -10,8 +10,16 @@
 // them: what the ratio should reach), p50_ms_16 (one list's time among 16),
 // cpu_ms_1 and cpu_ms_16 (the server's CPU time per list), cores_16 (the
 // cores the server kept busy with 16), peak_rss_MB (the server's peak
-// resident memory over the run). On a busy machine the rates follow the
-// machine's load; the CPU time per list does not.
+// resident memory over the run) beside list_MB (one list's bytes on the
+// wire), idle_MB (the server's memory before the first request) and goal_MB
+// (2 x 16 lists + idle_MB: what the peak should stay below), and
+// rss_quiet_MB (the server's memory once its clients have been quiet for
+// 10 s). On a busy machine the rates follow the machine's load; the CPU time
+// per list does not.
+//
+// BM_LargeFramesGivenBack: 8 clients send a request of the largest frame at
+// once; rss_frames_MB is the server's memory just after, rss_quiet_MB once
+// they have been quiet for 10 s, beside idle_MB.
 //
 //   taskset -c 0-7 build/bench/bench_concurrent_readers
 #include "bench/support/BenchSupport.h"
@@ -64,6 +72,7 @@ struct World {
     QTemporaryDir dir;
     QProcess server;
     quint16 port = 0;
+    double idleMb = 0;   // before the first request
 
     World()
     {
@@ -78,6 +87,7 @@ struct World {
         port = quint16(line.mid(line.lastIndexOf(':') + 1).toUInt());
         if (!line.startsWith("listening ") || port == 0)
             throw std::runtime_error("tenvoro-appserver did not start: " + programPath().toStdString());
+        idleMb = rssMb("VmRSS:");
     }
     ~World()
     {
@@ -129,12 +139,22 @@ std::unique_ptr<SocketConnection> connectClient(quint16 port)
     return c;
 }
 
+std::atomic<qsizetype> listBytes{0};   // one list's bytes on the wire
+
 int readList(SocketConnection& c)
 {
     QString text = QString::fromUtf8(kHouseList);
     Value packet;
     c.call(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet)});
+    listBytes = packet.asPacket()->encodedSize();
     return packet.asPacket()->rowCount();
+}
+
+// The server's memory once its clients have been quiet for 10 s.
+double quietRssMb(const World& w)
+{
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    return w.rssMb("VmRSS:");
 }
 
 // Reader threads that live through the run, each with its own connection
@@ -331,12 +351,59 @@ void BM_HouseListReaders(benchmark::State& state)
     state.counters["p50_ms_16"] = median(manyMs);
     state.counters["peak_rss_MB"] = w.rssMb("VmHWM:");
     state.counters["writes"] = double(writers.writes());
+    const double listMb = double(listBytes) / (1 << 20);
+    const double goal = 2 * kReaders * listMb + w.idleMb;
+    state.counters["list_MB"] = listMb;
+    state.counters["idle_MB"] = w.idleMb;
+    state.counters["goal_MB"] = goal;
     std::fprintf(stderr,
                  "writers %d: 1 client %.1f lists/s, 16 clients %.1f lists/s, ratio %.2f (target %.1f), "
-                 "server CPU per list %.0f / %.0f ms, %.1f cores busy with 16, peak RSS %.0f MB\n",
+                 "server CPU per list %.0f / %.0f ms, %.1f cores busy with 16, peak RSS %.0f MB "
+                 "(one list %.1f MB, 16 lists %.0f MB, idle server %.0f MB, goal %.0f MB)\n",
                  int(state.range(0)), rate1, rate16, rate16 / rate1, allowedCpus() / 2.0, 1000 * oneCpu / std::max(1.0, one),
-                 1000 * manyCpu / std::max(1.0, many), manyCpu / manyTime, w.rssMb("VmHWM:"));
+                 1000 * manyCpu / std::max(1.0, many), manyCpu / manyTime, w.rssMb("VmHWM:"), listMb, kReaders * listMb,
+                 w.idleMb, goal);
+    const double quiet = quietRssMb(w);
+    state.counters["rss_quiet_MB"] = quiet;
+    std::fprintf(stderr, "writers %d: RSS after 10 s quiet %.0f MB\n", int(state.range(0)), quiet);
 }
 BENCHMARK(BM_HouseListReaders)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
+
+// 8 clients each send a request of the largest frame the protocol carries (a
+// text the server refuses after reading it whole), all at once.
+void BM_LargeFramesGivenBack(benchmark::State& state)
+{
+    World& w = world();
+    constexpr int kClients = 8;
+    std::vector<std::unique_ptr<SocketConnection>> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.push_back(connectClient(w.port));
+    const QString text(qsizetype(tv::remote::kMaxFrame) - 4096, QLatin1Char(' '));
+    double after = 0, quiet = 0;
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (auto& c : clients)
+            threads.emplace_back([&c, &text] {
+                QString sql = text;
+                try {
+                    c->call(QStringLiteral("FOnExecData"), {tv::remote::textRef(sql)});
+                } catch (const std::exception&) {
+                    // Refused, as it must be: the frame was read whole.
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        after = w.rssMb("VmRSS:");
+        state.PauseTiming();
+        quiet = quietRssMb(w);
+        state.ResumeTiming();
+    }
+    state.counters["idle_MB"] = w.idleMb;
+    state.counters["rss_frames_MB"] = after;
+    state.counters["rss_quiet_MB"] = quiet;
+    std::fprintf(stderr, "8 largest frames: RSS just after %.0f MB, after 10 s quiet %.0f MB (idle server %.0f MB)\n", after,
+                 quiet, w.idleMb);
+}
+BENCHMARK(BM_LargeFramesGivenBack)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
