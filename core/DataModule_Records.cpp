@@ -59,13 +59,13 @@ void commitOrRaise(tv::core::UnitOfWork& unit)
 
 } // namespace
 
-QString LogInsertSql(const QString& action, const QString& houseCode, const QString& clientName)
+QString LogInsertSql(const QString& action, const QString& houseCode, const QString& clientName, const QString& account)
 {
     const QString now = tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString comma = QStringLiteral(",");
     return QStringLiteral("insert into log1(gn,dz,fw_code,zkhname,czr,czdate,ztname) values(") + SqlText(FunctionTitle)
            + comma + SqlText(action) + comma + SqlText(houseCode) + comma + SqlText(clientName) + comma
-           + SqlText(OperatorCode) + comma + SqlText(now) + comma + SqlText(ZtName) + QStringLiteral(")");
+           + SqlText(OperatorCode) + comma + SqlText(now) + comma + SqlText(RowAccount(account)) + QStringLiteral(")");
 }
 
 void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString& clientName)
@@ -95,12 +95,15 @@ void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString
     } catch (...) {
         // A set that cannot take it saves without it.
     }
+    // The head office saves rows of every account: the log row goes with the row's own.
+    const tv::data::Field* ztname = dataSet->FindField(QStringLiteral("ztname"));
+    const QString account = ztname ? ztname->AsString() : QString();
     dataSet->Post();
     tv::core::UnitOfWork unit;
     if (guards)
         guards(unit);
     if (!action.isEmpty())
-        unit.exec(LogInsertSql(action, houseCode, clientName));
+        unit.exec(LogInsertSql(action, houseCode, clientName, account));
     unit.apply(*dataSet);
     try {
         commitOrRaise(unit);
@@ -137,9 +140,11 @@ bool DeleteWithLog(ClientDataSet* dataSet, const QString& what, const QString& h
         if (!stored || !idField || !dataSet->Locate(QStringLiteral("id"), id))
             return false;
     }
+    const tv::data::Field* ztname = dataSet->FindField(QStringLiteral("ztname"));
+    const QString account = ztname ? ztname->AsString() : QString();   // the row's own, as SaveWithLog
     dataSet->Delete();
     tv::core::UnitOfWork unit;
-    unit.exec(LogInsertSql(QStringLiteral("删除"), houseCode, QString()));
+    unit.exec(LogInsertSql(QStringLiteral("删除"), houseCode, QString(), account));
     unit.apply(*dataSet);
     try {
         commitOrRaise(unit);

@@ -19,10 +19,12 @@ namespace tv::core {
 class UnitOfWork;
 }
 
-// The log1 statement of one action (values quoted).
-QString LogInsertSql(const QString& action, const QString& houseCode, const QString& clientName);
+// The log1 statement of one action (values quoted). The row carries the
+// account of the row the action is about (RowAccount: empty = the session's).
+QString LogInsertSql(const QString& action, const QString& houseCode, const QString& clientName,
+                     const QString& account = QString());
 
-// Logs "新增" or "修改", fills an empty expand30 with ZtName, posts and
+// Logs "新增" or "修改" (under the row's own ztname when it has one), fills an empty expand30 with ZtName, posts and
 // applies. A row being inserted that never got an id (the edit of an empty
 // dataset starts such a row) is dropped and raises instead of being saved.
 void SaveWithLog(tv::data::ClientDataSet* dataSet, const QString& houseCode, const QString& clientName);
@@ -30,7 +32,7 @@ void SaveWithLog(tv::data::ClientDataSet* dataSet, const QString& houseCode, con
 // added first to its unit: a guard that no longer holds refuses the unit.
 void SaveWithLog(tv::data::ClientDataSet* dataSet, const QString& houseCode, const QString& clientName,
                  const std::function<void(tv::core::UnitOfWork&)>& guards);
-// The current row deleted with the log row "删除", as one unit. Without a
+// The current row deleted with the log row "删除" (under the row's ztname), as one unit. Without a
 // current row it gives false and asks nothing; otherwise it asks "是否要删除该"
 // + what (No: false). A change of the set not applied goes first and is never
 // sent with the delete (a row the server never had: false). A refused unit
