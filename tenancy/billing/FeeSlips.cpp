@@ -1,6 +1,7 @@
 #include "tenancy/billing/FeeSlips.h"
 
 #include "tenancy/engine/RowValues.h"
+#include "tenancy/engine/TenancyDataSets.h"
 
 #include "classlib/csAllClass.h"
 #include "core/DataModule.h"
@@ -56,12 +57,14 @@ qint64 StartNewFeeSlip(ClientDataSet& slip, const QString& houseId, const QStrin
 {
     OpenSql(QStringLiteral("select * from fw_data_xzl_my..bfy where id=0") + ZtAndClause, &slip);
     const qint64 id = GetMaxId(QStringLiteral("bfy"));
+    // The slip belongs to the house's account, numbered among its slips.
+    const QString account = HouseAccount(houseId);
     QString number;
-    NextDocumentNumber(6, number);
+    NextDocumentNumber(6, number, account);
     slip.Append();
     slip.FieldByName(QStringLiteral("id")).setAsInteger(id);
     put(slip, "dj_h", number);
-    put(slip, "ztname", ZtName);
+    put(slip, "ztname", account);
     for (const char* name : kFeeSlipAmounts)
         slip.FieldByName(QLatin1String(name)).setAsFloat(0);
     slip.FieldByName(QStringLiteral("znj")).setAsFloat(0);
@@ -78,8 +81,12 @@ qint64 StartNewFeeSlip(ClientDataSet& slip, const QString& houseId, const QStrin
 
 void FillFeeSlipTenant(ClientDataSet& slip, const QString& roomCode)
 {
+    // A house picked for the slip takes the slip into the house's account.
+    const QString houseId = trimmed(slip, "fw_id");
+    if (!houseId.isEmpty())
+        put(slip, "ztname", HouseAccount(houseId));
     OpenSql(QStringLiteral("select * from fw_data_xzl_my..client_into where istrue=1 and fw_code=") + SqlText(roomCode)
-                + ZtAndClause,
+                + RowAccountClause(trimmed(slip, "ztname")),
             DM->cdsPublic);
     DM->cdsPublic->First();
     const bool found = !DM->cdsPublic->IsEmpty();
@@ -126,6 +133,7 @@ void SaveFeeSlip(ClientDataSet& slip)
             && slip.RecordUpdateStatus() == tv::data::UpdateStatus::Inserted);
     const qint64 id = slip.FieldByName(QStringLiteral("id")).AsInteger();
     QString number = trimmed(slip, "dj_h");
+    const QString account = trimmed(slip, "ztname");
     const auto save = [&](const QString& n) {
         if (slip.State() == tv::data::DataSetState::Browse)
             slip.Edit();
@@ -134,14 +142,14 @@ void SaveFeeSlip(ClientDataSet& slip)
         slip.Post();
         tv::core::UnitOfWork uow;
         if (isNew)
-            RequireFreeNumber(uow, 6, n, id);
+            RequireFreeNumber(uow, 6, n, id, account);
         uow.apply(slip);
         uow.commit();
     };
     // Refused: the slip stays in edit as typed; its change waits in no log.
     SendEditedRow(slip, [&] {
         if (isNew && number.startsWith(DocumentPrefix(6)))
-            SaveWithFreeNumber(6, number, save);
+            SaveWithFreeNumber(6, number, save, {}, {}, account);
         else
             save(number);
     });
@@ -150,7 +158,7 @@ void SaveFeeSlip(ClientDataSet& slip)
 void DeleteFeeSlip(ClientDataSet& slip)
 {
     tv::core::UnitOfWork uow;
-    uow.exec(LogInsertSql(QStringLiteral("删除"), trimmed(slip, "code"), trimmed(slip, "khname")));
+    uow.exec(LogInsertSql(QStringLiteral("删除"), trimmed(slip, "code"), trimmed(slip, "khname"), trimmed(slip, "ztname")));
     slip.Delete();
     uow.apply(slip);
     try {

@@ -226,7 +226,7 @@ void DeletePaidBill(ClientDataSet& cb)
         for (const QString& sql : u.statements)
             uow.exec(sql);
     }
-    uow.exec(LogInsertSql(QStringLiteral("删除"), trimmed(cb, "fw_code"), trimmed(cb, "lxr")));
+    uow.exec(LogInsertSql(QStringLiteral("删除"), trimmed(cb, "fw_code"), trimmed(cb, "lxr"), trimmed(cb, "ztname")));
     cb.Delete();
     uow.apply(cb);
     commitOrRestore(uow, cb);
@@ -241,7 +241,7 @@ void CancelPaidBill(ClientDataSet& cb)
     if (DeletionUndoesPayment(cb))
         for (const QString& sql : u.statements)
             uow.exec(sql);
-    uow.exec(LogInsertSql(QStringLiteral("取消收费"), trimmed(cb, "fw_code"), trimmed(cb, "lxr")));
+    uow.exec(LogInsertSql(QStringLiteral("取消收费"), trimmed(cb, "fw_code"), trimmed(cb, "lxr"), trimmed(cb, "ztname")));
     uow.exec(QStringLiteral("update cb set isover=0,") + QLatin1String(kRentBeforePayment)
                  + QStringLiteral("=null where isover=1 and id=") + id + ZtAndClause,
              1,

@@ -148,7 +148,7 @@ qint64 CollectPayment(ClientDataSet& cb)
     cb.FieldByName(QStringLiteral("dj_h")).setAsString(number);
     const qint64 id = cb.FieldByName(QStringLiteral("id")).AsInteger();
     const PaymentStatements s = PaymentStatementsFor(cb);
-    const QString logSql = LogInsertSql(QStringLiteral("修改"), trimmed(cb, "fw_code"), trimmed(cb, "lxr"));
+    const QString logSql = LogInsertSql(QStringLiteral("修改"), trimmed(cb, "fw_code"), trimmed(cb, "lxr"), account);
     // The rent the payment replaces, kept on the bill so that taking the
     // payment back can put it back; the unit checks it still holds.
     QString rentBefore;

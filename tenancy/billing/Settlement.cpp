@@ -67,17 +67,17 @@ SettlementDates CompleteSettlementDates(const QString& billMonth, int settleDay,
     return d;
 }
 
-QString DeleteUnpaidBillSql(const QString& billMonth, const QString& roomCode)
+QString DeleteUnpaidBillSql(const QString& billMonth, const QString& roomCode, const QString& account)
 {
     return QStringLiteral("delete from cb where isover=0 and thismonth=") + monthLiteral(billMonth)
-        + QStringLiteral(" and fw_code=") + SqlText(roomCode) + ZtAndClause;
+        + QStringLiteral(" and fw_code=") + SqlText(roomCode) + RowAccountClause(account);
 }
 
-QString PaidBillOfMonthSql(const QString& billMonth, const QString& roomCode)
+QString PaidBillOfMonthSql(const QString& billMonth, const QString& roomCode, const QString& account)
 {
     // What remains once the unpaid bill of the month is gone.
     return QStringLiteral("select * from cb where thismonth=") + monthLiteral(billMonth) + QStringLiteral(" and fw_code=")
-        + SqlText(roomCode) + QStringLiteral(" and (isover<>0 or isover is null)") + ZtAndClause;
+        + SqlText(roomCode) + QStringLiteral(" and (isover<>0 or isover is null)") + RowAccountClause(account);
 }
 
 MonthlySettlement::Outcome MonthlySettlement::Run(const SettlementHouse& house)
@@ -110,11 +110,12 @@ MonthlySettlement::Outcome MonthlySettlement::run(const SettlementHouse& house)
 {
     const QString billMonth = house.paidUntil.toString(QStringLiteral("yyyyMM"));
     const QString room = house.code;
+    account_ = RowAccount(house.ztname);
     ClientDataSet& cb = *DM->cdsCb;
 
     OpenSql(QStringLiteral("select * from cb where id=0") + ZtAndClause, &cb);
     const qint64 id = GetMaxId(QStringLiteral("cb"));
-    const QString number = NextReceiptNumber();
+    const QString number = NextReceiptNumber(account_);
     cb.Append();
     cb.FieldByName(QStringLiteral("id")).setAsInteger(id);
     put(cb, "dj_h", number);
@@ -125,14 +126,14 @@ MonthlySettlement::Outcome MonthlySettlement::run(const SettlementHouse& house)
     put(cb, "fwcode", house.dxze);
     put(cb, "fw_code", room);
     put(cb, "glc", house.expand30);
-    put(cb, "ztname", ZtName);
+    put(cb, "ztname", account_);
     put(cb, "isls", false);
     put(cb, "isdb", false);
 
     // A paid bill of the month stays and no new one is made. The unpaid one
     // is replaced only together with the save of the new bill, so a cancelled
     // dialog leaves it as it was.
-    if (OpenSqlHasRows(PaidBillOfMonthSql(billMonth, room), DM->cdsPublic)) {
+    if (OpenSqlHasRows(PaidBillOfMonthSql(billMonth, room, account_), DM->cdsPublic)) {
         openPaymentFor(room);
         return Outcome::AlreadyPaid;
     }
@@ -214,8 +215,8 @@ void MonthlySettlement::complete(const QString& billMonth)
 void MonthlySettlement::save(const QString& billMonth, const QString& roomCode)
 {
     ClientDataSet& cb = *DM->cdsCb;
-    const QString deleteSql = DeleteUnpaidBillSql(billMonth, roomCode);
-    const QString logSql = LogInsertSql(QStringLiteral("新增"), QString(), QString());
+    const QString deleteSql = DeleteUnpaidBillSql(billMonth, roomCode, account_);
+    const QString logSql = LogInsertSql(QStringLiteral("新增"), QString(), QString(), account_);
     const QString houseId = trimmed(cb, "fw_id");
     const QString period = trimmed(cb, "jzlx");
     cb.Post();
@@ -223,7 +224,7 @@ void MonthlySettlement::save(const QString& billMonth, const QString& roomCode)
     // What the settlement decided on must still hold when it is saved: no
     // bill of the month paid meanwhile (at another desk), and the tenancy
     // still current with the period the bill was made for.
-    uow.forbid(PaidBillOfMonthSql(billMonth, roomCode), tv::core::StaleDataRefusal());
+    uow.forbid(PaidBillOfMonthSql(billMonth, roomCode, account_), tv::core::StaleDataRefusal());
     uow.require(QStringLiteral("select 1 from fw_data_xzl_my..client_into where istrue=1 and fw_id=") + SqlInteger(houseId)
                     + QStringLiteral(" and isnull(jzlx,'')=") + SqlText(period) + ZtAndClause,
                 tv::core::StaleDataRefusal());

@@ -42,11 +42,13 @@ struct SettlementHouse {
     bool rented = false; // expand10
     QDate paidUntil;     // zjyxq
     QString period;      // jzlx as the list showed it; the settlement reads the tenancy's own
+    QString ztname;      // the house's account: the bill is made, replaced and logged in it
 };
 
-// SQL texts of the road (room code and month quoted and checked).
-QString DeleteUnpaidBillSql(const QString& billMonth, const QString& roomCode);
-QString PaidBillOfMonthSql(const QString& billMonth, const QString& roomCode);
+// SQL texts of the road (room code and month quoted and checked), in the
+// house's account (RowAccountClause: empty = the session's).
+QString DeleteUnpaidBillSql(const QString& billMonth, const QString& roomCode, const QString& account = QString());
+QString PaidBillOfMonthSql(const QString& billMonth, const QString& roomCode, const QString& account = QString());
 
 class MonthlySettlement {
 public:
@@ -87,4 +89,5 @@ private:
     void openPaymentFor(const QString& roomCode);
 
     qint64 savedId_ = 0;
+    QString account_;   // the house's account while a Run lasts
 };

@@ -425,6 +425,7 @@ void SettleHouseFromList(const HouseSettlementSite& list)
     house.expand30 = FieldText(fw, "expand30");
     house.rented = fw.FieldByName(QStringLiteral("expand10")).AsBoolean();
     house.paidUntil = fw.FieldByName(QStringLiteral("zjyxq")).AsDateTime().date();
+    house.ztname = FieldText(fw, "ztname");   // the head office's list shows every account
     // The period is read from the tenancy itself when the bill is made: the
     // list's tenant rows may be older than another desk's change.
     list.holdRoom(house.code);

@@ -435,9 +435,9 @@ void SaveCorrection(ClientDataSet* cds, bool wasCurrent)
         put(c, "hj", num(c, "ysje"));
         put(c, "dxze", GetAllClass()->FormBasePart->MoneyToChinese(text(c, "hj")));
     }
-    uow.exec(LogInsertSql(QStringLiteral("修改"), code, text(c, "zkhname")));
+    uow.exec(LogInsertSql(QStringLiteral("修改"), code, text(c, "zkhname"), text(c, "ztname")));
     if (tv::data::Field* f = c.FindField(QStringLiteral("expand30")); f && f->AsString().isEmpty())
-        f->setAsString(ZtName);
+        f->setAsString(RowAccount(text(c, "ztname")));
     postAndCommit(uow, c);
 }
 
@@ -470,7 +470,7 @@ void DeleteCheckIn(ClientDataSet* cds)
     const bool current = c.FieldByName(QStringLiteral("istrue")).AsBoolean();
     const QString houseId = SqlInteger(text(c, "fw_id"));
     tv::core::UnitOfWork uow;
-    uow.exec(LogInsertSql(QStringLiteral("删除"), text(c, "fw_code"), QString()));
+    uow.exec(LogInsertSql(QStringLiteral("删除"), text(c, "fw_code"), QString(), text(c, "ztname")));
     if (current) {
         uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=0,zjyxq=null where flag=4 and id = ") + houseId
                  + ZtAndClause);

@@ -49,11 +49,12 @@ QString money(double v) { return GetAllClass()->FormBasePart->MoneyToChinese(QSt
 
 // A new check-out row: its id, document number "Tfd..." and today as the
 // handling and check-out date.
-void insertCheckOutRow(ClientDataSet& c)
+// A new check-out row, numbered among the check-outs of `account` (the house's).
+void insertCheckOutRow(ClientDataSet& c, const QString& account)
 {
     const int id = GetMaxId(QStringLiteral("tf"));
     QString docNo = QStringLiteral("Tfd");
-    NextDocumentNumber(5, docNo);
+    NextDocumentNumber(5, docNo, account);
     const QDate today = tv::system::Clock::today();
     c.Insert();
     put(c, "id", id);
@@ -241,7 +242,9 @@ void StartCheckOutRow(ClientDataSet* cds)
     // A row posted by an earlier check-out whose save was refused goes too.
     if (c.ChangeCount() > 0)
         c.CancelUpdates();
-    insertCheckOutRow(c);
+    const QString account = HouseAccount(PickedHouseId);
+    insertCheckOutRow(c, account);
+    put(c, "ztname", account);
     put(c, "fw_id", SqlInteger(PickedHouseId.trimmed()).toInt());
     put(c, "fw_code", PickedCode);
     put(c, "glc", PickedInfo);
@@ -274,7 +277,8 @@ CheckoutTenant FillCheckOutFromTenancy(ClientDataSet* cds)
             t);
     t->First();
     CheckoutTenant tenant;
-    put(c, "ztname", ZtName);
+    tenant.account = HouseAccount(houseIdOf(c));
+    put(c, "ztname", tenant.account);
     for (const char* f : kFeeItems)
         put(c, f, 0.0);
     if (!t->IsEmpty()) {
@@ -348,7 +352,8 @@ void SaveCheckOut(ClientDataSet* cds, const CheckoutTenant& tenant, const Tenant
     const double refund = CheckoutRefund(a);
     put(c, "tfje", refund);
     put(c, "dxze", money(refund));
-    put(c, "ztname", ZtName);
+    const QString account = HouseAccount(houseId);
+    put(c, "ztname", account);
 
     // The "Tfd" number taken when the row started is provisional: another
     // desk may have saved a check-out under it meanwhile.
@@ -359,7 +364,7 @@ void SaveCheckOut(ClientDataSet* cds, const CheckoutTenant& tenant, const Tenant
         put(c, "dj_h", n);
         tv::core::UnitOfWork uow;
         if (!n.isEmpty())
-            RequireFreeNumber(uow, 5, n, ownId);
+            RequireFreeNumber(uow, 5, n, ownId, account);
         // A bill settled at another desk since the form checked is still unpaid.
         uow.forbid(CheckOutUnpaidBillsSql(text(c, "fw_id").trimmed()), kUnpaidBills);
         uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=0,tf_id=") + id + QStringLiteral(",tfdate=")
@@ -377,13 +382,13 @@ void SaveCheckOut(ClientDataSet* cds, const CheckoutTenant& tenant, const Tenant
                      + SqlInteger(tenant.clientId.trimmed()) + QStringLiteral(" and fw_id<>") + houseId + ZtAndClause
                      + QStringLiteral(")"));
         uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=0 where fw_id=") + houseId + ZtAndClause);
-        uow.exec(LogInsertSql(QStringLiteral("退房处理"), text(c, "fw_code"), text(c, "lxr")));
+        uow.exec(LogInsertSql(QStringLiteral("退房处理"), text(c, "fw_code"), text(c, "lxr"), account));
         postAndCommit(uow, c);
     };
     if (!number.startsWith(DocumentPrefix(5)))
         save(number);   // a number typed by hand is the operator's own
     else
-        SaveWithFreeNumber(5, number, save);
+        SaveWithFreeNumber(5, number, save, {}, {}, account);
 }
 
 // --- the shared blacklist -----------------------------------------------------------
@@ -398,10 +403,11 @@ bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& sco
     entry.sfzh = tenant.idNo;
     entry.memo = v->insertMemo;
     entry.flag = v->flag;
-    entry.appendedMemo = QStringLiteral("、帐号：") + ZtName + v->updateMemo;
+    const QString account = RowAccount(tenant.account);
+    entry.appendedMemo = QStringLiteral("、帐号：") + account + v->updateMemo;
     entry.details = false;
     try {
-        return WriteSharedBlacklist(entry, ZtName) == SharedWrite::Written;
+        return WriteSharedBlacklist(entry, account) == SharedWrite::Written;
     } catch (...) {
         // The shared list never stops a check-out.
         return false;
@@ -442,7 +448,7 @@ QString CheckOutCorrectionRefusal(const QString& room, const QString& tenant, co
 void StartHandCheckOutRow(ClientDataSet* cds)
 {
     ClientDataSet& c = *cds;
-    insertCheckOutRow(c);
+    insertCheckOutRow(c, QString());   // the desk's own until a house is picked
     for (const char* f : {"thfz", "bszj", "lsyl1", "ydl1", "lsfy", "ydfy", "wyj", "dsf", "swf", "field1", "field2",
                           "field3", "field4", "field5", "field6", "tfje", "yj1", "yj2", "yj3", "yj4", "fwzj", "yj",
                           "upls", "upydl", "lskd", "dbkd"})
@@ -493,8 +499,9 @@ void SaveCheckOutCorrection(ClientDataSet* cds)
         put(c, "dxze", money(refund));
     }
 
+    const QString account = RowAccount(text(c, "ztname"));
     const QString log = LogInsertSql(inserting ? QStringLiteral("新增退房数据") : QStringLiteral("修改退房数据"),
-                                     text(c, "fw_code"), text(c, "lxr"));
+                                     text(c, "fw_code"), text(c, "lxr"), account);
     const QString tenancyDate = QStringLiteral("update fw_data_xzl_my..client_into set tfdate=")
                                 + SqlText(DateTextIso(date(c, "tfdate"))) + QStringLiteral(" where tf_id=")
                                 + SqlInteger(text(c, "id").trimmed()) + ZtAndClause;
@@ -508,14 +515,14 @@ void SaveCheckOutCorrection(ClientDataSet* cds)
         if (inserting) {
             put(c, "dj_h", n);
             if (!n.isEmpty())
-                RequireFreeNumber(uow, 5, n, ownId);
+                RequireFreeNumber(uow, 5, n, ownId, account);
         }
         uow.exec(log);
         uow.exec(tenancyDate);
         postAndCommit(uow, c);
     };
     if (inserting && number.startsWith(DocumentPrefix(5)))
-        SaveWithFreeNumber(5, number, save);
+        SaveWithFreeNumber(5, number, save, {}, {}, account);
     else
         save(number);   // a saved row, or a number typed by hand, keeps its number
 }
@@ -524,7 +531,7 @@ namespace {
 QString roomWhere(ClientDataSet& c)
 {
     return QStringLiteral(" where fw_code=") + SqlText(text(c, "fw_code")) + QStringLiteral(" and hth=")
-           + SqlText(text(c, "hth").trimmed()) + ZtAndClause;
+           + SqlText(text(c, "hth").trimmed()) + RowAccountClause(text(c, "ztname"));
 }
 QString rentedRefusal(const QString& code)
 {
@@ -543,7 +550,7 @@ QString laterCheckOutSql(ClientDataSet& c)
 {
     const QString code = SqlText(text(c, "fw_code"));
     const QString ended = QStringLiteral(" in (select tf_id from fw_data_xzl_my..client_into where fw_code=") + code
-                          + ZtAndClause + QStringLiteral(")");
+                          + RowAccountClause(text(c, "ztname")) + QStringLiteral(")");
     return QStringLiteral("select a.id from fw_data_xzl_my..tf a,fw_data_xzl_my..tf b where b.id=")
            + SqlInteger(text(c, "id").trimmed()) + QStringLiteral(" and a.id<>b.id and a.ztname=b.ztname and a.fw_code=")
            + code + ZtAliasClause + QStringLiteral(" and a.id") + ended + QStringLiteral(" and (b.id not") + ended
@@ -559,7 +566,9 @@ QString CancelCheckOutRefusal(ClientDataSet* cds)
     if (text(c, "hth").trimmed().isEmpty())
         return QStringLiteral("该退房记录没有对应的合同号，请联系供应商，手工调整！");
     ClientDataSet* p = DM->cdsPublic1;
-    OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and code=") + SqlText(code) + ZtAndClause, p);
+    OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and code=") + SqlText(code)
+                + RowAccountClause(text(c, "ztname")),
+            p);
     p->First();
     if (!p->IsEmpty() && p->FieldByName(QStringLiteral("expand10")).AsBoolean())
         return rentedRefusal(code);
@@ -586,13 +595,13 @@ void CancelCheckOut(ClientDataSet* cds)
     uow.forbid(laterCheckOutSql(c), notLatestRefusal(code));
     uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=1,zjyxq=") + until
                  + QStringLiteral(" where flag=4 and code=") + SqlText(code) + QStringLiteral(" and expand10=0")
-                 + ZtAndClause,
+                 + RowAccountClause(text(c, "ztname")),
              1, rentedRefusal(code));
     uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=1") + where);
     uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=1") + where);
     // Cancelled at another desk meanwhile: nothing to undo.
     uow.exec(QStringLiteral("delete fw_data_xzl_my..tf where id=") + SqlInteger(text(c, "id").trimmed()) + ZtAndClause, 1,
              tv::core::StaleDataRefusal());
-    uow.exec(LogInsertSql(QStringLiteral("取消退房"), code, text(c, "lxr")));
+    uow.exec(LogInsertSql(QStringLiteral("取消退房"), code, text(c, "lxr"), text(c, "ztname")));
     uow.commit();
 }

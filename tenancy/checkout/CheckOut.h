@@ -111,6 +111,7 @@ struct CheckoutTenant {
     QString name;
     QString phone;
     QString idNo;
+    QString account;   // the house's account (the head office checks out every account's houses)
 };
 
 // Opens the dataset empty (the columns of tf) when it is not open.

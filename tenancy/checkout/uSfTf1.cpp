@@ -2,6 +2,7 @@
 
 #include "tenancy/checkout/CheckOut.h"
 #include "tenancy/checkout/uSfTf.h"
+#include "tenancy/engine/TenancyDataSets.h"
 #include "tenancy/shared/ListFormSupport.h"
 #include "tenancy/shared/ReadingCorrection.h"
 #include "tenancy/shared/uEdit_sdkd.h"
@@ -333,6 +334,8 @@ void TfrmSfTf1::btnSelClick()
     c->FieldByName(QStringLiteral("fw_id")).setAsInteger(PickedHouseId.trimmed().toInt());
     c->FieldByName(QStringLiteral("fw_code")).setAsString(PickedCode);
     c->FieldByName(QStringLiteral("glc")).setAsString(PickedInfo);
+    // The check-out belongs to the picked house's account (the head office picks from every account).
+    c->FieldByName(QStringLiteral("ztname")).setAsString(HouseAccount(PickedHouseId));
 }
 
 void TfrmSfTf1::BitBtn4Click()

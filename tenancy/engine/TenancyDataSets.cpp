@@ -145,6 +145,16 @@ QString FirstRentHouseSql(const QString& houseId)
     return QStringLiteral("select  * from baseinfo where flag=4 and id=") + SqlInteger(houseId) + ZtAndClause;
 }
 
+QString HouseAccount(const QString& houseId)
+{
+    if (!IsSqlInteger(houseId.trimmed()))
+        return RowAccount(QString());
+    ClientDataSet ds;
+    OpenSql(QStringLiteral("select ztname from fw_data_xzl_my..baseinfo where flag=4 and id=") + SqlInteger(houseId.trimmed()), &ds);
+    ds.First();
+    return RowAccount(ds.IsEmpty() ? QString() : ds.Fields(0).AsString());
+}
+
 // --- reading rows -------------------------------------------------------------
 
 TenancyHouse ReadTenancyHouse(ClientDataSet& c)

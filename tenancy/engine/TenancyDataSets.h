@@ -44,6 +44,11 @@ QString FirstStepSql(const QString& houseId);
 QString RentStepsSql(const QString& houseId);
 QString FirstRentHouseSql(const QString& houseId);
 
+// The account the house belongs to (RowAccount of its ztname; the session's
+// when the id names no house): what is written about a house carries it, as
+// the head office works on every account's houses.
+QString HouseAccount(const QString& houseId);
+
 // --- reading rows --------------------------------------------------------
 // Columns a dataset lacks read as 0 or empty.
 TenancyHouse ReadTenancyHouse(tv::data::ClientDataSet& cds);

@@ -262,7 +262,7 @@ void TfrmFw_db::switchRoom(bool on)
     }
     // The house behind the button, by its id: room codes need not follow the building.
     const qint64 houseId = current_->property("houseId").toLongLong();
-    OpenSql(QStringLiteral("select id,zdb,code from baseinfo where flag=4 and id=") + SqlInteger(houseId) + ZtAndClause,
+    OpenSql(QStringLiteral("select id,zdb,code,ztname from baseinfo where flag=4 and id=") + SqlInteger(houseId) + ZtAndClause,
             cdsTemp);
     if (cdsTemp->RecordCount() == 0) {
         tv::core::Info(QStringLiteral("没有要处理的数据！"));
@@ -270,6 +270,7 @@ void TfrmFw_db::switchRoom(bool on)
     }
     const QString meterNo = cdsTemp->FieldByName(QStringLiteral("zdb")).AsString().trimmed();
     const QString roomCode = cdsTemp->FieldByName(QStringLiteral("code")).AsString();
+    const QString account = cdsTemp->FieldByName(QStringLiteral("ztname")).AsString();   // the house's, for its log row
     if (meterNo.isEmpty()) {
         tv::core::Info(QStringLiteral("没设置该房号对应的电表编号，请设置后再处理！"));
         return;
@@ -288,7 +289,7 @@ void TfrmFw_db::switchRoom(bool on)
                 cdsTemp);
         cdsTemp->First();
         const QString tenant = cdsTemp->IsEmpty() ? QString() : cdsTemp->FieldByName(QStringLiteral("zkhname")).AsString();
-        ExecSql(LogInsertSql(on ? QStringLiteral("远程通电") : QStringLiteral("远程停电"), roomCode, tenant));
+        ExecSql(LogInsertSql(on ? QStringLiteral("远程通电") : QStringLiteral("远程停电"), roomCode, tenant, account));
     } catch (const std::exception& e) {
         tv::core::Info(QString::fromUtf8(e.what()));
     }

@@ -77,8 +77,10 @@ QString RebuildWorkRowsSql(const RebuildOptions& o)
         + QStringLiteral(",a.expand7,b.jfdate,b.startdate,a.zjyxq,a.zdb from baseinfo a,client_into b where a.code=b.fw_code "
                          "and a.flag=4 and b.istrue=1 and a.expand10=1 and a.ztname=b.ztname and convert(char(6), a.zjyxq, 112)=")
         + m;
+    // A bill of the month in the house's own account: the head office's rows
+    // come from every account, whose room codes repeat.
     const QString exclusion = QStringLiteral(" and a.code not in (select fw_code from cb where thismonth=") + m
-        + QStringLiteral(" and fw_code is not null") + ZtAndClause + QStringLiteral(")") + ZtAliasClause;
+        + QStringLiteral(" and fw_code is not null and ztname=a.ztname)") + ZtAliasClause;
     const QString today = SqlText(DateTextIso(o.today));
     if (o.forced)
         return head + QStringLiteral(" and convert(char(6),a.zjyxq,112)=") + m + exclusion;
@@ -106,7 +108,7 @@ QStringList StatusCountSqls(const RebuildOptions& o)
     else
         q << houses + QStringLiteral(" and expand10=1 and convert(char(8), zjyxq, 112)<") + t8 + ZtAndClause;
     const QString bills = QStringLiteral("select count(a.id) from fw_data_xzl_my..cb a,baseinfo b where a.isover=");
-    const QString join = QStringLiteral(" and a.fw_code=b.code and b.flag=4 and b.expand10=1");
+    const QString join = QStringLiteral(" and a.fw_code=b.code and a.ztname=b.ztname and b.flag=4 and b.expand10=1");
     if (o.advanceDays < 0)
         q << bills + QStringLiteral("0") + join + QStringLiteral(" and convert(char(8),b.zjyxq+") + late
                  + QStringLiteral(",112)>=") + t8 + QStringLiteral(" and a.thismonth=") + m + ZtAliasClause;
@@ -224,7 +226,7 @@ void BatchRun::makeBill(BatchRunResult& r, const BatchRow& row)
     const qint64 id = io.maxId(QStringLiteral("cb"));
     cb.Append();
     cb.FieldByName(QStringLiteral("id")).setAsInteger(id);
-    put(cb, "ztname", ZtName);
+    put(cb, "ztname", RowAccount(text(house, "ztname")));
     put(cb, "thismonth", month);
     put(cb, "iscb", true);
     put(cb, "istrue", true);
@@ -286,6 +288,7 @@ QList<BatchRow> workRows(ClientDataSet& list)
         BatchRow w;
         w.row = list.GetBookmark();
         w.room = text(list, "fw_code").trimmed();
+        w.houseId = text(list, "fw_id").trimmed();
         w.month = text(list, "ts").trimmed();
         w.lsyl = realOrZero(list, "lsyl");
         w.ls = realOrZero(list, "ls");
@@ -346,17 +349,26 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
                     }
                 }
                 const QString m = ReadingMonthLiteral(month);
+                // The row's house: by the id the rebuild found it under, as
+                // room codes repeat from one account to the next; a row typed
+                // or read in has only its room code, in the desk's account.
+                ClientDataSet& house = *DM->cdspublic2;
+                const QString houseSql = QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and ");
+                if (!row.houseId.isEmpty())
+                    open(houseSql + QStringLiteral("id=") + SqlInteger(row.houseId), &house);
+                else
+                    open(houseSql + QStringLiteral("code=") + SqlText(room) + RowAccountClause(QString()), &house);
+                // The head office cannot tell a code alone from another account's.
+                const bool known = house.RecordCount() == 1 || (house.RecordCount() > 1 && !ZtAndClause.isEmpty());
+                const QString account = known ? text(house, "ztname") : QString();
                 const QString billed = QStringLiteral("select * from fw_data_xzl_my..cb where istrue=1 and thismonth=")
-                    + m + QStringLiteral(" and fw_code=") + SqlText(room) + ZtAndClause;
+                    + m + QStringLiteral(" and fw_code=") + SqlText(room) + RowAccountClause(account);
                 const QString billedText = room + QStringLiteral("的") + month + QStringLiteral("已经抄过表，不能再生成数据");
                 open(billed, DM->cdsTemp1);
                 if (!DM->cdsTemp1->IsEmpty()) {
                     note(r, head + billedText);
                 } else {
-                    open(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and expand10=1 and code=")
-                             + SqlText(room) + ZtAndClause,
-                         DM->cdspublic2);
-                    if (DM->cdspublic2->IsEmpty()) {
+                    if (!known || !house.FieldByName(QStringLiteral("expand10")).AsBoolean()) {
                         note(r, head + room + QStringLiteral("无法识别"));
                     } else {
                         makeBill(r, row);

@@ -72,6 +72,7 @@ struct BatchRunResult {
 struct BatchRow {
     quint64 row = 0; // the list's bookmark
     QString room, month;
+    QString houseId; // the house the rebuild found for the row (fw_id); "" for a typed or read-in row
     double lsyl = 0, ls = 0, ydl = 0, df = 0;
 };
 

@@ -188,6 +188,8 @@ void AppendReading(ClientDataSet* cb)
 
 void TakePickedHouse(ClientDataSet* cb)
 {
+    // The bill belongs to the picked house's account (the head office picks from every account).
+    put(*cb, "ztname", HouseAccount(PickedHouseId));
     put(*cb, "fw_id", PickedHouseId);
     put(*cb, "fwcode", PickedDxze);
     put(*cb, "fw_code", PickedCode);

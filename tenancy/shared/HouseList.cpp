@@ -1,5 +1,7 @@
 #include "tenancy/shared/HouseList.h"
 
+#include "tenancy/engine/TenancyDataSets.h"
+
 #include "core/DataModule_Records.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
@@ -134,7 +136,7 @@ void ExtendPaidUntil(qint64 houseId, const QString& code, const QDate& seen, con
     uow.require(QStringLiteral("select 1 from fw_data_xzl_my..baseinfo where flag=4 and id=") + SqlInteger(houseId)
                     + ZtAndClause,
                 code + QStringLiteral("房号已不存在，不能延期处理！"));
-    uow.exec(LogInsertSql(QStringLiteral("修改"), code, tenant));
+    uow.exec(LogInsertSql(QStringLiteral("修改"), code, tenant, HouseAccount(QString::number(houseId))));
     uow.execSeen(ExtensionSql(houseId, seen));
     uow.commit();
 }
