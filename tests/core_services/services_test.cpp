@@ -18,6 +18,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -302,6 +303,7 @@ TEST_F(Services, ADeleteSendsItsOwnRowAlone)
     server->sql("create trigger fw_data_xzl_my.no_delete before delete on client_into "
                 "begin select raise(abort, '不能删除'); end",
                 true);
+    auto drop = qScopeGuard([] { server->sql("drop trigger fw_data_xzl_my.no_delete", true); });
     ds->Edit();
     ds->FieldByName("kh_id").setAsInteger(98);
     ds->Post();
@@ -352,6 +354,62 @@ TEST_F(Services, AuditLockByTwoOperators)
     EXPECT_EQ(dialogs.texts(), QStringList{"取消审核成功！"});
     EXPECT_EQ(server->rows("select js_man,dj_dir,js_date from cb where id=9").value(0),
               (QStringList{"", "", "2024-03-16 09:00:00.000"}));
+}
+
+// A row locked by another operator is never changed through a save, whatever
+// the form let the operator do: the save's unit refuses it, and nothing
+// (not even the log row) is stored. The lock's owner saves; an unlocked row
+// and a client (whose js_man is no lock) save as ever.
+TEST_F(Services, ARowLockedByAnotherOperatorIsRefusedInsideTheSave)
+{
+    server->sql("insert into baseinfo(id,flag,dj_h,expand12,js_man,ztname) values(20,8,'Srd0000001',5,'boss'," + acc()
+                + "),(21,8,'Srd0000002',6,''," + acc() + "),(22,2,'',0,'A#101'," + acc() + ")");
+    server->sql("insert into cb(id,fw_id,zj,js_man,ztname) values(30,5,900,'boss'," + acc() + ")");
+    const struct {
+        const char* sql;
+        const char* provider;
+        int id;
+        const char* column;
+        const char* op;
+        bool saved;
+    } cases[] = {
+        {"select * from baseinfo where flag=8", "dsSbpc", 20, "expand12", "system", false},
+        {"select * from cb where id>0", "dsCb", 30, "zj", "system", false},
+        {"select * from baseinfo where flag=8", "dsSbpc", 20, "expand12", "boss", true},
+        {"select * from baseinfo where flag=8", "dsSbpc", 21, "expand12", "system", true},
+        {"select * from baseinfo where flag=2", "dsClient", 22, "expand12", "system", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.op);
+        OperatorCode = QString::fromLatin1(c.op);
+        server->sql("delete from log1");
+        auto ds = open(QString::fromLatin1(c.sql) + ZtAndClause, c.provider);
+        ASSERT_TRUE(ds->Locate("id", tv::data::Value(qint64(c.id))));
+        const QString table = QLatin1String(c.provider) == QLatin1String("dsCb") ? "cb" : "baseinfo";
+        const QString stored = server->value("select " + QLatin1String(c.column) + " from " + table
+                                             + " where id=" + QString::number(c.id));
+        ds->Edit();
+        ds->FieldByName(QString::fromLatin1(c.column)).setAsFloat(77);
+        if (c.saved) {
+            SaveWithLog(ds.get(), QString(), QString());
+            EXPECT_EQ(server->value("select " + QLatin1String(c.column) + " from " + table + " where id="
+                                    + QString::number(c.id)),
+                      "77");
+            EXPECT_EQ(logRows().size(), 1);
+            continue;
+        }
+        try {
+            SaveWithLog(ds.get(), QString(), QString());
+            ADD_FAILURE() << "saved over another operator's lock";
+        } catch (const DataSetError& e) {
+            EXPECT_EQ(e.text(), "该数据已经审核，你没有权力操作数据!");
+        }
+        EXPECT_EQ(ds->State(), DataSetState::Edit); // as typed, to cancel
+        EXPECT_EQ(server->value("select " + QLatin1String(c.column) + " from " + table + " where id="
+                                + QString::number(c.id)),
+                  stored);
+        EXPECT_TRUE(logRows().isEmpty());
+    }
 }
 
 TEST_F(Services, AuditLockChecksInOrder)

@@ -41,7 +41,9 @@ Button ScriptedDialogs::show(const tv::ui::Message& m)
     } else {
         if (choice)
             ++unscripted_;
-        if (m.defaultButton != Button::None)
+        if (choice && decline_)
+            rec.answer = m.buttons.testFlag(Button::No) ? Button::No : Button::Cancel;
+        else if (m.defaultButton != Button::None)
             rec.answer = m.defaultButton;
         else if (m.buttons.testFlag(Button::Ok))
             rec.answer = Button::Ok;

@@ -8,7 +8,8 @@
 //   EXPECT_EQ(dlg.texts(), QStringList{"确定删除吗？", "删除成功！"});
 //   EXPECT_EQ(dlg.last().caption, "提示信息");
 //
-// A box shown with no answer queued gets its default button (or Ok, else Yes);
+// A box shown with no answer queued gets its default button (or Ok, else Yes;
+// 否 or 取消 after declineUnscripted());
 // unscripted() counts those among boxes that offered a choice.
 #include "platform/ui/Dialogs.h"
 
@@ -30,6 +31,13 @@ public:
     ScriptedDialogs& answer(tv::ui::Button b);
     ScriptedDialogs& yes() { return answer(tv::ui::Button::Yes); }
     ScriptedDialogs& no() { return answer(tv::ui::Button::No); }
+    // Every box offering a choice with no answer queued gets 否 (取消 where
+    // it offers no 否), as an operator declining whatever is asked.
+    ScriptedDialogs& declineUnscripted(bool on = true)
+    {
+        decline_ = on;
+        return *this;
+    }
     // The next input box gets this text (a null QString = cancelled).
     ScriptedDialogs& inputText(const QString& text);
     // Called for every box as it is shown (e.g. to look at the program's state then).
@@ -53,6 +61,7 @@ private:
     QQueue<QString> inputs_;
     QList<tv::ui::Message> shown_;
     int unscripted_ = 0;
+    bool decline_ = false;
 };
 
 } // namespace tvtest

@@ -146,6 +146,31 @@ TEST_F(ConsistencyChecks, AHouseWithoutABuildingGetsOneOfTheAccountsBuildings)
               (QList<QStringList>{{"B", "B"}}));
 }
 
+// 编辑 and 保存 without choosing: the house's building stays as it was (no
+// blank for the tidy-up to spread); an empty building is refused and the
+// row stays in edit for a choice or 取消.
+TEST_F(ConsistencyChecks, SavingWithoutChoosingABuildingChangesNothing)
+{
+    TfrmCwfx f;
+    dialogs.yes();
+    dialogs.yes();
+    f.btnScan->click();
+    ASSERT_EQ(ids(f.ADOQuery2), QStringList{"503"});
+    const auto stored = server.rows(QStringLiteral("select expand7,expand30 from baseinfo where id=503"));
+    const int log = server.value(QStringLiteral("select count(*) from log1")).toInt();
+    f.btnEdit2->click();
+    ASSERT_TRUE(f.btnSave2->isEnabled());
+    dialogs.clear();
+    f.btnSave2->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("楼栋号不能为空！")});
+    EXPECT_TRUE(f.btnSave2->isEnabled());
+    EXPECT_EQ(server.rows(QStringLiteral("select expand7,expand30 from baseinfo where id=503")), stored);
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1")).toInt(), log);
+    f.btnCancel2->click();
+    EXPECT_TRUE(f.btnEdit2->isEnabled());
+    EXPECT_EQ(server.rows(QStringLiteral("select expand7,expand30 from baseinfo where id=503")), stored);
+}
+
 TEST_F(ConsistencyChecks, ViewingAHouseHandsItsYearToTheJournal)
 {
     struct Handed {

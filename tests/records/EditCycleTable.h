@@ -1,0 +1,395 @@
+#pragma once
+// How an operator edits each registered form, and the small account the
+// properties over every editing form run on: the forms come from the form
+// registry the program fills, each with its row here.
+#include "tests/support/ConnectedClient.h"
+
+#include "core/DataModule.h"
+#include "core/EditCycle.h"
+#include "core/FormRegistry.h"
+#include "core/Session.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/widgets/DataControls.h"
+#include "records/ProgramForms.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace edit_cycle {
+
+using tv::data::ClientDataSet;
+using tv::data::DataSetState;
+using tvtest::child;
+
+inline const QString kDiscard = QStringLiteral("数据已修改，是否放弃修改？");
+inline qint64 gHouse = 0;  // the fixture's vacant house
+inline qint64 gRented = 0; // and its rented one
+
+// How an operator edits one form: the buttons, the control typed into, where
+// that value is stored, and what else a save needs.
+struct Entry {
+    const char* form;          // class name
+    int code;                  // the function code it is opened with
+    const char* add;           // 新增; nullptr: the form edits nothing under this code
+    const char* edit;          // 编辑, where it has one
+    const char* field;         // the line edit typed into
+    const char* table;         // where the typed value goes; nullptr: no save here (closing only)
+    const char* column;
+    const char* save;
+    const char* cancel;
+    std::function<void(QDialog*)> fill = {};   // the rest of a row the form saves
+    const char* prefix = "";   // what the form puts before the typed value
+    std::function<void()> before = {};          // what the opener loads
+    std::function<void(QDialog*)> begin = {};   // how the opener starts the edit (no 新增 or 编辑)
+    // The refusal: started with 编辑 instead of 新增; the text the server
+    // refuses (and what it takes) where the field is an amount; the log rows
+    // one save writes.
+    bool refuseOnEdit = false;
+    const char* refused = "REFUSED";
+    const char* accepted = "ZZ9";
+    int logs = 1;
+    // An amount edit whose exit rule refuses a text that is no number.
+    const char* amount = nullptr;
+    // What closing mid-edit types into the field.
+    const char* typed = "12";
+};
+
+// Into a date edit the text goes as the date it names (yyyy-MM-dd), picked as
+// from its calendar.
+inline void typeInto(QWidget* form, const char* name, const QString& text)
+{
+    if (auto* date = form->findChild<QDateEdit*>(QString::fromLatin1(name))) {
+        ASSERT_TRUE(date->isEnabled()) << name;
+        date->setFocus();
+        date->setDate(QDate::fromString(text, Qt::ISODate));
+        return;
+    }
+    auto* e = child<QLineEdit>(form, QString::fromLatin1(name));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->isEnabled()) << name;
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+}
+
+inline QString fieldText(QWidget* form, const char* name)
+{
+    if (auto* date = form->findChild<QDateEdit*>(QString::fromLatin1(name)))
+        return date->text();
+    auto* e = child<QLineEdit>(form, QString::fromLatin1(name));
+    return e ? e->text() : QString();
+}
+
+inline void click(QWidget* form, const char* name)
+{
+    auto* b = child<QPushButton>(form, QString::fromLatin1(name));
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isEnabled()) << name;
+    b->click();
+}
+
+inline void fillHouse(QDialog* d)
+{
+    auto* area = child<QLineEdit>(d, "edt_mj");
+    area->setFocus();
+    area->selectAll();
+    QTest::keyClicks(area, "35");
+    auto* type = child<QComboBox>(d, "lcb_fwlx");
+    type->setCurrentIndex(type->findText(QStringLiteral("住宅")));
+    auto* building = child<QComboBox>(d, "lcb_ld");
+    building->setFocus();
+    building->setCurrentIndex(building->findText(QStringLiteral("A")));
+    area->setFocus(); // leaving the building box copies its number
+}
+
+inline void typeText(QWidget* form, const char* name, const QString& text)
+{
+    auto* w = child<QWidget>(form, QString::fromLatin1(name));
+    ASSERT_NE(w, nullptr) << name;
+    w->setFocus();
+    QTest::keyClicks(w, text);
+}
+
+// A client's ID number; the blacklist also wants why.
+inline void fillClient(QDialog* d) { typeText(d, "edt_sfzh", QStringLiteral("110101199001011234")); }
+inline void fillBlacklisted(QDialog* d)
+{
+    typeText(d, "edt_sfzh", QStringLiteral("110101199001011234"));
+    typeText(d, "Memo1", QStringLiteral("rent owed"));
+}
+// A payment out is paid from a bank.
+inline void pickBank(QDialog* d) { child<QComboBox>(d, "RzDBLookup_yh")->setCurrentIndex(0); }
+
+// The owner page hands over the owner due on the 1st (the fixture's 7400).
+inline void handOverOwner()
+{
+    PickedId = QStringLiteral("7400");
+    PickedName = QStringLiteral("张三");
+    PickedCode = QStringLiteral("A#101");
+    PickedMeterNo = QStringLiteral("3100");
+    PickedInfo = QStringLiteral("2024-05-01");
+}
+inline void handOverFixedExpense()
+{
+    PickedId = QStringLiteral("7401");
+    PickedName = QStringLiteral("保洁");
+    PickedIdNo.clear();
+    PickedCode = QStringLiteral("300");
+    PickedInfo = QStringLiteral("2024-05-01");
+}
+
+inline const std::vector<Entry>& Table()
+{
+    static const std::vector<Entry> table = {
+        {"TfrmFw", 14, "btnAdd", "btnEdit", "code4", "baseinfo", "code", "btnSave", "btnCancel", fillHouse, "A#", {},
+         {}, false, "REFUSED", "ZZ9", 1, "edt_yj1"},
+        {"TfrmBaseinfo", 66, "btnAdd", "btnEdit", "RzDBEdit_66", "baseinfo", "code", "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 81, "btnAdd", "btnEdit", "RzDBEdit_81", "baseinfo", "expand4", "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 83, "btnAdd", "btnEdit", "RzDBEdit_83", "baseinfo", "code", "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 203, "btnAdd", "btnEdit", "RzDBEdit_203", "baseinfo", "code", "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 305, "btnAdd", "btnEdit", "RzDBEdit_305", "baseinfo", "code", "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 35, "btnAdd", "btnEdit", "RzDBEdit_czy", "baseinfo", "code", "btnSave", "btnCancel"},
+        // Pages whose rows need more than one typed value: closing only.
+        {"TfrmBaseinfo", 17, "btnAdd", "btnEdit", "RzDBEdit_srje", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 84, "btnAdd", "btnEdit", "RzDBEdit_zcbt", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 18, "btnAdd", "btnEdit", "edt_sj_bt", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 567, "btnAdd", "btnEdit", "edt_gd_zh", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"TfrmBaseinfo", 678, "btnAdd", "btnEdit", "edt_yz_fh", nullptr, nullptr, "btnSave", "btnCancel"},
+        // Codes that show the editor without a page of their own.
+        {"TfrmBaseinfo", 4, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"TfrmBaseinfo", 16, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"TfrmBaseinfo", 200, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        // The reading needs a house picked: closing here, the refusals in the meter tests.
+        {"TfrmOperation", 27, "BitBtn4", nullptr, "edtLs", nullptr, nullptr, "BitBtn5", "BitBtn14", {}, "", {}, {},
+         false, "REFUSED", "ZZ9", 1, "edtLs"},
+        // Opened by the house list on its current house or tenant.
+        {"Tfrm_fw_mz", 0, nullptr, "btnEdit", "edtMz1", nullptr, nullptr, "btnSave", "btnCancel"},
+        {"Tfrmfw_tsbz", 0, nullptr, nullptr, "edtTp", nullptr, nullptr, "btnOk", nullptr, {}, "",
+         [] { OpenSql(QStringLiteral("select * from baseinfo where flag=4") + ZtAndClause, DM->cdsFw); },
+         [](QDialog*) {}},
+        {"TfrmHdh", 0, nullptr, nullptr, "edtPhone", nullptr, nullptr, "btnSave", nullptr, {}, "",
+         [] { OpenSql(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause, DM->cdsClient); },
+         [](QDialog*) { DM->cdsClient->Edit(); }},
+        // An unpaid bill's fees (no 取消: closing drops the edit).
+        {"TfrmSf", 28, nullptr, "BitBtn17", "edtFwzj", "cb", "fwzj", "BitBtn6", nullptr, {}, "", {}, {},
+         true, "4321", "88", 0, "edtFee0"},
+        // A check-out: corrected (新增 needs a house picked: closing only).
+        {"TfrmSfTf1", 87, "btnAdd", "BitBtn18", "edtLxr", "tf", "lxr", "BitBtn2", "BitBtn13", {}, "", {}, {},
+         true, "REFUSED", "ZZ9", 1, "edtThfz"},
+        // Clients and the own blacklist (which writes no log row).
+        {"TfrmClient", 13, "btnAdd", "btnEdit", "edt_name", "baseinfo", "name", "btnSave", "btnCancel", fillClient, "",
+         {}, {}, false, "REFUSED", "ZZ9", 1, "edt_fscs"},
+        {"TfrmClient_hmd", 0, "btnAdd", nullptr, "edt_name", "hmd", "name", "btnSave", "btnCancel", fillBlacklisted,
+         "", {}, {}, false, "REFUSED", "ZZ9", 0},
+        // The rental history: 编辑 of a listed client's dates (no log row).
+        {"TfrmGa", 0, nullptr, "btnEdit", "edt_tfrq", "baseinfo", "js_date", "btnSave", "btnCancel", {}, "", {}, {},
+         true, "2031-01-0", "2030-06-15", 0, nullptr, "2029-03-04"},
+        // The client picker's quick add (no log row); a saved client is chosen at once.
+        {"TfrmSel_client", 0, "btnAdd", nullptr, "edt_name", "baseinfo", "name", "btnSaveSelect", "btnCancel", {}, "",
+         {}, {}, false, "REFUSED", "ZZ9", 0},
+        // Corrections of a tenancy, a paid bill, a fee slip: 编辑 of a listed row.
+        {"TfrmRz1", 26, nullptr, "BitBtn18", "edtHth", "client_into", "hth", "BitBtn2", "BitBtn13",
+         [](QDialog* d) { child<QComboBox>(d, "cbxBank")->setCurrentIndex(0); }, "", {}, {}, true, "4321", "88"},
+        {"TfrmSf1", 112, nullptr, "BitBtn17", "edtHth", "cb", "hth", "BitBtn6", "BitBtn13", {}, "", {}, {}, true,
+         "REFUSED", "ZZ9", 0},
+        {"TfrmBfy", 0, nullptr, "btnEdit", "edtKhname", "bfy", "khname", "btnSave", "btnCancel", {}, "", {}, {}, true,
+         "REFUSED", "ZZ9", 0},
+        // A new fee slip of the house the list hands over, in edit from the showing.
+        {"TfrmBfy1", 0, nullptr, nullptr, "edtKhname", nullptr, nullptr, "btnSave", nullptr, {}, "",
+         [] {
+             PickedHouseId = QString::number(gRented);
+             PickedCode = QStringLiteral("A#102");
+         },
+         [](QDialog*) {}},
+        // The batch prints and the SMS windows tick rows; nothing is typed.
+        {"TfrmPl_dytzd", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"TfrmPl_dysfd", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"TfrmDx", 300, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        // Owner-house expense slips: corrected (新增 needs an owner picked: closing only).
+        {"TfrmBfy_yz", 0, "btnAdd", "btnEdit", "RzDBEdit1", "bfy_yz", "yj", "btnSave", "btnCancel", {}, "", {}, {},
+         true, "4321", "88", 0, "RzDBEdit2"},
+        // A new slip of the owner handed over, in edit from the showing (新增 again is its hidden button).
+        {"TfrmBfy_yz1", 0, "btnAdd", nullptr, "RzDBEdit1", nullptr, nullptr, "btnSave", nullptr, {}, "",
+         handOverOwner},
+        // Payments out of the record handed over, in edit from the showing; no 取消: closing drops.
+        {"TfrmYz_fk", 0, "btnAdd", nullptr, "RzDBEdit_je", "baseinfo", "expand12", "btnSave", nullptr, pickBank, "",
+         handOverOwner, {}, false, "4321", "88", 0, "RzDBEdit_je"},
+        {"TfrmGdzc_fk", 0, "btnAdd", nullptr, "RzDBEdit_je", nullptr, nullptr, "btnSave", nullptr, {}, "",
+         handOverFixedExpense},
+        // Corrections of a period's payments out and bank transfers: 编辑 of a listed row.
+        {"TfrmYz_fk1", 0, nullptr, "btnEdit", "RzDBEdit_je", "baseinfo", "expand12", "btnSave", "btnCancel", {}, "", {},
+         {}, true, "4321", "88", 0, "RzDBEdit_je"},
+        {"TfrmGdzc_fk1", 0, nullptr, "btnEdit", "RzDBEdit_je", "baseinfo", "expand12", "btnSave", "btnCancel", {}, "",
+         {}, {}, true, "4321", "88", 0, "RzDBEdit_je"},
+        {"TfrmYh_hz1", 0, nullptr, "btnEdit", "RzDBEdit1", "baseinfo", "expand12", "btnSave", "btnCancel", {}, "", {},
+         {}, true, "4321", "88", 0, "RzDBEdit1"},
+        // The increase steps of the rented houses, one house at a time.
+        {"Tfrmzjdz_edit", 0, nullptr, "btnEdit", "edtDz1", "baseinfo", "dzzj1", "btnSave", "btnCancel", {}, "", {}, {},
+         true, "4321", "88", 0, "edtDz1"},
+        // The basic settings, in edit from the showing (a save ends the program: its refusals in its own tests).
+        {"TfrmSystem2", 5, nullptr, nullptr, "RzDBEdit7", nullptr, nullptr, "btnOk", nullptr, {}, "", {},
+         [](QDialog*) {}},
+        // The error check edits the rows its scan found: its cycle in its own tests.
+        {"TfrmCwfx", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        // The readings of the current bill, in edit from the showing.
+        {"TfrmEdit_sdkd", 0, nullptr, nullptr, "edtLs", nullptr, nullptr, "btnOk", nullptr, {}, "",
+         [] { OpenSql(QStringLiteral("select * from cb where thismonth='202405'") + ZtAndClause, DM->cdsCb); },
+         [](QDialog*) {}},
+        // The increase steps of a house (the editor's row when it edits one; here the form's own edit).
+        {"Tfrmzj_dz", 0, nullptr, nullptr, "edtDz1", nullptr, nullptr, "btnOk", nullptr, {}, "",
+         [] { OpenSql(QStringLiteral("select * from baseinfo where flag=4") + ZtAndClause, DM->cdsFw); },
+         [](QDialog*) {}, false, "REFUSED", "ZZ9", 1, "edtDz1"},
+        // The check-in of the house the list hands over, in edit from the showing.
+        {"TfrmRz", 0, nullptr, nullptr, "RzDBEdit1", nullptr, nullptr, "btnOk", nullptr, {}, "",
+         [] {
+             PickedHouseId = QString::number(gHouse);
+             PickedCode = QStringLiteral("A#101");
+         },
+         [](QDialog*) {}},
+    };
+    return table;
+}
+
+inline const Entry* EntryOf(const QString& form, int code)
+{
+    for (const Entry& e : Table())
+        if (form == QLatin1String(e.form) && (e.code == code || code == 0))
+            return &e;
+    return nullptr;
+}
+
+class EditCycleForms : public ConnectedClient {
+protected:
+    void SetUp() override
+    {
+        ConnectedClient::SetUp();
+        if (HasFatalFailure())
+            return;
+        tv::core::ClearFormRegistry();
+        RegisterProgramForms();
+        clock = std::make_unique<tvtest::FixedClock>(QDateTime(QDate(2024, 5, 12), QTime(9, 0)));
+        ProgramDir = prog.path();
+        PrevFunctionCode = 3;
+        FunctionTitle = QStringLiteral("测试");
+        CanEditPaidBills = true;
+        auto make = builders();
+        make.building({.number = "A"});
+        const qint64 type = make.houseType({.name = "住宅"});
+        gHouse = make.house({.code = "A#101", .typeId = type, .typeName = "住宅", .rent = 1200});
+        const qint64 client = make.client({.name = "王五"});
+        gRented = make.house({.code = "A#102", .typeId = type, .typeName = "住宅", .rent = 900});
+        make.tenancy({.houseId = gRented, .clientId = client, .startDate = "2024-01-01"});
+        make.bill({.houseId = gRented, .month = "202404", .clientName = "王五", .rent = 900, .total = 900, .paid = true});
+        make.bill({.houseId = gHouse, .month = "202405", .clientName = "王五", .rent = 1200, .total = 1200});
+        const qint64 bank = server.value(QStringLiteral("select isnull(max(id),0)+1 from baseinfo")).toLongLong();
+        make.exec(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(%1,305,'工行',%2)")
+                      .arg(bank)
+                      .arg(tvtest::Builders::text(make.account())));
+        make.exec(QStringLiteral("insert into tf(id,dj_h,fw_id,fw_code,lxr,jzlx,sflx_type,tfdate,ztname) "
+                                 "values(900,'Tfd0000009',%1,'A#101','王五','月交租',%2,'2024-05-01',%3)")
+                      .arg(gHouse)
+                      .arg(bank)
+                      .arg(tvtest::Builders::text(make.account())));
+        // An owner and a fixed expense due on the 1st, and an owner-house slip of today.
+        make.exec(QStringLiteral("insert into baseinfo(id,flag,code,name,expand12,expand16,istrue,ztname) "
+                                 "values(7400,678,'A#101','张三',3100,'2024-05-01',1,%1)")
+                      .arg(tvtest::Builders::text(make.account())));
+        make.exec(QStringLiteral("insert into baseinfo(id,flag,code,expand12,expand16,istrue,ztname) "
+                                 "values(7401,567,'保洁',300,'2024-05-01',1,%1)")
+                      .arg(tvtest::Builders::text(make.account())));
+        make.exec(QStringLiteral("insert into bfy_yz(id,dj_h,fw_id,code,khname,hth,expand9,yj,hj,ztname) "
+                                 "values(950,'BfY0000009','7400','A#101','张三','7400','2024-05-12',0,0,%1)")
+                      .arg(tvtest::Builders::text(make.account())));
+        // A payment to that owner, one for that expense and a transfer between banks, paid today.
+        make.exec(QStringLiteral("insert into baseinfo(id,flag,dj_h,code,name,expand8,expand12,expand9,expand15,expand16,"
+                                 "cw_id,ztname) values(7410,999,'Yzf0000009','A#101','张三','7400',3100,'2024-05-12',"
+                                 "'2024-04-01','2024-05-01',%1,%2),(7411,111,'Gdf0000009','保洁',null,'7401',300,"
+                                 "'2024-05-12','2024-04-01','2024-05-01',%1,%2),(7412,222,'Yhz0000009','工行','工行',"
+                                 "null,500,'2024-05-12',null,null,%1,%2)")
+                      .arg(bank)
+                      .arg(tvtest::Builders::text(make.account())));
+        // This month's bill of the let house paid, and a fee slip of today.
+        make.bill({.houseId = gRented, .month = "202405", .clientName = "王五", .rent = 900, .total = 900, .paid = true});
+        make.exec(QStringLiteral("update cb set sflx_type=%1 where thismonth='202405' and isover=1").arg(bank));
+        make.exec(QStringLiteral("insert into bfy(id,dj_h,fw_id,code,khname,hth,fwzj,hj,expand9,sfr,sflx_type,ztname) "
+                                 "values(960,'Bfd0000009',%1,'A#102','王五','1',100,100,'2024-05-12','system',%2,%3)")
+                      .arg(gRented)
+                      .arg(bank)
+                      .arg(tvtest::Builders::text(make.account())));
+        LoadSessionLookups(); // the building and the house type reach the pick lists
+    }
+    void TearDown() override
+    {
+        tv::core::ClearFormRegistry();
+        CanEditPaidBills = false;
+        clock.reset();
+        ConnectedClient::TearDown();
+    }
+
+    // Every registered form that declares datasets it edits, with the code it is opened with.
+    std::vector<std::pair<QString, int>> EditingForms()
+    {
+        std::vector<std::pair<QString, int>> out;
+        std::set<QString> byCode;
+        auto probe = [&](const tv::core::FormFactory& factory, int code) {
+            FunctionCode = code;
+            QPointer<QWidget> w = factory ? factory() : nullptr;
+            if (!w)
+                return;
+            const QString cls = QString::fromLatin1(w->metaObject()->className());
+            auto* f = qobject_cast<EditCycleForm*>(w.data());
+            const bool edits = f && !f->EditedDataSets().isEmpty();
+            delete w.data();
+            if (!edits || (code == 0 && byCode.count(cls)))
+                return;
+            byCode.insert(cls);
+            out.emplace_back(cls, code);
+        };
+        for (int code : tv::core::RegisteredFunctionCodes())
+            probe(tv::core::FunctionForm(code), code);
+        for (const QString& name : tv::core::RegisteredFormNames())
+            probe(tv::core::NamedForm(name), 0);
+        return out;
+    }
+
+    std::unique_ptr<EditCycleForm> open(const QString& cls, int code)
+    {
+        FunctionCode = code;
+        const tv::core::FormFactory factory = code ? tv::core::FunctionForm(code) : tv::core::NamedForm(cls);
+        std::unique_ptr<EditCycleForm> f(qobject_cast<EditCycleForm*>(factory()));
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        return f;
+    }
+
+    static bool AnyPending()
+    {
+        for (ClientDataSet* ds : DM->DataSets())
+            if (HasPendingChanges(*ds))
+                return true;
+        return false;
+    }
+    // Counted on the server through the client's own connection: an admin
+    // call per count would start a process each time.
+    static int Count(const QString& sql)
+    {
+        ClientDataSet count;
+        OpenSql(sql, &count);
+        return int(count.Fields(0).AsInteger());
+    }
+    static int Rows(const char* table) { return Count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))); }
+    static int LogRows() { return Count(QStringLiteral("select count(*) from log1")); }
+
+    std::unique_ptr<tvtest::FixedClock> clock;
+};
+
+} // namespace edit_cycle

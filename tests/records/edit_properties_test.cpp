@@ -1,0 +1,680 @@
+// What an operator did not do does not happen, over every registered form
+// that edits (found through the form registry, with the table of how each is
+// edited):
+// - nothing typed, nothing changed: 编辑 (or the opener's start) and 保存
+//   without typing leave every stored row as it was, but for what a save
+//   stamps;
+// - every action during an edit: with a row in edit and something typed,
+//   each button, menu action, page and list row the form offers leaves the
+//   row in edit as typed (asking first where it would drop it), never puts
+//   the form over another stored row and writes nothing.
+// The actions are found by walking the form, so a new button is covered by
+// being there.
+#include "tests/records/EditCycleTable.h"
+
+#include "classlib/csAllClass.h"
+#include "core/SqlText.h"
+#include "platform/report/Output.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+using namespace edit_cycle;
+
+// --- the stored rows ---------------------------------------------------------------------
+
+// Every row of every table of the account's database and of the shared
+// blacklist, by table and key, as column -> text.
+using Row = std::map<QString, QString>;
+using Table = std::map<QString, Row>;
+using Stored = std::map<QString, Table>;
+
+// What a save stamps on its own: the operation log's rows, and a column
+// left empty that a save fills.
+bool Stamped(const QString& table) { return table == QLatin1String("log1"); }
+bool Stamped(const QString& table, const QString& column, const QString& was, const QString& now)
+{
+    struct Fill {
+        const char* table;
+        const char* column;
+        QString value;
+    };
+    const Fill fills[] = {
+        {"baseinfo", "expand30", ZtName},                       // a record's office: the account
+        {"cs", "clientflag", QStringLiteral("6666666666")},     // the basic settings' mark
+    };
+    for (const Fill& f : fills)
+        if (table == QLatin1String(f.table) && column == QLatin1String(f.column) && was.isEmpty() && now == f.value)
+            return true;
+    return false;
+}
+
+// The differences between two readings, one line each.
+QStringList Differences(const Stored& before, const Stored& after, bool withLog)
+{
+    QStringList out;
+    for (const auto& [table, rows] : after) {
+        if (!withLog && Stamped(table))
+            continue;
+        const auto was = before.find(table);
+        const Table empty;
+        const Table& old = was == before.end() ? empty : was->second;
+        for (const auto& [key, row] : rows) {
+            const auto o = old.find(key);
+            if (o == old.end()) {
+                out << QStringLiteral("%1 %2: new row").arg(table, key);
+                continue;
+            }
+            for (const auto& [column, value] : row) {
+                const auto v = o->second.find(column);
+                const QString prev = v == o->second.end() ? QString() : v->second;
+                if (prev != value && !Stamped(table, column, prev, value))
+                    out << QStringLiteral("%1 %2: %3 '%4' -> '%5'").arg(table, key, column, prev, value);
+            }
+        }
+        for (const auto& [key, row] : old)
+            if (!rows.count(key))
+                out << QStringLiteral("%1 %2: row gone").arg(table, key);
+    }
+    return out;
+}
+
+// --- the actions a form offers -----------------------------------------------------------
+
+// A control by its place in the form: object names, or class and position
+// among its siblings where it has none, so the same control is found in a
+// fresh form of the same class.
+QString PathOf(QWidget* form, QObject* o)
+{
+    QStringList parts;
+    for (; o && o != form; o = o->parent()) {
+        QString part = o->objectName();
+        if (part.isEmpty()) {
+            int index = 0;
+            if (QObject* p = o->parent())
+                for (QObject* s : p->children()) {
+                    if (s == o)
+                        break;
+                    if (s->metaObject() == o->metaObject())
+                        ++index;
+                }
+            part = QStringLiteral("%1#%2").arg(QString::fromLatin1(o->metaObject()->className())).arg(index);
+        }
+        parts.prepend(part);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+template <class T>
+T* ByPath(QWidget* form, const QString& path)
+{
+    for (T* w : form->findChildren<T*>())
+        if (PathOf(form, w) == path)
+            return w;
+    return nullptr;
+}
+
+// What the operator can reach: shown and enabled, in this window.
+bool Reachable(QWidget* form, QWidget* w)
+{
+    return w && w->window() == form && w->isVisible() && w->isEnabled();
+}
+
+QString Caption(QAbstractButton* b)
+{
+    return b->text().remove(QLatin1Char('&')).trimmed();
+}
+
+// Leaving the form is the edit cycle's own business (tested there).
+bool Leaves(QAbstractButton* b)
+{
+    static const QStringList leaving = {QStringLiteral("退出"), QStringLiteral("关闭"), QStringLiteral("返回")};
+    return leaving.contains(Caption(b));
+}
+
+// The menu a control pops up on a right click, shown; nullptr when none.
+QMenu* PopUp(QWidget* host)
+{
+    if (host->contextMenuPolicy() != Qt::CustomContextMenu)
+        return nullptr;
+    QWidget* area = host;
+    if (auto* view = qobject_cast<QAbstractItemView*>(host))
+        area = view->viewport();
+    emit host->customContextMenuRequested(area->rect().center());
+    QApplication::processEvents();
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+void CloseMenus()
+{
+    while (QWidget* p = QApplication::activePopupWidget())
+        p->close();
+}
+
+// The actions of a menu the operator can choose, by their texts (a
+// submenu's as "sub/item").
+void MenuActions(QMenu* menu, const QString& prefix, QList<QPair<QString, QAction*>>& out)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+            continue;
+        const QString name = prefix + a->text().remove(QLatin1Char('&'));
+        if (a->menu())
+            MenuActions(a->menu(), name + QLatin1Char('/'), out);
+        else
+            out.append({name, a});
+    }
+}
+
+struct Action {
+    QString what;                                      // for the report
+    std::function<bool(EditCycleForm*)> run;           // false: not there in this form
+};
+
+void ClickAt(QWidget* w, const QPoint& p, bool twice)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, p);
+    if (twice)
+        QTest::mouseDClick(w, Qt::LeftButton, {}, p);
+}
+
+// Every button, menu action, page and list row the form offers now, but for
+// the save, the cancel and leaving the form.
+std::vector<Action> ActionsOf(EditCycleForm* f, const Entry& e)
+{
+    std::vector<Action> out;
+    for (QAbstractButton* b : f->findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b))
+            continue;
+        if (!Reachable(f, b) || Leaves(b))
+            continue;
+        const QString name = b->objectName();
+        if ((e.save && name == QLatin1String(e.save)) || (e.cancel && name == QLatin1String(e.cancel)))
+            continue;
+        const QString path = PathOf(f, b);
+        out.push_back({QStringLiteral("button %1 (%2)").arg(path, Caption(b)), [path](EditCycleForm* g) {
+                           auto* w = ByPath<QAbstractButton>(g, path);
+                           if (!Reachable(g, w))
+                               return false;
+                           QTest::mouseClick(w, Qt::LeftButton);
+                           return true;
+                       }});
+    }
+    for (QWidget* host : f->findChildren<QWidget*>()) {
+        if (!Reachable(f, host) || host->contextMenuPolicy() != Qt::CustomContextMenu)
+            continue;
+        QMenu* menu = PopUp(host);
+        if (!menu)
+            continue;
+        QList<QPair<QString, QAction*>> items;
+        MenuActions(menu, QString(), items);
+        CloseMenus();
+        const QString path = PathOf(f, host);
+        for (const auto& item : items) {
+            const QString text = item.first;
+            out.push_back({QStringLiteral("menu of %1: %2").arg(path, text), [path, text](EditCycleForm* g) {
+                               auto* h = ByPath<QWidget>(g, path);
+                               if (!Reachable(g, h))
+                                   return false;
+                               QMenu* m = PopUp(h);
+                               if (!m)
+                                   return false;
+                               QList<QPair<QString, QAction*>> now;
+                               MenuActions(m, QString(), now);
+                               CloseMenus();
+                               for (const auto& [t, a] : now)
+                                   if (t == text) {
+                                       a->trigger();
+                                       return true;
+                                   }
+                               return false;
+                           }});
+        }
+    }
+    for (QMenuBar* bar : f->findChildren<QMenuBar*>()) {
+        if (!Reachable(f, bar))
+            continue;
+        for (QAction* top : bar->actions()) {
+            if (!top->menu() || !top->isEnabled() || !top->isVisible())
+                continue;
+            QList<QPair<QString, QAction*>> items;
+            MenuActions(top->menu(), QString(), items);
+            for (const auto& item : items) {
+                const QString text = item.first;
+                const QString path = PathOf(f, bar);
+                const QString title = top->text();
+                out.push_back({QStringLiteral("menu bar %1: %2").arg(title, text), [path, title, text](EditCycleForm* g) {
+                                   auto* b2 = ByPath<QMenuBar>(g, path);
+                                   if (!Reachable(g, b2))
+                                       return false;
+                                   for (QAction* t : b2->actions())
+                                       if (t->text() == title && t->menu()) {
+                                           QList<QPair<QString, QAction*>> now;
+                                           MenuActions(t->menu(), QString(), now);
+                                           for (const auto& [x, a] : now)
+                                               if (x == text) {
+                                                   a->trigger();
+                                                   return true;
+                                               }
+                                       }
+                                   return false;
+                               }});
+            }
+        }
+    }
+    for (QTabWidget* tabs : f->findChildren<QTabWidget*>()) {
+        if (!Reachable(f, tabs) || !tabs->tabBar()->isVisible())
+            continue;
+        const QString path = PathOf(f, tabs);
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == tabs->currentIndex() || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
+                continue;
+            out.push_back({QStringLiteral("page %1 of %2").arg(tabs->tabText(i), path), [path, i](EditCycleForm* g) {
+                               auto* t = ByPath<QTabWidget>(g, path);
+                               if (!Reachable(g, t) || !t->tabBar()->isVisible() || !t->isTabEnabled(i))
+                                   return false;
+                               // There and back to the page of the edit.
+                               QTabBar* bar = t->tabBar();
+                               const int back = t->currentIndex();
+                               QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                               if (t->isTabEnabled(back) && bar->isVisible())
+                                   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(back).center());
+                               return true;
+                           }});
+        }
+    }
+    for (QAbstractItemView* view : f->findChildren<QAbstractItemView*>()) {
+        if (!Reachable(f, view) || !view->model() || view->model()->rowCount() < 2)
+            continue;
+        const QString path = PathOf(f, view);
+        for (const bool twice : {false, true}) {
+            out.push_back({QStringLiteral("%1 on another row of %2").arg(twice ? "double click" : "click", path),
+                           [path, twice](EditCycleForm* g) {
+                               auto* v = ByPath<QAbstractItemView>(g, path);
+                               if (!Reachable(g, v) || !v->model() || v->model()->rowCount() < 2)
+                                   return false;
+                               const int row = v->currentIndex().row() == 0 ? 1 : 0;
+                               const QModelIndex index = v->model()->index(row, 0);
+                               v->scrollTo(index);
+                               ClickAt(v->viewport(), v->visualRect(index).center(), twice);
+                               return true;
+                           }});
+        }
+    }
+    // Labels that act when clicked (the building labels): they show a hand.
+    for (QLabel* l : f->findChildren<QLabel*>()) {
+        if (!Reachable(f, l) || l->cursor().shape() != Qt::PointingHandCursor)
+            continue;
+        const QString path = PathOf(f, l);
+        out.push_back({QStringLiteral("label %1 (%2)").arg(path, l->text()), [path](EditCycleForm* g) {
+                           auto* w = ByPath<QLabel>(g, path);
+                           if (!Reachable(g, w))
+                               return false;
+                           QTest::mouseClick(w, Qt::LeftButton);
+                           return true;
+                       }});
+    }
+    return out;
+}
+
+// --- the fixture -------------------------------------------------------------------------
+
+class EditProperties : public EditCycleForms {
+protected:
+    void SetUp() override
+    {
+        EditCycleForms::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A house with tiered water (10/20/30 at 1/2/3/4) and its May bill:
+        // 45 units priced by the tiers to 85, the bill carrying the tier reached.
+        const qint64 type = server.value(QStringLiteral("select id from baseinfo where flag=13")).toLongLong();
+        auto make = builders();
+        tiered_ = make.house({.code = "A#103", .typeId = type, .typeName = "住宅", .rent = 1000});
+        const qint64 client = make.client({.name = "赵六"});
+        make.tenancy({.houseId = tiered_, .clientId = client, .startDate = "2024-01-01"});
+        ExecSql(QStringLiteral("update baseinfo set bl2=1,bl3=1,lsjt=1,lsxydy1=10,lsxydy2=20,lsxydy3=30,lsdj1=1,"
+                               "lsdj2=2,lsdj3=3,lsdj4=4 where id=%1")
+                    .arg(tiered_));
+        make.bill({.houseId = tiered_, .month = "202405", .clientName = "赵六", .rent = 1000, .total = 1085,
+                   .prevWater = 100, .water = 145});
+        ExecSql(QStringLiteral("update cb set lsyl=45,sfprice=3,lsfy=85,otherfy=85 where fw_id=%1").arg(tiered_));
+        // An income and an expense of today with their types, and a client event.
+        const QString bank = server.value(QStringLiteral("select id from baseinfo where flag=305"));
+        const QString acct = SqlText(ZtName);
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(7420,114,'停车费',%1),"
+                               "(7421,22,'维修',%1)")
+                    .arg(acct));
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,dj_h,code,expand3,main_tree,expand2,expand12,dxze,zdb,"
+                               "expand9,cw_id,expand30,ztname) values(7422,8,'Qsr0000009','A#102','王五',7420,'停车费',"
+                               "200,'贰佰元整','system','2024-05-12',%1,%2,%2)")
+                    .arg(bank, acct));
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,dj_h,name,main_tree,expand2,expand12,dxze,zdb,expand9,"
+                               "cw_id,expand30,ztname) values(7423,23,'Qzc0000009','修水管',7421,'维修',150,'壹佰伍拾元整',"
+                               "'system','2024-05-12',%1,%2,%2)")
+                    .arg(bank, acct));
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand1,expand2,expand9,zdb,expand30,ztname) "
+                               "values(7424,10,'检查','A#102','王五','2024-05-12 09:00:00','system',%1,%1)")
+                    .arg(acct));
+        // What a save puts on every bill and slip: the amount in capitals,
+        // what an unpaid bill asks, the bank's name of a paid one.
+        for (const char* table : {"cb", "bfy", "bfy_yz"}) {
+            ClientDataSet rows;
+            OpenSql(QStringLiteral("select id,%1 from %2").arg(qstrcmp(table, "cb") ? "hj" : "zj", table), &rows);
+            for (int r = 0; r < rows.RecordCount(); ++r)
+                ExecSql(QStringLiteral("update %1 set dxze=%2 where id=%3")
+                            .arg(QLatin1String(table),
+                                 SqlText(GetAllClass()->FormBasePart->MoneyToChinese(
+                                     QString::number(rows.cellText(r, 1).toDouble(), 'f', 2))),
+                                 rows.cellText(r, 0)));
+        }
+        ExecSql(QStringLiteral("update cb set ssje=zj where isover=0"));
+        ExecSql(QStringLiteral("update cb set sflx=(select code from baseinfo b where b.id=cb.sflx_type) "
+                               "where sflx_type>0"));
+        for (const QStringList& r : server.rows(
+                 QStringLiteral("select name from fw_data_xzl_my.sqlite_master where type='table' order by name"), true))
+            tables_ << r.value(0);
+        EXPECT_TRUE(tables_.contains(QStringLiteral("baseinfo")));
+        tv::report::setPrintDialogHandler([](QPrinter&, int, int) { return false; });
+        // A window left open on the screen (a dialog of its own, not through
+        // the program's runner) is closed, and noted.
+        watchdog_.setInterval(3000);
+        QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+            if (QWidget* m = QApplication::activeModalWidget(); m && m == lastModal_) {
+                ADD_FAILURE() << "a window stayed open: " << m->metaObject()->className();
+                if (auto* d = qobject_cast<QDialog*>(m))
+                    d->reject();
+                else
+                    m->close();
+            }
+            lastModal_ = QApplication::activeModalWidget();
+        });
+        watchdog_.start();
+    }
+    void TearDown() override
+    {
+        watchdog_.stop();
+        tv::report::setPrintDialogHandler({});
+        EditCycleForms::TearDown();
+    }
+
+    // Every stored row, read through the client's own connection.
+    Stored Read()
+    {
+        Stored out;
+        for (const QString& table : tables_) {
+            ClientDataSet ds;
+            try {
+                OpenSql(QStringLiteral("select * from fw_data_xzl_my..%1").arg(table), &ds);
+            } catch (const std::exception&) {
+                continue; // a table of the server's own (ids)
+            }
+            int key = ds.FieldIndex(QStringLiteral("id"));
+            if (key < 0)
+                key = ds.FieldIndex(QStringLiteral("ztname")); // the account's parameters
+            Table& rows = out[table];
+            for (int r = 0; r < ds.RecordCount(); ++r) {
+                Row row;
+                QString all;
+                for (int c = 0; c < ds.FieldCount(); ++c) {
+                    row[ds.Fields(c).FieldName()] = ds.cellText(r, c);
+                    all += ds.cellText(r, c) + QLatin1Char('|');
+                }
+                rows[key >= 0 ? ds.cellText(r, key) : all] = row;
+            }
+        }
+        ClientDataSet shared;
+        OpenSql(QStringLiteral("select * from up_data..hmd"), &shared);
+        Table& rows = out[QStringLiteral("up_data..hmd")];
+        for (int r = 0; r < shared.RecordCount(); ++r) {
+            Row row;
+            QString all;
+            for (int c = 0; c < shared.FieldCount(); ++c) {
+                row[shared.Fields(c).FieldName()] = shared.cellText(r, c);
+                all += shared.cellText(r, c) + QLatin1Char('|');
+            }
+            rows[all] = row;
+        }
+        return out;
+    }
+
+    // The dataset a start put into edit, and its row.
+    struct EditedRow {
+        ClientDataSet* dataSet = nullptr;
+        DataSetState state = DataSetState::Browse;
+        QString id;
+    };
+    static std::vector<EditedRow> RowsInEdit(EditCycleForm* f)
+    {
+        std::vector<EditedRow> out;
+        for (ClientDataSet* ds : f->EditedDataSets())
+            if (ds->Active() && ds->State() != DataSetState::Browse)
+                out.push_back({ds, ds->State(),
+                               ds->FindField(QStringLiteral("id")) ? ds->FieldByName(QStringLiteral("id")).AsString()
+                                                                   : QString()});
+        return out;
+    }
+
+    // Starts the edit as the table says; false when the form offers none now.
+    static bool Start(EditCycleForm* f, const Entry& e, const char* start)
+    {
+        if (!start) {
+            e.begin(f);
+            return f->Editing();
+        }
+        auto* b = f->findChild<QPushButton*>(QString::fromLatin1(start));
+        if (!b || !b->isEnabled())
+            return false;
+        b->click();
+        return f->Editing();
+    }
+
+    static void Close(std::unique_ptr<EditCycleForm>& f)
+    {
+        if (!f)
+            return;
+        tvtest::ScriptedDialogs answer;
+        answer.yes().yes();
+        f->close();
+        f.reset();
+    }
+
+    QStringList tables_;
+    qint64 tiered_ = 0;
+    QTimer watchdog_;
+    QPointer<QWidget> lastModal_;
+};
+
+// Forms the property does not hold for yet, with what they do instead.
+QString KnownToChange(const QString& cls, const QString& row)
+{
+    Q_UNUSED(row);
+    // 修改水电刻度 on a bill of a tiered tariff prices the usage flat at the
+    // bill's price when it is only opened and confirmed (water 45 -> 75 on the
+    // tiered house's bill): the pricing of corrected readings is being
+    // reworked separately.
+    if (cls == QLatin1String("TfrmEdit_sdkd") && row.contains(QLatin1String("A#103")))
+        return QStringLiteral("reprices a tiered bill flat");
+    return {};
+}
+
+// 编辑 (or the opener's start) and 保存 without typing: nothing stored changes
+// but the log. Each row the form lists (the bills of a correction: one of a
+// tiered tariff, the others flat) is tried in turn.
+TEST_F(EditProperties, NothingTypedNothingChanged)
+{
+    int tried = 0;
+    for (const auto& [cls, code] : EditingForms()) {
+        const Entry* e = EntryOf(cls, code);
+        if (!e || !e->save || (!e->edit && !e->begin))
+            continue;
+        const char* start = e->edit;
+        SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
+        // The dataset whose rows the start edits, learnt from the first row.
+        QPointer<ClientDataSet> listed;
+        for (int row = 0; row < 4; ++row) {
+            if (e->before)
+                e->before();
+            // An opener's row: the opener's current row before it opens the form.
+            if (!start && listed) {
+                if (row >= listed->RecordCount())
+                    break;
+                listed->setRecNo(row + 1);
+            }
+            const Stored before = Read();
+            auto f = open(cls, code);
+            if (start && listed) {
+                if (row >= listed->RecordCount()) {
+                    Close(f);
+                    break;
+                }
+                listed->setRecNo(row + 1);
+            }
+            dialogs.clear();
+            if (!Start(f.get(), *e, start)) {
+                Close(f);
+                if (!listed)
+                    break;
+                continue; // this row is not the operator's to change (audited, locked)
+            }
+            const auto inEdit = RowsInEdit(f.get());
+            // A new document is no stored row.
+            bool isNew = inEdit.empty();
+            for (const EditedRow& r : inEdit)
+                isNew = isNew || r.state == DataSetState::Insert;
+            if (isNew) {
+                Close(f);
+                break;
+            }
+            if (!listed)
+                listed = inEdit.front().dataSet;
+            QString which = inEdit.front().id;
+            if (tv::data::Field* code = listed->FindField(QStringLiteral("fw_code")))
+                which += QLatin1Char(' ') + code->AsString();
+            else if (tv::data::Field* code = listed->FindField(QStringLiteral("code")))
+                which += QLatin1Char(' ') + code->AsString();
+            SCOPED_TRACE("row " + which.toStdString());
+            auto* save = child<QPushButton>(f.get(), QString::fromLatin1(e->save));
+            ASSERT_NE(save, nullptr);
+            QTest::mouseClick(save, Qt::LeftButton);
+            ++tried;
+            const QStringList changed = Differences(before, Read(), false);
+            const QString known = KnownToChange(cls, which);
+            if (known.isEmpty())
+                EXPECT_TRUE(changed.isEmpty()) << changed.join(QStringLiteral("\n")).toStdString() << "\n(asked: "
+                                               << dialogs.texts().join(QStringLiteral(" | ")).toStdString() << ")";
+            else if (changed.isEmpty())
+                ADD_FAILURE() << "now holds: " << known.toStdString() << "; take it off the list";
+            Close(f);
+            if (!listed || listed->RecordCount() <= row + 1)
+                break;
+        }
+    }
+    EXPECT_GE(tried, 10);
+    EXPECT_FALSE(AnyPending());
+}
+
+// With a row in edit and something typed, every other thing the form offers:
+// afterwards the row is in edit as typed, the form over the same stored row,
+// and nothing was written. Questions are answered 否 (取消), forms opened are
+// cancelled.
+TEST_F(EditProperties, EveryActionDuringAnEditKeepsTheEdit)
+{
+    dialogs.declineUnscripted();
+    int tried = 0;
+    for (const auto& [cls, code] : EditingForms()) {
+        const Entry* e = EntryOf(cls, code);
+        if (!e || !e->field)
+            continue;
+        std::vector<const char*> starts;
+        if (e->edit)
+            starts.push_back(e->edit);
+        if (e->add)
+            starts.push_back(e->add);
+        if (e->begin)
+            starts.push_back(nullptr);
+        for (const char* start : starts) {
+            SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code) + " " + (start ? start : "opener"));
+            const QString typed = QString::fromLatin1(e->typed);
+            std::unique_ptr<EditCycleForm> f;
+            std::vector<EditedRow> rows;
+            // A fresh form with the row in edit and the text typed.
+            auto prepare = [&] {
+                Close(f);
+                if (e->before)
+                    e->before();
+                f = open(cls, code);
+                if (!Start(f.get(), *e, start))
+                    return false;
+                if (e->fill)
+                    e->fill(f.get());
+                typeInto(f.get(), e->field, typed);
+                rows = RowsInEdit(f.get());
+                return f->Editing() && fieldText(f.get(), e->field).endsWith(typed);
+            };
+            if (!prepare()) {
+                Close(f);
+                continue;
+            }
+            const std::vector<Action> actions = ActionsOf(f.get(), *e);
+            bool fresh = true;
+            for (const Action& a : actions) {
+                if (!fresh && !prepare())
+                    break;
+                fresh = false;
+                SCOPED_TRACE(a.what.toStdString());
+                const Stored before = Read();
+                const int boxes = dialogs.count();
+                if (!a.run(f.get())) {
+                    fresh = true; // not there now: nothing happened
+                    continue;
+                }
+                ++tried;
+                QApplication::processEvents();
+                CloseMenus();
+                QStringList wrong;
+                if (!f->isVisible())
+                    wrong << QStringLiteral("the form closed");
+                if (!f->Editing())
+                    wrong << QStringLiteral("the edit ended");
+                else if (!fieldText(f.get(), e->field).endsWith(typed))
+                    wrong << QStringLiteral("the typed text became '%1'").arg(fieldText(f.get(), e->field));
+                const auto now = RowsInEdit(f.get());
+                bool same = now.size() == rows.size();
+                for (size_t i = 0; same && i < rows.size(); ++i)
+                    same = now[i].dataSet == rows[i].dataSet && now[i].state == rows[i].state && now[i].id == rows[i].id;
+                if (!same && f->Editing())
+                    wrong << QStringLiteral("the form edits another row");
+                const QStringList written = Differences(before, Read(), true);
+                if (!written.isEmpty())
+                    wrong << QStringLiteral("written: ") + written.join(QStringLiteral("; "));
+                if (!wrong.isEmpty()) {
+                    QStringList asked;
+                    for (int i = boxes; i < dialogs.count(); ++i)
+                        asked << dialogs.messages().at(i).text;
+                    ADD_FAILURE() << wrong.join(QStringLiteral("; ")).toStdString()
+                                  << " (asked: " << asked.join(QStringLiteral(" | ")).toStdString() << ")";
+                    Close(f);
+                    fresh = false;
+                    continue;
+                }
+                fresh = true;
+            }
+            Close(f);
+            EXPECT_FALSE(AnyPending());
+        }
+    }
+    EXPECT_GE(tried, 50);
+}
+
+} // namespace
