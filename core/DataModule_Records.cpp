@@ -57,6 +57,43 @@ void commitOrRaise(tv::core::UnitOfWork& unit)
     }
 }
 
+// The table a dataset's rows are stored in, for the guards of its save; empty
+// for a provider of no fixed table.
+QString StoredTable(const ClientDataSet& ds)
+{
+    static const char* const baseinfo[] = {"dsFw",  "dsClient", "dsOpr",  "dsHx",   "dsAdd",     "dsWhtype",
+                                           "dsQtsr_type", "dsAq", "dsKhsj", "dsSbpc", "dsWh", "dsYz",
+                                           "dsYz_fk", "dsGdzc", "dsGdzc_fk", "dsYhhz", "dszh_type"};
+    static const std::pair<const char*, const char*> others[] = {
+        {"dsClient_into", "client_into"}, {"dsCb", "cb"}, {"dsTf", "tf"}, {"dsBfy", "bfy"}, {"dsBfy_yz", "bfy_yz"}};
+    const QString p = ds.ProviderName();
+    for (const char* name : baseinfo)
+        if (p.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("baseinfo");
+    for (const auto& [name, table] : others)
+        if (p.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(table);
+    return {};
+}
+
+// A stored row whose audit lock is another operator's is left to that
+// operator: checked as the save's unit runs, whatever the form showed. Of
+// the base data only the kinds audited carry the lock (clients keep other
+// text in js_man).
+void forbidOthersLock(tv::core::UnitOfWork& unit, ClientDataSet& ds)
+{
+    const QString table = StoredTable(ds);
+    tv::data::Field* id = ds.FindField(QStringLiteral("id"));
+    if (table.isEmpty() || !id || !ds.FindField(QStringLiteral("js_man")))
+        return;
+    const QString kinds = table == QLatin1String("baseinfo") ? QStringLiteral(" and flag in (4,8,23,29,111,999)")
+                                                             : QString();
+    unit.forbid(QStringLiteral("select 1 from fw_data_xzl_my..") + table + QStringLiteral(" where id=")
+                    + SqlInteger(id->AsInteger()) + kinds + QStringLiteral(" and isnull(js_man,'')<>'' and js_man<>")
+                    + SqlText(OperatorCode),
+                QStringLiteral("该数据已经审核，你没有权力操作数据!"));
+}
+
 } // namespace
 
 QString LogInsertSql(const QString& action, const QString& houseCode, const QString& clientName, const QString& account)
@@ -102,6 +139,8 @@ void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString
     tv::core::UnitOfWork unit;
     if (guards)
         guards(unit);
+    if (state == DataSetState::Edit)
+        forbidOthersLock(unit, *dataSet);
     if (!action.isEmpty())
         unit.exec(LogInsertSql(action, houseCode, clientName, account));
     unit.apply(*dataSet);
