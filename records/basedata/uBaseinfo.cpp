@@ -239,6 +239,10 @@ void TfrmBaseinfo::saveLayouts()
 void TfrmBaseinfo::menuFollowsAdd()
 {
     SetMenuItemsEnabled(pmenu, btnAdd->isEnabled());
+    // Coming back to the events' page reads its list again: the other
+    // sub-pages are off while an event is typed.
+    for (int i = 1; PageControl2 && i < PageControl2->count(); ++i)
+        PageControl2->setTabEnabled(i, !Editing());
 }
 
 void TfrmBaseinfo::setEditing(bool on)

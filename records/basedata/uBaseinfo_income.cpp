@@ -17,7 +17,11 @@ void TfrmBaseinfo::buildIncomePage()
     btn_srcx = NamedButton(page, "btn_srcx", QStringLiteral("查询显示"));
     addFilters(filters, page, {{"房号：", edt_fh}, {"开始日期：", dtp_sr1}, {"结束日期：", dtp_sr2}}, btn_srcx);
     layout->addLayout(filters);
-    connect(btn_srcx, &QPushButton::clicked, this, [this] { btn_srcxClick(); });
+    // A query replaces the list under the row being typed: asked first.
+    connect(btn_srcx, &QPushButton::clicked, this, [this] {
+        if (mayDiscardEdit())
+            btn_srcxClick();
+    });
 
     Grid* g = makeGrid(17, page);
     countUnder(g, addColumn(g, "单号", "dj_h"));
@@ -80,7 +84,10 @@ void TfrmBaseinfo::buildExpensePage()
     btn_zccx = NamedButton(page, "btn_zccx", QStringLiteral("查询显示"));
     addFilters(filters, page, {{"支出标题：", edt_zcbt}, {"开始日期：", dtp_zc1}, {"结束日期：", dtp_zc2}}, btn_zccx);
     layout->addLayout(filters);
-    connect(btn_zccx, &QPushButton::clicked, this, [this] { btn_zccxClick(); });
+    connect(btn_zccx, &QPushButton::clicked, this, [this] {
+        if (mayDiscardEdit())
+            btn_zccxClick();
+    });
 
     Grid* g = makeGrid(84, page);
     countUnder(g, addColumn(g, "单号", "dj_h"));

@@ -168,19 +168,27 @@ bool openPayment(tv::data::ClientDataSet* ds, bool (*handOver)(tv::data::ClientD
 }
 } // namespace
 
+// The payment forms hand the stored row over and the list is read again
+// when they close: a row being typed is asked about first.
 void TfrmBaseinfo::btn_yzfkClick()
 {
+    if (!mayDiscardEdit())
+        return;
     if (openPayment(DM->cdsYz, HandOverOwner, "TfrmYz_fk"))
         btnRefreshClick();
 }
 
 void TfrmBaseinfo::btn_zcClick()
 {
+    if (!mayDiscardEdit())
+        return;
     openPayment(DM->cdsYz, HandOverOwner, "TfrmBfy_yz1");
 }
 
 void TfrmBaseinfo::btn_gdzc_fkClick()
 {
+    if (!mayDiscardEdit())
+        return;
     if (openPayment(DM->cdsGdzc, HandOverFixedExpense, "TfrmGdzc_fk"))
         btnRefreshClick();
 }
