@@ -482,9 +482,20 @@ void TfrmCwfx::btnEdit2Click()
 void TfrmCwfx::btnSave2Click()
 {
     // A refused correction stays in edit as typed, for 保存 again or 取消.
+    // No building chosen is refused: a blank would spread to the whole room
+    // at the next tidy-up. The building the house already had changes nothing.
     saveEditing(btnSave2, [this] {
-        ADOQuery2->FieldByName(QStringLiteral("expand7")).setAsString(cbxBuilding->currentText());
-        ADOQuery2->FieldByName(QStringLiteral("expand30")).setAsString(cbxBuilding->currentText());
+        const QString building = cbxBuilding->currentText().trimmed();
+        if (building.isEmpty()) {
+            tv::core::Info(QStringLiteral("楼栋号不能为空！"));
+            return false;
+        }
+        if (building == shownBuilding_.trimmed()) {
+            DropPendingChanges(*ADOQuery2);
+            return true;
+        }
+        ADOQuery2->FieldByName(QStringLiteral("expand7")).setAsString(building);
+        ADOQuery2->FieldByName(QStringLiteral("expand30")).setAsString(building);
         SendEditedRowAlone(*ADOQuery2);
         return true;
     });
