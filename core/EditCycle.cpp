@@ -134,12 +134,13 @@ void EditCycleForm::noteRefusal(QWidget* control)
 
 void EditCycleForm::watchAmountChecks()
 {
-    // An amount edit without a rule of its own checks itself when left.
+    // An amount or date edit without a rule of its own checks itself when left.
     for (auto* amount : findChildren<tv::widgets::DBEdit*>()) {
-        connect(amount, &tv::widgets::DBEdit::numberRefused, this, [this, amount] {
-            if (exitRulesLive())
-                noteRefusal(amount);
-        });
+        for (auto refused : {&tv::widgets::DBEdit::numberRefused, &tv::widgets::DBEdit::dateRefused})
+            connect(amount, refused, this, [this, amount] {
+                if (exitRulesLive())
+                    noteRefusal(amount);
+            });
         connect(amount, &QLineEdit::textEdited, this, [this, amount] {
             if (refused_ == amount)
                 refused_ = nullptr;
@@ -161,10 +162,10 @@ bool EditCycleForm::takeOverFocusedEdit(QWidget* park)
     }
     if (fw && exitRules_.contains(fw) && exitRules_.value(fw) && !exitRules_.value(fw)())
         return false;
-    // An amount edit without a rule of its own checks itself when left; its
-    // refusal stops the save as well.
+    // An amount or date edit without a rule of its own checks itself when
+    // left; its refusal stops the save as well.
     if (auto* amount = qobject_cast<tv::widgets::DBEdit*>(fw);
-        amount && amount->isAmount() && !amount->checkNumber())
+        amount && ((amount->isAmount() && !amount->checkNumber()) || !amount->checkDate()))
         return false;
     leaving_ = true;
     park->setFocus();

@@ -94,8 +94,9 @@ protected:
     // it refused, the operator has been told, and the save stops with the
     // focus back in that control.
     bool takeOverFocusedEdit(QWidget* park);
-    // By default the rules run while the form edits.
-    virtual bool exitRulesLive() const { return editing_; }
+    // By default the rules run while the form edits (as the form tells it:
+    // a list form may know its edit by its dataset's state).
+    virtual bool exitRulesLive() const { return Editing(); }
 
     // Sets the flag and inverts the edit cycle's controls (ToggleEditControls
     // with the form's function-code Tag). Starting an edit takes the row as it

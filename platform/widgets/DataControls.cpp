@@ -255,6 +255,7 @@ QString NotANumberText()
 DBEdit::DBEdit(QWidget* parent)
     : QLineEdit(parent), link_(this, [this] {
           typing_ = false;
+          unreadable_ = false;
           Field* f = link_.field();
           setText(f ? displayText(*f) : QString());
           if (isAmount() != laidOutAsAmount_) {   // the field's kind is known once the data is open
@@ -336,7 +337,9 @@ void DBEdit::typed(const QString& t)
             return field.setValue(before_);
         try {
             field.setAsString(number ? tv::text::TrimControls(t) : t);
+            unreadable_ = false;
         } catch (const DataSetError&) {
+            unreadable_ = true;
             field.setValue(before_);
         }
     });
@@ -356,6 +359,25 @@ bool DBEdit::checkNumber()
     return false;
 }
 
+bool DBEdit::isDate() const
+{
+    const Field* f = link_.field();
+    return f && f->DataType() == tv::remote::ColumnKind::DateTime;
+}
+
+bool DBEdit::checkDate()
+{
+    if (!typing_ || !unreadable_ || !isDate())
+        return true;
+    // The field never took the text: the edit shows the date it holds again.
+    link_.write([this](Field& f) { f.setValue(before_); });
+    link_.refresh();
+    tv::ui::Dialogs::show(DBDateEdit::NotADateText(), tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain,
+                          tv::ui::Button::Ok);
+    emit dateRefused();
+    return false;
+}
+
 void DBEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
@@ -366,6 +388,9 @@ void DBEdit::focusOutEvent(QFocusEvent* e)
         checkNumber();
         return;
     }
+    // A date typed that makes no date is refused, as the date edits do.
+    if (!checkDate())
+        return;
     // Text that never converted shows the field's value again.
     link_.refresh();
 }

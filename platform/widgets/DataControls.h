@@ -86,10 +86,18 @@ public:
     // Works on any edit, so that a form's exit rule can treat a text field as an
     // amount; the edit checks itself when left, after the form's rule.
     bool checkNumber();
+    // An edit over a date field.
+    bool isDate() const;
+    // The check of a date being left: true unless the text typed makes no
+    // date. Then DBDateEdit::NotADateText() is shown, the edit shows the date
+    // the field still holds, and false.
+    bool checkDate();
 
 signals:
     // checkNumber refused the text (the operator has been told).
     void numberRefused();
+    // checkDate refused the text (the operator has been told).
+    void dateRefused();
 
 public:
     // The longest text the edit must show whole: what the form gave (an ID
@@ -111,6 +119,7 @@ private:
     // The field's value when the operator began typing (since it was last shown).
     tv::data::Value before_;
     bool typing_ = false;
+    bool unreadable_ = false;   // the text typed did not convert into the field's kind
     bool laidOutAsAmount_ = false;
     QString widest_;
 };

@@ -127,7 +127,9 @@ void Tfrmzj_dz::btnOkClick()
 {
     ClientDataSet* ds = DM->cdsFw;
     if (tv::tenancy::forms::Editing(ds)) {
-        if (!steps->CheckAmounts())
+        // An amount just refused (by a click on 确定 too) stops here: its
+        // field went back to the amount before, which is not what was typed.
+        if (!takeOverFocusedEdit(btnOk) || !steps->CheckAmounts())
             return;
         const QString refusal = tv::tenancy::IncreaseStepsRefusal(ReadRentSteps(*ds));
         if (!refusal.isEmpty()) {
