@@ -177,6 +177,15 @@ void FillCheckInFromHouse(ClientDataSet* cds)
     OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and id=") + houseId + ZtAndClause, house);
     house->First();
     const bool found = !house->IsEmpty();
+    // The tenancy belongs to the house's account (the head office lets every
+    // account's houses) and is numbered among its check-ins.
+    const QString account = RowAccount(found ? text(*house, "ztname") : QString());
+    if (account != RowAccount(QString()) && !DocumentPrefix(4).isEmpty() && text(c, "dj_h").startsWith(DocumentPrefix(4))) {
+        QString number = DocumentPrefix(4);
+        NextDocumentNumber(4, number, account);
+        put(c, "dj_h", number);
+    }
+    put(c, "ztname", account);
     auto houseNum = [&](const char* name) { return found ? HouseFeeValue(text(*house, name)) : 0.0; };
 
     if (found)
@@ -319,7 +328,7 @@ CheckInStatements CheckInSql(ClientDataSet* cds, const QString& buildingCode)
                    + SqlText(DateTextIso(HouseReviewDate(date(c, "startdate"))))
                    + QStringLiteral(" where flag=4 and id=") + houseId + ZtAndClause;
     // The log row names the house by its id.
-    s.log = LogInsertSql(QStringLiteral("入住登记"), text(c, "fw_id"), text(c, "zkhname"));
+    s.log = LogInsertSql(QStringLiteral("入住登记"), text(c, "fw_id"), text(c, "zkhname"), text(c, "ztname"));
     return s;
 }
 
@@ -328,11 +337,12 @@ void SaveCheckIn(ClientDataSet* cds)
     ClientDataSet& c = *cds;
     ensureEditing(c);
     const QString building = HouseBuildingCode(text(c, "fw_id"));
+    const QString account = HouseAccount(text(c, "fw_id"));
+    put(c, "ztname", account);
     const CheckInStatements s = CheckInSql(cds, building);
 
     put(c, "oprname", OperatorCode);
     put(c, "kdr", OperatorCode);
-    put(c, "ztname", ZtName);
     put(c, "cs_cb_date", date(c, "startdate"));
     put(c, "dxze", GetAllClass()->FormBasePart->MoneyToChinese(text(c, "hj")));
     put(c, "jzlx_old", text(c, "jzlx"));
@@ -347,7 +357,7 @@ void SaveCheckIn(ClientDataSet* cds)
         put(c, "dj_h", n);
         tv::core::UnitOfWork uow;
         if (!n.isEmpty())
-            RequireFreeNumber(uow, 4, n, id);
+            RequireFreeNumber(uow, 4, n, id, account);
         uow.exec(s.house, 1, text(c, "fw_code") + QStringLiteral("房号已出租，请核对！"));
         // The client picked may have been deleted meanwhile.
         uow.exec(s.client, 1, kClientGone);
@@ -358,10 +368,13 @@ void SaveCheckIn(ClientDataSet* cds)
     if (DocumentPrefix(4).isEmpty() || !number.startsWith(DocumentPrefix(4)))
         save(number);   // a number typed by hand is the operator's own
     else
-        SaveWithFreeNumber(4, number, save);
+        SaveWithFreeNumber(4, number, save, {}, {}, account);
 }
 
-QString SwitchMeterOnAfterCheckIn(const QString& houseCode) { return SwitchHouseMeter(houseCode, true); }
+QString SwitchMeterOnAfterCheckIn(const QString& houseCode, const QString& account)
+{
+    return SwitchHouseMeter(houseCode, true, account);
+}
 
 // --- 客户入住纠正 ---------------------------------------------------------------------
 

@@ -116,7 +116,7 @@ extern const QString kClientGone;
 // port is set (opening it when none is open). Empty when sent, when there is no
 // meter or no port; else the text to show, saying that the check-in was saved
 // and why the meter was not switched. The meter's answer is not awaited.
-QString SwitchMeterOnAfterCheckIn(const QString& houseCode);
+QString SwitchMeterOnAfterCheckIn(const QString& houseCode, const QString& account = QString());
 
 // --- 客户入住纠正: correcting and deleting a check-in ------------------------------
 

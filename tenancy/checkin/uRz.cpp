@@ -336,7 +336,7 @@ void TfrmRz::btnOkClick()
         tv::core::Info(QString::fromUtf8(e.what()));
         return;
     }
-    const QString meter = SwitchMeterOnAfterCheckIn(code);
+    const QString meter = SwitchMeterOnAfterCheckIn(code, cds->FieldByName(QStringLiteral("ztname")).AsString());
     if (!meter.isEmpty())
         tv::core::Info(meter);
     accept();

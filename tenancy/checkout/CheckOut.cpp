@@ -414,7 +414,10 @@ bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& sco
     }
 }
 
-QString SwitchMeterOffAfterCheckOut(const QString& houseCode) { return SwitchHouseMeter(houseCode, false); }
+QString SwitchMeterOffAfterCheckOut(const QString& houseCode, const QString& account)
+{
+    return SwitchHouseMeter(houseCode, false, account);
+}
 
 // --- 退房处理 list and correction -------------------------------------------------------
 

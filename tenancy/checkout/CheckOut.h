@@ -155,7 +155,7 @@ bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& sco
 // Switches the house's smart meter off when it has a meter number (opening
 // the configured port when none is open). Empty when sent or no meter; else
 // the text to show. Errors of the lookup are passed over.
-QString SwitchMeterOffAfterCheckOut(const QString& houseCode);
+QString SwitchMeterOffAfterCheckOut(const QString& houseCode, const QString& account = QString());
 
 // --- 退房处理 list and correction -------------------------------------------------
 

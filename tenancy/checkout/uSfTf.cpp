@@ -242,7 +242,7 @@ void TfrmSfTf::BitBtn7Click()
     } catch (const std::exception& e) {
         ShowStepError(e);
     }
-    const QString meter = SwitchMeterOffAfterCheckOut(code);
+    const QString meter = SwitchMeterOffAfterCheckOut(code, c->FieldByName(QStringLiteral("ztname")).AsString());
     if (!meter.isEmpty())
         tv::core::Info(meter);
     accept();

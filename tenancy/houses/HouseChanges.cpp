@@ -59,7 +59,7 @@ namespace {
 
 QString houseAccountClause(const QString& houseAccount)
 {
-    return houseAccount.isEmpty() ? ZtAndClause : QStringLiteral(" and ztname=") + SqlText(houseAccount);
+    return RowAccountClause(houseAccount);
 }
 
 } // namespace

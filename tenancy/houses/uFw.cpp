@@ -1066,8 +1066,9 @@ void TfrmFw::N1Click()
     const QString id = current("id");
     const QString code = current("code");
     PickedHouseId = id;
-    OpenSql(QStringLiteral("select id,kh_id,fw_code,zkhname,lxdh,sfzh from client_into where istrue=1 and fw_code=")
-                + SqlText(code) + ZtAndClause,
+    // By the house's id: the head office's list holds every account's room codes.
+    OpenSql(QStringLiteral("select id,kh_id,fw_code,zkhname,lxdh,sfzh from client_into where istrue=1 and fw_id=")
+                + SqlInteger(IsSqlInteger(id) ? id : QStringLiteral("0")) + ZtAndClause,
             DM->cdsPublic);
     const QString clientId = DM->cdsPublic->IsEmpty() ? QString()
                                                       : DM->cdsPublic->FieldByName(QStringLiteral("kh_id")).AsString();

@@ -59,8 +59,9 @@ QList<FwDbRoom> LoadBuildingRooms(const QString& building, tv::data::ClientDataS
         const QString mark = houses->FieldByName(QStringLiteral("tp")).AsString().trimmed();
         r.caption = mark.isEmpty() ? r.roomPart : (rented ? QStringLiteral("(退)") : QStringLiteral("(订)")) + r.roomPart;
 
-        OpenSql(QStringLiteral("select zkhname,startdate,fwcode from client_into where istrue=1 and fw_code=")
-                    + SqlText(code) + ZtAndClause,
+        // By the house's id: room codes repeat from one account to the next.
+        OpenSql(QStringLiteral("select zkhname,startdate,fwcode from client_into where istrue=1 and fw_id=")
+                    + SqlInteger(r.houseId) + ZtAndClause,
                 tenancy);
         const bool hasTenancy = tenancy->RecordCount() > 0;
         const tv::data::Field& paidUntil = houses->FieldByName(QStringLiteral("zjyxq"));

@@ -32,7 +32,7 @@ struct FwDbRoom {
     QColor color;       // white: no tenancy; money green: rented; red: paid-until date reached
 };
 
-// The rooms of a building, in display order; the tenancy of each read by its room code.
+// The rooms of a building, in display order; the tenancy of each read by its house id.
 QList<FwDbRoom> LoadBuildingRooms(const QString& building, tv::data::ClientDataSet* houses,
                                   tv::data::ClientDataSet* tenancy);
 

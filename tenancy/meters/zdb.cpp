@@ -450,11 +450,14 @@ bool MeterPowerOn(const QString& meterNo, QString& error)
     return send(meterNo, true, QString::fromLatin1(zdb::CommandPowerOn), error);
 }
 
-QString SwitchHouseMeter(const QString& houseCode, bool on)
+QString SwitchHouseMeter(const QString& houseCode, bool on, const QString& account)
 {
     try {
         tv::data::ClientDataSet* c = DM->cdsPublic1;
-        OpenSql(QStringLiteral("select id,zdb from baseinfo where flag=4 and code=") + SqlText(houseCode) + ZtAndClause, c);
+        // The house of the tenancy's own account: room codes repeat from one account to the next.
+        OpenSql(QStringLiteral("select id,zdb from baseinfo where flag=4 and code=") + SqlText(houseCode)
+                    + RowAccountClause(account),
+                c);
         c->First();
         const QString meterNo = c->IsEmpty() ? QString() : tv::tenancy::row::text(*c, "zdb").trimmed();
         // Without a meter port set up there are no meters to switch: nothing to tell.

@@ -145,7 +145,7 @@ tv::serial::SerialLine* MeterLine();
 // check-in or a check-out saved: empty when sent, when the house has no meter
 // number or no meter port is set; else the text to show, saying that the save
 // stands and why the meter was not switched. The meter's answer is not awaited.
-QString SwitchHouseMeter(const QString& houseCode, bool on);
+QString SwitchHouseMeter(const QString& houseCode, bool on, const QString& account = QString());
 
 // Where "COMn" names are mapped to devices: the program folder's fields.ini, section [ComPorts].
 QString MeterPortMapFile();

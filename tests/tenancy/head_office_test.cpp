@@ -8,6 +8,7 @@
 #include "tenancy/billing/Settlement.h"
 #include "tenancy/checkin/CheckIn.h"
 #include "tenancy/checkout/CheckOut.h"
+#include "tenancy/meters/uFw_db.h"
 #include "tenancy/readings/BatchSettlement.h"
 #include "tenancy/readings/MeterReadings.h"
 #include "tenancy/shared/ReadingCorrection.h"
@@ -45,6 +46,24 @@ TEST_F(HeadOffice, TwoAccountsShareCodesAndSnapshotsSeeEachAccountsOwnRows)
     EXPECT_TRUE(ZtAndClause.isEmpty());
 }
 
+// The head office's building view shows each house with its own tenancy:
+// the other account's A#101, no longer let, is white, not coloured by this
+// account's tenant of the same room code.
+TEST_F(HeadOffice, TheBuildingViewShowsEachHousesOwnTenancy)
+{
+    ExecSql(QStringLiteral("update client_into set istrue=0 where id=%1").arg(rows(other()).tenancy101));
+    headOffice();
+    tv::data::ClientDataSet houses, tenancy;
+    const QList<FwDbRoom> rooms = LoadBuildingRooms(QStringLiteral("A"), &houses, &tenancy);
+    ASSERT_EQ(rooms.size(), 4);
+    for (const FwDbRoom& r : rooms) {
+        if (r.houseId == rows(other()).house101)
+            EXPECT_EQ(r.color, QColor(Qt::white));
+        if (r.houseId == rows(mine()).house101)
+            EXPECT_NE(r.color, QColor(Qt::white));
+    }
+}
+
 // --- the head office's writing actions ---------------------------------------------------
 //
 // Each action runs as the head office on one account's rows ("A#101" or
@@ -54,6 +73,7 @@ TEST_F(HeadOffice, TwoAccountsShareCodesAndSnapshotsSeeEachAccountsOwnRows)
 
 enum class Action {
     Settlement,
+    CheckIn,
     Payment,
     BatchSettlement,
     MeterEntry,
@@ -119,6 +139,30 @@ void HeadOfficeWrites::act(Action a, const Rows& r)
         EXPECT_EQ(billsOf(r.house101, "202405"),
                   (QList<QStringList>{{r.account, "A#101", QString::number(r.water), QString::number(r.water + 5),
                                        QString::number(r.power), QString::number(r.power + 30), "0"}}));
+        break;
+    }
+    case Action::CheckIn: {
+        // The vacant A#102 let again to its last tenant.
+        PickedHouseId = QString::number(r.house102);
+        PickedCode = QStringLiteral("A#102");
+        PickedDxze = QStringLiteral("N102");
+        PickedInfo = QStringLiteral("A");
+        tv::data::ClientDataSet* cds = DM->cdsClient_into;
+        OpenCheckInDataSet(cds);
+        StartCheckInRow(cds);
+        FillCheckInFromHouse(cds);
+        PickedId = QString::number(r.client102);
+        PickedName = QStringLiteral("王五");
+        PickedPhone = QStringLiteral("13900000002");
+        PickedIdNo.clear();
+        ASSERT_TRUE(TakePickedClient(cds));
+        cds->FieldByName(QStringLiteral("sflx_type")).setAsInteger(1);
+        SaveCheckIn(cds);
+        // Numbered among the account's own check-ins.
+        EXPECT_EQ(server.rows(QStringLiteral("select dj_h,ztname from client_into where fw_id=%1 and istrue=1").arg(r.house102)),
+                  (QList<QStringList>{{"Rzd0000002", r.account}}));
+        EXPECT_EQ(v("select expand10 from baseinfo where id=%1", r.house102), "1");
+        EXPECT_EQ(v("select expand8 from baseinfo where id=%1", r.client102), QString::number(r.house102));
         break;
     }
     case Action::Payment: {
@@ -301,6 +345,7 @@ TEST_P(HeadOfficeWrites, KeepsToTheRowsOwnAccount)
 INSTANTIATE_TEST_SUITE_P(
     Actions, HeadOfficeWrites,
     ::testing::Values(ActionCase{"Settlement", Action::Settlement, true}, ActionCase{"Settlement", Action::Settlement, false},
+                      ActionCase{"CheckIn", Action::CheckIn, true}, ActionCase{"CheckIn", Action::CheckIn, false},
                       ActionCase{"Payment", Action::Payment, true}, ActionCase{"Payment", Action::Payment, false},
                       ActionCase{"BatchSettlement", Action::BatchSettlement, true},
                       ActionCase{"MeterEntry", Action::MeterEntry, true}, ActionCase{"MeterEntry", Action::MeterEntry, false},
