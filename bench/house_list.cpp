@@ -2,8 +2,9 @@
 // opens and refills it (query on the server, load, grid painted with its row
 // colours and footers) against reading the same rows straight from SQLite in
 // the same run, and the quick-search drop-downs at a keystroke.
-// Counters: ratio (list time / direct SQLite time; the refill pairs each
-// run with a direct read), direct_ms, rows.
+// Counters: ratio (list time / direct SQLite time; the refill and the
+// openings pair each run with a direct read), direct_ms, rows; the opening's
+// parts (built, look-ups, filled, fitted, painted) in milliseconds.
 #include "appserver/Dialect.h"
 #include "appserver/Query.h"
 #include "appserver/Server.h"
@@ -39,7 +40,6 @@ const char* const kHouseList =
 struct World {
     QTemporaryDir dir;
     std::unique_ptr<tvbench::ServedAccount> account;
-    double directMs = 0;   // the direct SQLite read, measured first
 
     World()
     {
@@ -66,16 +66,9 @@ void BM_HouseListDirectSqlite(benchmark::State& state)
     World& w = world();
     Db db(w.dir.path().toStdString(), Module::Data);
     const std::string sql = db.dialect().translate(kHouseList).front().sql;
-    double total = 0;
-    int n = 0;
-    for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
+    for (auto _ : state)
         if (readDirect(db, sql) != 10000)
             state.SkipWithError("expected 10,000 houses");
-        total += msSince(t);
-        ++n;
-    }
-    w.directMs = n ? total / n : 0;
 }
 BENCHMARK(BM_HouseListDirectSqlite)->Unit(benchmark::kMillisecond);
 
@@ -149,11 +142,13 @@ BENCHMARK(BM_HouseListRefillParts)->Unit(benchmark::kMillisecond);
 
 // The whole opening: the form built, its lookups, name lists and label row
 // loaded, the list filled and painted.
+// Each opening is paired with a direct read (outside the timed part), as the refill is.
 void BM_HouseListOpen(benchmark::State& state)
 {
     World& w = world();
-    double total = 0;
-    int n = 0;
+    Db db(w.dir.path().toStdString(), Module::Data);
+    const std::string sql = db.dialect().translate(kHouseList).front().sql;
+    double total = 0, direct = 0;
     for (auto _ : state) {
         const auto t = std::chrono::steady_clock::now();
         auto* form = new TfrmFw;
@@ -161,15 +156,83 @@ void BM_HouseListOpen(benchmark::State& state)
         form->show();
         paint(*form);
         total += msSince(t);
+        state.PauseTiming();
+        delete form;
+        const auto d = std::chrono::steady_clock::now();
+        readDirect(db, sql);
+        direct += msSince(d);
+        state.ResumeTiming();
+    }
+    if (direct > 0) {
+        state.counters["direct_ms"] = direct / double(state.iterations());
+        state.counters["ratio"] = total / direct;
+    }
+}
+BENCHMARK(BM_HouseListOpen)->Unit(benchmark::kMillisecond);
+
+// The opening in its parts, as the operator first opens the list (no house
+// rows held yet): the form built; its look-ups (label row, current tenants);
+// the list filled (captions, query, transfer, load); the columns fitted (the
+// grid's and the bound boxes' reaction to the rows, where the first rows fit
+// the columns); shown and painted. Each part is a counter in milliseconds;
+// ratio is the whole against direct reads paired with each opening.
+void BM_HouseListOpenParts(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    World& w = world();
+    auto ms = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    Db db(w.dir.path().toStdString(), Module::Data);
+    const std::string sql = db.dialect().translate(kHouseList).front().sql;
+    double built = 0, lookups = 0, filled = 0, fitted = 0, painted = 0, total = 0, direct = 0;
+    Clock::time_point rowsIn;
+    // Connected before any form's data source: runs as the rows arrive, before anything reacts to them.
+    const auto first = QObject::connect(DM->cdsFw, &tv::data::ClientDataSet::dataReset, [&] { rowsIn = Clock::now(); });
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DM->cdsFw->Close();
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        auto* form = new TfrmFw;
+        form->resize(1280, 800);
+        const auto t1 = Clock::now();
+        Clock::time_point tenantsIn = t1, reacted = t1;
+        const auto a = QObject::connect(form->cdsStat1, &tv::data::ClientDataSet::dataReset, [&] { tenantsIn = Clock::now(); });
+        const auto b = QObject::connect(DM->cdsFw, &tv::data::ClientDataSet::dataReset, [&] { reacted = Clock::now(); });
+        form->show();
+        paint(*form);
+        const auto t2 = Clock::now();
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+        built += ms(t0, t1);
+        lookups += ms(t1, tenantsIn);
+        filled += ms(tenantsIn, rowsIn);
+        fitted += ms(rowsIn, reacted);
+        painted += ms(reacted, t2);
+        total += ms(t0, t2);
         ++n;
         state.PauseTiming();
         delete form;
+        const auto d = Clock::now();
+        readDirect(db, sql);
+        direct += ms(d, Clock::now());
         state.ResumeTiming();
     }
-    if (w.directMs > 0 && n)
-        state.counters["ratio"] = (total / n) / w.directMs;
+    QObject::disconnect(first);
+    if (!n)
+        return;
+    state.counters["built_ms"] = built / n;
+    state.counters["lookups_ms"] = lookups / n;
+    state.counters["filled_ms"] = filled / n;
+    state.counters["fitted_ms"] = fitted / n;
+    state.counters["painted_ms"] = painted / n;
+    state.counters["direct_ms"] = direct / n;
+    if (direct > 0)
+        state.counters["ratio"] = total / direct;
 }
-BENCHMARK(BM_HouseListOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HouseListOpenParts)->Unit(benchmark::kMillisecond);
 
 // One keystroke in 房号 (codes containing the text) and in 客户名称 (pinyin initials).
 void BM_SearchKeystroke(benchmark::State& state)

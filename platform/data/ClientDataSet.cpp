@@ -22,11 +22,29 @@ QDateTime parseDateTime(const QString& text)
     const QString s = text.trimmed();
     if (s.isEmpty())
         return {};
-    // Fast path: the canonical text.
+    // Fast path: the canonical text, read digit by digit (a list paints and
+    // fits thousands of dates; a format-driven parse costs tens of microseconds each).
     if (s.size() == 23) {
-        const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-        if (dt.isValid())
-            return dt;
+        const QChar* c = s.constData();
+        auto digits = [c](int at, int count, int& out) {
+            out = 0;
+            for (int i = at; i < at + count; ++i) {
+                const char16_t u = c[i].unicode();
+                if (u < u'0' || u > u'9')
+                    return false;
+                out = out * 10 + (u - u'0');
+            }
+            return true;
+        };
+        int y, mo, d, h, mi, sec, ms;
+        if (c[4] == u'-' && c[7] == u'-' && c[10] == u' ' && c[13] == u':' && c[16] == u':' && c[19] == u'.'
+            && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d) && digits(11, 2, h) && digits(14, 2, mi)
+            && digits(17, 2, sec) && digits(20, 3, ms)) {
+            const QDate date(y, mo, d);
+            const QTime time(h, mi, sec, ms);
+            if (date.isValid() && time.isValid())
+                return QDateTime(date, time);
+        }
     }
     const QString datePart = s.section(QLatin1Char(' '), 0, 0);
     const QString timePart = s.section(QLatin1Char(' '), 1).trimmed();

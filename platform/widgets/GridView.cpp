@@ -5,6 +5,7 @@
 #include "platform/widgets/DataControls.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -574,6 +575,30 @@ void GridView::fitColumnsToContent()
     const QFontMetrics cells = fontMetrics();
     const QFontMetrics footer = footer_->fontMetrics();
     const int rows = std::min(kRowsLooked, model_->rowCount());
+    // Measuring a text is the costly part. A text of plain ASCII characters
+    // (amounts, dates, codes) is as wide as its characters side by side, from
+    // a table made once (the larger of the whole and the fractional advances,
+    // so rounding never cuts a digit); any other text is measured, once per column.
+    const QFontMetricsF cellsF(font());
+    struct Advance {
+        int whole = -1;
+        qreal exact = 0;
+    } ascii[0x7F - 0x20];
+    auto width = [&](const QString& text) {
+        int whole = 0;
+        qreal exact = 0;
+        for (QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u < 0x20 || u >= 0x7F)
+                return cells.horizontalAdvance(text);
+            Advance& a = ascii[u - 0x20];
+            if (a.whole < 0)
+                a = {cells.horizontalAdvance(ch), cellsF.horizontalAdvance(ch)};
+            whole += a.whole;
+            exact += a.exact;
+        }
+        return std::max(whole, int(std::ceil(exact)));
+    };
     bool widened = false;
     for (int c = 0; c < ColumnCount(); ++c) {
         if (fitted_.contains(c) || widthGiven_.contains(c) || fieldIndex_[size_t(c)] < 0)
@@ -584,8 +609,14 @@ void GridView::fitColumnsToContent()
             continue;
         int widest = std::max(captionFits(horizontalHeader(), col.caption),
                               footer.horizontalAdvance(footerText(c)) + 12);
-        for (int r = 0; r < rows && widest < kWidestFit; ++r)
-            widest = std::max(widest, cells.horizontalAdvance(displayText(r, c)) + 12);
+        QSet<QString> measured;
+        for (int r = 0; r < rows && widest < kWidestFit; ++r) {
+            const QString text = displayText(r, c);
+            if (!measured.contains(text)) {
+                measured.insert(text);
+                widest = std::max(widest, width(text) + 12);
+            }
+        }
         widest = std::min(widest, kWidestFit);
         if (widest <= col.width)
             continue;

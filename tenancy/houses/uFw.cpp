@@ -456,8 +456,9 @@ void TfrmFw::buildSearch(QWidget* host)
     connect(btnQuery, &QPushButton::clicked, this, [this] { guarded([this] { btnQueryClick(); }); });
     connect(btnVacant, &QPushButton::clicked, this, [this] { guarded([this] { btnVacantClick(); }); });
     connect(btnAll, &QPushButton::clicked, this, [this] { guarded([this] { btnAllClick(); }); });
-    connect(Edit1, &QLineEdit::textEdited, this, [this] { Edit1Change(); });
-    connect(Edit3, &QLineEdit::textEdited, this, [this] { Edit3Change(); });
+    // The first keystroke reads the lists: a failure shows in the error box.
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { guarded([this] { Edit1Change(); }); });
+    connect(Edit3, &QLineEdit::textEdited, this, [this] { guarded([this] { Edit3Change(); }); });
 }
 
 void TfrmFw::buildButtons(QWidget* host)
@@ -602,11 +603,6 @@ void TfrmFw::FormShow()
         g.setColumnCaption(g.columnByField(QStringLiteral("z2")), WaterItemName + QStringLiteral("单价"));
         g.setColumnCaption(g.columnByField(QStringLiteral("z3")), PowerItemName + QStringLiteral("单价"));
 
-        std::unique_ptr<QStringList> names2(GetNameList());
-        SourceList = names2 ? *names2 : QStringList();
-        std::unique_ptr<QStringList> codes(GetHouseCodeList());
-        SourceList_fh = codes ? *codes : QStringList();
-
         ApplyGridLayout(objectName(), cxGridDBTableView2);
         btnAllClick();
     });
@@ -678,13 +674,26 @@ void TfrmFw::RefillAndReturn(const QString& houseId)
         DM->cdsFw->Locate(QStringLiteral("id"), tv::data::Value(houseId.trimmed().toLongLong()));
 }
 
+void TfrmFw::LoadSearchLists()
+{
+    if (searchListsLoaded_)
+        return;
+    std::unique_ptr<QStringList> names(GetNameList());
+    SourceList = names ? *names : QStringList();
+    std::unique_ptr<QStringList> codes(GetHouseCodeList());
+    SourceList_fh = codes ? *codes : QStringList();
+    searchListsLoaded_ = true;
+}
+
 void TfrmFw::Edit1Change()
 {
+    LoadSearchLists();
     ShowMatches(ResultList_fh, Edit1, FilterLinesContaining(SourceList_fh, Edit1->text()));
 }
 
 void TfrmFw::Edit3Change()
 {
+    LoadSearchLists();
     ShowMatches(ResultList, Edit3, FilterLinesByInitials(SourceList, Edit3->text()));
 }
 

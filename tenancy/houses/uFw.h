@@ -137,8 +137,11 @@ public:
     TfrReport* frReport2 = nullptr;
     TfrDBDataSet* frDBDataSet2 = nullptr;
 
+    // The quick-search drop-downs' entries, read at the first keystroke in
+    // either box (the opening does not wait for them).
     QStringList SourceList;      // client names
     QStringList SourceList_fh;   // room codes
+    void LoadSearchLists();
 
     // --- listings
     void FormCreate();
@@ -214,6 +217,7 @@ private:
     bool openLinked(const QString& className, const std::function<void(QWidget*)>& setup = {});
     bool preview(const QString& templateName);
     const tv::widgets::CellStyle* rowStyle(int row);
+    bool searchListsLoaded_ = false;
 };
 
 extern TfrmFw* frmFw;
