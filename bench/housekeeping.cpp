@@ -2,7 +2,9 @@
 // years of bills) over loopback: each tidy-up phase planned and applied after
 // one row in ten of what it repairs was put out of step, and the consistency
 // scan (its two repairs planned, the paid-until marks, the three lists).
-// Counters: changes (rows the plan changed), skipped, rows (the scan's lists).
+// Counters: changes (rows the plan changed), skipped, plan_ms and apply_ms of
+// a phase; of the scan: repairs_ms (both planned and applied), marks_ms (the
+// paid bills read and the houses marked), lists_ms, rows (the scan's lists).
 #include "appserver/Store.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Generator.h"
@@ -13,6 +15,7 @@
 #include "records/housekeeping/uCwfx.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 
 using namespace tv::appserver;
@@ -59,35 +62,52 @@ void BM_TidyPhase(benchmark::State& state)
     const int phase = int(state.range(0));
     const tv::records::TidyPlanner planner = tv::records::TidyPhases().at(size_t(phase));
     int changes = 0, skipped = 0;
+    double planMs = 0, applyMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.disturb(kDisturb[phase]);
         state.ResumeTiming();
+        auto t = std::chrono::steady_clock::now();
         const tv::records::TidyPlan plan = planner(ZtAndClause, {});
+        planMs += tvbench::msSince(t);
+        t = std::chrono::steady_clock::now();
         const tv::records::TidyResult r = tv::records::ApplyTidyPlan(plan);
+        applyMs += tvbench::msSince(t);
         changes = r.applied;
         skipped = r.skipped;
         if (phase == 0)
             state.SetLabel(plan.title.toStdString());
     }
+    const double n = double(state.iterations());
     state.counters["changes"] = changes;
     state.counters["skipped"] = skipped;
+    state.counters["plan_ms"] = planMs / n;
+    state.counters["apply_ms"] = applyMs / n;
 }
 BENCHMARK(BM_TidyPhase)->DenseRange(0, 5)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // 开始全面扫描 without its questions: both repairs planned and applied, the
-// paid-until marks, and the three lists read.
+// paid-until marks, and the three lists read. One let house in ten is paid a
+// month beyond its last paid bill (listed with that month's unpaid bill) and
+// one tenancy in ten has lost its settlement day.
 void BM_ConsistencyScan(benchmark::State& state)
 {
     World& w = world();
     int rows = 0;
+    double repairsMs = 0, marksMs = 0, listsMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.disturb("UPDATE fw_data_xzl_my.client_into SET jfdate=0 WHERE istrue=1 AND id%10=0");
+        w.disturb("UPDATE fw_data_xzl_my.baseinfo SET zjyxq='2016-04-01 00:00:00.000' WHERE flag=4 AND expand10=1 AND id%10=0");
         state.ResumeTiming();
+        auto t = std::chrono::steady_clock::now();
         for (auto planner : {&tv::records::PlanRentedFlags, &tv::records::PlanSettlementDays})
             tv::records::ApplyTidyPlan(planner(ZtAndClause, {}));
+        repairsMs += tvbench::msSince(t);
+        t = std::chrono::steady_clock::now();
         MarkPaidUntilMismatches(ZtAndClause);
+        marksMs += tvbench::msSince(t);
+        t = std::chrono::steady_clock::now();
         rows = 0;
         for (const QString& sql : {PaidUntilMarksSql(ZtAndClause), HousesWithoutBuildingSql(ZtAndClause),
                                    BillsBehindPaidUntilSql(ZtAndClause)}) {
@@ -95,8 +115,13 @@ void BM_ConsistencyScan(benchmark::State& state)
             OpenSql(sql, &list);
             rows += list.RecordCount();
         }
+        listsMs += tvbench::msSince(t);
     }
+    const double n = double(state.iterations());
     state.counters["rows"] = rows;
+    state.counters["repairs_ms"] = repairsMs / n;
+    state.counters["marks_ms"] = marksMs / n;
+    state.counters["lists_ms"] = listsMs / n;
 }
 BENCHMARK(BM_ConsistencyScan)->Iterations(3)->Unit(benchmark::kMillisecond);
 

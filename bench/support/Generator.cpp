@@ -126,8 +126,9 @@ GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& 
             const double rent = uniform(8, 40) * 100.0;
             const bool rented = uniform(0, 999) < int(s.rentedShare * 1000);
             const std::int64_t houseId = nextId++;
-            int py = s.lastYear, pm = s.lastMonth;
-            stepMonth(py, pm, 1);
+            // A let house is paid until the date its last paid bill runs to:
+            // the first of the last month (that month's bill is still unpaid).
+            const int py = s.lastYear, pm = s.lastMonth;
             char meter[16];
             std::snprintf(meter, sizeof meter, "%012d", 10000000 + h);
             house.row({houseId, std::int64_t(4), code, roomNo, bno, bno, std::string("房屋出租"), std::string("小区"),

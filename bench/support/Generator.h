@@ -1,6 +1,8 @@
 #pragma once
 // Synthetic data for benchmarks: one account with houses in buildings, a
-// tenant and a current tenancy for most houses, and monthly bills.
+// tenant and a current tenancy for most houses, and monthly bills, all paid
+// but the last month's; a let house is paid until its last paid bill's date,
+// as an office's account holds them.
 
 #include <string>
 

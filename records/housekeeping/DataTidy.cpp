@@ -424,11 +424,21 @@ QString TidyQuestion(const TidyPlan& plan, int step)
     return text + QStringLiteral("\n是否继续？");
 }
 
-TidyResult ApplyTidyPlan(const TidyPlan& plan)
+TidyResult ApplyTidyPlan(const TidyPlan& plan, const TidyProgress& progress)
 {
+    // Each row is a call to the server: the bar moves (and the window paints)
+    // every few rows rather than after every one.
+    constexpr int kRowsPerReport = 32;
+    const int total = int(plan.changes.size());
+    if (progress && total > 0)
+        progress(0, total);
     tv::core::PlanApply apply;
-    for (const TidyChange& c : plan.changes)
+    int done = 0;
+    for (const TidyChange& c : plan.changes) {
         apply.row([&](tv::core::UnitOfWork& u) { u.execSeen(c.sql); });
+        if (progress && (++done % kRowsPerReport == 0 || done == total))
+            progress(done, total);
+    }
     return {apply.applied(), apply.skipped()};
 }
 

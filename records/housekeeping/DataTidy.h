@@ -60,8 +60,9 @@ QString TidyQuestion(const TidyPlan& plan, int step = 0);
 
 // Applies the plan row by row, each change guarded; returns the rows changed
 // and skipped. A failure (not a guard) throws tv::core::UnitOfWorkError; the
-// rows changed before it stay changed.
-TidyResult ApplyTidyPlan(const TidyPlan& plan);
+// rows changed before it stay changed. Reports its progress over the plan's
+// rows: none done at the start, then every few rows and the last.
+TidyResult ApplyTidyPlan(const TidyPlan& plan, const TidyProgress& progress = {});
 
 // The phase's lines in a report: "title：n条", the rows skipped, the notes.
 QString TidyReport(const TidyPlan& plan, const TidyResult& result, const QString& countWord = QString());

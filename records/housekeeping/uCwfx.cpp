@@ -74,25 +74,41 @@ QString BillsBehindPaidUntilSql(const QString& clause)
 
 int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgress& progress)
 {
-    // The last paid bill of each room and tenant.
-    ClientDataSet bills;
-    bills.setRemoteServer(DM->socket_data);
-    OpenSql(QStringLiteral("select fw_code,lxr,thismonth,zjyxq from fw_data_xzl_my..cb where isover=1") + clause
-                + QStringLiteral(" order by thismonth desc,id desc"),
-            &bills);
+    // The last paid bill of each room and tenant: the latest month, of one
+    // month the latest bill. Every paid bill of the account is read, a month
+    // at a time from the latest (bills without a month last), so the bar
+    // moves and the window paints while they come; then over the houses.
+    const QString paid = QStringLiteral(" from fw_data_xzl_my..cb where isover=1");
+    ClientDataSet months;
+    months.setRemoteServer(DM->socket_data);
+    OpenSql(QStringLiteral("select thismonth,count(*) as n") + paid + clause
+                + QStringLiteral(" group by thismonth order by thismonth desc"),
+            &months);
+    int billCount = 0;
+    for (months.First(); !months.Eof(); months.Next())
+        billCount += months.FieldByName(QStringLiteral("n")).AsInteger();
     QHash<QString, QString> lastPaid;   // room + tenant -> yyyymmdd
     QHash<QString, QString> lastPaidIso;
-    // Every paid bill of the account is read: the bar moves over the bills, then the houses.
-    const int billCount = bills.RecordCount();
     int done = 0;
-    for (bills.First(); !bills.Eof(); bills.Next()) {
-        if (progress && (++done % 256 == 0 || done == billCount))
-            progress(done, billCount);
-        const QString key = trimmed(bills, "fw_code") + QChar(1) + trimmed(bills, "lxr");
-        if (!lastPaid.contains(key)) {
-            lastPaid.insert(key, ymd(bills, "zjyxq"));
-            lastPaidIso.insert(key, bills.FieldByName(QStringLiteral("zjyxq")).AsDateTime().date().toString(QStringLiteral("yyyy-MM-dd")));
+    for (months.First(); !months.Eof(); months.Next()) {
+        const tv::data::Field& month = months.FieldByName(QStringLiteral("thismonth"));
+        ClientDataSet bills;
+        bills.setRemoteServer(DM->socket_data);
+        OpenSql(QStringLiteral("select fw_code,lxr,zjyxq") + paid
+                    + (month.IsNull() ? QStringLiteral(" and thismonth is null")
+                                      : QStringLiteral(" and thismonth=") + SqlText(month.AsString()))
+                    + clause + QStringLiteral(" order by id desc"),
+                &bills);
+        for (bills.First(); !bills.Eof(); bills.Next()) {
+            const QString key = trimmed(bills, "fw_code") + QChar(1) + trimmed(bills, "lxr");
+            if (!lastPaid.contains(key)) {
+                lastPaid.insert(key, ymd(bills, "zjyxq"));
+                lastPaidIso.insert(key, bills.FieldByName(QStringLiteral("zjyxq")).AsDateTime().date().toString(QStringLiteral("yyyy-MM-dd")));
+            }
         }
+        done += bills.RecordCount();
+        if (progress)
+            progress(done, std::max(billCount, done));
     }
     ClientDataSet tenants;
     tenants.setRemoteServer(DM->socket_data);
@@ -335,7 +351,7 @@ void TfrmCwfx::btnScanClick()
                 return;
             if (!plan.changes.empty() && !tv::ui::Dialogs::yesNo(tv::records::TidyQuestion(plan)))
                 continue;
-            report << tv::records::TidyReport(plan, tv::records::ApplyTidyPlan(plan), QStringLiteral("修改"));
+            report << tv::records::TidyReport(plan, tv::records::ApplyTidyPlan(plan, progress), QStringLiteral("修改"));
         }
         if (!report.isEmpty())   // the settlement days read above may have changed
             OpenSql(QStringLiteral("select fw_id,zkhname,jzlx,jfdate,startdate from fw_data_xzl_my..client_into where istrue=1")

@@ -29,7 +29,8 @@ QString HousesWithoutBuildingSql(const QString& clause);   // ADOQuery2
 QString BillsBehindPaidUntilSql(const QString& clause);    // ADOQuery4
 // Marks the let houses whose paid-until date is not their tenant's last paid
 // bill's (is_sc, the bill's date in www_date) in one unit; returns how many.
-// Reports its progress over the paid bills, then over the houses.
+// Reads the paid bills a month at a time, reporting its progress after each
+// month's, then over the houses.
 int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgress& progress = {});
 // Deletes an unpaid bill of ADOQuery4 with the log row "删除结算", in one unit.
 void DeleteBillBehindPaidUntil(qint64 billId, const QString& roomCode, const QString& clause, const QString& account);

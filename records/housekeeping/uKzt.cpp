@@ -124,7 +124,7 @@ void TfrmKzt::btn_sjzlClick()
                 stopped = QStringLiteral("第%1步起未整理。").arg(step);
                 break;
             }
-            report << tv::records::TidyReport(plan, tv::records::ApplyTidyPlan(plan));
+            report << tv::records::TidyReport(plan, tv::records::ApplyTidyPlan(plan, progress));
         } catch (const std::exception& e) {
             stopped = QStringLiteral("第%1步未完成：").arg(step) + QString::fromUtf8(e.what());
             failed = true;

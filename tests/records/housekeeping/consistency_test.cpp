@@ -233,6 +233,32 @@ TEST_F(ConsistencyChecks, TheMarksReportProgressOverThePaidBillsThenTheLetHouses
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{2, 2}, {3, 3}}));
 }
 
+// The window's bar moves, and the window paints, while each confirmed repair
+// is made and while the paid bills are read, a month at a time from the
+// latest: 501's March bill, paid to the 31st, is its last paid one, so 501
+// agrees now.
+TEST_F(ConsistencyChecks, TheBarMovesWhileTheRepairsAreMadeAndThePaidBillsRead)
+{
+    server.sql(QStringLiteral("insert into cb(id,fw_id,fw_code,lxr,thismonth,zjyxq,fwzj,ysje,isover,istrue,bm_id,ztname) values"
+                              "(800,501,'A#101','张三','201603','2016-03-31',1000,1000,1,1,1,'%1')")
+                   .arg(z));
+    TfrmCwfx f;
+    QStringList seen;   // the bar's value/maximum as it moves, "?" for each box shown
+    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, &f,
+                     [&](int v) { seen << QStringLiteral("%1/%2").arg(v).arg(f.ProgressBar1->maximum()); });
+    dialogs.onShow = [&seen](const tv::ui::Message&) { seen << QStringLiteral("?"); };
+    auto reset = qScopeGuard([this] { dialogs.onShow = nullptr; });
+    dialogs.yes();   // rented flags
+    dialogs.yes();   // settlement days
+    f.btnScan->click();
+    // Reading the 4 houses; rented flags asked and 2 rows made; reading the 3
+    // tenancies; settlement days asked and 2 rows made; the paid bills of
+    // 201603 (1), then of 201602 (2); the closing box.
+    EXPECT_EQ(seen.join(' '), QStringLiteral("1/4 2/4 3/4 4/4 ? 0/2 2/2 1/3 2/3 3/3 ? 0/2 2/2 1/3 3/3 ?"));
+    EXPECT_EQ(ids(f.ADOQuery1), QStringList{"503"});
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where www_date is not null")), QStringLiteral("0"));
+}
+
 // A bill is deleted only while it is what the list showed.
 TEST_F(ConsistencyChecks, ABillPaidOrAPaidUntilMovedBackMeanwhileIsKept)
 {

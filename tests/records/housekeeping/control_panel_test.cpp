@@ -223,6 +223,34 @@ TEST_F(DataTidyUp, EveryPhaseRepairsItsLinksAndReportsTheRowsChanged)
                                                   "客户资料：0条\n合同号：0条\n楼栋：0条"));
 }
 
+// The rows bar moves, and the window paints, while each confirmed phase is
+// applied: right after its question it starts at none of the phase's rows
+// and reaches all of them.
+TEST_F(DataTidyUp, TheBarMovesWhileEachPhaseIsApplied)
+{
+    TfrmKzt k;
+    QStringList seen;   // the rows bar's value/maximum as it moves, the step of each question
+    QObject::connect(k.ProgressBar2, &QProgressBar::valueChanged, &k,
+                     [&](int v) { seen << QStringLiteral("%1/%2").arg(v).arg(k.ProgressBar2->maximum()); });
+    dialogs.onShow = [&seen](const tv::ui::Message& m) {
+        if (m.text.startsWith(QStringLiteral("第")))
+            seen << m.text.left(3);
+    };
+    auto reset = qScopeGuard([this] { dialogs.onShow = nullptr; });
+    for (int i = 0; i < 7; ++i)
+        dialogs.yes();
+    k.btn_sjzl->click();
+    const int rows[] = {2, 1, 3, 2, 5, 7};   // each phase's changes (as reported)
+    for (int step = 1; step <= 6; ++step) {
+        SCOPED_TRACE(step);
+        const int at = int(seen.indexOf(QStringLiteral("第%1步").arg(step)));
+        ASSERT_GE(at, 0) << seen.join(' ').toStdString();
+        const int n = rows[step - 1];
+        EXPECT_EQ(seen.mid(at + 1, 2), (QStringList{QStringLiteral("0/%1").arg(n), QStringLiteral("%1/%1").arg(n)}))
+            << seen.join(' ').toStdString();
+    }
+}
+
 TEST_F(DataTidyUp, NoChangesAnythingAndAStoppedRunKeepsItsEarlierPhases)
 {
     TfrmKzt k;
