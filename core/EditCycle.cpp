@@ -417,3 +417,28 @@ bool HasPendingChanges(const ClientDataSet& dataSet)
 {
     return dataSet.Active() && (inEdit(dataSet) || dataSet.ChangeCount() > 0);
 }
+
+RowAsPrepared::RowAsPrepared(ClientDataSet& dataSet)
+{
+    if (!dataSet.Active() || !inEdit(dataSet))
+        return;
+    dataSet_ = &dataSet;
+    recNo_ = dataSet.RecNo();
+    for (int i = 0; i < dataSet.FieldCount(); ++i)
+        values_.append(dataSet.Fields(i).AsValue());
+}
+
+void RowAsPrepared::restore()
+{
+    ClientDataSet* ds = dataSet_.data();
+    if (!ds || !ds->Active() || !inEdit(*ds) || ds->RecNo() != recNo_ || ds->FieldCount() != values_.size())
+        return;
+    for (int i = 0; i < values_.size(); ++i) {
+        try {
+            if (!(ds->Fields(i).AsValue() == values_[i]))
+                ds->Fields(i).setValue(values_[i]);
+        } catch (...) {
+            // A field the set no longer takes keeps what it holds.
+        }
+    }
+}

@@ -193,3 +193,20 @@ void SendEditedRow(tv::data::ClientDataSet& dataSet, const std::function<void()>
 void SendEditedRowAlone(tv::data::ClientDataSet& dataSet);
 // True when the dataset holds a change not applied or a row in edit.
 bool HasPendingChanges(const tv::data::ClientDataSet& dataSet);
+
+// The current row of a dataset in edit as it stands before a save computes
+// into it (dates stepped on from the prepared ones, numbers, amounts). A save
+// refused after computing puts it back with restore(), so that the next try
+// computes from the same values and stores what the first would have.
+// Nothing is kept of a dataset not in edit; restore() leaves a row that is no
+// longer in edit or no longer current alone.
+class RowAsPrepared {
+public:
+    explicit RowAsPrepared(tv::data::ClientDataSet& dataSet);
+    void restore();
+
+private:
+    QPointer<tv::data::ClientDataSet> dataSet_;
+    int recNo_ = 0;
+    QList<tv::remote::Value> values_;
+};
