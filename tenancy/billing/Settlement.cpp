@@ -73,6 +73,14 @@ QString DeleteUnpaidBillSql(const QString& billMonth, const QString& roomCode, c
         + QStringLiteral(" and fw_code=") + SqlText(roomCode) + RowAccountClause(account);
 }
 
+QString UnpaidBillsOfMonthSql(const QString& billMonth, const QString& roomCode, const QString& account)
+{
+    return QStringLiteral("select id from cb where isover=0 and thismonth=") + monthLiteral(billMonth)
+        + QStringLiteral(" and fw_code=") + SqlText(roomCode) + RowAccountClause(account);
+}
+
+const QString kSettledElsewhere = QStringLiteral("该房屋本月已在其他操作员处结算，请刷新后再试！");
+
 QString PaidBillOfMonthSql(const QString& billMonth, const QString& roomCode, const QString& account)
 {
     // What remains once the unpaid bill of the month is gone.
@@ -137,6 +145,13 @@ MonthlySettlement::Outcome MonthlySettlement::run(const SettlementHouse& house)
         openPaymentFor(room);
         return Outcome::AlreadyPaid;
     }
+    // The unpaid bills of the month as the house is read now: these a
+    // re-settlement replaces; one made after this is another desk's.
+    seenUnpaid_.clear();
+    ClientDataSet& unpaid = *DM->cdsPublic;
+    OpenSql(UnpaidBillsOfMonthSql(billMonth, room, account_), &unpaid);
+    for (unpaid.First(); !unpaid.Eof(); unpaid.Next())
+        seenUnpaid_ << SqlInteger(unpaid.Fields(0).AsInteger());
     if (!PrepareTenancyBill(house.id, billMonth, house.period))
         return Outcome::NoTenancy;
     ReadingsConfirmed = false;
@@ -225,6 +240,12 @@ void MonthlySettlement::save(const QString& billMonth, const QString& roomCode)
     // bill of the month paid meanwhile (at another desk), and the tenancy
     // still current with the period the bill was made for.
     uow.forbid(PaidBillOfMonthSql(billMonth, roomCode, account_), tv::core::StaleDataRefusal());
+    // Nor an unpaid bill of the month made at another desk since the house
+    // was read: that is another desk's work, not this desk's to replace.
+    QString newer = UnpaidBillsOfMonthSql(billMonth, roomCode, account_);
+    if (!seenUnpaid_.isEmpty())
+        newer += QStringLiteral(" and id not in (") + seenUnpaid_.join(QLatin1Char(',')) + QLatin1Char(')');
+    uow.forbid(newer, kSettledElsewhere);
     uow.require(QStringLiteral("select 1 from fw_data_xzl_my..client_into where istrue=1 and fw_id=") + SqlInteger(houseId)
                     + QStringLiteral(" and isnull(jzlx,'')=") + SqlText(period) + ZtAndClause,
                 tv::core::StaleDataRefusal());

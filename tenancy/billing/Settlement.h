@@ -11,6 +11,7 @@
 //   road.Run(SettlementHouse{...});
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The dates a settled bill is completed with.
@@ -72,7 +73,9 @@ public:
     // waiting panel was hidden); the unpaid bill of the month is replaced
     // only when the new one is saved. The save is refused with
     // tv::core::StaleDataRefusal() when meanwhile a bill of the month was paid
-    // or the tenancy's period changed.
+    // or the tenancy's period changed; with "该房屋本月已在其他操作员处结算，请刷新后再试！"
+    // when another desk made an unpaid bill of the month since the house was
+    // read (the unpaid bill read with the house is replaced).
     Outcome Run(const SettlementHouse& house);
 
     // Checks the house's current tenancy and prepares the period of the new
@@ -90,4 +93,5 @@ private:
 
     qint64 savedId_ = 0;
     QString account_;   // the house's account while a Run lasts
+    QStringList seenUnpaid_;   // ids of the month's unpaid bills when the house was read
 };

@@ -12,6 +12,7 @@
 #include "tenancy/shared/HouseList.h"
 
 #include "core/DataModule.h"
+#include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/UnitOfWork.h"
 #include "core/ctr_baseinfo.h"
@@ -202,13 +203,13 @@ public:
     }
     // The house list's settlement of a house, its row as the list showed it.
     MonthlySettlement::Outcome settle(int house, const QString& code, const std::function<void()>& whileAsked = {},
-                                      const QString& listedPeriod = QStringLiteral("月交租"))
+                                      const QString& listedPeriod = QStringLiteral("月交租"), double water = 110)
     {
         MonthlySettlement r;
         r.askReadings = [&] {
             if (whileAsked)
                 whileAsked();
-            DM->cdsCb->FieldByName(QStringLiteral("ls")).setAsFloat(110);
+            DM->cdsCb->FieldByName(QStringLiteral("ls")).setAsFloat(water);
             DM->cdsCb->FieldByName(QStringLiteral("df")).setAsFloat(1010);
             return true;
         };
@@ -330,6 +331,130 @@ const Race kRaces[] = {
          EXPECT_EQ(t.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")),
                    swapped ? QStringLiteral("2024-05-15") : QStringLiteral("2024-06-15"));
      }},
+    {"two desks collecting the same bill: one payment, the other refused",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.unpaidBill(801, 501, QStringLiteral("A#101"), "202405");
+         const bool first = swapped, second = !swapped;
+         ASSERT_NO_FATAL_FAILURE(t.at(first, [&] { t.openPayment(801); }));
+         ASSERT_NO_FATAL_FAILURE(t.at(second, [&] { t.openPayment(801); }));
+         EXPECT_EQ(t.at(first, [&] { return t.refusal([] { CollectPayment(*DM->cdsCb); }); }), QString());
+         EXPECT_NE(t.at(second, [&] { return t.refusal([] { CollectPayment(*DM->cdsCb); }); }), QString());
+         const QString firstOperator = first ? Races::operatorB() : Races::operatorA();
+         EXPECT_EQ(t.rows(QStringLiteral("select id,isover,dj_h,oprman_sf from cb")),
+                   (QList<QStringList>{{"801", "1", "Sfd0000001", firstOperator}}));
+         EXPECT_EQ(t.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")),
+                   QStringLiteral("2024-06-15"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("1"));
+     }},
+    {"two payments taking one receipt number: the later one is saved under the next",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.rentedHouse(502, QStringLiteral("A#102"));
+         t.unpaidBill(801, 501, QStringLiteral("A#101"), "202405");
+         t.unpaidBill(802, 502, QStringLiteral("A#102"), "202405");
+         const bool first = swapped, second = !swapped;
+         ASSERT_NO_FATAL_FAILURE(t.at(first, [&] { t.openPayment(801); }));
+         ASSERT_NO_FATAL_FAILURE(t.at(second, [&] { t.openPayment(802); }));
+         // The second desk's payment lands while the first one's, numbered Sfd0000001 too, is on its way.
+         QString secondPaid;
+         const QString firstPaid = t.at(first, [&] {
+             t.whenPosted(*DM->cdsCb, [&] {
+                 secondPaid = t.at(second, [&] { return t.refusal([] { CollectPayment(*DM->cdsCb); }); });
+             });
+             return t.refusal([] { CollectPayment(*DM->cdsCb); });
+         });
+         EXPECT_EQ(secondPaid, QString());
+         EXPECT_EQ(firstPaid, QString());
+         EXPECT_EQ(t.rows(QStringLiteral("select id,isover,dj_h from cb order by id")),
+                   (QList<QStringList>{{"801", "1", "Sfd0000002"}, {"802", "1", "Sfd0000001"}}));
+         // The first desk's bill shows the number it was saved under.
+         EXPECT_EQ(t.at(first, [] { return DM->cdsCb->FieldByName(QStringLiteral("dj_h")).AsString(); }),
+                   QStringLiteral("Sfd0000002"));
+     }},
+    {"a payment that sets the rent while another desk changes it is refused",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.unpaidBill(801, 501, QStringLiteral("A#101"), "202405");
+         t.sql(QStringLiteral("update cb set fwzj_new=1200 where id=801"));
+         const bool payer = swapped, other = !swapped;
+         ASSERT_NO_FATAL_FAILURE(t.at(payer, [&] { t.openPayment(801); }));
+         const auto change = [&] {
+             t.at(other, [] { ExecSql(QStringLiteral("update fw_data_xzl_my..baseinfo set myzj=1100 where id=501")); });
+         };
+         // The rent changes while the payment is on its way.
+         const QString why = t.at(payer, [&] {
+             t.whenPosted(*DM->cdsCb, change);
+             return t.refusal([] { CollectPayment(*DM->cdsCb); });
+         });
+         EXPECT_EQ(why, QStringLiteral("房屋租金已被他人修改，请重新收费！"));
+         EXPECT_EQ(t.rows(QStringLiteral("select isover,dj_h from cb")), (QList<QStringList>{{"0", ""}}));
+         EXPECT_EQ(t.value(QStringLiteral("select myzj from baseinfo where id=501")), QStringLiteral("1100"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
+         // Collected again: the rent it replaces is the changed one.
+         t.at(payer, [&] {
+             DropPendingChanges(*DM->cdsCb);
+             t.openPayment(801);
+             EXPECT_EQ(t.refusal([] { CollectPayment(*DM->cdsCb); }), QString());
+         });
+         EXPECT_EQ(t.rows(QStringLiteral("select isover,znj from cb")), (QList<QStringList>{{"1", "1100"}}));
+         EXPECT_EQ(t.value(QStringLiteral("select myzj from baseinfo where id=501")), QStringLiteral("1200"));
+     }},
+    {"two desks cancelling one check-out: it is undone once",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         const CheckoutTenant tenant = t.openCheckOut(501, QStringLiteral("A#101"));
+         ASSERT_EQ(t.saveCheckOut(tenant, 501), QString());
+         const qint64 id = t.value(QStringLiteral("select id from tf")).toLongLong();
+         const auto list = [&] {
+             OpenSql(CheckOutAllSql(), DM->cdsTf);
+             EXPECT_TRUE(DM->cdsTf->Locate(QStringLiteral("id"), tv::data::Value(id)));
+             return CancelCheckOutRefusal(DM->cdsTf);
+         };
+         const bool first = swapped, second = !swapped;
+         EXPECT_EQ(t.at(first, list), QString());
+         EXPECT_EQ(t.at(second, list), QString());
+         EXPECT_EQ(t.at(first, [&] { return t.refusal([] { CancelCheckOut(DM->cdsTf); }); }), QString());
+         EXPECT_EQ(t.at(second, [&] { return t.refusal([] { CancelCheckOut(DM->cdsTf); }); }),
+                   QStringLiteral("房号：A#101--有人在住，不可以进行取消退房处理！"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from tf")), QStringLiteral("0"));
+         EXPECT_EQ(t.rows(QStringLiteral("select id,istrue from client_into")), (QList<QStringList>{{"2501", "1"}}));
+         EXPECT_EQ(t.value(QStringLiteral("select expand10 from baseinfo where id=501")), QStringLiteral("1"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1 where dz='取消退房'")), QStringLiteral("1"));
+     }},
+    {"a check-out and the cancel of the room's previous check-out: the check-out stands, nothing comes back",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.client(601, QStringLiteral("李四"));
+         // Checked out, then let again to 李四.
+         const CheckoutTenant before = t.openCheckOut(501, QStringLiteral("A#101"));
+         ASSERT_EQ(t.saveCheckOut(before, 501), QString());
+         const qint64 previous = t.value(QStringLiteral("select id from tf")).toLongLong();
+         t.openCheckIn(501, QStringLiteral("A#101"), 601, QStringLiteral("李四"));
+         ASSERT_EQ(t.refusal([] { SaveCheckIn(DM->cdsClient_into); }), QString());
+         const bool leaving = swapped, canceller = !swapped;
+         const CheckoutTenant tenant = t.at(leaving, [&] { return t.openCheckOut(501, QStringLiteral("A#101")); });
+         const auto cancel = [&] {
+             return t.at(canceller, [&] {
+                 OpenSql(CheckOutAllSql(), DM->cdsTf);
+                 EXPECT_TRUE(DM->cdsTf->Locate(QStringLiteral("id"), tv::data::Value(previous)));
+                 return t.refusal([] { CancelCheckOut(DM->cdsTf); });
+             });
+         };
+         // The cancel is tried while the check-out is on its way, and once more after it.
+         QString during;
+         const QString saved = t.at(leaving, [&] {
+             t.whenPosted(*DM->cdsTf, [&] { during = cancel(); });
+             return t.saveCheckOut(tenant, 501);
+         });
+         EXPECT_EQ(saved, QString());
+         EXPECT_EQ(during, QStringLiteral("房号：A#101--有人在住，不可以进行取消退房处理！"));
+         EXPECT_EQ(cancel(), QStringLiteral("房号：A#101--只能取消最近一次的退房！"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from tf")), QStringLiteral("2"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from client_into where istrue=1")), QStringLiteral("0"));
+         EXPECT_EQ(t.value(QStringLiteral("select expand10 from baseinfo where id=501")), QStringLiteral("0"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1 where dz='取消退房'")), QStringLiteral("0"));
+     }},
     {"the head office and a desk of the account collect two of its bills: two receipt numbers of the account",
      [](Races& t, bool swapped) {
          t.rentedHouse(501, QStringLiteral("A#101"));
@@ -350,6 +475,43 @@ const Race kRaces[] = {
                    (QList<QStringList>{{"801", "Sfd0000001", account},
                                        {"802", "Sfd0000002", account},
                                        {"899", "Sfd0000005", QStringLiteral("总公司")}}));
+     }},
+    {"two desks settle one house and month: the later save is refused, the first bill stays",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         const bool late = swapped, early = !swapped;
+         const QString month = QStringLiteral("select ls,oprman_cb from cb where fw_id=501 and thismonth='202405'");
+         // The late desk has read the house and asks for the readings when the early desk's bill is saved.
+         const QString why = t.at(late, [&] {
+             return t.refusal([&] {
+                 t.settle(501, QStringLiteral("A#101"), [&] {
+                     t.at(early, [&] {
+                         EXPECT_EQ(t.settle(501, QStringLiteral("A#101"), {}, QStringLiteral("月交租"), 120),
+                                   MonthlySettlement::Outcome::Saved);
+                     });
+                 });
+             });
+         });
+         EXPECT_EQ(why, QStringLiteral("该房屋本月已在其他操作员处结算，请刷新后再试！"));
+         const QString earlyOperator = early ? Races::operatorB() : Races::operatorA();
+         EXPECT_EQ(t.rows(month), (QList<QStringList>{{"120", earlyOperator}}));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("1"));
+         // Settled again once the house is read afresh: the unpaid bill is replaced as before.
+         t.at(late, [&] {
+             EXPECT_EQ(t.settle(501, QStringLiteral("A#101"), {}, QStringLiteral("月交租"), 130),
+                       MonthlySettlement::Outcome::Saved);
+         });
+         EXPECT_EQ(t.rows(month), (QList<QStringList>{{"130", late ? Races::operatorB() : Races::operatorA()}}));
+     }},
+    {"a desk settling its own unpaid bill of the month again replaces it",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.at(swapped, [&] { EXPECT_EQ(t.settle(501, QStringLiteral("A#101")), MonthlySettlement::Outcome::Saved); });
+         t.at(swapped, [&] {
+             EXPECT_EQ(t.settle(501, QStringLiteral("A#101"), {}, QStringLiteral("月交租"), 125),
+                       MonthlySettlement::Outcome::Saved);
+         });
+         EXPECT_EQ(t.rows(QStringLiteral("select ls,isover from cb where fw_id=501")), (QList<QStringList>{{"125", "0"}}));
      }},
     {"a settlement uses the tenancy's period, not the list's older copy",
      [](Races& t, bool swapped) {
