@@ -560,6 +560,13 @@ QString laterCheckOutSql(ClientDataSet& c)
            + QStringLiteral(" or a.tfdate>b.tfdate or (a.tfdate=b.tfdate and a.id>b.id)"
                             " or (b.tfdate is null and a.tfdate is not null))");
 }
+// The tenancy the row ended: a row added by 补退房数据 ended none.
+QString endedTenancySql(ClientDataSet& c)
+{
+    return QStringLiteral("select id from fw_data_xzl_my..client_into where tf_id=") + SqlInteger(text(c, "id").trimmed())
+           + ZtAndClause;
+}
+bool endedTenancy(ClientDataSet& c) { return OpenSqlHasRows(endedTenancySql(c), DM->cdsPublic1); }
 } // namespace
 
 QString CancelCheckOutRefusal(ClientDataSet* cds)
@@ -593,6 +600,18 @@ void CancelCheckOut(ClientDataSet* cds)
                           + QStringLiteral("))");
 
     tv::core::UnitOfWork uow;
+    const QString id = SqlInteger(text(c, "id").trimmed());
+    if (!endedTenancy(c)) {
+        // Added by hand: it ended no tenancy, so there is nothing to bring
+        // back; the row alone goes, the house and the tenancies stay.
+        uow.forbid(endedTenancySql(c), tv::core::StaleDataRefusal());
+        uow.exec(QStringLiteral("delete fw_data_xzl_my..tf where id=") + id + ZtAndClause, 1,
+                 tv::core::StaleDataRefusal());
+        uow.exec(LogInsertSql(QStringLiteral("取消退房"), code, text(c, "lxr")));
+        uow.commit();
+        return;
+    }
+    uow.require(endedTenancySql(c), tv::core::StaleDataRefusal());
     // Checked again in the unit: another desk may have let the room and
     // checked it out again meanwhile.
     uow.forbid(laterCheckOutSql(c), notLatestRefusal(code));
