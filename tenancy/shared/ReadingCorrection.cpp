@@ -89,12 +89,14 @@ bool RepriceCorrectedBill(ClientDataSet* cds, CorrectedBillValue what, QString& 
     // replaced meter.
     const bool billReplaced = c.FieldByName(QLatin1String(water ? "isls" : "isdb")).AsBoolean();
     r.replaced = typedUsage || billReplaced;
-    // The bill keeps the price it was made with (the tier the engine reached):
-    // a later tariff change must not reprice a past month. Multiplier and
-    // minimum are the house's, as the bill carries none.
+    // A flat tariff keeps the price the bill was made with: a later tariff
+    // change must not reprice a past month. A tiered one runs the house's
+    // tiers, as the bill carries only the price of the tier it reached (that
+    // price over the whole usage would charge every unit at the top tier).
+    // Multiplier and minimum are the house's, as the bill carries none.
     UtilityTariff tariff = water ? t.house.water : t.house.power;
-    tariff.tiered = false;
-    tariff.flatPrice = r.price;
+    if (!tariff.tiered)
+        tariff.flatPrice = r.price;
     if (!ComputeUtility(water ? Utility::Water : Utility::Power, water ? t.waterExempt : t.powerExempt, tariff,
                         water ? WaterItemName : PowerItemName, r, refusal))
         return false;

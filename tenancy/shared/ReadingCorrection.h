@@ -1,9 +1,11 @@
 #pragma once
 // 修改水电刻度 without widgets: correcting the readings of a bill (cdsCb) or
 // of a check-out (cdsTf) after the fact. A bill's corrected readings or
-// usage are priced again at the unit price stored on the bill, with the
-// house's meter multiplier and minimum (tiers are not evaluated again); its
-// total follows; a paid bill keeps the amount received.
+// usage are priced again, with the house's meter multiplier and minimum: at
+// the unit price stored on the bill where the house's tariff is flat,
+// through the house's tiers where it is tiered; its total follows; a paid
+// bill keeps the amount received. Only a utility whose reading or usage was
+// changed is priced again.
 // A check-out keeps its fees and refund: only readings and usages change.
 #include <QString>
 

@@ -142,6 +142,10 @@ TfrmEdit_sdkd::TfrmEdit_sdkd(QWidget* parent)
 
 bool TfrmEdit_sdkd::edited(DBEdit* e)
 {
+    // A value left as it was prices nothing again: only the operator's
+    // change of a reading or usage does.
+    if (e->text() == pricedValues_.value(e, shownValues_.value(e)))
+        return true;
     const bool water = e == edtLs || e == edtUpls || e == edtLsyl;
     const bool usage = e == edtLsyl || e == edtYdl;
     (water ? waterTouched_ : powerTouched_) = true;
@@ -158,6 +162,7 @@ bool TfrmEdit_sdkd::edited(DBEdit* e)
         tv::core::Info(QString::fromUtf8(ex.what()));
         return false;
     }
+    pricedValues_[e] = e->text();
     return true;
 }
 

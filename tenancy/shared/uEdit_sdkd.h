@@ -71,6 +71,7 @@ private:
     bool powerUsageTyped_ = false;
     bool waterTouched_ = false;
     bool powerTouched_ = false;
+    QHash<QWidget*, QString> pricedValues_; // the edits' texts when last priced
 };
 
 class TfrmEdit_sdkd1 : public TfrmEdit_sdkdBase {

@@ -282,6 +282,32 @@ TEST_F(CheckOutList, AMemoCorrectionKeepsTheRefundAndAHandAddedRowIsNoCheckOutTo
     EXPECT_EQ(CancelCheckOutRefusal(DM->cdsTf), QString());
 }
 
+// A row added by 补退房数据 ended no tenancy: cancelling it removes that row
+// and nothing else, even when its contract number is that of an old tenancy
+// of the room.
+TEST_F(CheckOutList, CancellingAHandAddedRowRemovesThatRowOnly)
+{
+    auto make = builders();
+    const qint64 vacant = make.house({.code = "A#102"});
+    server.sql(QStringLiteral("insert into client_into(id,fw_id,fw_code,hth,istrue,startdate,ztname) "
+                              "values(940,%1,'A#102','77',0,'2015-01-01','%2')")
+                   .arg(vacant)
+                   .arg(ZtName));
+    server.sql(QStringLiteral("insert into tf(id,dj_h,fw_id,fw_code,lxr,tfdate,memo,hth,ztname) values(950,'Tfd0000950',%1,"
+                              "'A#102','赵六','2016-08-01','补退房数据','77','%2')")
+                   .arg(vacant)
+                   .arg(ZtName));
+    const QString house = QStringLiteral("select expand10,zjyxq from baseinfo where id=%1").arg(vacant);
+    const QList<QStringList> before = server.rows(house);
+    OpenSql(QStringLiteral("select * from tf where id=950"), DM->cdsTf);
+    EXPECT_EQ(CancelCheckOutRefusal(DM->cdsTf), QString());
+    CancelCheckOut(DM->cdsTf);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from tf where id=950")), QStringLiteral("0"));
+    EXPECT_EQ(server.rows(house), before);
+    EXPECT_EQ(value(QStringLiteral("select istrue from client_into where id=940")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from log1 where dz='取消退房'")), QStringLiteral("1"));
+}
+
 TEST_F(CheckOutList, CancellingWithoutBillsTakesTheTenancysOwnDateAndWithoutContractIsRefused)
 {
     server.sql(QStringLiteral("delete from cb"));
@@ -373,7 +399,7 @@ protected:
     qint64 billId = 0;
 };
 
-TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPrices)
+TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPriceOrThroughTheHousesTiers)
 {
     struct Case {
         const char* setup; // SQL run first; %1 the bill, %2 the house, %3 the tenancy, %4 the client
@@ -388,10 +414,11 @@ TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPrices)
     } cases[] = {
         {"", "ls", 112, CorrectedBillValue::WaterReading, "12", "42", "3.5", "842", ""},
         {"", "ls", 102, CorrectedBillValue::WaterReading, "5", "17.5", "3.5", "818", ""}, // the minimum 5: 817.5
-        {"", "df", 2080, CorrectedBillValue::PowerReading, "80", "40", "0.5", "840", ""}, // no tier again
-        {"", "ydl", 150, CorrectedBillValue::PowerUsage, "150", "75", "0.5", "875", ""},  // typed, readings kept
-        {"update baseinfo set bl3=10 where id=%2", "df", 2008, CorrectedBillValue::PowerReading, "80", "40", "0.5",
-         "840", ""},
+        // Power is tiered at the house: 50*0.5 + 30*0.8, the price of the tier reached.
+        {"", "df", 2080, CorrectedBillValue::PowerReading, "80", "49", "0.8", "849", ""},
+        {"", "ydl", 150, CorrectedBillValue::PowerUsage, "150", "115", "1", "915", ""}, // typed, readings kept
+        {"update baseinfo set bl3=10 where id=%2", "df", 2008, CorrectedBillValue::PowerReading, "80", "49", "0.8",
+         "849", ""},
         // A bill made on a replaced meter keeps its usage whatever the readings say.
         {"update cb set isls=1,lsyl=7 where id=%1", "ls", 90, CorrectedBillValue::WaterReading, "7", "24.5", "3.5",
          "825", ""},
@@ -435,6 +462,49 @@ TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPrices)
         DM->cdsCb->Cancel();
     }
     EXPECT_EQ(b("df"), QStringLiteral("2000"));
+}
+
+// 修改水电刻度 opened and closed with 确定, nothing typed, changes nothing,
+// whichever reading had the focus; a changed reading is priced through the
+// house's tiers where its tariff is tiered (power here) and at the bill's own
+// price where it is flat (water).
+TEST_F(BillReadings, NothingTypedChangesNothingAndAChangedReadingIsPricedByItsTariff)
+{
+    // Power 120 in the third tier: 50*0.5 + 50*0.8 + 20*1.0 = 85.
+    server.sql(QStringLiteral("update cb set ls=110,lsyl=10,lsfy=35,df=2120,ydl=120,ydfy=85,dfprice=1,zj=920,ysje=920,"
+                              "ssje=920 where id=%1")
+                   .arg(billId));
+    const QString row = QStringLiteral("select ls,lsyl,lsfy,sfprice,df,ydl,ydfy,dfprice,zj,ssje from cb where id=%1").arg(billId);
+    const struct {
+        const char* field;
+        const char* typed; // nullptr: nothing typed
+        QStringList after;
+    } cases[] = {
+        {"edtDf", nullptr, {"110", "10", "35", "3.5", "2120", "120", "85", "1", "920", "920"}},
+        {"edtLs", nullptr, {"110", "10", "35", "3.5", "2120", "120", "85", "1", "920", "920"}},
+        {"edtYdl", nullptr, {"110", "10", "35", "3.5", "2120", "120", "85", "1", "920", "920"}},
+        // 150: 25 + 40 + 50*1.0
+        {"edtDf", "2150", {"110", "10", "35", "3.5", "2150", "150", "115", "1", "950", "950"}},
+        {"edtLs", "112", {"112", "12", "42", "3.5", "2150", "150", "115", "1", "957", "957"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.typed ? c.typed : " nothing typed"));
+        load();
+        forms.expect([&](QDialog* d) {
+            QApplication::setActiveWindow(d);
+            auto* e = child<QLineEdit>(d, c.field);
+            e->setFocus();
+            if (c.typed) {
+                e->selectAll();
+                QTest::keyClicks(e, QString::fromLatin1(c.typed));
+            }
+            child<QPushButton>(d, "btnOk")->click();
+        });
+        TfrmEdit_sdkd dialog;
+        tv::ui::FormRunner::exec(&dialog);
+        EXPECT_EQ(dialogs.texts(), QStringList());
+        EXPECT_EQ(server.rows(row), QList<QStringList>{c.after});
+    }
 }
 
 TEST_F(BillReadings, APaidBillKeepsWhatWasReceived)
