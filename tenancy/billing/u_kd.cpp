@@ -5,13 +5,14 @@
 #include "core/Session.h"
 #include "platform/ui/FormRunner.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 using tv::widgets::bound;
@@ -28,7 +29,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text)
 
 } // namespace
 
-Tfrm_kd::Tfrm_kd(QWidget* parent) : QDialog(parent)
+Tfrm_kd::Tfrm_kd(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frm_kd"));
     setWindowTitle(QStringLiteral("水电刻度输入窗体"));
@@ -94,18 +95,12 @@ Tfrm_kd::Tfrm_kd(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btnOk);
     root->addLayout(buttons);
 
+    for (DBEdit* e : {RzDBEdit5, RzDBEdit2, RzDBEdit15, RzDBEdit13, RzDBEdit4, RzDBEdit18})
+        watchExit(e, [this, e] { return readingLeft(e); });
+
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     connect(RzDBCheckBox16, &QCheckBox::toggled, this, [this] { RzDBCheckBox16Click(); });
     connect(RzDBCheckBox18, &QCheckBox::toggled, this, [this] { RzDBCheckBox18Click(); });
-}
-
-void Tfrm_kd::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
 }
 
 void Tfrm_kd::FormShow()
@@ -135,8 +130,23 @@ void Tfrm_kd::RzDBCheckBox18Click()
     RzDBEdit18->setVisible(on);
 }
 
+bool Tfrm_kd::readingLeft(DBEdit* e)
+{
+    if (e->checkNumber())
+        return true;
+    // Left by Tab or a click elsewhere: back into the reading. A click on 确定
+    // comes back through 确定 itself, which stops there.
+    if (!qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
+        e->setFocus();
+    return false;
+}
+
 void Tfrm_kd::btnOkClick()
 {
+    // The reading being left is taken over first: a text it refuses keeps the
+    // dialog open, so no bill is settled with the reading from before.
+    if (!takeOverFocusedEdit(btnOk))
+        return;
     ReadingsConfirmed = true;
     accept();
 }

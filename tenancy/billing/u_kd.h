@@ -3,8 +3,11 @@
 // water and electricity readings with. Every edit is bound to the bill row of
 // the data module's cdsCb; "换表" (meter replaced) shows the usage edit so the
 // usage is typed directly. 确定 sets ReadingsConfirmed; closing any other way
-// leaves it false. The values are not checked here: the bill engine does.
-#include <QDialog>
+// leaves it false. A text that is no number is refused where it is typed (an
+// exit rule of the edit cycle: the dialog stays open with the focus back in
+// the edit, left by Enter, Tab or a click on 确定); the values themselves are
+// checked by the bill engine.
+#include "core/EditCycle.h"
 
 #include "platform/widgets/DataControls.h"
 
@@ -12,7 +15,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-class Tfrm_kd : public QDialog {
+class Tfrm_kd : public EditCycleForm {
     Q_OBJECT
 public:
     explicit Tfrm_kd(QWidget* parent = nullptr);
@@ -35,16 +38,17 @@ public:
     tv::widgets::DBEdit* RzDBEdit18 = nullptr;        // ydl
     QPushButton* btnOk = nullptr;                     // 确定
 
-    void FormShow();
+    void FormShow() override;
     void btnOkClick();
     void RzDBCheckBox16Click();
     void RzDBCheckBox18Click();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    // The dialog is shown only to type into the settlement's new bill.
+    bool exitRulesLive() const override { return true; }
 
 private:
-    bool shown_ = false;
+    bool readingLeft(tv::widgets::DBEdit* edit);
 };
 
 // The house list's settlement opens the dialog by this name too.

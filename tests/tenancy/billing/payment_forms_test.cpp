@@ -224,6 +224,54 @@ TEST_F(PaymentForms, SettlementFromTheHouseListWithTypedReadings)
                                     QStringLiteral("2024-05-16"), QStringLiteral("2024-06-15")}));
 }
 
+// A reading that is no number is refused in the readings dialog itself,
+// whether it is left with Enter, with Tab or by a click on 确定: the dialog
+// stays open with the focus back in the reading, and nothing is settled
+// with the reading from before.
+TEST_F(PaymentForms, ARefusedReadingKeepsTheReadingsDialogOpen)
+{
+    rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
+    FunctionCode = 14;
+    auto fw = std::make_unique<TfrmFw>();
+    fw->show();
+    ASSERT_TRUE(DM->cdsFw->Locate(QStringLiteral("code"), tv::data::Value(QStringLiteral("A#101"))));
+    const QString refused = QStringLiteral("输入不正确，请输入数值型！");
+    forms.expect([&](QDialog* d) {
+        QApplication::setActiveWindow(d);
+        auto* water = child<tv::widgets::DBEdit>(d, "RzDBEdit5");
+        auto* ok = child<QPushButton>(d, "btnOk");
+        const auto leave = [&](const char* how) {
+            SCOPED_TRACE(how);
+            dialogs.clear();
+            type(water, QStringLiteral("125o"));
+            if (qstrcmp(how, "enter") == 0)
+                QTest::keyClick(water, Qt::Key_Return);
+            else if (qstrcmp(how, "tab") == 0)
+                QTest::keyClick(water, Qt::Key_Tab);
+            else
+                QTest::mouseClick(ok, Qt::LeftButton);
+            EXPECT_EQ(dialogs.texts(), QStringList{refused});
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_FALSE(ReadingsConfirmed);
+            EXPECT_EQ(QApplication::focusWidget(), water);
+        };
+        leave("enter");
+        leave("tab");
+        leave("mouse");
+        dialogs.clear();
+        type(water, QStringLiteral("125"));
+        type(child<tv::widgets::DBEdit>(d, "RzDBEdit13"), QStringLiteral("1030"));
+        QTest::keyClick(child<tv::widgets::DBEdit>(d, "RzDBEdit13"), Qt::Key_Return);
+        EXPECT_TRUE(dialogs.texts().isEmpty());
+    });
+    forms.expect([&](QDialog* d) { d->reject(); });
+    fw->N_sf->trigger();
+    EXPECT_TRUE(ReadingsConfirmed);
+    EXPECT_EQ(forms.shown().size(), 2);
+    EXPECT_EQ(server.rows(QStringLiteral("select ls,df,ysje from cb")),
+              (QList<QStringList>{{QStringLiteral("125"), QStringLiteral("1030"), QStringLiteral("1265")}}));
+}
+
 TEST_F(PaymentForms, HouseNotLetIsRefusedWithoutAnyForm)
 {
     rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
