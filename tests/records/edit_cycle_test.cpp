@@ -9,6 +9,7 @@
 #include "tenancy/checkout/uTf_sub.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace {
 
@@ -210,6 +211,98 @@ TEST_F(EditCycleForms, ARefusedSaveStaysAsTypedAndLeaksIntoNoLaterSave)
         }
         f.reset();
         EXPECT_FALSE(AnyPending());
+    }
+}
+
+// A second try stores what the first would have: each form's save runs from
+// the same rows twice, once saved at the first try and once refused by the
+// server first (a trigger of the test) and saved again; after each form the
+// stored rows of both runs are equal. A save that computes into its row from
+// what it computed at the refused try (a date stepped on again, an amount
+// added twice) stores something else.
+TEST_F(EditCycleForms, ASecondTryStoresWhatTheFirstWouldHave)
+{
+    const QStringList written = {QStringLiteral("baseinfo"), QStringLiteral("cb"),     QStringLiteral("client_into"),
+                                 QStringLiteral("tf"),       QStringLiteral("bfy"),    QStringLiteral("bfy_yz"),
+                                 QStringLiteral("log1"),     QStringLiteral("sqlite_sequence")};
+    // The rows as the fixture left them, to start the second run from.
+    for (const QString& t : written)
+        server.sql(QStringLiteral("create table fw_data_xzl_my.kept_%1 as select * from fw_data_xzl_my.%1").arg(t), true);
+    const auto putBack = [&] {
+        for (const QString& t : written) {
+            server.sql(QStringLiteral("delete from fw_data_xzl_my.%1").arg(t), true);
+            server.sql(QStringLiteral("insert into fw_data_xzl_my.%1 select * from fw_data_xzl_my.kept_%1").arg(t), true);
+        }
+    };
+    auto drop = qScopeGuard([&] {
+        for (const QString& t : written)
+            server.sql(QStringLiteral("drop table fw_data_xzl_my.kept_%1").arg(t), true);
+    });
+    const auto stored = [&] {
+        QStringList out;
+        for (const QString& t : written) {
+            if (t == QLatin1String("sqlite_sequence"))
+                continue;
+            ClientDataSet ds;
+            OpenSql(QStringLiteral("select * from ") + t, &ds);
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                QString row = t + QLatin1Char(':');
+                for (int i = 0; i < ds.FieldCount(); ++i)
+                    if (!ds.Fields(i).AsString().isEmpty())
+                        row += QLatin1Char(' ') + ds.Fields(i).FieldName() + QLatin1Char('=') + ds.Fields(i).AsString();
+                out << row;
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    std::vector<std::pair<std::string, QStringList>> runs[2];
+    for (const bool refuseFirst : {false, true}) {
+        if (refuseFirst)
+            putBack();
+        for (const auto& [cls, code] : EditingForms()) {
+            const Entry* e = EntryOf(cls, code);
+            const char* start = e && e->refuseOnEdit ? e->edit : (e ? e->add : nullptr);
+            if (!e || !start || !e->table)
+                continue;
+            const std::string name = cls.toStdString() + " " + std::to_string(code);
+            SCOPED_TRACE(name + (refuseFirst ? " refused first" : " first try"));
+            if (e->before)
+                e->before();
+            auto f = open(cls, code);
+            click(f.get(), start);
+            ASSERT_TRUE(f->Editing());
+            if (e->fill)
+                e->fill(f.get());
+            typeInto(f.get(), e->field, QString::fromLatin1(e->accepted));
+            if (refuseFirst) {
+                for (const char* when : {"insert", "update"})
+                    server.sql(QStringLiteral("create trigger fw_data_xzl_my.refuse_%1 before %1 on %2 "
+                                              "begin select raise(abort, '服务器拒绝保存'); end")
+                                   .arg(QLatin1String(when), QLatin1String(e->table)),
+                               true);
+                click(f.get(), e->save);
+                server.sql(QStringLiteral("drop trigger fw_data_xzl_my.refuse_insert"), true);
+                server.sql(QStringLiteral("drop trigger fw_data_xzl_my.refuse_update"), true);
+                EXPECT_TRUE(f->Editing());
+                EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("服务器拒绝保存")));
+            }
+            click(f.get(), e->save);
+            EXPECT_FALSE(f->Editing()) << dialogs.last().text.toStdString();
+            f.reset();
+            runs[refuseFirst].emplace_back(name, stored());
+        }
+    }
+    EXPECT_GE(runs[0].size(), 10u);
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+        SCOPED_TRACE(runs[0][i].first);
+        const QStringList& first = runs[0][i].second;
+        const QStringList& again = runs[1][i].second;
+        ASSERT_EQ(again.size(), first.size());
+        for (int r = 0; r < first.size(); ++r)
+            EXPECT_EQ(again[r].toStdString(), first[r].toStdString());
     }
 }
 
