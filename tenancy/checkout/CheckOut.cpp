@@ -564,7 +564,7 @@ QString laterCheckOutSql(ClientDataSet& c)
 QString endedTenancySql(ClientDataSet& c)
 {
     return QStringLiteral("select id from fw_data_xzl_my..client_into where tf_id=") + SqlInteger(text(c, "id").trimmed())
-           + ZtAndClause;
+           + RowAccountClause(text(c, "ztname"));
 }
 bool endedTenancy(ClientDataSet& c) { return OpenSqlHasRows(endedTenancySql(c), DM->cdsPublic1); }
 } // namespace
@@ -607,7 +607,7 @@ void CancelCheckOut(ClientDataSet* cds)
         uow.forbid(endedTenancySql(c), tv::core::StaleDataRefusal());
         uow.exec(QStringLiteral("delete fw_data_xzl_my..tf where id=") + id + ZtAndClause, 1,
                  tv::core::StaleDataRefusal());
-        uow.exec(LogInsertSql(QStringLiteral("取消退房"), code, text(c, "lxr")));
+        uow.exec(LogInsertSql(QStringLiteral("取消退房"), code, text(c, "lxr"), text(c, "ztname")));
         uow.commit();
         return;
     }
