@@ -25,13 +25,13 @@ QString codeColumn(int flag)
     return flag == 16 ? QStringLiteral("expand4") : QStringLiteral("code");
 }
 
-void readBuildingColumn(const char* column, const QString& buildingNo, QString& value)
+void readBuildingColumn(const char* column, const QString& buildingNo, QString& value, const QString& account)
 {
     value.clear();
     if (buildingNo.isEmpty())
         return;
     OpenSql(QStringLiteral("select %1 from fw_data_xzl_my..baseinfo where flag=16 and expand4=").arg(QLatin1String(column))
-                + SqlText(buildingNo) + ZtAndClause,
+                + SqlText(buildingNo) + RowAccountClause(account),
             DM->cdsPublic);
     if (DM->cdsPublic->RecordCount() > 0)
         value = DM->cdsPublic->Fields(0).AsString();
@@ -74,28 +74,28 @@ bool RequireValues(const QStringList& values, const QStringList& captions)
     return true;
 }
 
-bool IsCodeFree(int flag, const QString& code)
+bool IsCodeFree(int flag, const QString& code, const QString& account)
 {
     return !OpenSqlHasRows(QStringLiteral("select id from fw_data_xzl_my..baseinfo where flag = ") + QString::number(flag)
                                + QStringLiteral(" and ") + codeColumn(flag) + QStringLiteral(" = ") + SqlText(code)
-                               + ZtAndClause,
+                               + RowAccountClause(account),
                            DM->cdsPublic);
 }
 
-QString CodeHoldersSql(int flag, const QString& code, qint64 ownId)
+QString CodeHoldersSql(int flag, const QString& code, qint64 ownId, const QString& account)
 {
     return QStringLiteral("select id from fw_data_xzl_my..baseinfo where flag = ") + QString::number(flag)
         + QStringLiteral(" and ") + codeColumn(flag) + QStringLiteral(" = ") + SqlText(code)
-        + QStringLiteral(" and id <> ") + SqlInteger(ownId) + ZtAndClause;
+        + QStringLiteral(" and id <> ") + SqlInteger(ownId) + RowAccountClause(account);
 }
 
-bool IsCodeUniqueExcept(int flag, const QString& code, const QString& oldCode)
+bool IsCodeUniqueExcept(int flag, const QString& code, const QString& oldCode, const QString& account)
 {
     const QString column = codeColumn(flag);
     return !OpenSqlHasRows(QStringLiteral("select id from fw_data_xzl_my..baseinfo where flag = ") + QString::number(flag)
                                + QStringLiteral(" and ") + column + QStringLiteral(" = ") + SqlText(code)
                                + QStringLiteral(" and ") + column + QStringLiteral(" <> ") + SqlText(oldCode)
-                               + ZtAndClause,
+                               + RowAccountClause(account),
                            DM->cdsPublic);
 }
 
@@ -132,14 +132,14 @@ void GetChargeType(const QString& whereClause, QString& chargeType)
     tv::core::Note(QStringLiteral("客户入住的地方存在没有设置【收费类型】的记录，请先在房屋信息强行变更功能里进行纠正，再进行处理！"));
 }
 
-void ReadBuildingExpand18(const QString& buildingNo, QString& value)
+void ReadBuildingExpand18(const QString& buildingNo, QString& value, const QString& account)
 {
-    readBuildingColumn("expand18", buildingNo, value);
+    readBuildingColumn("expand18", buildingNo, value, account);
 }
 
-void ReadBuildingTp1(const QString& buildingNo, QString& value)
+void ReadBuildingTp1(const QString& buildingNo, QString& value, const QString& account)
 {
-    readBuildingColumn("tp1", buildingNo, value);
+    readBuildingColumn("tp1", buildingNo, value, account);
 }
 
 void NormalizeDateText(int part, const QString& text, bool whole, QString& result)

@@ -17,18 +17,21 @@ bool RequireValue(const QString& value, const QString& caption);
 bool RequireValues(const QStringList& values, const QStringList& captions);
 
 // --- lookups; codes are quoted, flags and ids must be whole numbers
-bool IsCodeFree(int flag, const QString& code);
-bool IsCodeUniqueExcept(int flag, const QString& code, const QString& oldCode);
+// Codes are unique inside one account: account is the account of the row the
+// code is for (RowAccountClause; empty: the session's).
+bool IsCodeFree(int flag, const QString& code, const QString& account = QString());
+bool IsCodeUniqueExcept(int flag, const QString& code, const QString& oldCode, const QString& account = QString());
 // The rows of the kind other than ownId holding code (its building number for
 // buildings): the query a save's unit forbids, so two desks cannot both take it.
-QString CodeHoldersSql(int flag, const QString& code, qint64 ownId);
+QString CodeHoldersSql(int flag, const QString& code, qint64 ownId, const QString& account = QString());
 bool CanDeleteCategory(int kind, qint64 id);
 bool IsHouseVacant(const QString& houseId);   // an id that is no whole number gives false
 // The caller's clause follows "select * from fw_data_xzl_my..client_into " as
 // it is: callers build it from ids and ZtAndClause only.
 void GetChargeType(const QString& whereClause, QString& chargeType);
-void ReadBuildingExpand18(const QString& buildingNo, QString& value);
-void ReadBuildingTp1(const QString& buildingNo, QString& value);
+// The building of that number in account (the house's; empty: the session's).
+void ReadBuildingExpand18(const QString& buildingNo, QString& value, const QString& account = QString());
+void ReadBuildingTp1(const QString& buildingNo, QString& value, const QString& account = QString());
 
 // --- text conversions
 void NormalizeDateText(int part, const QString& text, bool whole, QString& result);

@@ -35,10 +35,11 @@ QString kindRows(const DocKind& k)
     return sql;
 }
 
-// The account a number counts in: the document's, else the session's.
+// The account a number counts in: the document's, else the session's (the
+// head office's own documents count in 总公司).
 QString accountOf(const QString& account)
 {
-    return account.isEmpty() ? ZtName : account;
+    return RowAccountClause(RowAccount(account));
 }
 
 const DocKind* findKind(int kind)
@@ -93,8 +94,8 @@ void NextDocumentNumber(int kind, QString& number, const QString& account)
     const DocKind* k = findKind(kind);
     if (!k)
         return;
-    const QString sql = QStringLiteral("select top 1 dj_h") + kindRows(*k) + QStringLiteral("isnull(dj_h,'')<>'' and ztname=")
-        + SqlText(accountOf(account)) + QStringLiteral(" order by id desc");
+    const QString sql = QStringLiteral("select top 1 dj_h") + kindRows(*k) + QStringLiteral("isnull(dj_h,'')<>''")
+        + accountOf(account) + QStringLiteral(" order by id desc");
     OpenSql(sql, DM->cdsPublic);
     const QString last = DM->cdsPublic->RecordCount() > 0 ? DM->cdsPublic->Fields(0).AsString().trimmed() : QString();
     number = NextNumberAfter(QString::fromLatin1(k->prefix), last);
@@ -105,8 +106,7 @@ QString DocumentNumberHoldersSql(int kind, const QString& number, qint64 ownId, 
     const DocKind* k = findKind(kind);
     if (!k)
         throw DocumentNumberError(QStringLiteral("单据类别%1没有单据号").arg(kind));
-    QString sql = QStringLiteral("select 1") + kindRows(*k) + QStringLiteral("dj_h=") + SqlText(number)
-        + QStringLiteral(" and ztname=") + SqlText(accountOf(account));
+    QString sql = QStringLiteral("select 1") + kindRows(*k) + QStringLiteral("dj_h=") + SqlText(number) + accountOf(account);
     if (ownId != 0)
         sql += QStringLiteral(" and id<>") + SqlInteger(ownId);
     return sql;

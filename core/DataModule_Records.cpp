@@ -125,16 +125,16 @@ void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString
     } else if (state == DataSetState::Edit) {
         action = QStringLiteral("修改");
     }
-    try {
-        if (tv::data::Field* f = dataSet->FindField(QStringLiteral("expand30")))
-            if (f->AsString().isEmpty())
-                f->setAsString(ZtName);
-    } catch (...) {
-        // A set that cannot take it saves without it.
-    }
     // The head office saves rows of every account: the log row goes with the row's own.
     const tv::data::Field* ztname = dataSet->FindField(QStringLiteral("ztname"));
     const QString account = ztname ? ztname->AsString() : QString();
+    try {
+        if (tv::data::Field* f = dataSet->FindField(QStringLiteral("expand30")))
+            if (f->AsString().isEmpty())
+                f->setAsString(RowAccount(account));
+    } catch (...) {
+        // A set that cannot take it saves without it.
+    }
     dataSet->Post();
     tv::core::UnitOfWork unit;
     if (guards)

@@ -24,7 +24,8 @@ class UnitOfWork;
 QString LogInsertSql(const QString& action, const QString& houseCode, const QString& clientName,
                      const QString& account = QString());
 
-// Logs "新增" or "修改" (under the row's own ztname when it has one), fills an empty expand30 with ZtName, posts and
+// Logs "新增" or "修改" (under the row's own ztname when it has one), fills an
+// empty expand30 with the row's account (ZtName for a row that names none), posts and
 // applies. A row being inserted that never got an id (the edit of an empty
 // dataset starts such a row) is dropped and raises instead of being saved.
 void SaveWithLog(tv::data::ClientDataSet* dataSet, const QString& houseCode, const QString& clientName);

@@ -66,7 +66,11 @@ bool Tclass_ctr_Baseinfo::SaveRecord(int flag, DataSet* dataSet, const QString& 
                           + QStringLiteral("！");
     const bool inserting = dataSet->State() == DataSetState::Insert;
     if (inserting || dataSet->State() == DataSetState::Edit) {
-        if (!IsCodeUnique(flag, code, oldCode, inserting)) {
+        // Codes repeat from one account to the next: the row's own account's
+        // count (a head-office desk edits every account's rows).
+        const tv::data::Field* zt = dataSet->FindField(QStringLiteral("ztname"));
+        const QString account = zt ? zt->AsString().trimmed() : QString();
+        if (!IsCodeUnique(flag, code, oldCode, inserting, account)) {
             note(taken);
             return false;
         }
@@ -76,7 +80,7 @@ bool Tclass_ctr_Baseinfo::SaveRecord(int flag, DataSet* dataSet, const QString& 
         try {
             SaveWithLog(dataSet, houseCode, clientName, [&](tv::core::UnitOfWork& unit) {
                 if (checkCode)
-                    unit.forbid(CodeHoldersSql(flag, code, id), taken);
+                    unit.forbid(CodeHoldersSql(flag, code, id, account), taken);
             });
         } catch (const tv::data::DataSetError& e) {
             if (QString::fromUtf8(e.what()) != taken)
@@ -143,7 +147,8 @@ bool Tclass_ctr_Baseinfo::CanDelete(int kind, qint64 id)
     return CanDeleteCategory(kind, id);
 }
 
-bool Tclass_ctr_Baseinfo::IsCodeUnique(int flag, const QString& code, const QString& oldCode, bool isNew)
+bool Tclass_ctr_Baseinfo::IsCodeUnique(int flag, const QString& code, const QString& oldCode, bool isNew,
+                                       const QString& account)
 {
-    return isNew ? IsCodeFree(flag, code) : IsCodeUniqueExcept(flag, code, oldCode);
+    return isNew ? IsCodeFree(flag, code, account) : IsCodeUniqueExcept(flag, code, oldCode, account);
 }

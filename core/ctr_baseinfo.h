@@ -38,7 +38,9 @@ public:
     void CancelRecord(DataSet* dataSet, QWidget* form, bool onlyTagged);
     void DeleteRecord(int kind, DataSet* dataSet, const QString& kindText, const QString& houseCode, bool checkUse);
     bool CanDelete(int kind, qint64 id);
-    bool IsCodeUnique(int flag, const QString& code, const QString& oldCode, bool isNew);
+    // Inside account, the account of the row the code is for (empty: the session's).
+    bool IsCodeUnique(int flag, const QString& code, const QString& oldCode, bool isNew,
+                      const QString& account = QString());
 };
 
 Tclass_ctr_Baseinfo* CtrBaseinfo();

@@ -132,6 +132,11 @@ QString CurrentTenantSql(const QString& roomCode, const QString& clause)
            + clause;
 }
 
+QString CurrentTenantOfHouseSql(const QString& houseId)
+{
+    return QStringLiteral("select * from fw_data_xzl_my..client_into where istrue=1 and fw_id=") + SqlInteger(houseId);
+}
+
 bool BuildingNumberLongEnough(const QString& trimmedNumber)
 {
     return tv::text::gbkLength(trimmedNumber) >= 2;
@@ -162,10 +167,10 @@ int OperatorRightCount()
     return int(std::size(kRights));
 }
 
-QString ReferenceOf(int flag, qint64 id, const QString& buildingNumber)
+QString ReferenceOf(int flag, qint64 id, const QString& buildingNumber, const QString& account)
 {
     const QString key = SqlInteger(id);
-    const QString clause = ZtAndClause;
+    const QString clause = RowAccountClause(account);
     auto base = [&](const QString& condition) {
         return anyRow(QStringLiteral("select id from fw_data_xzl_my..baseinfo where ") + condition + clause);
     };

@@ -70,8 +70,11 @@ QString ExpenseQuerySql(bool docLookup, const QString& docNo, const QString& tit
 // The joined row a printed income or expense slip is filled from.
 QString IncomeSlipSql(qint64 id, const QString& aliasClause);
 QString ExpenseSlipSql(qint64 id, const QString& aliasClause);
-// zkhname of the house's current tenancy, by room code.
+// zkhname of the house's current tenancy, by room code in the house's
+// account (room codes repeat from one account to the next).
 QString CurrentTenantSql(const QString& roomCode, const QString& accountClause);
+// The same by the house's id.
+QString CurrentTenantOfHouseSql(const QString& houseId);
 
 // A building number must hold at least two bytes in the Chinese code page
 // (one Chinese character, or two Latin letters or digits).
@@ -93,8 +96,9 @@ int OperatorRightCount();
 
 // What still refers to a kind's row; "" when nothing does and it may be
 // deleted. Buildings by their number, the other kinds by id. Kinds without
-// references give "" at once (no query).
-QString ReferenceOf(int flag, qint64 id, const QString& buildingNumber);
+// references give "" at once (no query). account is the row's (building
+// numbers repeat from one account to the next; empty: the session's).
+QString ReferenceOf(int flag, qint64 id, const QString& buildingNumber, const QString& account = QString());
 // "此" + word + "已经被" + what + "使用，不能进行删除！"
 QString InUseMessage(const QString& word, const QString& what);
 

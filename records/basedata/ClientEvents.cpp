@@ -18,7 +18,7 @@ QString BuildingsSql(const QString& clause)
 
 QString BuildingHousesSql(const QString& buildingNumber, const QString& clause)
 {
-    return QStringLiteral("select expand23,expand10,zjyxq,id,code,tp,zdb,expand6 from baseinfo where flag=4 and "
+    return QStringLiteral("select expand23,expand10,zjyxq,id,code,tp,zdb,expand6,ztname from baseinfo where flag=4 and "
                           "expand7=")
            + SqlText(buildingNumber) + clause + QStringLiteral(" order by bm_id");
 }

@@ -581,7 +581,7 @@ void TfrmBaseinfo::btnSaveClick()
             }
             // A building number the houses already use keeps its number.
             if (ds->State() == DataSetState::Edit && number != OldCode.trimmed()) {
-                const QString what = ReferenceOf(FlagBuilding, 0, OldCode);
+                const QString what = ReferenceOf(FlagBuilding, 0, OldCode, field("ztname"));
                 if (!what.isEmpty()) {
                     tv::core::Info(QStringLiteral("此楼栋号已经被") + what + QStringLiteral("使用，不能修改！"));
                     return;
@@ -693,7 +693,7 @@ void TfrmBaseinfo::deleteCurrent()
         if (ds->IsEmpty())
             return;
         const QString what = ReferenceOf(kind->flag, ds->FieldByName(QStringLiteral("id")).AsInteger(),
-                                         text(ds, "expand4"));
+                                         text(ds, "expand4"), text(ds, "ztname"));
         if (!what.isEmpty()) {
             tv::core::Note(InUseMessage(word, what));
             return;

@@ -176,8 +176,12 @@ void TfrmBaseinfo::showBuilding(const QString& building)
     OpenSql(BuildingHousesSql(building, ZtAndClause), cdsLouc);
     int marked = 0;
     const int codeCol = cdsLouc->FieldIndex(QStringLiteral("code"));
+    const int accountCol = cdsLouc->FieldIndex(QStringLiteral("ztname"));
     for (int r = 0; r < cdsLouc->RecordCount(); ++r) {
         const QString code = cdsLouc->cellText(r, codeCol);
+        // The head office sees every account's buildings: a house's marks are
+        // its own account's (room codes repeat from one account to the next).
+        const QString account = accountCol >= 0 ? cdsLouc->cellText(r, accountCol).trimmed() : QString();
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(QStringLiteral("btn%1").arg(++ButtonCounter));
         b->setCursor(Qt::PointingHandCursor);
@@ -185,6 +189,7 @@ void TfrmBaseinfo::showBuilding(const QString& building)
         b->setText(hash >= 0 ? code.mid(hash + 1) : code);
         b->setProperty("Tag", 1);
         b->setProperty("houseCode", code); // the house it stands for, whatever its caption
+        b->setProperty("houseAccount", account);
         b->setContextMenuPolicy(Qt::CustomContextMenu);
         b->setMinimumWidth(60);
         connect(b, &QToolButton::pressed, this, [this, b] { HouseButtonMouseDown(b); });
@@ -195,7 +200,7 @@ void TfrmBaseinfo::showBuilding(const QString& building)
         grid->addWidget(b, r / 8, r % 8);
         b->show();
         try {
-            if (OpenSqlHasRows(MarkOfDaySql(code, today(), ZtAndClause), DM->cdsPublic)) {
+            if (OpenSqlHasRows(MarkOfDaySql(code, today(), RowAccountClause(account)), DM->cdsPublic)) {
                 b->setStyleSheet(QStringLiteral("background-color: red;"));
                 b->setProperty("marked", true);
                 ++marked;
@@ -213,6 +218,7 @@ void TfrmBaseinfo::HouseButtonMouseDown(QToolButton* button)
     btn_name->setText(button->objectName());
     Panels[1]->setText(button->text());
     setProperty("pressedHouse", button->property("houseCode"));
+    setProperty("pressedAccount", button->property("houseAccount"));
     button->setFocus();
 }
 
@@ -225,7 +231,8 @@ void TfrmBaseinfo::N_wkmClick()
     QString roomCode = property("pressedHouse").toString();
     if (roomCode.isEmpty())
         roomCode = CurrentBuilding + QLatin1Char('#') + Panels[1]->text();
-    OpenSql(HouseByCodeSql(roomCode, ZtAndClause), DM->cdsPublic);
+    const QString account = property("pressedAccount").toString();
+    OpenSql(HouseByCodeSql(roomCode, RowAccountClause(account)), DM->cdsPublic);
     if (DM->cdsPublic->IsEmpty()) {
         tv::core::Info(QStringLiteral("选择房号异常！"));
         return;
@@ -234,8 +241,8 @@ void TfrmBaseinfo::N_wkmClick()
     house.id = DM->cdsPublic->FieldByName(QStringLiteral("id")).AsInteger();
     house.code = DM->cdsPublic->FieldByName(QStringLiteral("code")).AsString();
     house.label = DM->cdsPublic->FieldByName(QStringLiteral("expand30")).AsString();
-    house.tenantName = tenantOf(house.code);
-    ExecSql(MarkInsertSql(GetMaxId(QStringLiteral("baseinfo")), house, OperatorCode, today(), ZtName));
+    house.tenantName = tenantOf(house.code, account);
+    ExecSql(MarkInsertSql(GetMaxId(QStringLiteral("baseinfo")), house, OperatorCode, today(), RowAccount(account)));
     tv::core::Info(QStringLiteral("处理完成！"));
     showBuilding(CurrentBuilding);
 }
@@ -245,7 +252,7 @@ void TfrmBaseinfo::N_qxbsClick()
     QString roomCode = property("pressedHouse").toString();
     if (roomCode.isEmpty())
         roomCode = CurrentBuilding + QLatin1Char('#') + Panels[1]->text();
-    ExecSql(MarkDeleteSql(roomCode, today(), ZtAndClause));
+    ExecSql(MarkDeleteSql(roomCode, today(), RowAccountClause(property("pressedAccount").toString())));
     tv::core::Info(QStringLiteral("取消成功！"));
     showBuilding(CurrentBuilding);
 }

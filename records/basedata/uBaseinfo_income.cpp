@@ -151,7 +151,7 @@ void pickHouseInto(tv::data::ClientDataSet* ds, const char* codeField, const cha
     ds->FieldByName(QStringLiteral("bm_id")).setAsString(PickedHouseId);
     ds->FieldByName(QString::fromLatin1(codeField)).setAsString(PickedCode);
     ds->FieldByName(QStringLiteral("expand30")).setAsString(PickedInfo);
-    ds->FieldByName(QString::fromLatin1(tenantField)).setAsString(tenantOf(PickedCode));
+    ds->FieldByName(QString::fromLatin1(tenantField)).setAsString(tenantOfHouse(PickedHouseId));
 }
 } // namespace
 

@@ -234,9 +234,19 @@ inline bool pickHouse()
     return !PickedHouseId.isEmpty();
 }
 
-inline QString tenantOf(const QString& roomCode)
+// The current tenant of the house of that code in account (the house's;
+// empty: the session's).
+inline QString tenantOf(const QString& roomCode, const QString& account = QString())
 {
-    OpenSql(CurrentTenantSql(roomCode, ZtAndClause), DM->cdsPublic);
+    OpenSql(CurrentTenantSql(roomCode, RowAccountClause(account)), DM->cdsPublic);
+    return DM->cdsPublic->RecordCount() > 0 ? DM->cdsPublic->FieldByName(QStringLiteral("zkhname")).AsString()
+                                             : QString();
+}
+
+// The current tenant of the house of that id.
+inline QString tenantOfHouse(const QString& houseId)
+{
+    OpenSql(CurrentTenantOfHouseSql(houseId), DM->cdsPublic);
     return DM->cdsPublic->RecordCount() > 0 ? DM->cdsPublic->FieldByName(QStringLiteral("zkhname")).AsString()
                                              : QString();
 }

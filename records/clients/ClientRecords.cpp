@@ -20,25 +20,26 @@ QString idNumberCondition(const QString& idNo)
            + QStringLiteral(" or isnull(snss,'') like ") + p + QStringLiteral(")");
 }
 
-QString tenancyOfClient(const QString& clientId, const QString& roomCode, const QString& name)
+QString tenancyOfClient(const QString& clientId, const QString& roomCode, const QString& name, const QString& account)
 {
     QString c = QStringLiteral(" where istrue=1 and (kh_id=") + SqlInteger(clientId.trimmed().isEmpty() ? QStringLiteral("0") : clientId.trimmed());
     if (!roomCode.trimmed().isEmpty())
         c += QStringLiteral(" or (fw_code=") + SqlText(roomCode.trimmed()) + QStringLiteral(" and zkhname=") + SqlText(name)
              + QLatin1Char(')');
-    return c + QLatin1Char(')') + ZtAndClause;
+    return c + QLatin1Char(')') + RowAccountClause(account);
 }
 } // namespace
 
-QString CurrentTenancyOfClientSql(const QString& clientId, const QString& roomCode, const QString& name)
+QString CurrentTenancyOfClientSql(const QString& clientId, const QString& roomCode, const QString& name,
+                                  const QString& account)
 {
-    return QStringLiteral("select id from fw_data_xzl_my..client_into") + tenancyOfClient(clientId, roomCode, name);
+    return QStringLiteral("select id from fw_data_xzl_my..client_into") + tenancyOfClient(clientId, roomCode, name, account);
 }
 
-bool HasCurrentTenancy(const QString& clientId, const QString& roomCode, const QString& name)
+bool HasCurrentTenancy(const QString& clientId, const QString& roomCode, const QString& name, const QString& account)
 {
     tv::data::ClientDataSet found;
-    OpenSql(CurrentTenancyOfClientSql(clientId, roomCode, name), &found);
+    OpenSql(CurrentTenancyOfClientSql(clientId, roomCode, name, account), &found);
     return !found.IsEmpty();
 }
 

@@ -38,8 +38,12 @@ void InitNewClient(tv::data::ClientDataSet* clients, const QString& idText);
 // room code and name for a tenancy made without one) cannot be deleted: the
 // tenancy would point nowhere. A former tenant can. The query gives such a
 // tenancy's id: checked before asking, and as a forbid step of the delete.
-QString CurrentTenancyOfClientSql(const QString& clientId, const QString& roomCode, const QString& name);
-bool HasCurrentTenancy(const QString& clientId, const QString& roomCode, const QString& name);
+// account is the client's (room codes repeat from one account to the next;
+// empty: the session's).
+QString CurrentTenancyOfClientSql(const QString& clientId, const QString& roomCode, const QString& name,
+                                  const QString& account = QString());
+bool HasCurrentTenancy(const QString& clientId, const QString& roomCode, const QString& name,
+                       const QString& account = QString());
 
 // The account's current clients registered with this ID number, newest first.
 QString ClientsByIdNoSql(const QString& idNo);

@@ -283,15 +283,16 @@ void TfrmClient::btnDelClick()
     const QString id = cdsClient->FieldByName(QStringLiteral("id")).AsString();
     const QString room = cdsClient->FieldByName(QStringLiteral("zdb")).AsString();
     const QString name = cdsClient->FieldByName(QStringLiteral("name")).AsString();
+    const QString account = cdsClient->FieldByName(QStringLiteral("ztname")).AsString().trimmed();
     const QString refusal = QStringLiteral("该客户有对应的房号，不能删除！");
-    if (tv::records::HasCurrentTenancy(id, room, name)) {
+    if (tv::records::HasCurrentTenancy(id, room, name, account)) {
         tv::core::Info(refusal);
         return;
     }
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要删除该客户资料")))
         return;
     // Checked again with the delete: a check-in at another desk meanwhile.
-    tv::records::DeleteClientRow(cdsClient, tv::records::CurrentTenancyOfClientSql(id, room, name), refusal);
+    tv::records::DeleteClientRow(cdsClient, tv::records::CurrentTenancyOfClientSql(id, room, name, account), refusal);
     BitBtn2Click();
 }
 

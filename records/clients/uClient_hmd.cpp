@@ -144,6 +144,9 @@ void TfrmClient_hmd::btnSaveClick()
     const QDateTime birth = cdsHmd_my->FieldByName(QStringLiteral("csrq")).AsDateTime();
     entry.csrq = birth.isValid() ? birth.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     entry.memo = text("memo");
+    // The account that lists the person: the row's own (a head-office desk
+    // edits every account's rows).
+    const QString account = RowAccount(text("ztname").trimmed());
     // The own list and the shared list live on two servers, so they cannot be
     // one unit. The own row goes first, in its unit: when the data server
     // refuses it nothing is written anywhere and the row stays for 保存 or
@@ -161,7 +164,7 @@ void TfrmClient_hmd::btnSaveClick()
     }
     flipControls();
     try {
-        tv::records::WriteSharedBlacklist(entry, ZtName);
+        tv::records::WriteSharedBlacklist(entry, account);
     } catch (const std::exception& e) {
         tv::core::Info(QStringLiteral("黑名单共享名单保存失败：") + QString::fromUtf8(e.what()));
     }

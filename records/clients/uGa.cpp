@@ -221,7 +221,8 @@ void TfrmGa::btnDelClick()
     const QString id = cdsBill->FieldByName(QStringLiteral("id")).AsString();
     const QString room = cdsBill->FieldByName(QStringLiteral("zdb")).AsString();
     const QString name = cdsBill->FieldByName(QStringLiteral("name")).AsString();
-    if (tv::records::HasCurrentTenancy(id, room, name)) {
+    const QString account = cdsBill->FieldByName(QStringLiteral("ztname")).AsString().trimmed();
+    if (tv::records::HasCurrentTenancy(id, room, name, account)) {
         tv::core::Info(QStringLiteral("该客户有对应的房号，不能删除！"));
         return;
     }
@@ -232,10 +233,10 @@ void TfrmGa::btnDelClick()
         // The row goes with its log row, or neither does.
         tv::core::UnitOfWork uow;
         // Checked again with the delete: a check-in at another desk meanwhile.
-        uow.forbid(tv::records::CurrentTenancyOfClientSql(id, room, name),
+        uow.forbid(tv::records::CurrentTenancyOfClientSql(id, room, name, account),
                    QStringLiteral("该客户有对应的房号，不能删除！"));
         uow.apply(*cdsBill);
-        uow.exec(LogInsertSql(QStringLiteral("删除"), QString(), name));
+        uow.exec(LogInsertSql(QStringLiteral("删除"), QString(), name, account));
         uow.commit();
     } catch (const std::exception& e) {
         try {

@@ -84,8 +84,7 @@ QString TidyAccountClause(const QString& headOfficeAccount)
 {
     if (ZtName != kHeadOffice && !ZtAndClause.isEmpty())
         return ZtAndClause;
-    const QString account = headOfficeAccount.trimmed();
-    return account.isEmpty() ? QString() : QStringLiteral(" and ztname=") + SqlText(account);
+    return RowAccountClause(headOfficeAccount.trimmed());
 }
 
 // 1. A house is let exactly when it has a current tenancy (by house id, so a

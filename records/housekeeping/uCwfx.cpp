@@ -161,8 +161,8 @@ void DeleteBillBehindPaidUntil(qint64 billId, const QString& roomCode, const QSt
     uow.exec(QStringLiteral("delete from fw_data_xzl_my..cb where isover=0 and istrue=1 and id=") + SqlInteger(billId) + clause
                  + QStringLiteral(" and isnull(fw_code,'')=") + SqlText(roomCode)
                  + QStringLiteral(" and thismonth<(select top 1 convert(char(6), a.zjyxq, 112) from fw_data_xzl_my..baseinfo a "
-                                  "where a.flag=4 and a.code=") + SqlText(roomCode) + QStringLiteral(" and a.ztname=")
-                 + SqlText(account) + QStringLiteral(")"),
+                                  "where a.flag=4 and a.code=") + SqlText(roomCode) + RowAccountClause(account, QStringLiteral("a"))
+                 + QStringLiteral(")"),
              1, QStringLiteral("该结算信息已经不存在！"));
     uow.commit();
 }

@@ -48,7 +48,7 @@ std::optional<Document> documentOf(const JournalRow& row)
         const QString flag = QString::fromLatin1(k.flagCondition);
         doc = Document{QStringLiteral("fw_data_xzl_my..") + QString::fromLatin1(k.table),
                        QStringLiteral(" where ") + (flag.isEmpty() ? QString() : flag + QStringLiteral(" and "))
-                           + QStringLiteral("dj_h=") + SqlText(row.dh) + QStringLiteral(" and ztname=") + SqlText(row.ztname)};
+                           + QStringLiteral("dj_h=") + SqlText(row.dh) + RowAccountClause(RowAccount(row.ztname))};
     }
     return doc;
 }

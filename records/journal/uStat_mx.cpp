@@ -350,9 +350,10 @@ QString TfrmStat_mx::field(const char* name) const
     return cdsBill->FieldByName(QString::fromLatin1(name)).AsString();
 }
 
-void TfrmStat_mx::locate(const QString& dh)
+void TfrmStat_mx::locate(const tv::records::JournalRow& row)
 {
-    cdsBill->Locate(QStringLiteral("dh"), tv::remote::Value(dh));
+    if (!cdsBill->Locate(QStringLiteral("dh;ztname"), {tv::remote::Value(row.dh), tv::remote::Value(row.ztname)}))
+        cdsBill->Locate(QStringLiteral("dh"), tv::remote::Value(row.dh));
 }
 
 void TfrmStat_mx::openDocument(const QString& className, const QString& caption, int functionCode, const QString& dh)
@@ -394,7 +395,7 @@ void TfrmStat_mx::showDeposit(const QString& dh, const QString& account)
     auto* layout = new QVBoxLayout(&view);
     layout->addWidget(grid);
     OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=29 and dj_h=") + SqlText(dh)
-                + QStringLiteral(" and ztname=") + SqlText(account),
+                + RowAccountClause(RowAccount(account)),
             rows);
     tv::ui::FormRunner::exec(&view);
 }
@@ -436,7 +437,7 @@ bool TfrmStat_mx::saveAudit(const tv::records::JournalRow& row, const QString& s
         tv::core::Info(e.text());
         // Shows what the other desk did.
         QueryClick();
-        locate(row.dh);
+        locate(row);
         return false;
     }
     return true;
@@ -482,7 +483,7 @@ void TfrmStat_mx::AuditClick()
     if (sql && !saveAudit(row, QString(), *sql))
         return;
     QueryClick();
-    locate(row.dh);
+    locate(row);
 }
 
 void TfrmStat_mx::UnauditClick()
@@ -512,7 +513,7 @@ void TfrmStat_mx::UnauditClick()
     if (const auto sql = tv::records::UnauditSql(row, tv::system::Clock::today()); sql && !saveAudit(row, auditor, *sql))
         return;
     QueryClick();
-    locate(row.dh);
+    locate(row);
 }
 
 void TfrmStat_mx::ImageClick()

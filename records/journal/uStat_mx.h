@@ -79,7 +79,8 @@ protected:
 
 private:
     void fillBanks();
-    void locate(const QString& dh);
+    // The row of that document in its own account (numbers restart in each).
+    void locate(const tv::records::JournalRow& row);
     // The audit statement in its guarded unit; false (told, list reloaded) when refused.
     bool saveAudit(const tv::records::JournalRow& row, const QString& seenLock, const QString& sql);
     QString field(const char* name) const;

@@ -104,6 +104,27 @@ TfrmCorrectionList::TfrmCorrectionList(tv::data::ClientDataSet* list, QWidget* p
 {
     src_ = new tv::widgets::DataSource(list_, this);
     editsDataSet(list_);
+    connect(src_, &tv::widgets::DataSource::recordChanged, this, [this] { followRowAccount(); });
+    connect(src_, &tv::widgets::DataSource::dataReset, this, [this] { followRowAccount(); });
+}
+
+QString TfrmCorrectionList::rowAccount() const
+{
+    if (!list_->Active() || list_->IsEmpty())
+        return QString();
+    const tv::data::Field* f = list_->FindField(QStringLiteral("ztname"));
+    return f ? f->AsString().trimmed() : QString();
+}
+
+void TfrmCorrectionList::followRowAccount()
+{
+    if (!list_->Active() || list_->IsEmpty())
+        return;
+    const QString account = rowAccount();
+    if (shownAccount_ && *shownAccount_ == account)
+        return;
+    shownAccount_ = account;
+    ShowingFailure([&] { rowAccountChanged(account); });
 }
 
 void TfrmCorrectionList::addButtonRow(QVBoxLayout* root, bool enterPresses)

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 class QDateEdit;
 class QGroupBox;
@@ -94,7 +95,17 @@ protected:
     // The buttons under the rest; enterPresses false keeps Enter off them.
     void addButtonRow(QVBoxLayout* root, bool enterPresses);
     void setEditing(bool on) override;
+    // The account of the current row (its ztname; "" on an empty list).
+    QString rowAccount() const;
+    // A head-office desk lists every account's rows, but what a row may name
+    // (a bank) is of its own account: called whenever the current row is of
+    // another account than the one before.
+    virtual void rowAccountChanged(const QString& account) { Q_UNUSED(account); }
 
     tv::data::ClientDataSet* list_ = nullptr;
     tv::widgets::DataSource* src_ = nullptr;
+
+private:
+    void followRowAccount();
+    std::optional<QString> shownAccount_;
 };

@@ -4,6 +4,7 @@
 #include "core/DataModule_DocNo.h"
 #include "core/EditCycle.h"
 #include "core/ctr_baseinfo.h"
+#include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
@@ -94,6 +95,11 @@ QString AdvanceFixedExpenseSql(const QString& expenseId, const QDate& end, const
         + dateSql(next) + QStringLiteral(" where flag=567 and id=") + SqlInteger(expenseId) + ztAndClause;
 }
 
+QString PaymentBanksSql(const QString& account)
+{
+    return QStringLiteral("select id,code from baseinfo where flag=305") + RowAccountClause(account);
+}
+
 QString PaidRecordAccount(int flag, const QString& paidId)
 {
     if (!IsSqlInteger(paidId))
@@ -133,7 +139,7 @@ void sendPayment(ClientDataSet* payments, int flag)
     if (end.isValid() && end < start)
         throw UnitOfWorkError(QString::fromUtf8(kStartAfterEnd));
     const QString zt = payments->FieldByName(QStringLiteral("ztname")).AsString();
-    const QString account = QStringLiteral(" and ztname=") + SqlText(zt);
+    const QString account = RowAccountClause(zt);
     // The number is provisional: taken at another desk meanwhile, the
     // account's next free one goes in and the payment is saved again.
     const qint64 ownId = payments->FieldByName(QStringLiteral("id")).AsInteger();
@@ -196,7 +202,7 @@ DeletedPayment DeletePayment(ClientDataSet* payments, int flag)
     const QString id = payments->FieldByName(QStringLiteral("id")).AsString();
     const QString paidId = payments->FieldByName(QStringLiteral("expand8")).AsString().trimmed();
     const QDate start = fieldDate(payments, "expand15");
-    const QString account = QStringLiteral(" and ztname=") + SqlText(payments->FieldByName(QStringLiteral("ztname")).AsString());
+    const QString account = RowAccountClause(payments->FieldByName(QStringLiteral("ztname")).AsString());
     const QString refusal = QString::fromUtf8(owner ? kNotLatestOwnerPayment : kNotLatestFixedPayment);
     const QString sameRecord = QStringLiteral("select id,expand16 from baseinfo where flag=") + SqlInteger(qint64(flag))
         + QStringLiteral(" and expand8=") + SqlText(paidId) + account;

@@ -62,6 +62,10 @@ QString NextPaymentNumber(int flag, const QString& account);
 // to show; the dataset's row then stays as it was, still being edited.
 void SavePayment(tv::data::ClientDataSet* payments, int flag);
 
+// The banks (kind 305) a payment of account may name: that account's ("" the
+// session's own; at the head office every account's, for a list of them all).
+QString PaymentBanksSql(const QString& account);
+
 // The correction lists' queries (dates inclusive; the filters match anywhere).
 QString OwnerPaymentsSql(const QDate& start, const QDate& end, const QString& code, const QString& name,
                          const QString& ztAndClause);

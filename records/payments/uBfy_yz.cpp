@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 using namespace tv::records;
 using tv::data::ClientDataSet;
@@ -362,6 +363,14 @@ void TfrmBfy_yz::SpeedButton4Click()
         return;
     if (slips_->State() == tv::data::DataSetState::Browse)
         slips_->Edit();
+    // The head office picks among every account's owners: a new slip goes to
+    // the owner's account.
+    const bool moved = ShowingFailure([this] {
+        if (!MoveNewSlipTo(slips_, PaidRecordAccount(kOwnerPaymentFlag, PickedId)))
+            throw std::runtime_error(kOwnerOfOtherAccount);
+    });
+    if (!moved)
+        return;
     slips_->FieldByName(QStringLiteral("fw_id")).setAsString(PickedId);
     slips_->FieldByName(QStringLiteral("code")).setAsString(PickedCode);
     slips_->FieldByName(QStringLiteral("khname")).setAsString(PickedName);

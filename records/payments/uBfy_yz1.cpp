@@ -7,6 +7,7 @@
 #include "core/SqlText.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
+#include "records/payments/OwnerPayments.h"
 #include "records/payments/uBfy_yzSlip.h"
 
 #include <QGridLayout>
@@ -54,16 +55,19 @@ void TfrmBfy_yz1::FormShow()
 void TfrmBfy_yz1::btnAddClick()
 {
     try {
-        OpenSql(QStringLiteral("select id,code from baseinfo where flag=305") + ZtAndClause, banks_);
+        // The owner's own account: the head office records the slip there,
+        // paid from that account's banks.
+        const QString account = PaidRecordAccount(kOwnerPaymentFlag, PickedId);
+        OpenSql(PaymentBanksSql(account), banks_);
         RzDBLookup_yh->reloadList();
         OpenSql(QStringLiteral("select * from fw_data_xzl_my..bfy_yz where id=0"), slips_);
-        SlipId = AppendSlip(slips_);
+        SlipId = AppendSlip(slips_, account);
         slips_->FieldByName(QStringLiteral("fw_id")).setAsString(PickedId);
         slips_->FieldByName(QStringLiteral("code")).setAsString(PickedCode);
         slips_->FieldByName(QStringLiteral("glc")).setAsString(PickedInfo);
         // The contract handed over, by its id: house numbers repeat across
         // recalled and current contracts.
-        if (IsSqlInteger(PickedId) && OpenSqlHasRows(SlipOwnerSql(PickedId, ZtAndClause), cdsPublic)) {
+        if (IsSqlInteger(PickedId) && OpenSqlHasRows(SlipOwnerSql(PickedId, RowAccountClause(account)), cdsPublic)) {
             slips_->FieldByName(QStringLiteral("khname")).setAsString(cdsPublic->FieldByName(QStringLiteral("name")).AsString());
             slips_->FieldByName(QStringLiteral("hth")).setAsString(cdsPublic->FieldByName(QStringLiteral("id")).AsString());
         }

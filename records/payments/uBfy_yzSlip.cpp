@@ -48,20 +48,35 @@ void UpdateSlipTotal(ClientDataSet* slips)
         .setAsString(GetAllClass()->FormBasePart->MoneyToChinese(QString::number(total, 'f', 2)));
 }
 
-qint64 AppendSlip(ClientDataSet* slips)
+qint64 AppendSlip(ClientDataSet* slips, const QString& account)
 {
     const qint64 id = GetMaxId(QStringLiteral("bfy_yz"));
     QString number;
-    NextDocumentNumber(kSlipDocKind, number);
+    NextDocumentNumber(kSlipDocKind, number, RowAccount(account));
     slips->Append();
     slips->FieldByName(QStringLiteral("id")).setAsInteger(id);
     slips->FieldByName(QStringLiteral("dj_h")).setAsString(number);
     for (const QString& c : SlipAmountColumns())
         slips->FieldByName(c).setAsFloat(0);
-    slips->FieldByName(QStringLiteral("ztname")).setAsString(ZtName);
+    slips->FieldByName(QStringLiteral("ztname")).setAsString(RowAccount(account));
     slips->FieldByName(QStringLiteral("expand9")).setAsDateTime(QDateTime(tv::system::Clock::now().date(), QTime(0, 0)));
     slips->FieldByName(QStringLiteral("sfr")).setAsString(OperatorCode);
     return id;
+}
+
+bool MoveNewSlipTo(ClientDataSet* slips, const QString& account)
+{
+    const QString to = RowAccount(account);
+    tv::data::Field& zt = slips->FieldByName(QStringLiteral("ztname"));
+    if (zt.AsString().trimmed() == to)
+        return true;
+    if (slips->State() != tv::data::DataSetState::Insert)
+        return false;
+    QString number;
+    NextDocumentNumber(kSlipDocKind, number, to);
+    zt.setAsString(to);
+    slips->FieldByName(QStringLiteral("dj_h")).setAsString(number);
+    return true;
 }
 
 namespace {

@@ -22,8 +22,14 @@ double SlipTotal(tv::data::ClientDataSet* slips);
 void UpdateSlipTotal(tv::data::ClientDataSet* slips);
 
 // Appends a new slip: id, number, zero amounts, account, today, operator.
-// Returns the new id.
-qint64 AppendSlip(tv::data::ClientDataSet* slips);
+// Returns the new id. account is the owner's (RowAccount: the session's when
+// empty): a head-office desk records a slip in the account of the owner paid,
+// numbered among that account's slips.
+qint64 AppendSlip(tv::data::ClientDataSet* slips, const QString& account = QString());
+// The owner picked for the new slip being typed is of account: the slip goes
+// there, numbered among its slips. false (the slip left as it was) for a
+// stored slip of another account: its number is its own account's.
+bool MoveNewSlipTo(tv::data::ClientDataSet* slips, const QString& account);
 // Saves the slip being edited with its total and capitals made again from its
 // parts. Throws tv::core::UnitOfWorkError with the server's reason; the row
 // then keeps the operator's changes.
@@ -40,5 +46,6 @@ QString SlipOwnerSql(const QString& ownerId, const QString& ztAndClause);
 
 inline const char* kSlipRoomMissing = "请选择房号！";
 inline const char* kNothingToPrint = "没有数据打印";
+inline const char* kOwnerOfOtherAccount = "该业主属于其他帐套，不能选用！";
 
 } // namespace tv::records

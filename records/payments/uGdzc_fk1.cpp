@@ -22,8 +22,9 @@ TfrmGdzc_fk1::TfrmGdzc_fk1(QWidget* parent)
     setObjectName(QStringLiteral("frmGdzc_fk1"));
     setWindowTitle(QStringLiteral("固定支出费用支出数据纠正"));
     types_ = FormDataSet(this, "cdsWhtype", "dsPublic");
+    typesOffered_ = FormDataSet(this, "cdsWhtype1", "dsPublic");
     RzDBLookup_lx = tv::widgets::bound<tv::widgets::DBLookupComboBox>(GroupBox2, "RzDBLookup_lx", src_, "main_tree");
-    RzDBLookup_lx->setListSource(types_, QStringLiteral("id"), QStringLiteral("code"));
+    RzDBLookup_lx->setListSource(typesOffered_, QStringLiteral("id"), QStringLiteral("code"));
     input_->addWidget(new QLabel(QStringLiteral("支出类型"), GroupBox2), 0, 2);
     input_->addWidget(RzDBLookup_lx, 0, 3);
 
@@ -47,8 +48,13 @@ void TfrmGdzc_fk1::firstShow()
     // The expense types before the list, for its 支出类型 column.
     ShowingFailure([this] {
         OpenSql(QStringLiteral("select id,code from baseinfo where flag=22") + ZtAndClause, types_);
-        RzDBLookup_lx->reloadList();
     });
+}
+
+void TfrmGdzc_fk1::rowAccountChanged(const QString& account)
+{
+    TfrmPaymentList::rowAccountChanged(account);
+    OpenSql(QStringLiteral("select id,code from baseinfo where flag=22") + RowAccountClause(account), typesOffered_);
 }
 
 QString TfrmGdzc_fk1::searchSql(const QDate& start, const QDate& end) const

@@ -13,7 +13,10 @@ protected:
     void firstShow() override;
     QString searchSql(const QDate& start, const QDate& end) const override;
     QWidget* firstEdit() const override;
+    // The types offered are those of the payment's own account.
+    void rowAccountChanged(const QString& account) override;
 
 private:
-    tv::data::ClientDataSet* types_ = nullptr;
+    tv::data::ClientDataSet* types_ = nullptr;      // every type the list shows
+    tv::data::ClientDataSet* typesOffered_ = nullptr;
 };

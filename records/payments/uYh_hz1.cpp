@@ -124,13 +124,24 @@ TfrmYh_hz1::TfrmYh_hz1(QWidget* parent)
 
 void TfrmYh_hz1::firstShow()
 {
-    ShowingFailure([this] {
-        OpenSql(QStringLiteral("select id,code from baseinfo where flag=305") + ZtAndClause, banks_);
-        const bool loading = RzDBComboBox1->blockSignals(true);
-        for (banks_->First(); !banks_->Eof(); banks_->Next())
-            RzDBComboBox1->addItem(banks_->FieldByName(QStringLiteral("code")).AsString());
-        RzDBComboBox1->blockSignals(loading);
-    });
+    ShowingFailure([this] { fillBanks(ZtAndClause); });
+}
+
+void TfrmYh_hz1::rowAccountChanged(const QString& account)
+{
+    fillBanks(RowAccountClause(account));
+}
+
+void TfrmYh_hz1::fillBanks(const QString& accountClause)
+{
+    OpenSql(QStringLiteral("select id,code from baseinfo where flag=305") + accountClause, banks_);
+    const bool loading = RzDBComboBox1->blockSignals(true);
+    RzDBComboBox1->clear();
+    for (banks_->First(); !banks_->Eof(); banks_->Next())
+        RzDBComboBox1->addItem(banks_->FieldByName(QStringLiteral("code")).AsString());
+    RzDBComboBox1->blockSignals(loading);
+    // The row's own bank name stays shown.
+    RzDBComboBox1->link().refresh();
 }
 
 QWidget* TfrmYh_hz1::firstEdit() const
@@ -155,7 +166,7 @@ void TfrmYh_hz1::RzDBComboBox1Exit()
     if (!Editing() || list_->State() == tv::data::DataSetState::Browse)
         return;
     try {
-        const bool found = OpenSqlHasRows(BankByNameSql(RzDBComboBox1->currentText(), ZtAndClause), cdsPublic);
+        const bool found = OpenSqlHasRows(BankByNameSql(RzDBComboBox1->currentText(), RowAccountClause(rowAccount())), cdsPublic);
         tv::data::Field& id = list_->FieldByName(QStringLiteral("main_tree"));
         tv::data::Field& deposit = list_->FieldByName(QStringLiteral("expand14"));
         if (found) {

@@ -36,8 +36,12 @@ protected:
     void openList(const QDate& start, const QDate& end) override;
     QWidget* firstEdit() const override;
     QWidget* savePark() const override;
+    // The banks offered, and the one a typed name finds, are those of the
+    // transfer's own account.
+    void rowAccountChanged(const QString& account) override;
 
 private:
+    void fillBanks(const QString& accountClause);
     tv::data::ClientDataSet* banks_ = nullptr;
     tv::data::ClientDataSet* cdsPublic = nullptr;
 };

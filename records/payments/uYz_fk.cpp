@@ -87,20 +87,20 @@ void TfrmPaymentOut::btnAddClick()
         // The record's own account: the head office pays for every account,
         // from that account's banks.
         const QString account = PaidRecordAccount(flag_, PickedId);
-        accountClause_ = account.isEmpty() ? ZtAndClause : QStringLiteral(" and ztname=") + SqlText(account);
-        OpenSql(QStringLiteral("select id,code from baseinfo where flag=305") + accountClause_, banks_);
+        accountClause_ = RowAccountClause(account);
+        OpenSql(PaymentBanksSql(account), banks_);
         RzDBLookup_yh->reloadList();
         OpenSql(QStringLiteral("select * from baseinfo where id=0"), payments_);
         const int id = GetMaxId(QStringLiteral("baseinfo"));
         payments_->Append();
         payments_->FieldByName(QStringLiteral("id")).setAsInteger(id);
-        payments_->FieldByName(QStringLiteral("dj_h")).setAsString(NextPaymentNumber(flag_, account.isEmpty() ? ZtName : account));
+        payments_->FieldByName(QStringLiteral("dj_h")).setAsString(NextPaymentNumber(flag_, RowAccount(account)));
         payments_->FieldByName(QStringLiteral("expand8")).setAsString(PickedId);
         payments_->FieldByName(QStringLiteral("flag")).setAsInteger(flag_);
         payments_->FieldByName(QStringLiteral("expand9"))
             .setAsDateTime(QDateTime(tv::system::Clock::now().date(), QTime(0, 0)));
         payments_->FieldByName(QStringLiteral("expand30")).setAsString(OperatorCode);
-        payments_->FieldByName(QStringLiteral("ztname")).setAsString(account.isEmpty() ? ZtName : account);
+        payments_->FieldByName(QStringLiteral("ztname")).setAsString(RowAccount(account));
         fillFromHandOver();
     } catch (const std::exception& e) {
         tv::core::Info(QString::fromUtf8(e.what()));

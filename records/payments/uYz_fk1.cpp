@@ -105,10 +105,15 @@ void TfrmPaymentList::addColumn(const char* caption, const char* field, int widt
 void TfrmPaymentList::openList(const QDate& start, const QDate& end)
 {
     if (!banks_->Active()) {
-        OpenSql(QStringLiteral("select id,code from baseinfo where flag=305") + ZtAndClause, banks_);
+        OpenSql(PaymentBanksSql(QString()), banks_);
         RzDBLookup_yh->reloadList();
     }
     OpenSql(DocLookupMode ? PaymentByNumberSql(flag_, edt_dh->text(), DocLookupClause()) : searchSql(start, end), list_);
+}
+
+void TfrmPaymentList::rowAccountChanged(const QString& account)
+{
+    OpenSql(PaymentBanksSql(account), banks_);
 }
 
 void TfrmPaymentList::btnDelClick()

@@ -39,6 +39,8 @@ protected:
     void openList(const QDate& start, const QDate& end) override;
     bool rowComplete() const override;
     QWidget* savePark() const override;
+    // The banks offered are those of the payment's own account.
+    void rowAccountChanged(const QString& account) override;
     // The list's query outside the document-number lookup.
     virtual QString searchSql(const QDate& start, const QDate& end) const = 0;
     void addColumn(const char* caption, const char* field, int width = 80, const char* format = "");

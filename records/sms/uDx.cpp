@@ -59,7 +59,7 @@ QString ChargeNoticeLogSql(ClientDataSet& rows, const QString& phone)
            + SqlDecimal(QString::number(rows.FieldByName(QStringLiteral("ysje")).AsFloat(), 'f', 6)) + QLatin1Char(',')
            + SqlText(OperatorCode) + QLatin1Char(',')
            + SqlText(tv::system::Clock::today().toString(QStringLiteral("yyyy-MM-dd"))) + QLatin1Char(',')
-           + SqlText(ZtName) + QLatin1Char(')');
+           + SqlText(RowAccount(text(rows, "ztname"))) + QLatin1Char(')');
 }
 
 TfrmDx::TfrmDx(QWidget* parent) : SmsBatchForm(parent)

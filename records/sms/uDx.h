@@ -7,7 +7,8 @@ class QPushButton;
 
 // The notice text of the bill on the current row of rows.
 QString ChargeNoticeText(tv::data::ClientDataSet& rows, const QString& dx1, const QString& dx2);
-// The SMS log row of the bill on the current row, sent to phone.
+// The SMS log row of the bill on the current row, sent to phone, in the
+// bill's own account.
 QString ChargeNoticeLogSql(tv::data::ClientDataSet& rows, const QString& phone);
 
 class TfrmDx : public SmsBatchForm {

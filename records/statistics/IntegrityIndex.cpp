@@ -21,17 +21,17 @@ QString IntegrityRuleText()
 
 QString CurrentTenanciesSql()
 {
-    return QStringLiteral("select id,fw_code,isnull(rzzf,0) as rzzf from client_into where istrue=1") + ZtAndClause
+    return QStringLiteral("select id,fw_code,isnull(rzzf,0) as rzzf,ztname from client_into where istrue=1") + ZtAndClause
            + QStringLiteral(" order by bm_id");
 }
 
-QString RefreshLateDaysSql(const QString& roomCode)
+QString RefreshLateDaysSql(const QString& roomCode, const QString& account)
 {
     // An early payment is stored as 0 at once: an analysis stopped after this
     // house leaves no negative late days behind for the other windows.
     const QString days = QStringLiteral("isnull(DATEDIFF(d,cb_update-1,cldate),0)");
     return QStringLiteral("update cb set qfday1=case when ") + days + QStringLiteral("<0 then 0 else ") + days
-           + QStringLiteral(" end where istrue=1 and isover=1 and fw_code=") + SqlText(roomCode) + ZtAndClause;
+           + QStringLiteral(" end where istrue=1 and isover=1 and fw_code=") + SqlText(roomCode) + RowAccountClause(account);
 }
 
 QStringList RebuildIntegrityTableSql()

@@ -20,10 +20,11 @@ using tv::core::IntegrityScoreSql;
 QString IntegrityRuleText();
 
 // --- the full analysis (开始分析)
-// The account's current tenancies, in house-list order: id, fw_code, rzzf.
+// The account's current tenancies, in house-list order: id, fw_code, rzzf, ztname.
 QString CurrentTenanciesSql();
-// Refreshes the late days of one house's paid bills.
-QString RefreshLateDaysSql(const QString& roomCode);
+// Refreshes the late days of one house's paid bills, in the tenancy's account
+// (empty: the session's).
+QString RefreshLateDaysSql(const QString& roomCode, const QString& account = QString());
 // After the refresh: early payments count 0, and the account's cx_zs rows are
 // replaced by one row per building, house and client name of a current tenant.
 // One batch, so the table is never seen half rebuilt.

@@ -136,7 +136,10 @@ void TfrmCxzs::BitBtn1Click()
     ProgressBar1->setValue(0);
     int i = 0;
     for (tenancies.First(); !tenancies.Eof(); tenancies.Next()) {
-        ExecSql(RefreshLateDaysSql(tenancies.FieldByName(QStringLiteral("fw_code")).AsString()));
+        // The bills of that room in the tenancy's own account: room codes
+        // repeat from one account to the next.
+        ExecSql(RefreshLateDaysSql(tenancies.FieldByName(QStringLiteral("fw_code")).AsString(),
+                                   tenancies.FieldByName(QStringLiteral("ztname")).AsString()));
         ProgressBar1->setValue(++i);
         tv::ui::ProcessMessages();
         // Closed meanwhile: the houses refreshed so far keep their late days
