@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
+#include "platform/data/ClientDataSet.h"
 
 namespace {
 
@@ -159,4 +160,21 @@ void SaveWithFreeNumber(int kind, QString& number, const std::function<void(cons
                 shown(number);
         }
     }
+}
+
+bool MoveNewDocumentTo(tv::data::ClientDataSet* document, int kind, const QString& account)
+{
+    const QString to = RowAccount(account);
+    tv::data::Field& zt = document->FieldByName(QStringLiteral("ztname"));
+    if (zt.AsString().trimmed() == to)
+        return true;
+    if (document->State() != tv::data::DataSetState::Insert)
+        return false;
+    zt.setAsString(to);
+    if (!DocumentPrefix(kind).isEmpty()) {
+        QString number;
+        NextDocumentNumber(kind, number, to);
+        document->FieldByName(QStringLiteral("dj_h")).setAsString(number);
+    }
+    return true;
 }

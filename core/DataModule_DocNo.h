@@ -8,6 +8,9 @@
 namespace tv::core {
 class UnitOfWork;
 }
+namespace tv::data {
+class ClientDataSet;
+}
 
 // Raised when the last number of a kind carries the kind's prefix but no
 // number after it (typed by hand); the operator has to correct that row.
@@ -56,3 +59,11 @@ void RequireFreeNumber(tv::core::UnitOfWork& uow, int kind, const QString& numbe
 void SaveWithFreeNumber(int kind, QString& number, const std::function<void(const QString&)>& save,
                         const std::function<void(const QString&)>& shown = {},
                         const std::function<QString()>& next = {}, const QString& account = QString());
+
+// A new document being typed turns out to be about a row of another account
+// (the head office picks among every account's rows): it goes to that
+// account (RowAccount), its ztname and, for a kind with a prefix, its number
+// among that account's documents. true when it is in that account now; false
+// for a stored document of another account, left as it was (its number is
+// its own account's).
+bool MoveNewDocumentTo(tv::data::ClientDataSet* document, int kind, const QString& account);

@@ -143,11 +143,21 @@ bool TfrmBaseinfo::AmountExit(tv::widgets::DBEdit* edit)
 
 namespace {
 // The picked house into the row being typed: its id, its number into
-// codeField, its description and its current tenant into tenantField.
-void pickHouseInto(tv::data::ClientDataSet* ds, const char* codeField, const char* tenantField)
+// codeField, its description and its current tenant into tenantField. The
+// head office picks among every account's houses: a new row goes to the
+// house's account (numbered there, docKind 0: no number).
+void pickHouseInto(tv::data::ClientDataSet* ds, const char* codeField, const char* tenantField, int docKind)
 {
     if (ds->State() == DataSetState::Browse || !pickHouse() || !IsSqlInteger(PickedHouseId))
         return;
+    OpenSql(QStringLiteral("select ztname from fw_data_xzl_my..baseinfo where flag=4 and id=") + SqlInteger(PickedHouseId)
+                + ZtAndClause,
+            DM->cdsPublic);
+    const QString account = DM->cdsPublic->RecordCount() > 0 ? DM->cdsPublic->Fields(0).AsString().trimmed() : QString();
+    if (!MoveNewDocumentTo(ds, docKind, account)) {
+        tv::core::Info(QStringLiteral("该房屋属于其他帐套，不能选用！"));
+        return;
+    }
     ds->FieldByName(QStringLiteral("bm_id")).setAsString(PickedHouseId);
     ds->FieldByName(QString::fromLatin1(codeField)).setAsString(PickedCode);
     ds->FieldByName(QStringLiteral("expand30")).setAsString(PickedInfo);
@@ -157,10 +167,10 @@ void pickHouseInto(tv::data::ClientDataSet* ds, const char* codeField, const cha
 
 void TfrmBaseinfo::btn_sel_srClick()
 {
-    pickHouseInto(DM->cdsSbpc, "code", "expand3");
+    pickHouseInto(DM->cdsSbpc, "code", "expand3", 2);
 }
 
 void TfrmBaseinfo::btn_sel_sjClick()
 {
-    pickHouseInto(DM->cdsKhsj, "expand1", "expand2");
+    pickHouseInto(DM->cdsKhsj, "expand1", "expand2", 0);
 }

@@ -6,6 +6,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
+#include "core/DataModule_DocNo.h"
 #include "core/DataModule_Records.h"
 #include "core/FormDataSet.h"
 #include "core/GridColumnChooser.h"
@@ -366,7 +367,7 @@ void TfrmBfy_yz::SpeedButton4Click()
     // The head office picks among every account's owners: a new slip goes to
     // the owner's account.
     const bool moved = ShowingFailure([this] {
-        if (!MoveNewSlipTo(slips_, PaidRecordAccount(kOwnerPaymentFlag, PickedId)))
+        if (!MoveNewDocumentTo(slips_, kSlipDocKind, PaidRecordAccount(kOwnerPaymentFlag, PickedId)))
             throw std::runtime_error(kOwnerOfOtherAccount);
     });
     if (!moved)

@@ -64,21 +64,6 @@ qint64 AppendSlip(ClientDataSet* slips, const QString& account)
     return id;
 }
 
-bool MoveNewSlipTo(ClientDataSet* slips, const QString& account)
-{
-    const QString to = RowAccount(account);
-    tv::data::Field& zt = slips->FieldByName(QStringLiteral("ztname"));
-    if (zt.AsString().trimmed() == to)
-        return true;
-    if (slips->State() != tv::data::DataSetState::Insert)
-        return false;
-    QString number;
-    NextDocumentNumber(kSlipDocKind, number, to);
-    zt.setAsString(to);
-    slips->FieldByName(QStringLiteral("dj_h")).setAsString(number);
-    return true;
-}
-
 namespace {
 void send(ClientDataSet* slips)
 {

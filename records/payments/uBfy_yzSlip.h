@@ -26,10 +26,6 @@ void UpdateSlipTotal(tv::data::ClientDataSet* slips);
 // empty): a head-office desk records a slip in the account of the owner paid,
 // numbered among that account's slips.
 qint64 AppendSlip(tv::data::ClientDataSet* slips, const QString& account = QString());
-// The owner picked for the new slip being typed is of account: the slip goes
-// there, numbered among its slips. false (the slip left as it was) for a
-// stored slip of another account: its number is its own account's.
-bool MoveNewSlipTo(tv::data::ClientDataSet* slips, const QString& account);
 // Saves the slip being edited with its total and capitals made again from its
 // parts. Throws tv::core::UnitOfWorkError with the server's reason; the row
 // then keeps the operator's changes.
