@@ -43,7 +43,9 @@ QStringList RebuildIntegrityTableSql()
         QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,tqts,cxzs,cxdj,ztname) select max(glc),fw_id,fw_code,lxr,")
             + kLateDays + QLatin1Char(',') + score + QLatin1Char(',') + IntegrityGradeSql(score)
             + QStringLiteral(",ztname") + kPaidBills
-            + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1") + ZtAndClause
+            // Current tenants of the bill's own account: names repeat from one
+            // account to the next, and the head office scores them all.
+            + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1 and ztname=cb.ztname") + ZtAndClause
             + QStringLiteral(")") + ZtAndClause + kHouseGroup,
     };
 }

@@ -17,6 +17,7 @@
 #include "records/housekeeping/uKzt.h"
 #include "records/journal/uStat_mx.h"
 #include "records/payments/uBfy_yz.h"
+#include "records/statistics/uCxzs.h"
 #include "records/payments/uBfy_yz1.h"
 #include "records/payments/uGdzc_fk1.h"
 #include "records/payments/uSel_yz.h"
@@ -489,5 +490,21 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Actions, HeadOfficeRecords, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+class HeadOfficeIntegrity : public TwoAccounts {};
+
+// The head office's integrity analysis scores every account, each by its own
+// current tenants: a name current in one account scores no bills of the other.
+TEST_F(HeadOfficeIntegrity, EachAccountIsScoredByItsOwnCurrentTenants)
+{
+    ExecSql(QStringLiteral("update client_into set istrue=0 where id=%1").arg(rows(other()).tenancy101));
+    headOffice();
+    TfrmCxzs form;
+    form.show();
+    form.BitBtn1->click();
+    ownAccount();
+    EXPECT_EQ(server.rows(QStringLiteral("select ztname,fw_code,lxr from cx_zs order by ztname")),
+              (QList<QStringList>{{mine(), QStringLiteral("A#101"), QStringLiteral("张三")}}));
+}
 
 } // namespace
