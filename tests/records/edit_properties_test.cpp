@@ -496,18 +496,6 @@ protected:
 };
 
 // Forms the property does not hold for yet, with what they do instead.
-QString KnownToChange(const QString& cls, const QString& row)
-{
-    Q_UNUSED(row);
-    // 修改水电刻度 on a bill of a tiered tariff prices the usage flat at the
-    // bill's price when it is only opened and confirmed (water 45 -> 75 on the
-    // tiered house's bill): the pricing of corrected readings is being
-    // reworked separately.
-    if (cls == QLatin1String("TfrmEdit_sdkd") && row.contains(QLatin1String("A#103")))
-        return QStringLiteral("reprices a tiered bill flat");
-    return {};
-}
-
 // 编辑 (or the opener's start) and 保存 without typing: nothing stored changes
 // but the log. Each row the form lists (the bills of a correction: one of a
 // tiered tariff, the others flat) is tried in turn.
@@ -569,12 +557,8 @@ TEST_F(EditProperties, NothingTypedNothingChanged)
             QTest::mouseClick(save, Qt::LeftButton);
             ++tried;
             const QStringList changed = Differences(before, Read(), false);
-            const QString known = KnownToChange(cls, which);
-            if (known.isEmpty())
-                EXPECT_TRUE(changed.isEmpty()) << changed.join(QStringLiteral("\n")).toStdString() << "\n(asked: "
-                                               << dialogs.texts().join(QStringLiteral(" | ")).toStdString() << ")";
-            else if (changed.isEmpty())
-                ADD_FAILURE() << "now holds: " << known.toStdString() << "; take it off the list";
+            EXPECT_TRUE(changed.isEmpty()) << changed.join(QStringLiteral("\n")).toStdString() << "\n(asked: "
+                                           << dialogs.texts().join(QStringLiteral(" | ")).toStdString() << ")";
             Close(f);
             if (!listed || listed->RecordCount() <= row + 1)
                 break;
