@@ -312,7 +312,6 @@ void TCommRecv::SupersedePending()
     if (!request_)
         return;
     TOver->stop();
-    pendingFlag_ = 0;
     const Request req = *request_;
     request_.reset();
     const QString text = QStringLiteral("上一指令未完成");
@@ -324,7 +323,6 @@ void TCommRecv::RequestSent(const QByteArray& address, quint8 control, const QSt
 {
     request_ = Request{address, control, meterNo.trimmed()};
     TOver->start(); // a full wait for every request, whatever ran before
-    pendingFlag_ = 1;
 }
 
 void TCommRecv::ReceiveData(const QByteArray& block)
@@ -359,8 +357,7 @@ void TCommRecv::ReceiveData(const QByteArray& block)
 void TCommRecv::TimeoutElapsed()
 {
     TOver->stop();
-    PostStatus(pendingFlag_ == 1 ? QStringLiteral("从站无应答: 超时") : QStringLiteral("从站无应答"));
-    pendingFlag_ = 0;
+    PostStatus(request_ ? QStringLiteral("从站无应答: 超时") : QStringLiteral("从站无应答"));
     const std::optional<Request> req = request_;
     request_.reset();
     PostValue(QStringLiteral("电表异常"));

@@ -93,7 +93,9 @@ public:
     void ClearCallbacks(QObject* owner);
 
     QTimer* timer() const { return TOver; }
-    bool pending() const { return pendingFlag_ == 1; }
+    // A request awaits its answer: from its sending until its answer, its
+    // time-out or the next request.
+    bool pending() const { return request_.has_value(); }
 
     // A request is about to be written: one still awaiting its answer ends
     // now as Superseded ("上一指令未完成", also to the status callback).
@@ -126,7 +128,6 @@ private:
     Slot status_;
     Slot value_;
     QTimer* TOver = nullptr;
-    quint8 pendingFlag_ = 0;
     std::optional<Request> request_;
 };
 

@@ -8,7 +8,11 @@
 
 #include <stdexcept>
 
+#include <csignal>
+
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace tvtest {
 
@@ -60,11 +64,19 @@ void AppServerFixture::start()
         args << QStringLiteral("--modules") << options_.modules;
     args << options_.serverArgs;
     process_ = std::make_unique<QProcess>();
-    if (const int limit = options_.descriptorLimit; limit > 0)
-        process_->setChildProcessModifier([limit] {
+    const int limit = options_.descriptorLimit;
+    const pid_t parent = ::getpid();
+    process_->setChildProcessModifier([limit, parent] {
+        // A test that crashes takes its server with it: a server left running
+        // would hold ctest's output pipe, and the crash would read as a time-out.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1); // the test ended before the line above took effect
+        if (limit > 0) {
             const rlimit rl{rlim_t(limit), rlim_t(limit)};
             ::setrlimit(RLIMIT_NOFILE, &rl);
-        });
+        }
+    });
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->start(program(), args);
     if (!process_->waitForStarted(kStartTimeoutMs))

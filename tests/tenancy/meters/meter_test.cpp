@@ -173,6 +173,8 @@ TEST_F(MeterClient, ReadsEnergyAndSwitchesPowerOffAndOn)
     EXPECT_EQ(log, QStringList{QStringLiteral("V:9010=001234.56")});
     EXPECT_FALSE(MeterReceiver()->timer()->isActive());
     EXPECT_EQ(finished.at(0).at(2).value<MeterOutcome>(), MeterOutcome::Answered);
+    // Answered: nothing waits any more, so a tick now finds no request.
+    EXPECT_FALSE(MeterReceiver()->pending());
 
     ASSERT_TRUE(MeterPowerOff(kMeterA, error)) << error.toStdString();
     ASSERT_TRUE(waitFinished(finished, 2));
