@@ -276,24 +276,42 @@ void TfrmFw_db::switchRoom(bool on)
         tv::core::Info(QStringLiteral("没设置该房号对应的电表编号，请设置后再处理！"));
         return;
     }
+    // What would refuse the command refuses it before its trace is written.
     QString error;
-    const bool sent = on ? MeterPowerOn(meterNo, error) : MeterPowerOff(meterNo, error);
-    if (!sent) {
+    QByteArray frame;
+    if (!MeterLine())
+        error = QStringLiteral("通讯组件未创建");
+    else
+        zdb::BuildWriteFrame(meterNo, QString::fromLatin1(on ? zdb::CommandPowerOn : zdb::CommandPowerOff), frame, error);
+    if (!error.isEmpty()) {
         tv::core::Info(error);
         return;
     }
-    pending_ = PendingSwitch{meterNo, current_->text(), on};
-    // Switching a tenant's power must be traceable: who, which room, when.
+    // Switching a tenant's power must be traceable (who, which room, when):
+    // the row is written first, so no command goes without it.
     try {
         OpenSql(QStringLiteral("select zkhname from client_into where istrue=1 and fw_id=") + SqlInteger(houseId)
                     + ZtAndClause,
                 cdsTemp);
         cdsTemp->First();
         const QString tenant = cdsTemp->IsEmpty() ? QString() : cdsTemp->FieldByName(QStringLiteral("zkhname")).AsString();
-        ExecSql(LogInsertSql(on ? QStringLiteral("远程通电") : QStringLiteral("远程停电"), roomCode, tenant, account));
+        // The row names this window, whatever function ran before it.
+        const QString before = FunctionTitle;
+        FunctionTitle = QStringLiteral("远程电表管理");
+        const QString log =
+            LogInsertSql(on ? QStringLiteral("远程通电") : QStringLiteral("远程停电"), roomCode, tenant, account);
+        FunctionTitle = before;
+        ExecSql(log);
     } catch (const std::exception& e) {
         tv::core::Info(QString::fromUtf8(e.what()));
+        return;
     }
+    const bool sent = on ? MeterPowerOn(meterNo, error) : MeterPowerOff(meterNo, error);
+    if (!sent) {
+        tv::core::Info(error);
+        return;
+    }
+    pending_ = PendingSwitch{meterNo, current_->text(), on};
 }
 
 void TfrmFw_db::meterStatus(const QString&) {}

@@ -195,6 +195,34 @@ TEST_F(MeterSwitching, RoomsOfABuildingAndThreeMetersSwitchedInARow)
     f.close();
 }
 
+// The trace comes first: its row names this window whatever ran before, and
+// a row that cannot be written sends no command.
+TEST_F(MeterSwitching, TheLogRowIsWrittenBeforeTheCommandAndNamesTheWindow)
+{
+    FunctionTitle = QStringLiteral("客户资料录入"); // the window opened before
+    TfrmFw_db f;
+    f.show();
+    chooseBuilding(f, QStringLiteral("A"));
+    dialogs.clear();
+    switchRoom(f, "102", false);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("102房号已停电处理！")});
+    EXPECT_EQ(server.rows(QStringLiteral("select gn,dz,fw_code from log1")),
+              (QList<QStringList>{{"远程电表管理", "远程停电", "A#102"}}));
+
+    server.sql(QStringLiteral("create trigger fw_data_xzl_my.refuse_log before insert on log1 "
+                              "begin select raise(abort, '服务器拒绝保存'); end"),
+               true);
+    dialogs.clear();
+    switchRoom(f, "102", true, 0);
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogs.texts().at(0).contains(QStringLiteral("服务器拒绝保存"))) << dialogs.texts().at(0).toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(sim.requests().size(), 1); // the first switch only
+    EXPECT_FALSE(sim.powerOn(kMeter102));
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1")), QStringLiteral("1"));
+    f.close();
+}
+
 TEST_F(MeterSwitching, ASilentMeterShowsTheFailureValueAndNoSuccess)
 {
     TfrmFw_db f;
