@@ -196,26 +196,31 @@ void TfrmBaseinfo::btn_gdzc_fkClick()
 namespace {
 // The row's code goes into the list's code filter: 房号 (Edit2) of the owner
 // payments, 支出标题 (Edit1) of the fixed-expense payments.
-void openPayments(const char* form, tv::data::ClientDataSet* ds, const char* codeFilter)
+// true when the list was open.
+bool openPayments(const char* form, tv::data::ClientDataSet* ds, const char* codeFilter)
 {
     if (!ds->Active() || ds->IsEmpty())
-        return;
+        return false;
     const QString code = text(ds, "code");
-    openNamed(form, [&](QWidget* w) {
+    return openNamed(form, [&](QWidget* w) {
         if (auto* e = w->findChild<QLineEdit*>(QString::fromLatin1(codeFilter)))
             e->setText(code);
     });
 }
 } // namespace
 
+// A payment deleted in the list moved the record's dates back: the page
+// shows them, so the next payment starts from them.
 void TfrmBaseinfo::N_yz_fkqkClick()
 {
-    openPayments("TfrmYz_fk1", DM->cdsYz, "Edit2");
+    if (openPayments("TfrmYz_fk1", DM->cdsYz, "Edit2"))
+        btnRefreshClick();
 }
 
 void TfrmBaseinfo::N_gd_fkqkClick()
 {
-    openPayments("TfrmGdzc_fk1", DM->cdsGdzc, "Edit1");
+    if (openPayments("TfrmGdzc_fk1", DM->cdsGdzc, "Edit1"))
+        btnRefreshClick();
 }
 
 namespace {

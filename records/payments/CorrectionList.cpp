@@ -84,7 +84,13 @@ bool RowToCorrect(tv::data::ClientDataSet* list)
 
 bool RowToDelete(tv::data::ClientDataSet* list)
 {
-    return rowThere(list, kNothingToDelete) && tv::ui::Dialogs::yesNo(QString::fromUtf8(kAskDelete));
+    return RowToDelete(list, {});
+}
+
+bool RowToDelete(tv::data::ClientDataSet* list, const std::function<bool()>& mayDelete)
+{
+    return rowThere(list, kNothingToDelete) && (!mayDelete || mayDelete())
+           && tv::ui::Dialogs::yesNo(QString::fromUtf8(kAskDelete));
 }
 
 void SwitchSides(bool editing, std::initializer_list<QWidget*> listSide, std::initializer_list<QWidget*> inputSide)

@@ -46,6 +46,8 @@ bool ShowingFailure(const std::function<void()>& step);
 bool RowToCorrect(tv::data::ClientDataSet* list);
 // 删除: a row, not audited, and the operator's yes.
 bool RowToDelete(tv::data::ClientDataSet* list);
+// The same with a check of its own before the question (it tells the operator why not).
+bool RowToDelete(tv::data::ClientDataSet* list, const std::function<bool()>& mayDelete);
 // While a row is typed the list side is closed and the input side open.
 void SwitchSides(bool editing, std::initializer_list<QWidget*> listSide, std::initializer_list<QWidget*> inputSide);
 

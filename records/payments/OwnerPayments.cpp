@@ -1,5 +1,6 @@
 #include "records/payments/OwnerPayments.h"
 
+#include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_DocNo.h"
 #include "core/EditCycle.h"
@@ -194,6 +195,39 @@ QString PaymentByNumberSql(int flag, const QString& number, const QString& ztAnd
         + QStringLiteral(" and dj_h=") + SqlText(number) + ztAndClause;
 }
 
+namespace {
+// The payments of the same record as the current one, and those after it.
+struct SameRecord {
+    QString all;
+    QString later;
+};
+SameRecord sameRecordSql(ClientDataSet* payments, int flag)
+{
+    const QString id = payments->FieldByName(QStringLiteral("id")).AsString();
+    const QString paidId = payments->FieldByName(QStringLiteral("expand8")).AsString().trimmed();
+    const QString account = RowAccountClause(payments->FieldByName(QStringLiteral("ztname")).AsString());
+    const QString all = QStringLiteral("select id,expand16 from baseinfo where flag=") + SqlInteger(qint64(flag))
+        + QStringLiteral(" and expand8=") + SqlText(paidId) + account;
+    return {all, all + QStringLiteral(" and id>") + SqlInteger(id)};
+}
+
+QString notLatest(int flag)
+{
+    return QString::fromUtf8(flag == kOwnerPaymentFlag ? kNotLatestOwnerPayment : kNotLatestFixedPayment);
+}
+} // namespace
+
+bool LatestPaymentOrSay(ClientDataSet* payments, int flag)
+{
+    const QString paidId = payments->FieldByName(QStringLiteral("expand8")).AsString().trimmed();
+    ClientDataSet probe;
+    if (!IsSqlInteger(paidId) || !fieldDate(payments, "expand15").isValid()
+        || !OpenSqlHasRows(sameRecordSql(payments, flag).later, &probe))
+        return true;
+    tv::core::Info(notLatest(flag));
+    return false;
+}
+
 DeletedPayment DeletePayment(ClientDataSet* payments, int flag)
 {
     using tv::core::UnitOfWork;
@@ -203,10 +237,10 @@ DeletedPayment DeletePayment(ClientDataSet* payments, int flag)
     const QString paidId = payments->FieldByName(QStringLiteral("expand8")).AsString().trimmed();
     const QDate start = fieldDate(payments, "expand15");
     const QString account = RowAccountClause(payments->FieldByName(QStringLiteral("ztname")).AsString());
-    const QString refusal = QString::fromUtf8(owner ? kNotLatestOwnerPayment : kNotLatestFixedPayment);
-    const QString sameRecord = QStringLiteral("select id,expand16 from baseinfo where flag=") + SqlInteger(qint64(flag))
-        + QStringLiteral(" and expand8=") + SqlText(paidId) + account;
-    const QString later = sameRecord + QStringLiteral(" and id>") + SqlInteger(id);
+    const QString refusal = notLatest(flag);
+    const SameRecord same = sameRecordSql(payments, flag);
+    const QString& sameRecord = same.all;
+    const QString& later = same.later;
     const QString paidRecord = QStringLiteral(" where flag=") + QString::number(owner ? 678 : 567)
         + QStringLiteral(" and id=") + (IsSqlInteger(paidId) ? SqlInteger(paidId) : QStringLiteral("0")) + account;
 

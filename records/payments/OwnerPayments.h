@@ -84,6 +84,9 @@ struct DeletedPayment {
 // delete. An older payment is refused, as is any change the server refuses;
 // the row then stays in the list. Throws tv::core::UnitOfWorkError.
 DeletedPayment DeletePayment(tv::data::ClientDataSet* payments, int flag);
+// The current payment is the latest of its record (as far as is known now:
+// DeletePayment guards it again); else the operator is told so and false.
+bool LatestPaymentOrSay(tv::data::ClientDataSet* payments, int flag);
 // What the operator is told after a delete.
 QString DeletedPaymentNote(int flag, const DeletedPayment& deleted);
 

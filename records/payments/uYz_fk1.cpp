@@ -118,7 +118,7 @@ void TfrmPaymentList::rowAccountChanged(const QString& account)
 
 void TfrmPaymentList::btnDelClick()
 {
-    if (!RowToDelete(list_))
+    if (!RowToDelete(list_, [this] { return LatestPaymentOrSay(list_, flag_); }))
         return;
     ShowingFailure([this] {
         const DeletedPayment deleted = DeletePayment(list_, flag_);

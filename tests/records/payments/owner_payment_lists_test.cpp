@@ -136,11 +136,10 @@ TEST_F(PaymentLists, OnlyTheLatestPaymentIsDeletedAndItsPeriodFallsDueAgain)
     f.BitBtn22->click();
     tv::data::ClientDataSet* ds = f.payments();
 
-    // An older payment stays, and so do the owner's dates.
+    // An older payment stays, and so do the owner's dates: refused before the question.
     ASSERT_TRUE(locate(ds, "Ffz0000002"));
-    dialogs.yes();
     f.btnDel->click();
-    EXPECT_EQ(dialogs.texts(), (QStringList{QString::fromUtf8(kAskDelete), QString::fromUtf8(kNotLatestOwnerPayment)}));
+    EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf8(kNotLatestOwnerPayment)});
     EXPECT_EQ(at(802, "dj_h"), QStringLiteral("Ffz0000002"));
     EXPECT_EQ(ds->RecordCount(), 3);
     EXPECT_EQ(at(740, "expand16"), QStringLiteral("2016-05-15"));
@@ -197,10 +196,14 @@ TEST_F(PaymentLists, ADeleteRefusedByTheServerKeepsThePaymentAndTheDates)
     f.Edit2->setText(QStringLiteral("AB#101"));
     f.BitBtn22->click();
     ASSERT_TRUE(locate(f.payments(), "Ffz0000003"));
-    // A later payment came in after the list was loaded.
-    payment(806, 999, "Ffz0000006", "740", "AB#101", "张三", "2016-05-15", "2016-06-14", "2016-06-10");
+    // A later payment comes in at another desk while the question is on screen.
+    dialogs.onShow = [this](const tv::ui::Message& m) {
+        if (m.text == QString::fromUtf8(kAskDelete))
+            payment(806, 999, "Ffz0000006", "740", "AB#101", "张三", "2016-05-15", "2016-06-14", "2016-06-10");
+    };
     dialogs.yes();
     f.btnDel->click();
+    dialogs.onShow = nullptr;
     EXPECT_EQ(dialogs.texts().value(1), QString::fromUtf8(kNotLatestOwnerPayment));
     EXPECT_EQ(at(803, "dj_h"), QStringLiteral("Ffz0000003"));
     EXPECT_EQ(f.payments()->RecordCount(), 3);
@@ -281,6 +284,45 @@ TEST_F(PaymentLists, TheOwnerPageOpensTheListOfThatHouse)
     });
     page.N_yz_fkqk->trigger();
     EXPECT_EQ(listed, (QStringList{QStringLiteral("Ffz0000001"), QStringLiteral("Ffz0000002"), QStringLiteral("Ffz0000003")}));
+    tv::core::ClearFormRegistry();
+}
+
+// The owner page shows what a delete in the list made of the owner, so the
+// next payment starts from the date the delete moved back.
+TEST_F(PaymentLists, DeletingTheLatestPaymentFromTheOwnerPageRefreshesTheOwner)
+{
+    RegisterPaymentOutForms();
+    FunctionCode = 678;
+    TfrmBaseinfo page;
+    page.FormShow();
+    ASSERT_TRUE(DM->cdsYz->Locate(QStringLiteral("id"), tv::data::Value(qint64(740))));
+    forms.expect([&](QDialog* d) {
+        auto* list = dynamic_cast<TfrmYz_fk1*>(d);
+        ASSERT_NE(list, nullptr);
+        list->DateTimePicker1->setDate(QDate(2016, 1, 1));
+        list->BitBtn22->click();
+        ASSERT_TRUE(locate(list->payments(), "Ffz0000003"));
+        dialogs.yes();
+        list->btnDel->click();
+        d->reject();
+    });
+    page.N_yz_fkqk->trigger();
+    ASSERT_EQ(at(740, "expand16"), QStringLiteral("2016-04-15"));
+    ASSERT_TRUE(DM->cdsYz->Locate(QStringLiteral("id"), tv::data::Value(qint64(740))));
+    EXPECT_EQ(DM->cdsYz->FieldByName(QStringLiteral("expand16")).AsDateTime().date(), QDate(2016, 4, 15));
+
+    // 付款给业主 then pays the period again, with no word of another operator.
+    dialogs.clear();
+    QDate start;
+    forms.expect([&](QDialog* d) {
+        auto* pay = dynamic_cast<TfrmYz_fk*>(d);
+        ASSERT_NE(pay, nullptr);
+        start = pay->payments()->FieldByName(QStringLiteral("expand15")).AsDateTime().date();
+        d->reject();
+    });
+    page.btn_yzfk->click();
+    EXPECT_EQ(start, QDate(2016, 4, 15));
+    EXPECT_EQ(dialogs.texts(), QStringList());
     tv::core::ClearFormRegistry();
 }
 
