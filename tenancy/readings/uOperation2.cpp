@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDebug>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,8 +149,10 @@ TfrmOperation2::TfrmOperation2(QWidget* parent) : QDialog(parent)
     };
     reading_->finished = [this] {
         setBusy(false);
-        if (closeIfAsked())
+        if (closeIfAsked()) {
+            reportAfterClose(RemoteReadingSummary(reading_->Result()));
             return;
+        }
         const RemoteReadingResult& r = reading_->Result();
         if (r.stopped)
             tv::ui::Dialogs::plain(QStringLiteral("读取已停止！读取%1户，失败%2户，未读取%3户").arg(r.done).arg(r.failed).arg(r.notReached));
@@ -250,6 +253,16 @@ bool TfrmOperation2::closeIfAsked()
     return true;
 }
 
+void TfrmOperation2::reportAfterClose(const QString& report)
+{
+    // A box now would hold up the program's end until someone answers it.
+    if (tv::ui::AppLifecycle::endRequested()) {
+        qInfo().noquote() << windowTitle() + QStringLiteral("：") + report;
+        return;
+    }
+    tv::ui::Dialogs::plain(report);
+}
+
 void TfrmOperation2::btnRefreshClick()
 {
     if (busy_)
@@ -294,9 +307,12 @@ void TfrmOperation2::BitBtn2Click()
         const BatchRunResult r = run.Run(*cdsStat);
         setBusy(false);
         SaveBatchMessages(errorFile(), r.messages);
-        // Closed during the run: the run's lines wait in the file for the next opening.
-        if (closeIfAsked())
+        // Closed during the run: the run's lines wait in the file for the next
+        // opening, and the operator hears how far it went.
+        if (closeIfAsked()) {
+            reportAfterClose(BatchRunSummary(r));
             return;
+        }
         if (r.stopped)
             tv::ui::Dialogs::plain(
                 QStringLiteral("处理已停止！生成%1户，失败%2户，未处理%3户").arg(r.done).arg(r.failed).arg(r.notReached));

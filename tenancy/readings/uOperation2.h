@@ -5,8 +5,8 @@
 // work is BatchSettlement; this form maps its controls to it and keeps the
 // operator from starting a second loop while one runs. During the two long
 // runs the grid is read-only and 停止 ends the run between houses; closing
-// the window during a run ends it the same way and the window goes once the
-// run has ended.
+// the window during a run ends it the same way, the window goes once the
+// run has ended and the run's report follows.
 #include <QDialog>
 #include <functional>
 
@@ -81,6 +81,8 @@ private:
     void addLine(const QString& line);
     // After a run: true (and the window closed) when closing was asked during it.
     bool closeIfAsked();
+    // The report of a run whose window was closed during it.
+    void reportAfterClose(const QString& report);
 
     RemoteMeterReading* reading_ = nullptr;
     bool loaded_ = false;

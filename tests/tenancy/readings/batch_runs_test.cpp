@@ -7,6 +7,7 @@
 
 #include "core/Session.h"
 #include "platform/system/Clock.h"
+#include "platform/ui/AppLifecycle.h"
 #include "tests/sim/MeterSim.h"
 #include "tests/support/ConnectedClient.h"
 
@@ -287,13 +288,18 @@ TEST_F(RemoteRuns, StopEndsTheReadingAfterTheMeterAsked)
     EXPECT_TRUE(f.btndb->isEnabled());
 }
 
+// What the client writes to its log meanwhile.
+QStringList g_logged;
+void keepLogged(QtMsgType, const QMessageLogContext&, const QString& text) { g_logged << text; }
+
 // Closing the window during a run, with the window box or Esc, ends the run
 // as 停止 does (between houses; after the meter already asked) and the rebuild
-// runs to its end; the window goes only then, with no box after it.
+// runs to its end; the window goes only then, and the run's report follows it
+// (to the log when the program is ending, where a box would hold the end up).
 TEST_F(RemoteRuns, ClosingDuringARunEndsItBeforeTheWindowGoes)
 {
     enum class Run { Rebuild, Batch, Remote };
-    enum class Close { WindowBox, Esc };
+    enum class Close { WindowBox, Esc, ProgramEnd };
     const struct {
         Run run;
         Close close;
@@ -301,12 +307,16 @@ TEST_F(RemoteRuns, ClosingDuringARunEndsItBeforeTheWindowGoes)
     } cases[] = {
         {Run::Rebuild, Close::WindowBox, "rebuild, window box"}, {Run::Rebuild, Close::Esc, "rebuild, Esc"},
         {Run::Batch, Close::WindowBox, "batch, window box"},     {Run::Batch, Close::Esc, "batch, Esc"},
-        {Run::Remote, Close::WindowBox, "remote, window box"},   {Run::Remote, Close::Esc, "remote, Esc"},
+        {Run::Batch, Close::ProgramEnd, "batch, program end"},   {Run::Remote, Close::WindowBox, "remote, window box"},
+        {Run::Remote, Close::Esc, "remote, Esc"},               {Run::Remote, Close::ProgramEnd, "remote, program end"},
     };
+    const QString batchReport = QStringLiteral("共4条数据：生成2户，失败0户，未处理2户");
+    const QString remoteReport = QStringLiteral("共4条数据：读取1户，失败0户，未读取3户");
     houses(4);
     meters(4, 100);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        tv::ui::AppLifecycle::reset();
         server.sql(QStringLiteral("delete from cb; delete from log1"));
         auto f = std::make_unique<TfrmOperation2>();
         f->show();
@@ -316,10 +326,17 @@ TEST_F(RemoteRuns, ClosingDuringARunEndsItBeforeTheWindowGoes)
         const auto close = [&f, &c] {
             if (c.close == Close::WindowBox)
                 QCoreApplication::postEvent(f->windowHandle(), new QCloseEvent);
-            else
+            else if (c.close == Close::Esc)
                 QCoreApplication::postEvent(f->cxGridDBTableView1,
                                             new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            else {
+                // The main window ends the program: it closes the open forms.
+                tv::ui::AppLifecycle::requestEnd();
+                QTimer::singleShot(0, f.get(), [&f] { f->reject(); });
+            }
         };
+        g_logged.clear();
+        const QtMessageHandler before = qInstallMessageHandler(keepLogged);
         const int boxes = dialogs.count();
         const qsizetype asked = sim.requests().size();
         QMetaObject::Connection hook;
@@ -342,10 +359,18 @@ TEST_F(RemoteRuns, ClosingDuringARunEndsItBeforeTheWindowGoes)
             QTRY_VERIFY_WITH_TIMEOUT(!f->Busy(), 5000);
         }
         QObject::disconnect(hook);
+        qInstallMessageHandler(before);
 
         EXPECT_FALSE(f->isVisible());
         EXPECT_EQ(f->result(), QDialog::Rejected);
-        EXPECT_EQ(dialogs.texts().mid(boxes), QStringList());
+        const QString report = c.run == Run::Batch ? batchReport : c.run == Run::Remote ? remoteReport : QString();
+        if (report.isEmpty() || c.close == Close::ProgramEnd)
+            EXPECT_EQ(dialogs.texts().mid(boxes), QStringList());
+        else
+            EXPECT_EQ(dialogs.texts().mid(boxes), QStringList{report});
+        if (!report.isEmpty() && c.close == Close::ProgramEnd)
+            EXPECT_TRUE(g_logged.join(QLatin1Char('\n')).contains(report)) << g_logged.join(QLatin1Char('\n')).toStdString();
+        const int shown = dialogs.count();
         if (c.run == Run::Rebuild) {
             EXPECT_EQ(f->cdsStat->RecordCount(), 4);
             EXPECT_EQ(server.value(QStringLiteral("select count(*) from plcb")), QStringLiteral("4"));
@@ -365,8 +390,9 @@ TEST_F(RemoteRuns, ClosingDuringARunEndsItBeforeTheWindowGoes)
         f.reset();
         sim.waitForQuiet();
         EXPECT_EQ(sim.requests().size(), c.run == Run::Remote ? asked + 1 : asked);
-        EXPECT_EQ(dialogs.texts().mid(boxes), QStringList());
+        EXPECT_EQ(dialogs.count(), shown);
     }
+    tv::ui::AppLifecycle::reset();
 }
 
 } // namespace
