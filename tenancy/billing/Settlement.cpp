@@ -219,6 +219,8 @@ void MonthlySettlement::complete(const QString& billMonth)
     put(cb, "cbdatetime", DateFromText(d.cbdatetime));
     put(cb, "thismonth", billMonth);
     put(cb, "oprman_cb", OperatorCode);
+    // 水电合计, as the batch and the reading entry write it.
+    put(cb, "otherfy", cb.FieldByName(QStringLiteral("lsfy")).AsFloat() + cb.FieldByName(QStringLiteral("ydfy")).AsFloat());
     const double due = cb.FieldByName(QStringLiteral("ysje")).AsFloat();
     put(cb, "dxze", GetAllClass()->FormBasePart->MoneyToChinese(QString::number(due, 'f', 2)));
     if (!date(cb, "cldate").isValid())

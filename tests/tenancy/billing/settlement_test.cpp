@@ -253,6 +253,8 @@ TEST_F(MoneyRoad, SettlementMakesTheBillFromTypedReadings)
                               QStringLiteral("system"), QStringLiteral("壹仟贰佰陆拾伍元整"), QStringLiteral("2024-05-20")};
     for (int i = 0; i < want.size(); ++i)
         EXPECT_EQ(rows[0].value(i), want[i]) << "column " << i;
+    // 水电合计 as the batch and the reading entry give it: water and power fees.
+    EXPECT_EQ(value(QStringLiteral("select otherfy from cb where id=") + id), QStringLiteral("195"));
 
     EXPECT_EQ(value(QStringLiteral("select count(*) from cb where id=801")), QStringLiteral("0"));
     EXPECT_EQ(value(QStringLiteral("select ysje from cb where id=802")), QStringLiteral("888"));
