@@ -52,7 +52,7 @@ TfrmFieldsBase::TfrmFieldsBase(bool banded, QWidget* parent)
     cxGridDBTableView2->setModel(model_);
     cxGridDBTableView2->setColumnWidth(0, 90);
     cxGridDBTableView2->setColumnWidth(1, 71);
-    cxGridDBTableView2->verticalHeader()->setFixedWidth(14); // the row indicator
+    cxGridDBTableView2->verticalHeader()->setMinimumWidth(14); // the row indicator, as wide as its numbers
     cxGridDBTableView2->setTabKeyNavigation(true);
     cxGridDBTableView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxGridDBTableView2->setStyleSheet(QStringLiteral("QTableView:!focus { selection-background-color: transparent; "

@@ -16,7 +16,8 @@ Desktop::Starter g_starter;
 
 namespace {
 // false only when the desktop says plainly that no program is set for the file's
-// type; xdg-open itself would start and fail later, out of our sight.
+// type (a folder's included); xdg-open itself would start and fail later, out of
+// our sight.
 bool desktopHasProgramFor(const QString& path)
 {
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
@@ -39,7 +40,7 @@ bool Desktop::open(const QString& path)
         return g_opener(path);
     if (!QFileInfo::exists(path))
         return false;
-    if (!QFileInfo(path).isDir() && !desktopHasProgramFor(path))
+    if (!desktopHasProgramFor(path))
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }

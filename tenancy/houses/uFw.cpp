@@ -1161,7 +1161,8 @@ void TfrmFw::N19Click()
     if (!QDir(folder).exists())
         QDir().mkpath(folder);
     if (!tv::system::Desktop::open(folder))
-        note(QStringLiteral("不能打开该房号的图片文件夹：") + QDir::toNativeSeparators(folder));
+        note(QStringLiteral("不能打开该房号的图片文件夹：") + QDir::toNativeSeparators(folder)
+             + QStringLiteral("\n本机没有设置打开文件夹的程序，请到该文件夹直接查看图片。"));
 }
 
 void TfrmFw::SpeedButton4Click()

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QHeaderView>
 #include <QTableView>
 #include <QScopeGuard>
 #include <QVariant>
@@ -260,6 +261,26 @@ TEST_F(Layouts, TableChooserCreatesRowsTheFirstTimeAndAppliesTicks)
     EXPECT_EQ(onScreen(), (QStringList{QStringLiteral("房号:80:1"), QStringLiteral("客户名称:95:0"),
                                        QStringLiteral(":80:1"), QStringLiteral("面积:80:1")}));
     EXPECT_TRUE(dialogs.texts().isEmpty());
+}
+
+// The chooser's row numbers show whole, also past nine.
+TEST_F(Layouts, TheChoosersRowNumbersShowWhole)
+{
+    QStringList captions;
+    for (int i = 1; i <= 12; ++i)
+        captions << QStringLiteral("列%1").arg(i);
+    start(captions);
+    QAction* entry = tv::core::AddColumnChooserEntry(form.get(), grid);
+    int room = 0, needs = 1;
+    forms.expect([&](QDialog* d) {
+        auto* view = child<QTableView>(d, QStringLiteral("cxGridDBTableView2"));
+        ASSERT_EQ(view->model()->rowCount(), 12);
+        room = view->verticalHeader()->width();
+        needs = view->verticalHeader()->sizeHint().width();
+        d->reject();
+    });
+    entry->trigger();
+    EXPECT_GE(room, needs);
 }
 
 TEST_F(Layouts, RebuildListsTheViewsColumnsAgainAllTicked)

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -98,6 +99,31 @@ TEST(DesktopTest, AMissingFileIsNotHandedOn)
     Desktop::setOpener({});
     tvtest::TempDir dir;
     EXPECT_FALSE(Desktop::open(dir.file("book1.xlsx")));
+    tvtest::DesktopRecorder restore;
+}
+
+// Without a program set for folders, xdg-open would start and fail unseen:
+// the folder is not handed on, so the caller can say why.
+TEST(DesktopTest, AFolderWithoutAProgramForFoldersIsNotHandedOn)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        GTEST_SKIP() << "no xdg-mime to ask";
+    Desktop::setOpener({});
+    tvtest::TempDir dir;
+    tvtest::TempDir xdg; // a desktop with no program set for anything
+    const char* vars[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
+    QList<QByteArray> saved;
+    for (const char* v : vars) {
+        saved << qgetenv(v);
+        qputenv(v, xdg.path().toLocal8Bit());
+    }
+    EXPECT_FALSE(Desktop::open(dir.path()));
+    for (int i = 0; i < 4; ++i) {
+        if (saved[i].isEmpty())
+            qunsetenv(vars[i]);
+        else
+            qputenv(vars[i], saved[i]);
+    }
     tvtest::DesktopRecorder restore;
 }
 

@@ -585,6 +585,7 @@ TEST_F(HouseListForm, LockLeavesNoPhotoAndPicturesFolder)
     form->N19->trigger();
     ASSERT_EQ(dialogs.count(), 1);
     EXPECT_TRUE(dialogs.last().text.startsWith("不能打开该房号的图片文件夹：")) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains("本机没有设置打开文件夹的程序")) << dialogs.last().text.toStdString();
 }
 
 TEST_F(HouseListForm, PrintsWithAmountsInCapitals)
