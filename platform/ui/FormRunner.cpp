@@ -20,10 +20,39 @@ QList<QPointer<QDialog>> g_open;
 // Rows a list shows at least when its form opens.
 constexpr int kListRows = 4;
 
-QSize availableFor(const QWidget* form)
+// A window's frame (title bar and borders) as the desktop draws it; before the
+// window was first shown the desktop has not said, so a usual title bar.
+QSize frameOf(const QWidget* form)
+{
+    const QSize known = form->frameGeometry().size() - form->size();
+    if (form->testAttribute(Qt::WA_WState_Created) && form->isVisible() && !known.isEmpty())
+        return known;
+    return QSize(8, 32);
+}
+
+QRect workArea(const QWidget* form)
 {
     QScreen* s = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-    return s ? s->availableGeometry().size() : QSize(1366, 768);
+    return s ? s->availableGeometry() : QRect(0, 0, 1366, 768);
+}
+
+// The room a form's own area has: the work area less its frame.
+QSize availableFor(const QWidget* form)
+{
+    return workArea(form).size() - frameOf(form);
+}
+
+// Moves the window so that its frame lies inside the work area, its top left
+// corner first when it is larger.
+void keepInside(QWidget* form)
+{
+    const QRect area = workArea(form);
+    QRect r = form->frameGeometry();
+    if (!form->isVisible())
+        r.setSize(form->size() + frameOf(form));
+    r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
+    r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
+    form->move(r.topLeft());
 }
 
 // How much wider and higher the table must be to show every column and a few rows.
@@ -98,14 +127,7 @@ void applyOpeningSize(QDialog* form)
         if (grown == opened)
             return;
         guard->resize(grown);
-        // Still wholly on the screen.
-        if (QScreen* s = guard->screen()) {
-            const QRect area = s->availableGeometry();
-            QRect r = guard->frameGeometry();
-            r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
-            r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
-            guard->move(r.topLeft());
-        }
+        keepInside(guard); // still wholly on the screen
     });
 }
 } // namespace
@@ -170,9 +192,10 @@ void FormRunner::centre(QDialog* form)
     if (!s)
         return;
     applyOpeningSize(form);
-    QRect r = form->frameGeometry();
+    QRect r(QPoint(0, 0), form->size() + frameOf(form));
     r.moveCenter(s->availableGeometry().center());
     form->move(r.topLeft());
+    keepInside(form);
 }
 
 void FormRunner::setHook(Hook hook) { g_hook = std::move(hook); }

@@ -77,12 +77,16 @@ TfrmClient::TfrmClient(QWidget* parent)
     tv::core::AddColumnChooserEntry(this, cxGrid1DBTableView1, PopupMenu1);
     tv::records::PopupMenuOn(cxGrid1DBTableView1, PopupMenu1);
 
+    // Two captioned columns, the photo beside them: the window fits a
+    // 1366×768 screen with its buttons in view.
     auto* form = new QGridLayout(RzGroupBox2);
-    int row = 0;
+    int placed = 0;
+    constexpr int kRows = 9;
     auto place = [&](QWidget* w, const char* caption) {
-        form->addWidget(new QLabel(QString::fromUtf8(caption), RzGroupBox2), row, 0);
-        form->addWidget(w, row, 1);
-        ++row;
+        const int row = placed % kRows, column = placed / kRows * 2;
+        form->addWidget(new QLabel(QString::fromUtf8(caption), RzGroupBox2), row, column);
+        form->addWidget(w, row, column + 1);
+        ++placed;
     };
     auto edit = [&](tv::widgets::DBEdit*& e, const char* name, const char* field, const char* caption) {
         e = tv::widgets::bound<tv::widgets::DBEdit>(RzGroupBox2, name, dsClient, field);
@@ -129,12 +133,14 @@ TfrmClient::TfrmClient(QWidget* parent)
     Image_tp2->setFixedSize(102, 126);
     Image_tp2->setScaledContents(true);
     Image_tp2->setFrameShape(QFrame::Box);
-    place(Image_tp2, "照片");
+    form->addWidget(new QLabel(QStringLiteral("照片"), RzGroupBox2), 0, 4, Qt::AlignTop);
+    form->addWidget(Image_tp2, 0, 5, 5, 1, Qt::AlignTop);
     for (auto signal : {&tv::widgets::DataSource::recordChanged, &tv::widgets::DataSource::dataReset})
         connect(dsClient, signal, this, &TfrmClient::showPhoto);
     Memo1 = tv::widgets::bound<tv::widgets::DBMemo>(RzGroupBox2, "Memo1", dsClient, "expand20");
     Memo1->setMaximumHeight(70);
-    place(Memo1, "详细说明");
+    form->addWidget(new QLabel(QStringLiteral("详细说明"), RzGroupBox2), kRows, 0);
+    form->addWidget(Memo1, kRows, 1, 1, 5);
 
     auto* buttons = new QHBoxLayout;
     btnAdd = NamedButton(this, "btnAdd", QStringLiteral("新增"));

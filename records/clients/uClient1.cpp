@@ -108,7 +108,10 @@ TfrmClient1::TfrmClient1(QWidget* parent)
     auto panel = [this](QGroupBox*& box, const char* name, const QString& caption) {
         box = new QGroupBox(caption, this);
         box->setObjectName(QString::fromLatin1(name));
-        return new QGridLayout(box);
+        auto* grid = new QGridLayout(box);
+        // Close rows: the window fits a 1366×768 screen with its lists in view.
+        grid->setVerticalSpacing(1);
+        return grid;
     };
     auto text = [](QGroupBox* box, QGridLayout* grid, int row, int column, const QString& caption,
                    tv::widgets::DataSource* src, const char* field) {

@@ -238,7 +238,10 @@ TfrmCwfx::TfrmCwfx(QWidget* parent) : EditCycleForm(parent)
         b1->addWidget(w);
     b1->addStretch();
     l1->addLayout(b1);
-    root->addWidget(GroupBox1, 1);
+    // The two house scans side by side: the window fits a 1366×768 screen.
+    auto* houses = new QHBoxLayout;
+    houses->addWidget(GroupBox1, 3);
+    root->addLayout(houses, 1);
 
     GroupBox2 = new QGroupBox(QStringLiteral("扫描房屋楼栋是否正确："), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -260,7 +263,7 @@ TfrmCwfx::TfrmCwfx(QWidget* parent) : EditCycleForm(parent)
         b2->addWidget(w);
     b2->addStretch();
     l2->addLayout(b2);
-    root->addWidget(GroupBox2, 1);
+    houses->addWidget(GroupBox2, 2);
 
     GroupBox4 = new QGroupBox(
         QStringLiteral("扫描结算信息是否无效(比如房屋信息租金有效期都12月，结算月份10月的还在，怎么可能)："), this);

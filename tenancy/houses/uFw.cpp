@@ -418,8 +418,9 @@ void TfrmFw::buildEquipment(QWidget* host)
         count->setFixedWidth(count->minimumSizeHint().width());
         equipChecks[size_t(i)] = box;
         equipCounts[size_t(i)] = count;
-        grid->addWidget(box, i, 0);
-        grid->addWidget(count, i, 1);
+        // Two columns of ten: the window fits a 1366×768 screen with its buttons in view.
+        grid->addWidget(box, i % 10, i / 10 * 2);
+        grid->addWidget(count, i % 10, i / 10 * 2 + 1);
         connect(box, &QCheckBox::clicked, this, [this, i] { guarded([&] { EquipmentClick(i + 1); }); });
     }
     GroupBox1->setEnabled(false);

@@ -5,6 +5,7 @@
 
 #include "core/FormRegistry.h"
 #include "core/Session.h"
+#include "core/CoreUi.h"
 #include "core/U_Preview.h"
 #include "platform/ui/FormRunner.h"
 #include "platform/widgets/DataControls.h"
@@ -12,7 +13,14 @@
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/Environment.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryFile>
 #include <QLabel>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -23,6 +31,22 @@
 #include <QTableView>
 
 namespace {
+
+// The run's screen: the work area of a 1366×768 screen less a 40-pixel task
+// bar, set up before the application starts (the headless platform reads it
+// from a file; another platform is left as it is).
+const bool kWorkAreaScreen = [] {
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen" && !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return false;
+    static QTemporaryFile config(QDir::tempPath() + QStringLiteral("/tvtest-screen-XXXXXX.json"));
+    if (!config.open())
+        return false;
+    config.write(R"({"screens": [{"name": "WorkArea", "x": 0, "y": 0, "width": 1366, "height": 728,
+                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    config.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+    return true;
+}();
 
 class FormSizes : public ConnectedClient {
 protected:
@@ -143,6 +167,62 @@ TEST_F(FormSizes, EveryRegisteredFormOpensShowingItsControlsAndAllItsColumns)
     EXPECT_GT(edits, 40);
 }
 
+// Every top-level window opened the way the operator opens it (the dispatcher
+// for a function, the main window's buttons or another form for a named form)
+// starts wholly inside the work area, its frame included, with every button
+// it shows on the screen.
+TEST_F(FormSizes, EveryWindowOpensInsideTheWorkAreaWithItsButtonsOnScreen)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    if (!kWorkAreaScreen)
+        GTEST_SKIP() << "not on the headless work-area screen";
+    ASSERT_EQ(area.size(), QSize(1366, 728));
+    int checked = 0, buttons = 0;
+    QString opened;
+    const tv::ui::FormRunner::Hook saved = tv::ui::FormRunner::hook();
+    tv::ui::FormRunner::setHook([&](QDialog* d) {
+        SCOPED_TRACE(opened.toStdString());
+        SCOPED_TRACE(d->metaObject()->className());
+        QApplication::processEvents();
+        const QRect frame = d->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "×"
+                                          << frame.height();
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible() || b->window() != d || b->text().isEmpty())
+                continue;
+            const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+            EXPECT_TRUE(area.contains(r)) << b->objectName().toStdString() << " " << b->text().toStdString() << " at "
+                                          << r.x() << "," << r.y();
+            ++buttons;
+        }
+        ++checked;
+        d->reject();
+    });
+    for (int code : tv::core::RegisteredFunctionCodes()) {
+        opened = QStringLiteral("function %1").arg(code);
+        PrevFunctionCode = FunctionCode;
+        FunctionCode = code;   // as the dispatcher sets it
+        tv::core::ShowFunctionForm(tv::core::FunctionForm(code), QStringLiteral("功能%1").arg(code));
+        dialogs.clear();
+    }
+    for (const QString& name : tv::core::RegisteredFormNames()) {
+        // The main window's buttons show the form as it is; other forms centre it first.
+        opened = name + QStringLiteral(" (main window)");
+        tv::core::FormFactory make = tv::core::NamedForm(name);
+        QPointer<QWidget> w(make());
+        tv::core::ShowOwnedModal(w);
+        delete w.data();
+        opened = name;
+        tv::core::ShowFunctionForm(make, QString());
+        dialogs.clear();
+    }
+    tv::ui::FormRunner::setHook(saved);
+    EXPECT_GT(checked, 60);
+    EXPECT_GT(buttons, 200);
+}
+
 // Texts operators found cut or elided although the window had room: each shows
 // whole on the form's first showing (no saved layout).
 TEST_F(FormSizes, NamedTextsShowWholeOnFirstShowing)
@@ -173,6 +253,12 @@ TEST_F(FormSizes, NamedTextsShowWholeOnFirstShowing)
     server.sql(QStringLiteral("insert into cb(id,dj_h,isover,cldate,fw_id,fw_code,lxr,oprman_sf,sflx_type,ssje,fwzj,"
                               "ztname) values")
                + receipts.join(QLatin1Char(',')));
+    // And enough unpaid bills for a three-digit count under the batch receipts' 楼栋号.
+    QStringList unpaid;
+    for (int i = 3000; i < 3120; ++i)
+        unpaid << QStringLiteral("(%1,'A',0,1,903,'A#1','张三',100,'%2')").arg(i).arg(z);
+    server.sql(QStringLiteral("insert into cb(id,glc,isover,istrue,fw_id,fw_code,lxr,ysje,ztname) values")
+               + unpaid.join(QLatin1Char(',')));
     const QString idNo = QStringLiteral("440106199001011234");
 
     enum class Part { Cell, Footer, Headers, Edit, Label, Button };
@@ -192,6 +278,7 @@ TEST_F(FormSizes, NamedTextsShowWholeOnFirstShowing)
         {"房屋选择 帐套名称", "TfrmSel_fw", Part::Cell, "帐套名称", z},
         {"操作员管理 headers", "35", Part::Headers, "", {}},
         {"流水帐 录数", "2", Part::Footer, "房号", {}},
+        {"批量收费单 录数", "TfrmPl_dysfd", Part::Footer, "楼栋号", {}},
         {"信息综合查询 房号", "1", Part::Cell, "房号", QStringLiteral("A区1栋1001#1")},
         {"信息综合查询 房号 panel", "1", Part::Label, "txt_code", QStringLiteral("A区1栋1001#1")},
         {"房屋年闲置分析 rooms", "TfrmFw_xz", Part::Button, "", {}},
