@@ -285,8 +285,13 @@ int progressCheck(void* p)
 
 void Server::tuneHeap()
 {
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // A large result's blocks, a large request and its decoded texts are
+    // mappings of their own, given back to the system when they are freed;
+    // the heap holds small blocks, rows and SQLite's pages, and gives back
+    // what it frees at its top beyond a few MiB, so an idle server returns
+    // to about its starting size.
+    mallopt(M_MMAP_THRESHOLD, 512 << 10);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
     // Many connection threads must not each keep an arena of their own, but
     // threads that build packets at once need arenas enough not to queue for
     // one: a large packet grows by copying under its arena's lock.
@@ -766,8 +771,12 @@ void Server::runConnection(ConnectionId id, int fd, const std::string& peer)
         const auto waitFirst = SteadyClock::now() + ms(session.db ? options_.idleTimeoutMs : options_.readTimeoutMs);
         if (releasePending) {
             releasePending = false;
-            if (!waitReadable(fd, std::min(waitFirst, SteadyClock::now() + kReleaseAfter)) && session.db)
+            if (!waitReadable(fd, std::min(waitFirst, SteadyClock::now() + kReleaseAfter)) && session.db) {
                 sqlite3_db_release_memory(session.db->handle());
+                // The heap gives the freed pages back at its next quiet moment.
+                std::lock_guard lock(mutex_);
+                trimWanted_ = true;
+            }
         }
         if (!waitReadable(fd, waitFirst))
             return;
@@ -784,11 +793,14 @@ void Server::runConnection(ConnectionId id, int fd, const std::string& peer)
             sendReply(fd, failure(Value(), QString::fromUtf8(e.what())));
             return;
         }
-        // Read the payload as it arrives rather than trusting the length up front.
+        // Read the payload as it arrives rather than trusting the length up
+        // front: its buffer doubles as bytes come, and ends at their number.
         QByteArray payload;
         size_t got = 0;
         while (got < h.length) {
             const size_t chunk = std::min<size_t>(h.length - got, 1u << 20);
+            if (got + chunk > size_t(payload.capacity()))
+                payload.reserve(qsizetype(std::min<size_t>(h.length, std::max(got + chunk, 2 * size_t(payload.capacity())))));
             payload.resize(qsizetype(got + chunk));
             if (!readAll(fd, payload.data() + got, chunk, frameDeadline))
                 return;

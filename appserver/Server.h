@@ -67,9 +67,10 @@ public:
     // Raises the soft descriptor limit to the hard one; returns the new soft limit.
     static long raiseDescriptorLimit();
 
-    // Process-wide: keeps freed heap memory for the next reply instead of
-    // handing every large result's buffers back to the system (which made a
-    // 10,000-row packet cost twice its query in page faults). Call once at start.
+    // Process-wide: large buffers (a result's blocks, large requests) are
+    // mappings of their own, given back when freed, and the heaps give back
+    // what they free beyond a few MiB; threads building large replies at once
+    // get arenas enough not to queue for one. Call once at start.
     static void tuneHeap();
 
     // One request map in, its reply map out (also used by tests without a socket).

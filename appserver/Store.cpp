@@ -124,9 +124,10 @@ Db::Db(const std::string& dataDir, Module module, Syntax syntax) : dataDir_(data
             a.bind(1, path);
             a.step();
             exec(std::string("PRAGMA ") + name + ".synchronous=FULL");
-            // Every connection keeps its own page cache: bounded, so many clients
-            // do not add up to gigabytes.
-            exec(std::string("PRAGMA ") + name + ".cache_size=" + (std::string(name) == kDataDb ? "-8192" : "-2048"));
+            // Every connection keeps its own page cache: small, so many clients
+            // reading large lists at once hold about their results and not
+            // caches beside them (the files' pages stay in the system's cache).
+            exec(std::string("PRAGMA ") + name + ".cache_size=-2048");
             exec(std::string("PRAGMA ") + name + ".journal_size_limit=16777216");
         }
         // Sorting a list of wide rows (houses by bm_id) stays in memory.

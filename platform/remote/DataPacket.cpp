@@ -81,21 +81,37 @@ std::shared_ptr<const DataPacket> DataPacket::decode(const QByteArray& buffer, q
     if (quint64(r) > 0x7FFFFFFF)
         malformed("too many rows");
     p->rows_ = int(r);
-    p->rowOffsets_.resize(r);
-    p->offs_.resize(size_t(r) * c);
+    p->rowsStart_ = pos - offset;
+    p->indexRows(pos, end);
+    p->indexed_.store(true, std::memory_order_release);
+    return p;
+}
+
+void DataPacket::indexRows(qsizetype pos, const qsizetype end) const
+{
+    const char* const data = buf_.constData();
+    auto need = [&](quint64 n) {
+        if (n > quint64(end - pos))
+            malformed("length runs past the end of the data");
+    };
+    const size_t c = columns_.size();
+    const qsizetype bitmapBytes = qsizetype(c + 7) / 8;
+    const size_t r = size_t(rows_);
+    rowOffsets_.resize(r);
+    offs_.resize(r * c);
 
     // Kinds in a flat array: the inner loop is the hot path of every list load.
     std::vector<char> kinds(c);
-    for (quint32 j = 0; j < c; ++j)
-        kinds[j] = char(p->columns_[j].kind);
+    for (size_t j = 0; j < c; ++j)
+        kinds[j] = char(columns_[j].kind);
 
-    quint32* off = p->offs_.data();
-    for (quint32 i = 0; i < r; ++i) {
+    quint32* off = offs_.data();
+    for (size_t i = 0; i < r; ++i) {
         need(quint64(bitmapBytes));
-        p->rowOffsets_[i] = quint32(pos);
+        rowOffsets_[i] = quint32(pos);
         const auto* bm = reinterpret_cast<const quint8*>(data + pos);
         pos += bitmapBytes;
-        for (quint32 j = 0; j < c; ++j, ++off) {
+        for (size_t j = 0; j < c; ++j, ++off) {
             if ((bm[j >> 3] >> (j & 7)) & 1) {
                 *off = 0;
                 continue;
@@ -114,7 +130,9 @@ std::shared_ptr<const DataPacket> DataPacket::decode(const QByteArray& buffer, q
                 break;
             }
             default: {   // S M D X
-                const quint32 n = u32();
+                need(4);
+                const quint32 n = qFromLittleEndian<quint32>(data + pos);
+                pos += 4;
                 need(n);
                 pos += n;
                 break;
@@ -124,7 +142,26 @@ std::shared_ptr<const DataPacket> DataPacket::decode(const QByteArray& buffer, q
     }
     if (pos != end)
         malformed("trailing bytes");
-    return p;
+}
+
+void DataPacket::buildIndex() const
+{
+    std::lock_guard lock(indexMutex_);
+    if (indexed_.load(std::memory_order_relaxed))
+        return;
+    if (!blocks_.empty()) {
+        // One buffer of the packet's size, filled once.
+        QByteArray all(len_, Qt::Uninitialized);
+        char* to = all.data();
+        for (const QByteArray& b : blocks_) {
+            std::memcpy(to, b.constData(), size_t(b.size()));
+            to += b.size();
+        }
+        buf_ = std::move(all);
+        blocks_.clear();
+    }
+    indexRows(base_ + rowsStart_, base_ + len_);
+    indexed_.store(true, std::memory_order_release);
 }
 
 std::shared_ptr<const DataPacket> DataPacket::empty(std::vector<PacketColumn> columns)
@@ -227,32 +264,69 @@ Value DataPacket::value(int r, int c) const
 
 QByteArray DataPacket::encoded() const
 {
+    indexed();
     if (base_ == 0 && len_ == buf_.size())
         return buf_;
     return QByteArray(buf_.constData() + base_, len_);
 }
 
+void DataPacket::appendRuns(std::vector<QByteArray>& runs) const
+{
+    if (!indexed_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(indexMutex_);
+        if (!blocks_.empty()) {
+            runs.insert(runs.end(), blocks_.begin(), blocks_.end());   // shared, not copied
+            return;
+        }
+    }
+    runs.push_back(encoded());
+}
+
 void DataPacket::appendEncoded(QByteArray& out) const
 {
+    if (!indexed_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(indexMutex_);
+        if (!blocks_.empty()) {
+            out.reserve(out.size() + len_);
+            for (const QByteArray& b : blocks_)
+                out.append(b);
+            return;
+        }
+    }
     out.append(buf_.constData() + base_, len_);
 }
 
 qsizetype DataPacket::memoryUsed() const
 {
-    return buf_.capacity() + qsizetype(offs_.capacity() * sizeof(quint32)) + qsizetype(rowOffsets_.capacity() * 4)
+    qsizetype blocks = 0;
+    {
+        std::lock_guard lock(indexMutex_);
+        for (const QByteArray& b : blocks_)
+            blocks += b.capacity();
+    }
+    return buf_.capacity() + blocks + qsizetype(offs_.capacity() * sizeof(quint32)) + qsizetype(rowOffsets_.capacity() * 4)
            + qsizetype(columns_.capacity() * sizeof(PacketColumn));
 }
 
 bool DataPacket::operator==(const DataPacket& o) const
 {
+    indexed();
+    o.indexed();
     return len_ == o.len_ && std::memcmp(buf_.constData() + base_, o.buf_.constData() + o.base_, size_t(len_)) == 0;
 }
 
 // --- writer ----------------------------------------------------------------
 //
-// While rows are written, the packet's len_ is the write position and buf_ is
-// grown ahead of it (doubling, bytes left uninitialised until written), so a
-// cell costs a bounds check and a few stores; finish() cuts buf_ to len_.
+// While rows are written, the bytes go into blocks that are never grown: when
+// one is full the next is started (each twice the last, up to 1 MiB), so a
+// cell costs a bounds check and a few stores, no written byte is ever copied,
+// and a result holds about its own size. finish() hands the blocks to the
+// packet (one small block becomes its buffer, cut to its bytes).
+
+namespace {
+constexpr qsizetype kFirstBlock = 4 << 10;   // most results are a few rows
+constexpr qsizetype kLargestBlock = 1 << 20;
+} // namespace
 
 DataPacketWriter::DataPacketWriter() : p_(std::make_shared<DataPacket>()) {}
 
@@ -265,19 +339,24 @@ void DataPacketWriter::addColumn(const QString& name, ColumnKind kind, quint32 s
     ncols_ = int(kinds_.size());
 }
 
-void DataPacketWriter::reserveRows(int rows)
+void DataPacketWriter::closeBlock()
 {
-    startRows();
-    p_->rowOffsets_.reserve(size_t(rows));
-    p_->offs_.reserve(size_t(rows) * p_->columns_.size());
+    if (!w_)
+        return;
+    block_.resize(w_ - block_.constData());   // keeps its memory: nothing is copied
+    p_->blocks_.push_back(std::move(block_));
+    block_ = QByteArray();
+    w_ = end_ = nullptr;
 }
 
-void DataPacketWriter::grow(qsizetype n)
+void DataPacketWriter::nextBlock(qsizetype n)
 {
-    QByteArray& buf = p_->buf_;
-    buf.resize(std::max<qsizetype>(p_->len_ + n, std::max<qsizetype>(buf.size() * 2, 256)));
-    w_ = buf.data();
-    cap_ = buf.size();
+    closeBlock();
+    const qsizetype size = std::max(n, nextBlockSize_);
+    nextBlockSize_ = std::min(2 * nextBlockSize_, kLargestBlock);
+    block_ = QByteArray(size, Qt::Uninitialized);
+    w_ = block_.data();
+    end_ = w_ + size;
 }
 
 void DataPacketWriter::startRows()
@@ -295,10 +374,13 @@ void DataPacketWriter::startRows()
     }
     rowCountPos_ = o.size();
     putU32(o, 0);
-    p_->buf_ = std::move(o);
-    p_->len_ = p_->buf_.size();
-    w_ = p_->buf_.data();
-    cap_ = p_->buf_.size();
+    const qsizetype used = o.size();
+    o.resize(std::max(kFirstBlock, 2 * used));
+    block_ = std::move(o);
+    w_ = block_.data() + used;
+    end_ = block_.data() + block_.size();
+    nextBlockSize_ = std::min(2 * block_.size(), kLargestBlock);
+    p_->len_ = used;
 }
 
 void DataPacketWriter::beginRow()
@@ -309,9 +391,8 @@ void DataPacketWriter::beginRow()
         throw WireError(QStringLiteral("a packet row needs columns"));
     startRows();
     const qsizetype n = qsizetype((p_->columns_.size() + 7) / 8);
-    rowStart_ = p_->len_;
-    p_->rowOffsets_.push_back(quint32(rowStart_));
-    std::memset(room(n), 0, size_t(n));
+    bitmap_ = room(n);
+    std::memset(bitmap_, 0, size_t(n));
     col_ = 0;
 }
 
@@ -407,9 +488,16 @@ std::shared_ptr<const DataPacket> DataPacketWriter::finish()
         throw WireError(QStringLiteral("finish out of order"));
     startRows();
     checkSize();
-    p_->buf_.resize(p_->len_);
-    qToLittleEndian(quint32(p_->rows_), p_->buf_.data() + rowCountPos_);
+    closeBlock();
+    std::vector<QByteArray>& blocks = p_->blocks_;
+    qToLittleEndian(quint32(p_->rows_), blocks.front().data() + rowCountPos_);
+    blocks.back().squeeze();
+    if (blocks.size() == 1) {
+        p_->buf_ = std::move(blocks.front());
+        blocks.clear();
+    }
     p_->base_ = 0;
+    p_->rowsStart_ = rowCountPos_ + 4;
     finished_ = true;
     return p_;
 }

@@ -7,6 +7,10 @@
 // allocation, and a ClientDataSet shares the packet instead of copying its
 // cells. Numbers are read from the bytes and texts made into QString on access.
 //
+// A written packet (the server's query results) keeps its bytes in the blocks
+// it was written into and is sent from them as they stand: it is never grown
+// by copying, and holds no cell index until a cell is first read.
+//
 // Building (server side, tests):
 //   DataPacketWriter w;
 //   w.addColumn("id", ColumnKind::Integer);
@@ -20,8 +24,10 @@
 #include <QByteArrayView>
 #include <QtEndian>
 #include <QString>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tv::remote {
@@ -67,6 +73,7 @@ public:
 
     bool isNull(int r, int c) const
     {
+        indexed();
         const auto* bm = reinterpret_cast<const quint8*>(buf_.constData()) + rowOffsets_[size_t(r)];
         return (bm[c >> 3] >> (c & 7)) & 1;
     }
@@ -83,6 +90,8 @@ public:
     // The packet's encoded bytes (shares the buffer when the packet is the whole of it).
     QByteArray encoded() const;
     void appendEncoded(QByteArray& out) const;
+    // The encoded bytes as runs to send in order, sharing the packet's own.
+    void appendRuns(std::vector<QByteArray>& runs) const;
     qsizetype encodedSize() const { return len_; }
     // Bytes held: the buffer plus the cell index (for benchmarks).
     qsizetype memoryUsed() const;
@@ -91,17 +100,35 @@ public:
 
 private:
     friend class DataPacketWriter;
-    const char* at(int r, int c) const { return buf_.constData() + offs_[size_t(r) * columns_.size() + size_t(c)]; }
+    const char* at(int r, int c) const
+    {
+        indexed();
+        return buf_.constData() + offs_[size_t(r) * columns_.size() + size_t(c)];
+    }
     qint64 rawInt(int r, int c) const;
     double rawReal(int r, int c) const;
+    // A written packet gets its bytes in one buffer and its cell index when a
+    // cell is first read (once, also when threads share the packet).
+    void indexed() const
+    {
+        if (Q_UNLIKELY(!indexed_.load(std::memory_order_acquire)))
+            buildIndex();
+    }
+    void buildIndex() const;
+    // Indexes the rows of buf_ from `pos` (after the column list) to `end`.
+    void indexRows(qsizetype pos, qsizetype end) const;
 
-    QByteArray buf_;
+    mutable QByteArray buf_;
     qsizetype base_ = 0;   // where the packet starts in buf_
     qsizetype len_ = 0;
     std::vector<PacketColumn> columns_;
+    qsizetype rowsStart_ = 0;   // where the first row starts, from base_
     int rows_ = 0;
-    std::vector<quint32> rowOffsets_;   // absolute offset of each row's NULL bitmap in buf_
-    std::vector<quint32> offs_;         // row-major: where each cell's bytes start in buf_ (0 for NULL)
+    mutable std::vector<QByteArray> blocks_;   // a written packet's bytes, in order, until a cell is read
+    mutable std::vector<quint32> rowOffsets_;   // absolute offset of each row's NULL bitmap in buf_
+    mutable std::vector<quint32> offs_;         // row-major: where each cell's bytes start in buf_ (0 for NULL)
+    mutable std::atomic<bool> indexed_{false};
+    mutable std::mutex indexMutex_;
 };
 
 // Streams a packet row by row; every row gets exactly one add* per column.
@@ -111,7 +138,6 @@ class DataPacketWriter {
 public:
     DataPacketWriter();
     void addColumn(const QString& name, ColumnKind kind, quint32 size = 0);
-    void reserveRows(int rows);
 
     void beginRow();
     // The cell adders are inline: a 10,000-row list is a million cells.
@@ -119,15 +145,13 @@ public:
     {
         if (Q_UNLIKELY(col_ < 0 || col_ >= ncols_))
             tooManyCells();
-        w_[rowStart_ + (col_ >> 3)] |= char(1 << (col_ & 7));
-        p_->offs_.push_back(0);
+        bitmap_[col_ >> 3] |= char(1 << (col_ & 7));
         ++col_;
     }
     void addInt(qint64 v)
     {
         if (Q_UNLIKELY(!fits(ColumnKind::Integer)))
             return addIntSlow(v);
-        p_->offs_.push_back(quint32(p_->len_));
         ++col_;
         qToLittleEndian(v, room(8));
     }
@@ -135,7 +159,6 @@ public:
     {
         if (Q_UNLIKELY(!fits(ColumnKind::Real)))
             wrongKind(ColumnKind::Real, false);
-        p_->offs_.push_back(quint32(p_->len_));
         ++col_;
         quint64 bits;
         std::memcpy(&bits, &v, 8);
@@ -145,7 +168,6 @@ public:
     {
         if (Q_UNLIKELY(!fits(ColumnKind::Boolean)))
             wrongKind(ColumnKind::Boolean, false);
-        p_->offs_.push_back(quint32(p_->len_));
         ++col_;
         *room(1) = v ? 1 : 0;
     }
@@ -155,7 +177,6 @@ public:
             wrongKind(ColumnKind::Text, true);
         if (Q_UNLIKELY(quint64(utf8.size()) > kMaxFrame))
             tooLarge();
-        p_->offs_.push_back(quint32(p_->len_));
         ++col_;
         char* p = room(4 + utf8.size());
         qToLittleEndian(quint32(utf8.size()), p);
@@ -182,25 +203,31 @@ private:
     // `n` bytes at the write position (advanced past them).
     char* room(qsizetype n)
     {
-        if (Q_UNLIKELY(cap_ - p_->len_ < n))
-            grow(n);
-        char* p = w_ + p_->len_;
+        if (Q_UNLIKELY(end_ - w_ < n))
+            nextBlock(n);
+        char* p = w_;
+        w_ += n;
         p_->len_ += n;
         return p;
     }
-    void grow(qsizetype n);
+    // Closes the block being written and starts one with room for `n` bytes.
+    void nextBlock(qsizetype n);
+    void closeBlock();
     void addIntSlow(qint64 v);
     [[noreturn]] void tooManyCells() const;
     [[noreturn]] void wrongKind(ColumnKind expected, bool textLike) const;
     [[noreturn]] static void tooLarge();
     void checkSize();
 
-    // While rows are written, the packet's len_ is the write position and buf_
-    // is grown ahead of it (w_ and cap_ are its data and size).
+    // While rows are written, the packet's len_ is the bytes written so far:
+    // the closed blocks, then block_ up to w_ (end_ is the end of its room).
+    // A block is never grown, so no byte is copied once written.
     std::shared_ptr<DataPacket> p_;
+    QByteArray block_;
     char* w_ = nullptr;
-    qsizetype cap_ = 0;
-    qsizetype rowStart_ = 0;   // the current row's NULL bitmap
+    char* end_ = nullptr;
+    qsizetype nextBlockSize_ = 0;
+    char* bitmap_ = nullptr;   // the current row's NULL bitmap
     std::vector<char> kinds_;
     int ncols_ = 0;
     qsizetype rowCountPos_ = -1;

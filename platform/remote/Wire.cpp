@@ -121,7 +121,7 @@ void encodeInto(QByteArray& out, const Value& v, int depth, Pieces* pieces = nul
         if (pieces && p->encodedSize() >= kOwnRun) {
             pieces->bytes += out.size() + p->encodedSize();
             pieces->runs.push_back(std::move(out));
-            pieces->runs.push_back(p->encoded());   // shares the packet's bytes
+            p->appendRuns(pieces->runs);   // shares the packet's bytes
             out = QByteArray();
         } else {
             p->appendEncoded(out);

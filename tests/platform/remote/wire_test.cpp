@@ -2,10 +2,13 @@
 #include "platform/remote/Wire.h"
 
 #include <gtest/gtest.h>
+
 #include <QtEndian>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <thread>
 
 using namespace tv::remote;
 
@@ -279,9 +282,58 @@ TEST(Wire, FramePiecesMakeTheSameFrame)
         EXPECT_EQ(h.length, quint32(joined.size() - kFrameHeaderSize));
         EXPECT_EQ(decodePayload(joined.mid(kFrameHeaderSize)), reply);
     }
+    // The packet's own bytes are the runs after the first, shared, not copied.
     const auto runs = encodeFramePieces(FrameKind::Reply, Value::map({{"p", Value(big)}}));
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[1].constData(), big->encoded().constData());   // shared, not copied
+    const auto again = encodeFramePieces(FrameKind::Reply, Value::map({{"p", Value(big)}}));
+    ASSERT_GE(runs.size(), 2u);
+    ASSERT_EQ(runs.size(), again.size());
+    qsizetype packetBytes = 0;
+    for (size_t i = 1; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].constData(), again[i].constData());
+        packetBytes += runs[i].size();
+    }
+    EXPECT_EQ(packetBytes, big->encodedSize());
+}
+
+// A written packet spans many blocks (rows cross their ends, a cell larger
+// than a block gets one of its own); its cells read back as written, from
+// threads at once, and its bytes decode to the same packet.
+TEST(DataPacket, WrittenInBlocksReadsBackEveryCell)
+{
+    const QString huge(3 << 20, QLatin1Char('x'));
+    DataPacketWriter w;
+    w.addColumn("name", ColumnKind::Text);
+    w.addColumn("n", ColumnKind::Integer);
+    w.addColumn("ok", ColumnKind::Boolean);
+    constexpr int kRows = 20000;
+    for (int r = 0; r < kRows; ++r) {
+        w.beginRow();
+        w.addText(r == 7000 ? huge : QStringLiteral("房%1").arg(r));
+        r % 9 == 0 ? w.addNull() : w.addInt(r);
+        w.addBool(r % 2 == 0);
+        w.endRow();
+    }
+    const auto p = w.finish();
+    const auto check = [&](const DataPacket& q) {
+        int wrong = 0;
+        for (int r = 0; r < kRows; ++r) {
+            wrong += q.text(r, 0) != (r == 7000 ? huge : QStringLiteral("房%1").arg(r));
+            wrong += q.isNull(r, 1) != (r % 9 == 0) || (r % 9 != 0 && q.integer(r, 1) != r);
+            wrong += q.boolean(r, 2) != (r % 2 == 0);
+        }
+        return wrong;
+    };
+    std::vector<std::thread> readers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] { wrong += check(*p); });
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(p->rowCount(), kRows);
+    const auto q = DataPacket::decode(p->encoded());
+    EXPECT_EQ(check(*q), 0);
+    EXPECT_EQ(*q, *p);
 }
 
 TEST(DataPacket, NoRowsStillCarriesColumnsAndDuplicates)
