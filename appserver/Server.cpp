@@ -287,14 +287,15 @@ void Server::tuneHeap()
 {
     // A large result's blocks, a large request and its decoded texts are
     // mappings of their own, given back to the system when they are freed;
-    // the heap holds small blocks, rows and SQLite's pages, and gives back
-    // what it frees at its top beyond a few MiB, so an idle server returns
-    // to about its starting size.
+    // the heap holds small blocks, rows and SQLite's pages, and every arena
+    // gives back what it frees at its top beyond 1 MiB (trimming at idle
+    // reaches only the main one), so an idle server returns to about its
+    // starting size.
     mallopt(M_MMAP_THRESHOLD, 512 << 10);
-    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 20);
     // Many connection threads must not each keep an arena of their own, but
     // threads that build packets at once need arenas enough not to queue for
-    // one: a large packet grows by copying under its arena's lock.
+    // one.
     const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
     mallopt(M_ARENA_MAX, int(std::clamp<long>(2 * cpus, 4, 64)));
 }
