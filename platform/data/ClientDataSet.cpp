@@ -1104,6 +1104,19 @@ Value::List ClientDataSet::ChangeLog() const
     return out;
 }
 
+namespace {
+std::function<QString(const QString&)>& reasonText()
+{
+    static std::function<QString(const QString&)> text;
+    return text;
+}
+} // namespace
+
+void ClientDataSet::SetReasonText(std::function<QString(const QString&)> text)
+{
+    reasonText() = std::move(text);
+}
+
 int ClientDataSet::ApplyUpdates(int maxErrors)
 {
     Q_UNUSED(maxErrors);   // every change is tried; the server has no error limit
@@ -1138,7 +1151,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     for (const auto& e : result.errors) {
         if (e.index >= 0 && e.index < int(refused.size()))
             refused[size_t(e.index)] = true;
-        reasons << e.reason;
+        reasons << (reasonText() ? reasonText()(e.reason) : e.reason);
     }
     // Applied changes leave the log: their current values become the originals.
     std::vector<int> appliedDeletes;

@@ -177,6 +177,10 @@ public:
     // the log; refused ones stay, and DataSetError lists their reasons. Returns the
     // number of refused changes (0 when it returns).
     int ApplyUpdates(int maxErrors = -1);
+    // The text the operator reads for a reason the server gave for a refused
+    // change; the application installs it once (the server's reasons are
+    // protocol texts). Without one the reason is shown as it came.
+    static void SetReasonText(std::function<QString(const QString&)> text);
     // The log as PROTOCOL.md "apply" changes (for tests and diagnostics).
     Value::List ChangeLog() const;
 

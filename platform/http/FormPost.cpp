@@ -20,6 +20,45 @@ bool unreserved(char c)
            || c == '_' || c == '~';
 }
 
+// What the operator reads for an HTTP status the server answered with.
+QString statusText(int status)
+{
+    switch (status) {
+    case 400: return QStringLiteral("请求无效");
+    case 401: return QStringLiteral("未授权");
+    case 403: return QStringLiteral("拒绝访问");
+    case 404: return QStringLiteral("地址不存在");
+    case 405: return QStringLiteral("不接受该请求方式");
+    case 408: return QStringLiteral("请求超时");
+    case 500: return QStringLiteral("服务器内部错误");
+    case 502: return QStringLiteral("网关错误");
+    case 503: return QStringLiteral("服务暂不可用");
+    case 504: return QStringLiteral("网关超时");
+    default: return {};
+    }
+}
+
+// What the operator reads for a post that got no answer.
+QString networkErrorText(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("连接被拒绝");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("对方没有应答就关闭了连接");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("找不到该主机");
+    case QNetworkReply::TimeoutError: return QStringLiteral("连接超时");
+    case QNetworkReply::OperationCanceledError: return QStringLiteral("连接已取消");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("安全连接（SSL）建立失败");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("网络暂时不可用");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError: return QStringLiteral("地址转向无效");
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolFailure: return QStringLiteral("通信协议错误");
+    default: return QStringLiteral("网络错误（代码%1）").arg(int(error));
+    }
+}
+
 } // namespace
 
 QByteArray PercentEncode(const QByteArray& bytes)
@@ -83,7 +122,7 @@ PostResult PostForm(const QUrl& url, const QByteArray& body, int timeoutMs)
     if (!reply->isFinished()) {
         reply->abort();
         result.timedOut = true;
-        result.error = QStringLiteral("No answer from %1 within %2 ms").arg(url.authority()).arg(timeoutMs);
+        result.error = QStringLiteral("%1在%2毫秒内没有应答").arg(url.authority()).arg(timeoutMs);
         delete reply;
         return result;
     }
@@ -93,10 +132,11 @@ PostResult PostForm(const QUrl& url, const QByteArray& body, int timeoutMs)
     if (result.status >= 200 && result.status < 300 && reply->error() == QNetworkReply::NoError) {
         result.ok = true;
     } else if (result.status != 0) {
-        const QByteArray reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-        result.error = QStringLiteral("HTTP/1.1 %1 %2").arg(result.status).arg(QString::fromLatin1(reason)).trimmed();
+        const QString meaning = statusText(result.status);
+        result.error = QStringLiteral("HTTP/1.1 %1").arg(result.status)
+                       + (meaning.isEmpty() ? QString() : QStringLiteral("（") + meaning + QStringLiteral("）"));
     } else {
-        result.error = reply->errorString();
+        result.error = networkErrorText(reply->error());
     }
     delete reply;
     return result;

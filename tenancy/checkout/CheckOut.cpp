@@ -536,6 +536,16 @@ QString roomWhere(ClientDataSet& c)
     return QStringLiteral(" where fw_code=") + SqlText(text(c, "fw_code")) + QStringLiteral(" and hth=")
            + SqlText(text(c, "hth").trimmed()) + RowAccountClause(text(c, "ztname"));
 }
+// A tenancy's contract number is a whole number (its check-in's id); a
+// check-out added by hand may carry one with letters ("HT-OLD-9"), which is
+// no tenancy's, and compared with the number column it would fail the save.
+QString tenancyWhere(ClientDataSet& c)
+{
+    const QString hth = text(c, "hth").trimmed();
+    return QStringLiteral(" where fw_code=") + SqlText(text(c, "fw_code"))
+           + (IsSqlInteger(hth) ? QStringLiteral(" and hth=") + SqlInteger(hth) : QStringLiteral(" and 1=0"))
+           + ZtAndClause;
+}
 QString rentedRefusal(const QString& code)
 {
     return QStringLiteral("房号：") + code + QStringLiteral("--有人在住，不可以进行取消退房处理！");
@@ -596,8 +606,8 @@ void CancelCheckOut(ClientDataSet* cds)
     // Paid until the tenancy's latest bill, or without bills the tenancy's own
     // date: read by the unit itself, as the rows stand when it runs.
     const QString until = QStringLiteral("isnull((select max(zjyxq) from fw_data_xzl_my..cb") + where
-                          + QStringLiteral("),(select max(zjyxq) from fw_data_xzl_my..client_into") + where
-                          + QStringLiteral("))");
+                          + QStringLiteral("),(select max(zjyxq) from fw_data_xzl_my..client_into")
+                          + tenancyWhere(c) + QStringLiteral("))");
 
     tv::core::UnitOfWork uow;
     const QString id = SqlInteger(text(c, "id").trimmed());
@@ -619,7 +629,7 @@ void CancelCheckOut(ClientDataSet* cds)
                  + QStringLiteral(" where flag=4 and code=") + SqlText(code) + QStringLiteral(" and expand10=0")
                  + RowAccountClause(text(c, "ztname")),
              1, rentedRefusal(code));
-    uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=1") + where);
+    uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=1") + tenancyWhere(c));
     uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=1") + where);
     // Cancelled at another desk meanwhile: nothing to undo.
     uow.exec(QStringLiteral("delete fw_data_xzl_my..tf where id=") + SqlInteger(text(c, "id").trimmed()) + ZtAndClause, 1,

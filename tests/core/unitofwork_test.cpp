@@ -110,7 +110,7 @@ TEST_F(UnitOfWorkTest, DatasetLogsAreMergedOnlyWhenTheUnitIsApplied)
     UnitOfWork stale;
     stale.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=1 where id=9002"));
     stale.apply(*fw);
-    EXPECT_EQ(refusalOf(stale), QStringLiteral("Record changed by another user"));
+    EXPECT_EQ(refusalOf(stale), tv::core::StaleDataRefusal());
     EXPECT_EQ(fw->ChangeCount(), 2);   // the log as it was
     EXPECT_EQ(houseLet(9002), QStringLiteral("0"));
     EXPECT_EQ(server.value(QStringLiteral("select name from baseinfo where id=9002")), QString());
@@ -190,6 +190,102 @@ TEST_F(UnitOfWorkTest, TwoRacingUnitsForOneHouseOneWins)
     EXPECT_EQ(refused, kRacers - 1);
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(count(QStringLiteral("client_into where fw_code='B#201'")), QStringLiteral("1"));
+}
+
+} // namespace
+
+namespace {
+
+// Every kind of refusal the server gives reaches the operator in Chinese,
+// saying which value is wrong; the server's own words may only follow.
+TEST_F(UnitOfWorkTest, EveryRefusalKindOfTheServerReadsInChinese)
+{
+    addHouse(9020, QStringLiteral("C#301"));
+    addHouse(9021, QStringLiteral("C#302"));
+    server.sql(QStringLiteral("insert into client_into(id,hth,fw_code,ztname,istrue) values(7200,7200,'C#301','%1',1)")
+                   .arg(server.phone()));
+    auto* fw = dm->cdsFw;
+    const auto openHouses = [&] {
+        OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where id in (9020,9021) order by id"), fw);
+    };
+    const auto rename = [&](int id) {
+        ASSERT_TRUE(fw->Locate(QStringLiteral("id"), tv::data::Value(qint64(id))));
+        fw->Edit();
+        fw->FieldByName(QStringLiteral("name")).setAsString(QStringLiteral("typed here"));
+        fw->Post();
+    };
+    struct Case {
+        const char* kind;
+        std::function<void(UnitOfWork&)> build;
+        QString starts;   // the operator's text
+        QString server;   // the server's words after it ("" when none)
+    };
+    const std::vector<Case> cases = {
+        {"a row another desk changed",
+         [&](UnitOfWork& u) {
+             openHouses();
+             rename(9020);
+             server.sql(QStringLiteral("update baseinfo set name='other desk' where id=9020"));
+             u.apply(*fw);
+         },
+         tv::core::StaleDataRefusal(), {}},
+        {"a row another desk deleted",
+         [&](UnitOfWork& u) {
+             openHouses();
+             rename(9021);
+             server.sql(QStringLiteral("delete from baseinfo where id=9021"));
+             u.apply(*fw);
+         },
+         tv::core::DeletedDataRefusal(), {}},
+        {"a text compared with a number column",
+         [&](UnitOfWork& u) {
+             u.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=1 where hth='HT-OLD-9'"));
+         },
+         QStringLiteral("“HT-OLD-9”不是有效的整数"), QStringLiteral("HT-OLD-9")},
+        {"a text that is no date",
+         [&](UnitOfWork& u) {
+             u.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set zjyxq='明天' where id=9020"));
+         },
+         QStringLiteral("日期格式不正确"), QStringLiteral("Conversion failed")},
+        {"an id taken twice",
+         [&](UnitOfWork& u) {
+             u.exec(QStringLiteral("insert into fw_data_xzl_my..baseinfo(id,flag,code) values(9020,4,'C#303')"));
+         },
+         QStringLiteral("字段id的值与已有数据重复"), QStringLiteral("UNIQUE")},
+        {"a statement the server cannot run",
+         [&](UnitOfWork& u) { u.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set nosuchcolumn=1")); },
+         QStringLiteral("服务器未能完成本次操作"), QStringLiteral("nosuchcolumn")},
+        {"a unit's own refusal",
+         [&](UnitOfWork& u) {
+             u.require(QStringLiteral("select 1 from fw_data_xzl_my..baseinfo where id=-1"), QStringLiteral("客户已不存在！"));
+         },
+         QStringLiteral("客户已不存在！"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        UnitOfWork uow;
+        c.build(uow);
+        const QString why = refusalOf(uow);
+        EXPECT_TRUE(why.startsWith(c.starts)) << why.toStdString();
+        if (c.server.isEmpty())
+            EXPECT_EQ(why, c.starts);
+        else
+            EXPECT_TRUE(why.section(QLatin1Char('\n'), 1).contains(c.server)) << why.toStdString();
+        if (fw->Active())
+            fw->CancelUpdates();
+    }
+
+    // A dataset applied on its own reports through the same texts.
+    openHouses();
+    rename(9020);
+    server.sql(QStringLiteral("update baseinfo set name='other desk again' where id=9020"));
+    try {
+        fw->ApplyUpdates(-1);
+        ADD_FAILURE() << "applied over another desk's change";
+    } catch (const tv::data::DataSetError& e) {
+        EXPECT_TRUE(e.text().endsWith(tv::core::StaleDataRefusal())) << e.text().toStdString();
+    }
+    fw->CancelUpdates();
 }
 
 } // namespace

@@ -770,7 +770,7 @@ const Race kRaces[] = {
          });
          t.at(other, [] { ExecSql(QStringLiteral("update fw_data_xzl_my..baseinfo set bm_id=7 where id=502")); });
          t.at(form, [&] { f->btnSave->click(); });
-         EXPECT_EQ(t.dialogsLast(), QStringLiteral("Record changed by another user"));
+         EXPECT_EQ(t.dialogsLast(), tv::core::StaleDataRefusal());
          EXPECT_EQ(t.rows(QStringLiteral("select id,bm_id from baseinfo where flag=4 order by id")),
                    (QList<QStringList>{{"501", "501"}, {"502", "7"}}));
          t.at(form, [&] { f.reset(); });

@@ -87,10 +87,10 @@ TEST_F(Post, ErrorStatusesAndDroppedConnectionsFail)
     const auto r = PostForm(url(), "x=1", 5000);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status, 500);
-    EXPECT_EQ(r.error, QStringLiteral("HTTP/1.1 500 Internal Server Error"));
+    EXPECT_EQ(r.error, QStringLiteral("HTTP/1.1 500（服务器内部错误）"));
     const auto d = PostForm(url("/drop/"), "x=1", 5000);
     EXPECT_FALSE(d.ok);
-    EXPECT_FALSE(d.error.isEmpty());
+    EXPECT_EQ(d.error, QStringLiteral("对方没有应答就关闭了连接"));
 }
 
 TEST_F(Post, AnUnreachableOrSilentServerFailsWithinTheTimeout)
@@ -102,7 +102,7 @@ TEST_F(Post, AnUnreachableOrSilentServerFailsWithinTheTimeout)
     const auto refused = PostForm(QUrl(QStringLiteral("http://127.0.0.1:%1/form/").arg(closed)), "x=1", 5000);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.status, 0);
-    EXPECT_FALSE(refused.error.isEmpty());
+    EXPECT_EQ(refused.error, QStringLiteral("连接被拒绝"));
 
     server.route("POST", "/form/", [](const tvsim::HttpRequest&) {
         tvsim::HttpReply r = tvsim::HttpReply::text(200, "100");
@@ -114,7 +114,7 @@ TEST_F(Post, AnUnreachableOrSilentServerFailsWithinTheTimeout)
     const auto silent = PostForm(url(), "x=1", 300);
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_FALSE(silent.ok);
-    EXPECT_TRUE(silent.error.contains(QStringLiteral("300 ms"))) << silent.error.toStdString();
+    EXPECT_TRUE(silent.error.endsWith(QStringLiteral("300毫秒内没有应答"))) << silent.error.toStdString();
     EXPECT_EQ(server.requests().size(), 1);
 }
 

@@ -59,7 +59,7 @@ TEST_F(SmsGatewayClient, FailuresComeBackAsTheReplyText)
 {
     gateway.setStatus(500);
     const QString status = send(settings(), QStringLiteral("x"));
-    EXPECT_EQ(status, QStringLiteral("HTTP/1.1 500 Internal Server Error"));
+    EXPECT_EQ(status, QStringLiteral("HTTP/1.1 500（服务器内部错误）"));
     EXPECT_FALSE(SmsAccepted(status));
 
     EXPECT_EQ(send({QString(), 80, 5000}, QStringLiteral("x")), QStringLiteral("短信网关地址未设置（fields.ini：dx_host）"));

@@ -308,6 +308,27 @@ TEST_F(CheckOutList, CancellingAHandAddedRowRemovesThatRowOnly)
     EXPECT_EQ(value(QStringLiteral("select count(*) from log1 where dz='取消退房'")), QStringLiteral("1"));
 }
 
+// A check-out added by hand may carry a contract number with letters; the
+// tenancies' contract numbers are whole numbers, so no tenancy is its own and
+// the cancel goes through instead of failing on the comparison.
+TEST_F(CheckOutList, AHandAddedCheckOutWithLettersInItsContractCanBeCancelled)
+{
+    const qint64 vacant = builders().house({.code = "A#108", .rent = 800});
+    server.sql(QStringLiteral("update baseinfo set expand10=0 where id=%1").arg(vacant));
+    server.sql(QStringLiteral("insert into tf(id,dj_h,fw_code,lxr,tfdate,memo,hth,ztname) values(960,'Tfd0000960','A#108',"
+                              "'钱七','2015-08-01','补退房数据','HT-OLD-9','%1')")
+                   .arg(ZtName));
+    open();
+    form->btnRefreshClick();
+    ASSERT_TRUE(DM->cdsTf->Locate(QStringLiteral("id"), tv::data::Value(qint64(960))));
+    dialogs.yes();
+    form->BitBtn6->click();
+    EXPECT_EQ(dialogs.texts().value(1), QStringLiteral("取消退房处理成功！")) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from tf where id=960")), QStringLiteral("0"));
+    // The tenancy of A#101 is no part of it.
+    EXPECT_EQ(value(QStringLiteral("select istrue from client_into where id=%1").arg(tenancy)), QStringLiteral("1"));
+}
+
 TEST_F(CheckOutList, CancellingWithoutBillsTakesTheTenancysOwnDateAndWithoutContractIsRefused)
 {
     server.sql(QStringLiteral("delete from cb"));
