@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
 #include "core/Session.h"
+#include "core/UnitOfWork.h"
 
 #include "classlib/csAllClass.h"
 #include "platform/text/Gbk.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,6 +34,16 @@ const QString kFieldsIni = QStringLiteral("fields.ini");
 const QString kLoginIni = QStringLiteral("login.ini");
 const QString kFieldsSection = QStringLiteral("Ffield");
 const QString kLoginSection = QStringLiteral("login1");
+
+// The row's values as text, field by field (a number typed again as it was
+// compares equal).
+QStringList rowTexts(tv::data::ClientDataSet& ds)
+{
+    QStringList out;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        out << ds.Fields(i).AsString();
+    return out;
+}
 
 // At most 8 bytes in the Chinese code page: four Chinese characters.
 class GbkLengthValidator : public QValidator {
@@ -74,13 +86,16 @@ bool WriteWorkstationSettings(const QString& programDir, const WorkstationSettin
 {
     TclassFileBase* files = GetAllClass()->FilePart.get();
     bool ok = true;
+    const QString fields = programDir + kFieldsIni;
+    const bool existed = QFileInfo::exists(fields);
     const QStringList& keys = BasicSettingsFieldKeys();
     for (int i = 0; i < keys.size(); ++i)
-        ok = files->WriteIniString(programDir + kFieldsIni, kFieldsSection, keys[i], s.fields.value(i).trimmed())
-             && ok;
-    // The SMS gateway password must be sent as typed, so it is kept readable;
-    // by this user only.
-    QFile::setPermissions(programDir + kFieldsIni, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ok = files->WriteIniString(fields, kFieldsSection, keys[i], s.fields.value(i).trimmed()) && ok;
+    // The file keeps the mode it has: the other operators of the program
+    // folder read it too. A new one holds the SMS gateway password as typed:
+    // readable by the office's group, by no one else.
+    if (!existed && QFileInfo::exists(fields))
+        QFile::setPermissions(fields, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     ok = files->WriteIniString(programDir + kLoginIni, kLoginSection, QStringLiteral("w_sd"),
                                s.noUtilityCharging ? QStringLiteral("1") : QStringLiteral("0"))
          && ok;
@@ -298,9 +313,27 @@ void TfrmSystem2::FormShow()
 {
     PageControl1->setCurrentIndex(0);
     tv::data::ClientDataSet* cs = DM ? DM->cdsCs : nullptr;
-    if (cs && cs->Active() && !cs->IsEmpty() && cs->State() == tv::data::DataSetState::Browse)
+    if (cs && cs->Active() && !cs->IsEmpty() && cs->State() == tv::data::DataSetState::Browse) {
+        shownRow_ = rowTexts(*cs);
         cs->Edit();
+    }
     setEditing(true);
+}
+
+void TfrmSystem2::rereadKeepingTyped()
+{
+    tv::data::ClientDataSet* cs = DM->cdsCs;
+    const QStringList typed = rowTexts(*cs);
+    cs->CancelUpdates();
+    OpenSql(QStringLiteral("select * from fw_data_xzl_my..cs") + ZtWhereClause, cs);
+    if (cs->IsEmpty())
+        return;
+    const QStringList fresh = rowTexts(*cs);
+    cs->Edit();
+    for (int i = 0; i < cs->FieldCount() && i < typed.size() && i < shownRow_.size(); ++i)
+        if (typed[i] != shownRow_[i])
+            cs->Fields(i).setAsString(typed[i]);
+    shownRow_ = fresh;
 }
 
 void TfrmSystem2::setEditing(bool on)
@@ -373,7 +406,13 @@ void TfrmSystem2::btnOkClick()
         // A write that failed was shown already; nothing claims success then.
         if (!tv::core::WriteWorkstationSettings(ProgramDir, typedSettings()))
             return false;
-        SendEditedRow(*cs, [cs] { cs->ApplyUpdates(-1); });
+        try {
+            SendEditedRow(*cs, [cs] { cs->ApplyUpdates(-1); });
+        } catch (const tv::data::DataSetError& e) {
+            if (e.text().contains(tv::core::StaleDataRefusal()))
+                rereadKeepingTyped();
+            throw;
+        }
         return true;
     });
     if (!saved)

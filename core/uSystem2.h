@@ -96,5 +96,10 @@ private:
     QList<QLineEdit*> fieldEdits() const; // in the order of BasicSettingsFieldKeys()
     tv::core::WorkstationSettings typedSettings() const;
 
+    // Another desk saved the cs row since it was read: the row is read again
+    // and what was typed here is put on it, so that 确定 can save.
+    void rereadKeepingTyped();
+
     tv::core::WorkstationSettings shownSettings_; // as read when the dialog was made
+    QStringList shownRow_;                        // the cs row as read, field by field
 };

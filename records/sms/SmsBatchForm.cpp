@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -192,24 +193,46 @@ void SmsBatchForm::runBatch()
     if (!prepareBatch() || closeAsked_)
         return;
 
-    // Ticks changed in the grid are stored first, so the query sees them.
+    // Ticks changed in the grid are stored first, so the query sees them. A
+    // row another desk changed since the list was loaded keeps its refused
+    // tick: it is reported and left out, and the others go.
+    QSet<qint64> skipped;
     if (tv::data::ClientDataSet* list = listDataSet(); list && list->Active()) {
         list->CheckBrowseMode();
-        if (list->ChangeCount() > 0)
-            list->ApplyUpdates(-1);
+        if (list->ChangeCount() > 0) {
+            try {
+                list->ApplyUpdates(-1);
+            } catch (const tv::data::DataSetError& e) {
+                const QString text = e.text();
+                const int colon = text.indexOf(QStringLiteral("："));
+                const QString reason = colon >= 0 ? text.mid(colon + 1) : text;
+                for (list->First(); !list->Eof(); list->Next()) {
+                    if (list->RecordUpdateStatus() == tv::data::UpdateStatus::Unmodified)
+                        continue;
+                    skipped.insert(list->FieldByName(QStringLiteral("id")).AsInteger());
+                    Memo1->appendPlainText(rowOf(*list).who + QStringLiteral("未发送：") + reason);
+                }
+                list->CancelUpdates();
+            }
+        }
     }
 
     tv::data::ClientDataSet* rows = DM->cdsTemp;
     OpenSql(batchSql(), rows);
-    ProgressBar1->setRange(0, qMax(1, rows->RecordCount()));
+    int total = 0;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        if (!skipped.contains(rows->FieldByName(QStringLiteral("id")).AsInteger()))
+            ++total;
+    ProgressBar1->setRange(0, qMax(1, total));
     ProgressBar1->setValue(0);
     const SmsGatewaySettings gateway = ReadSmsGatewaySettings(ProgramDir);
-    const int total = rows->RecordCount();
     int done = 0;
     for (rows->First(); !rows->Eof(); rows->Next()) {
         // 停止 takes effect between messages: one in flight is finished and recorded.
         if (stopRequested_)
             break;
+        if (skipped.contains(rows->FieldByName(QStringLiteral("id")).AsInteger()))
+            continue;
         const SmsBatchRow row = rowOf(*rows);
         if (row.phone.isEmpty()) {
             Memo1->appendPlainText(row.who + QStringLiteral("联系电话为空，不发送"));

@@ -1,9 +1,11 @@
 // The basic settings: INI files, the account's cs row, the end of the client.
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/TwoOperators.h"
 
 #include "core/FormRegistry.h"
 #include "core/SettingsForms.h"
 #include "core/uSystem2.h"
+#include "core/UnitOfWork.h"
 
 #include "classlib/csAllClass.h"
 #include "platform/widgets/DataControls.h"
@@ -104,16 +106,34 @@ TEST_F(BasicSettings, FillsFromTheIniFilesAndSavesEverythingThenEndsTheClient)
     EXPECT_EQ(fieldsIni("db_dk"), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(fieldsIni("sb1"), QStringLiteral("空调")); // keys the dialog does not edit stay
     EXPECT_EQ(GetAllClass()->FilePart->ReadIniString(prog.path() + "login.ini", "login1", "w_sd"), QStringLiteral("0"));
-    const QFileDevice::Permissions mode = QFile::permissions(prog.file("fields.ini"));
-    EXPECT_TRUE(mode & QFileDevice::ReadOwner);
-    EXPECT_FALSE(mode & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-                         | QFileDevice::WriteOther)); // it holds the SMS gateway password
 
     EXPECT_EQ(csValue("mrjz"), QStringLiteral("15"));
     EXPECT_EQ(csValue("rs"), QStringLiteral("3"));
     EXPECT_EQ(csValue("mq"), QStringLiteral("0"));
     EXPECT_EQ(csValue("rs3").toDouble(), 7.5);
     EXPECT_EQ(csValue("clientflag"), QStringLiteral("6666666666"));
+}
+
+// The program folder's users are one office: a save keeps the mode the
+// settings file has (another operator's login must still read it), and a
+// new file is made readable by owner and group only (it holds the SMS
+// gateway password).
+TEST_F(BasicSettings, ASaveKeepsTheSettingsFilesModeAndANewFileIsForOwnerAndGroup)
+{
+    using P = QFileDevice;
+    const QString fields = prog.file("fields.ini");
+    const P::Permissions shared = P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(fields, shared));
+    tv::core::WorkstationSettings s = tv::core::ReadWorkstationSettings(prog.path());
+    s.fields[0] = QStringLiteral("停车");
+    ASSERT_TRUE(tv::core::WriteWorkstationSettings(prog.path(), s));
+    EXPECT_EQ(QFile::permissions(fields) & ~(P::ReadUser | P::WriteUser | P::ExeUser), shared);
+    EXPECT_EQ(fieldsIni("field0"), QStringLiteral("停车"));
+
+    ASSERT_TRUE(QFile::remove(fields));
+    ASSERT_TRUE(tv::core::WriteWorkstationSettings(prog.path(), s));
+    EXPECT_EQ(QFile::permissions(fields) & ~(P::ReadUser | P::WriteUser | P::ExeUser),
+              P::ReadOwner | P::WriteOwner | P::ReadGroup);
 }
 
 // Clicking 确定 leaves the field first; the operator is told once, not twice.
@@ -352,6 +372,21 @@ TEST_F(BasicSettings, AccountParametersFallBackOnlyWhereTheRowIsEmpty)
     }
 }
 
+// The tenant types (kind 115) are loaded at login with the other look-up lists.
+TEST_F(BasicSettings, TheTenantTypesAreLoadedAtLogin)
+{
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(8801,115,'学生','%1'),"
+                              "(8802,115,'other account','other'),(8803,114,'not a tenant type','%1')")
+                   .arg(server.phone()));
+    LoadSessionLookups();
+    tv::data::ClientDataSet* types = DM->cdszh_type;
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->objectName(), QStringLiteral("cdszh_type"));
+    EXPECT_EQ(types->ProviderName(), QStringLiteral("dszh_type"));
+    ASSERT_EQ(types->RecordCount(), 1);
+    EXPECT_EQ(types->FieldByName(QStringLiteral("code")).AsString(), QStringLiteral("学生"));
+}
+
 // A new account, made by the server or by the first login, starts with the
 // alarm rates the basic settings show, not with empty ones.
 TEST_F(BasicSettings, ANewAccountStartsWithTheDefaultAlarmRates)
@@ -379,6 +414,61 @@ TEST_F(BasicSettings, NameEditsHoldEightGbkBytes)
     });
     EXPECT_EQ(dialogs.texts(), QStringList{kDiscard}); // no box but closing's question
     EXPECT_FALSE(tv::ui::AppLifecycle::endRequested());
+}
+
+// Desk B saved the account's settings after desk A logged in: A's 确定 is
+// refused once, the dialog reads the row again keeping what A typed, and the
+// next 确定 saves A's numbers over B's row without undoing B's others.
+class BasicSettingsTwoDesks : public TwoOperators {
+protected:
+    void SetUp() override
+    {
+        TwoOperators::SetUp();
+        if (HasFatalFailure())
+            return;
+        tv::core::ClearFormRegistry();
+        tv::core::RegisterSettingsForms();
+        PrevFunctionCode = 7;
+        FunctionCode = 5;
+    }
+    void TearDown() override
+    {
+        tv::core::ClearFormRegistry();
+        TwoOperators::TearDown();
+    }
+    QString csValue(const QString& column) const
+    {
+        return server.value(QStringLiteral("select %1 from cs where ztname='%2'").arg(column, server.phone()));
+    }
+};
+
+TEST_F(BasicSettingsTwoDesks, AfterAnotherDesksSaveOkSavesOnTheSecondPress)
+{
+    forms.expect([&](QDialog* d) {
+        auto* rs = child<QLineEdit>(d, "RzDBEdit7");
+        rs->selectAll();
+        rs->insert(QStringLiteral("4"));
+        // Desk B saves the settings meanwhile.
+        asB([&] {
+            tv::data::ClientDataSet* cs = DM->cdsCs;
+            cs->Edit();
+            cs->FieldByName(QStringLiteral("mq")).setAsString(QStringLiteral("45"));
+            cs->Post();
+            cs->ApplyUpdates(-1);
+        });
+        child<QPushButton>(d, "btnOk")->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(dialogs.last().text.endsWith(tv::core::StaleDataRefusal())) << dialogs.last().text.toStdString();
+        EXPECT_EQ(rs->text(), QStringLiteral("4"));                                     // kept as typed
+        EXPECT_EQ(child<QLineEdit>(d, "RzDBEdit8")->text(), QStringLiteral("45"));      // B's value now shown
+        child<QPushButton>(d, "btnOk")->click();
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("系统设置成功,请重新启动本系统!"));
+    });
+    GetAllClass()->FormBasePart->ShowFormModal(tv::core::FunctionForm(5));
+    EXPECT_EQ(csValue("rs"), QStringLiteral("4"));
+    EXPECT_EQ(csValue("mq"), QStringLiteral("45"));
+    EXPECT_TRUE(tv::ui::AppLifecycle::endRequested());
+    tv::ui::AppLifecycle::reset();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/EditCycle.h"
 #include "core/FormRegistry.h"
 #include "core/uMain.h"
+#include "core/UnitOfWork.h"
 
 #include "classlib/csAllClass.h"
 #include "platform/ui/AppLifecycle.h"
@@ -215,6 +216,32 @@ TEST_F(SmsForms, ANoticeIsRecordedAlsoWhenItsBillChangedDuringTheBatch)
     EXPECT_EQ(sqlValue(QStringLiteral("select otherfy_dq from cb where id=1")), QStringLiteral("8"));
     EXPECT_EQ(sqlValue(QStringLiteral("select otherfy_dq from cb where id=2")), QStringLiteral("1"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from log1")), 1);
+}
+
+// A ticked bill another desk changed after the list was loaded: its tick is
+// refused, the row is reported with the reason and left out, and the other
+// ticked bills are sent.
+TEST_F(SmsForms, ABillChangedAtAnotherDeskIsSkippedAndTheOthersAreSent)
+{
+    bill(1, QStringLiteral("A101"), QStringLiteral("甲"), QStringLiteral("13900000001"), QStringLiteral("10"));
+    bill(2, QStringLiteral("B101"), QStringLiteral("乙"), QStringLiteral("13900000002"), QStringLiteral("20"));
+    bill(3, QStringLiteral("C101"), QStringLiteral("丙"), QStringLiteral("13900000003"), QStringLiteral("30"));
+    TfrmDx form;
+    form.show();
+    auto* bills = form.cxGridDBTableView1;
+    for (const char* room : {"A101", "B101", "C101"})
+        tick(bills, QStringLiteral("fw_code"), QString::fromLatin1(room));
+    server.sql(QStringLiteral("update cb set ysje=25 where id=2"));
+
+    form.btnSend->click();
+
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("短信群发发送完毕！")});
+    EXPECT_EQ(memoLines(form), QStringList{QStringLiteral("房号：B101未发送：") + tv::core::StaleDataRefusal()});
+    EXPECT_EQ(postedMobiles(), (QStringList{QStringLiteral("13900000001"), QStringLiteral("13900000003")}));
+    EXPECT_EQ(server.rows(QStringLiteral("select fw_code from dx order by fw_code")),
+              (QList<QStringList>{{QStringLiteral("A101")}, {QStringLiteral("C101")}}));
+    EXPECT_EQ(sqlValue(QStringLiteral("select otherfy_dq from cb where id=2")), QStringLiteral("0"));
+    EXPECT_EQ(form.ProgressBar1->value(), 2);
 }
 
 TEST_F(SmsForms, AGatewayThatCannotBeReachedCountsEveryMessageAsFailedAndSaysWhy)
