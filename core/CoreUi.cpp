@@ -7,7 +7,14 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRunner.h"
 
+#include "core/FormRegistry.h"
+#include "core/uMain.h"
+
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
+
+#include <cstring>
 
 namespace tv::core {
 
@@ -44,10 +51,34 @@ void ShowFunctionForm(const std::function<QWidget*()>& factory, const QString& c
 
 void ShowOwnedModal(QWidget* w)
 {
-    auto* form = qobject_cast<QDialog*>(w);
-    if (!form)
+    if (!w)
         return;
+    auto* form = qobject_cast<QDialog*>(w);
+    if (!form) {
+        // A window that is no dialog: one per form, shown again while it
+        // lives; it goes with the main window.
+        QWidget* main = MainWindow() ? static_cast<QWidget*>(MainWindow()->window) : nullptr;
+        QWidget* shown = w;
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (other != w && other->objectName() == w->objectName()
+                && std::strcmp(other->metaObject()->className(), w->metaObject()->className()) == 0) {
+                shown = other;
+                break;
+            }
+        if (shown != w)
+            delete w;
+        else if (main && !w->parentWidget())
+            w->setParent(main, Qt::Window);
+        shown->show();
+        shown->raise();
+        shown->activateWindow();
+        return;
+    }
+    // Released when it closes (unless it released itself): no hidden window
+    // is left behind for every opening.
+    QPointer<QDialog> guard(form);
     tv::ui::FormRunner::exec(form);
+    delete guard.data();
 }
 
 } // namespace tv::core

@@ -25,8 +25,9 @@ bool EndRequested();
 // caption keeps its own), centred, shown modally and released when it closes.
 void ShowFunctionForm(const std::function<QWidget*()>& factory, const QString& caption);
 
-// Shows a form modally with the application as owner; the form releases
-// itself as its own close handling says.
+// Shows a form the main window's buttons open: a dialog modally, released
+// when it closes; a window that is no dialog as a window of its own, one per
+// form (a second opening shows the first again).
 void ShowOwnedModal(QWidget* form);
 
 } // namespace tv::core

@@ -6,11 +6,13 @@
 
 #include "classlib/csAllClass.h"
 #include "classlib/csFileBase.h"
+#include "core/UnitOfWork.h"
 #include "platform/system/Desktop.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSqlError>
@@ -34,6 +36,30 @@ QString readFields(const QString& key)
     return GetAllClass()->FilePart->ReadIniString(ProgramDir + kFields, kFieldsSection, key);
 }
 
+} // namespace
+
+QString UnreadableSettingsFile(const QString& programDir)
+{
+    for (const QString& name : {kLogin, kFields}) {
+        const QString path = programDir + name;
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+        QString why;
+        if (info.isDir()) {
+            why = QStringLiteral("这是一个文件夹，不是文件");
+        } else if (QFile f(path); !f.open(QIODevice::ReadOnly)) {
+            why = info.isReadable() ? QStringLiteral("文件无法打开") : QStringLiteral("当前用户没有读取权限");
+        }
+        if (!why.isEmpty())
+            return QStringLiteral("无法读取设置文件") + QDir::toNativeSeparators(path) + QStringLiteral("：") + why
+                   + QStringLiteral("。本系统将退出！");
+    }
+    return {};
+}
+
+namespace {
+
 // The phone number whose account was last checked and loaded on the data server.
 QString g_loadedPhone;
 bool g_loaded = false;
@@ -45,6 +71,8 @@ TDM::TDM(const QString& programDir, QObject* parent)
     setObjectName(QStringLiteral("DM"));
     if (!DM)
         DM = this;
+    // Every dataset's refused change reads as the operator's text.
+    tv::data::ClientDataSet::SetReasonText(&tv::core::RefusalText);
     Socket = new Connection(this);
     Socket->setObjectName(QStringLiteral("Socket"));
     Socket->setPort(1010);
@@ -61,6 +89,7 @@ TDM::TDM(const QString& programDir, QObject* parent)
     cdsCs = makeDataSet("cdsCs", "dsCs");
     cdsWhtype = makeDataSet("cdsWhtype", "dsWhtype");
     cdsQtsr_type = makeDataSet("cdsQtsr_type", "dsQtsr_type");
+    cdszh_type = makeDataSet("cdszh_type", "dszh_type");
     cdsHx = makeDataSet("cdsHx", "dsHx");
     cdsAdd = makeDataSet("cdsAdd", "dsAdd");
     cdsSflx = makeDataSet("cdsSflx", "dsAq");
@@ -392,6 +421,8 @@ void LoadSessionLookups()
             DM->cdsWhtype);
     OpenSql(QStringLiteral("select id,code,flag from fw_data_xzl_my..baseinfo where flag=114") + ZtAndClause,
             DM->cdsQtsr_type);
+    OpenSql(QStringLiteral("select id,code,flag from fw_data_xzl_my..baseinfo where flag=115") + ZtAndClause,
+            DM->cdszh_type);
     OpenSql(QStringLiteral("select id,code,flag from fw_data_xzl_my..baseinfo where flag = 13") + ZtAndClause,
             DM->cdsHx);
     OpenSql(QStringLiteral("select id,ztname,expand4,expand18,code,tp1,flag,name from fw_data_xzl_my..baseinfo "

@@ -55,6 +55,7 @@ public:
     DataSet* cdsCs = nullptr;
     DataSet* cdsWhtype = nullptr;
     DataSet* cdsQtsr_type = nullptr;
+    DataSet* cdszh_type = nullptr;   // tenant types (kind 115)
     DataSet* cdsHx = nullptr;
     DataSet* cdsAdd = nullptr;
     DataSet* cdsSflx = nullptr;
@@ -109,6 +110,10 @@ void ExecSql(const QString& sql);
 // The data argument is copied and never changed; callers leave it empty.
 void OpenSql(const QString& sql, const tv::remote::Value& data, tv::data::ClientDataSet* dataSet);
 void OpenSql(const QString& sql, tv::data::ClientDataSet* dataSet);
+// "" when login.ini and fields.ini can be read (or are not there); else the
+// message naming the file and why, for the start-up to show before it ends:
+// the client never runs on the empty values of a file it could not read.
+QString UnreadableSettingsFile(const QString& programDir);
 bool OpenSqlHasRows(const QString& sql, tv::data::ClientDataSet* dataSet);
 int GetMaxId(const QString& tableName);
 // The server's reply to the id request as a number ("0042" is 42); raises on

@@ -71,9 +71,10 @@ QString NextNumberAfter(const QString& prefix, const QString& last)
     if (last.left(3) != prefix || last.size() <= 3)
         return first;
     // The seven digits after the prefix (characters 4 to 10), so a number
-    // typed by hand with something after them (Rzd0000041x) still counts as
-    // Rzd0000041. A number that is digits throughout counts whole, so the
-    // series goes on past 9999999 instead of repeating.
+    // typed by hand with something after them (Rzd0000041x, Rzd00000411)
+    // still counts as Rzd0000041. Only the series' own numbers past 9999999
+    // (eight or more digits, no leading zero: never typed that way by the
+    // numbering) count whole, so the series goes on instead of repeating.
     const auto isDigits = [](const QString& text) {
         for (QChar c : text)
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -81,7 +82,7 @@ QString NextNumberAfter(const QString& prefix, const QString& last)
         return !text.isEmpty();
     };
     QString digits = last.mid(3);
-    if (!isDigits(digits))
+    if (!isDigits(digits) || (digits.size() > 7 && digits.startsWith(QLatin1Char('0'))))
         digits = last.mid(3, 7);
     bool ok = false;
     const qint64 value = isDigits(digits) ? digits.toLongLong(&ok) : 0;

@@ -312,6 +312,12 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::FormShow()
 {
+    if (const QString why = UnreadableSettingsFile(ProgramDir); !why.isEmpty()) {
+        tv::core::Info(why);
+        tv::core::RequestEnd();
+        emit loginFinished();
+        return;
+    }
     RunLoginDialog();
     // A login that did not complete (cancelled, or a server or the account's
     // database missing) has asked the client to end: nothing goes on.

@@ -217,6 +217,12 @@ void TfrmBaseinfo::HouseButtonMouseDown(QToolButton* button)
 {
     btn_name->setText(button->objectName());
     Panels[1]->setText(button->text());
+    // The window takes the button's colour: red while the shop is marked shut.
+    QPalette colour = palette();
+    colour.setColor(QPalette::Window, button->property("marked").toBool() ? QColor(Qt::red)
+                                                                          : button->palette().color(QPalette::Button));
+    setPalette(colour);
+    setAutoFillBackground(true);
     setProperty("pressedHouse", button->property("houseCode"));
     setProperty("pressedAccount", button->property("houseAccount"));
     button->setFocus();

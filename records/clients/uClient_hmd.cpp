@@ -164,7 +164,16 @@ void TfrmClient_hmd::btnSaveClick()
     }
     flipControls();
     try {
-        tv::records::WriteSharedBlacklist(entry, account);
+        switch (tv::records::WriteSharedBlacklist(entry, account)) {
+        case tv::records::SharedWrite::Written:
+            break;
+        case tv::records::SharedWrite::NotValid:
+            tv::core::Info(QStringLiteral("黑名单已保存，但身份证号不是有效的18位号码，未写入共享黑名单！"));
+            break;
+        case tv::records::SharedWrite::Unreachable:
+            tv::core::Info(QStringLiteral("黑名单已保存，但连接不上黑名单服务器，未写入共享黑名单！"));
+            break;
+        }
     } catch (const std::exception& e) {
         tv::core::Info(QStringLiteral("黑名单共享名单保存失败：") + QString::fromUtf8(e.what()));
     }

@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
@@ -170,6 +171,57 @@ TEST_F(Dispatcher, FunctionWhoseFormIsNotBuiltShowsNotAvailable)
     main->tob_yz->click();
     main->N_cxzs->trigger();
     EXPECT_EQ(dialogs.texts(), (QStringList{kNoFunction, kNoFunction}));
+}
+
+// The tool bar's own forms: a dialog goes when it closes (no hidden window
+// left behind per click); a window that is no dialog is shown, and a second
+// click shows the same window again.
+TEST_F(Dispatcher, ToolBarFormsLeaveNoHiddenWindowAndAWindowIsShownAgain)
+{
+    const auto named = [](const QString& name) {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == name)
+                ++n;
+        return n;
+    };
+    tv::core::RegisterNamedForm(QStringLiteral("Tfrmkzt2"), [] {
+        auto* d = new FakeForm;
+        d->setObjectName(QStringLiteral("frmkzt2"));
+        return d;
+    });
+    for (int click = 0; click < 2; ++click) {
+        forms.expect([&](QDialog* d) {
+            EXPECT_EQ(named(QStringLiteral("frmkzt2")), 1);
+            d->reject();
+        });
+        main->tob_yz->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(named(QStringLiteral("frmkzt2")), 0) << click;
+    }
+
+    tv::core::RegisterNamedForm(QStringLiteral("Tfrmkzt1"), [] {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("frmkzt1"));
+        return w;
+    });
+    main->tob_gd->click();
+    main->tob_gd->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(named(QStringLiteral("frmkzt1")), 1);
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmkzt1"))
+            window = w;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    main->tob_gd->click();
+    EXPECT_TRUE(window->isVisible());   // the same window, shown again
+    EXPECT_EQ(named(QStringLiteral("frmkzt1")), 1);
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    delete window;
 }
 
 TEST_F(Dispatcher, ShortcutsReachTheDispatcher)

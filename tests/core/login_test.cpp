@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QDir>
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
@@ -451,6 +453,40 @@ TEST_F(BareLogin, UnreachableServersEndTheClient)
         EXPECT_EQ(FunctionCode, 0);
     }
     EXPECT_EQ(csRows(server.phone()), QStringLiteral("0"));
+}
+
+// A settings file the login cannot read (here a folder stands in its place,
+// which stops reading also for root) is named with the reason at start-up,
+// and the client ends instead of running on empty values.
+TEST_F(Login, ASettingsFileThatCannotBeReadIsNamedAndEndsTheClient)
+{
+    for (const char* file : {"fields.ini", "login.ini"}) {
+        SCOPED_TRACE(file);
+        ResetSession();
+        tv::ui::AppLifecycle::reset();
+        dialogs.clear();
+        main.reset();
+        dm.reset();
+        writeLoginIni(server.host(), server.host());
+        const QString path = prog.file(QString::fromLatin1(file));
+        QByteArray content;
+        if (QFile f(path); f.open(QIODevice::ReadOnly))
+            content = f.readAll();
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkdir(path));
+        dm = std::make_unique<TDM>(prog.path());
+        main = std::make_unique<TfrmMain>();
+        QSignalSpy finished(main.get(), &TfrmMain::loginFinished);
+        main->show();
+        ASSERT_TRUE(finished.wait(30000));
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("无法读取设置文件") + QDir::toNativeSeparators(path)
+                                               + QStringLiteral("：这是一个文件夹，不是文件。本系统将退出！")});
+        EXPECT_TRUE(tv::ui::AppLifecycle::endRequested());
+        EXPECT_EQ(created, 0);
+        EXPECT_FALSE(dm->socket_data->Connected());
+        ASSERT_TRUE(QDir().rmdir(path));
+        prog.write(QString::fromLatin1(file), content);
+    }
 }
 
 TEST_F(Login, MissingAccountDatabaseEndsTheClient)

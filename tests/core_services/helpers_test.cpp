@@ -229,6 +229,9 @@ TEST(DocumentNumbers, RuleTable)
         {"Rzd", "Rzd0000041x", "Rzd0000042"},
         {"Rzd", "Rzd0000041 ", "Rzd0000042"},
         {"Rzd", "Rzd0000041-2", "Rzd0000042"},
+        // Typed by hand with an eighth digit: only the seven after the prefix count.
+        {"Rzd", "Rzd00000411", "Rzd0000042"},
+        {"Rzd", "Rzd09999999", "Rzd1000000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.last);

@@ -775,8 +775,13 @@ TEST_F(EventPage, MarkingAShopShutAndTakingTheMarkBack)
     EXPECT_TRUE(buttons[0]->property("marked").toBool());
     EXPECT_EQ(form->Panels[2]->text(), QStringLiteral("未开门数：1"));
 
+    // The window takes the pressed house button's colour: red for a shut shop.
+    form->HouseButtonMouseDown(buttons[0]);
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(Qt::red));
+
     // Taking back a mark leaves the house's client events of the day alone.
     form->HouseButtonMouseDown(buttons[2]);
+    EXPECT_EQ(form->palette().color(QPalette::Window), buttons[2]->palette().color(QPalette::Button));
     form->N_qxbs->trigger();
     EXPECT_EQ(count(QStringLiteral("id=910")), 1);
     form->HouseButtonMouseDown(visibleButtons(form.get())[0]);

@@ -78,13 +78,18 @@ TEST_F(BlacklistTest, RegisteredInOneAccountRecognisedInAnotherWithTheReasonsKep
     EXPECT_EQ(shared()[0][6], accountA); // the account that created the row
 }
 
+const QString kNotValidForShared =
+    QStringLiteral("黑名单已保存，但身份证号不是有效的18位号码，未写入共享黑名单！");
+const QString kUnreachableForShared = QStringLiteral("黑名单已保存，但连接不上黑名单服务器，未写入共享黑名单！");
+
 TEST_F(BlacklistTest, OnlyValidEighteenCharacterNumbersReachTheSharedList)
 {
     TfrmClient_hmd form;
     form.show();
     registerPerson(form, QStringLiteral("老号"), QStringLiteral("440305900507003"), QStringLiteral("旧身份证"));
     registerPerson(form, QStringLiteral("错号"), QStringLiteral("440305199005070019"), QStringLiteral("校验位不对"));
-    EXPECT_EQ(dialogs.count(), 0);
+    // Saved in the own list; the operator is told the shared list was not written.
+    EXPECT_EQ(dialogs.texts(), QStringList(2, kNotValidForShared));
     EXPECT_EQ(value(QStringLiteral("select count(*) from hmd")), QStringLiteral("2"));
     EXPECT_TRUE(shared().isEmpty());
     EXPECT_EQ(tv::records::WriteSharedBlacklist({QStringLiteral("x"), QStringLiteral("1' or '1'='1")}, ZtName),
@@ -112,7 +117,7 @@ TEST_F(BlacklistTest, RequiredFieldsInOrderAndAnUnreachableAccountServerKeepsThe
     DM->Socket->setConnected(false);
     dialogs.clear();
     registerPerson(form, QStringLiteral("乙"), QStringLiteral("440305199005070034"), QStringLiteral("原因"));
-    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_EQ(dialogs.texts(), QStringList{kUnreachableForShared});
     EXPECT_EQ(value(QStringLiteral("select count(*) from hmd")), QStringLiteral("1"));
     EXPECT_TRUE(shared().isEmpty());
 }
