@@ -544,7 +544,7 @@ QString tenancyWhere(ClientDataSet& c)
     const QString hth = text(c, "hth").trimmed();
     return QStringLiteral(" where fw_code=") + SqlText(text(c, "fw_code"))
            + (IsSqlInteger(hth) ? QStringLiteral(" and hth=") + SqlInteger(hth) : QStringLiteral(" and 1=0"))
-           + ZtAndClause;
+           + RowAccountClause(text(c, "ztname"));
 }
 QString rentedRefusal(const QString& code)
 {
