@@ -114,6 +114,13 @@ TfrmCorrectionList::TfrmCorrectionList(tv::data::ClientDataSet* list, QWidget* p
     connect(src_, &tv::widgets::DataSource::dataReset, this, [this] { followRowAccount(); });
 }
 
+// The edit cycle drops this form's changes as it goes, after this part of the
+// form is gone: the row moves then must not reach followRowAccount.
+TfrmCorrectionList::~TfrmCorrectionList()
+{
+    src_->disconnect(this);
+}
+
 QString TfrmCorrectionList::rowAccount() const
 {
     if (!list_->Active() || list_->IsEmpty())

@@ -82,6 +82,7 @@ public:
 
 protected:
     TfrmCorrectionList(tv::data::ClientDataSet* list, QWidget* parent);
+    ~TfrmCorrectionList() override;
     // The first showing loads what firstShow loads, then the list.
     void FormShow() override;
     // What the first showing loads before the list.
