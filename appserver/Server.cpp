@@ -285,14 +285,11 @@ int progressCheck(void* p)
 
 void Server::tuneHeap()
 {
-    // A large result's blocks, a large request and its decoded texts are
-    // mappings of their own, given back to the system when they are freed;
-    // the heap holds small blocks, rows and SQLite's pages, and every arena
-    // gives back what it frees at its top beyond 1 MiB (trimming at idle
-    // reaches only the main one), so an idle server returns to about its
-    // starting size.
-    mallopt(M_MMAP_THRESHOLD, 512 << 10);
-    mallopt(M_TRIM_THRESHOLD, 1 << 20);
+    // The heap's own thresholds stay dynamic: fixed small mmap and trim
+    // thresholds gave memory back at every large free and took it again
+    // page by page at the next list, which cost a list reader more than the
+    // blocks saved; the packets' blocks and the trim at idle keep the server
+    // near its starting size.
     // Many connection threads must not each keep an arena of their own, but
     // threads that build packets at once need arenas enough not to queue for
     // one.
