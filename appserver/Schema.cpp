@@ -110,7 +110,10 @@ std::vector<TableDef> buildTables()
         "dz_month2:I dz_day2:I dz_oldzj:A dz_newzj:A dz_sjd:D zjyxq:D zjyxq_zx:D zjyxq_sd:D yxq1:D yxq2:D "
         "cs_cb_date:D ls:A df:A rs:A tq_ts:I=0 jsrq:D bszj:A xzts:I kdrq:D sflx:T sflx_type:I kdr:T oprname:T "
         "isdsf:F isswf:F isls:F isdf:F tf_id:I tfdate:D memo:T is_field1:F is_sc:F") + kAudit + "ztname:T zjdzrq:D",
-        {{"ztname", "istrue"}, {"fw_id"}, {"fw_code"}, {"kh_id"}, {"startdate"}, {"ztname", "kdrq"}}));
+        // The first index holds what the house list shows of each current
+        // tenancy, so that list is read from the index alone.
+        {{"ztname", "istrue", "fw_id", "zkhname", "jzlx", "jfdate", "startdate", "bszj"}, {"fw_id"}, {"fw_code"},
+         {"kh_id"}, {"startdate"}, {"ztname", "kdrq"}}));
     v.push_back(table(kDataDb, "cb", "id",
         std::string("id:I dj_h:T thismonth:T cb_year:T cb_month:T upthismonth:T cbdatetime:D up_cbdatetime:D "
         "cb_update:D cb_thisdate:D zjyxq:D zjyxq_sd:D fw_id:I fw_code:T fwcode:T glc:T zdb:T zsb:T bm_id:I kh_id:I "

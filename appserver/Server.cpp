@@ -2,6 +2,7 @@
 
 #include "appserver/Methods.h"
 #include "appserver/sql/Translator.h"
+#include "platform/remote/DataPacket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -706,8 +707,10 @@ void Server::checkpointLoop()
         if (trim)
             trimWanted_ = false;
         lock.unlock();
-        if (trim)
+        if (trim) {
+            remote::DataPacketWriter::releaseSpareBlocks();
             malloc_trim(0);
+        }
         try {
             if (!db) {
                 db = std::make_unique<Db>(options_.dataDir, Module::Data, Syntax::Plain);

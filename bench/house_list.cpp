@@ -4,7 +4,8 @@
 // the same run, and the quick-search drop-downs at a keystroke.
 // Counters: ratio (list time / direct SQLite time; the refill and the
 // openings pair each run with a direct read), direct_ms, rows; the opening's
-// parts (built, look-ups, filled, fitted, painted) in milliseconds.
+// parts (built, look-ups, filled, fitted, painted) and the server's packet
+// in milliseconds.
 #include "appserver/Dialect.h"
 #include "appserver/Query.h"
 #include "appserver/Server.h"
@@ -71,6 +72,31 @@ void BM_HouseListDirectSqlite(benchmark::State& state)
             state.SkipWithError("expected 10,000 houses");
 }
 BENCHMARK(BM_HouseListDirectSqlite)->Unit(benchmark::kMillisecond);
+
+// The server's share: the list's packet as the server builds it from the
+// same statement, against the direct read in the same iteration.
+void BM_HouseListServerPacket(benchmark::State& state)
+{
+    World& w = world();
+    Db db(w.dir.path().toStdString(), Module::Data);
+    const std::string sql = db.dialect().translate(kHouseList).front().sql;
+    double direct = 0, pk = 0;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        auto p = packetFromSql(db, sql, {});
+        benchmark::DoNotOptimize(p);
+        pk += msSince(t);
+        t = std::chrono::steady_clock::now();
+        readDirect(db, sql);
+        direct += msSince(t);
+    }
+    state.counters["packet_ms"] = pk / double(state.iterations());
+    state.counters["direct_ms"] = direct / double(state.iterations());
+    if (direct > 0)
+        state.counters["ratio"] = pk / direct;
+}
+BENCHMARK(BM_HouseListServerPacket)->Unit(benchmark::kMillisecond);
+
 
 void paint(TfrmFw& form)
 {

@@ -46,10 +46,7 @@ bool wholeNumber(const QString& text, int& out)
 // Definition indexes of the view's columns in position order.
 std::vector<int> columnsByPosition(const GridView* view)
 {
-    std::vector<int> out;
-    for (const auto& l : view->columnLayouts())
-        out.push_back(l.column);
-    return out;
+    return view->columnOrder();
 }
 
 } // namespace

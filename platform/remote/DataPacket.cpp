@@ -3,6 +3,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace tv::remote {
 
@@ -15,6 +16,57 @@ bool isValidColumnKind(char k)
     default: return false;
     }
 }
+
+namespace {
+constexpr qsizetype kFirstBlock = 4 << 10;   // most results are a few rows
+constexpr qsizetype kLargestBlock = 1 << 20;
+
+// Whole blocks of dropped packets, ready for the next ones. Fresh pages cost
+// a fault each when first written, which for a list of several megabytes is
+// a good part of writing it; the spare blocks are bounded and go back to the
+// heap when the server is quiet.
+class SpareBlocks {
+public:
+    static SpareBlocks& instance()
+    {
+        static SpareBlocks* pool = new SpareBlocks;   // outlives every packet
+        return *pool;
+    }
+    QByteArray take()
+    {
+        std::lock_guard lock(mutex_);
+        if (blocks_.empty())
+            return QByteArray();
+        QByteArray b = std::move(blocks_.back());
+        blocks_.pop_back();
+        return b;
+    }
+    void give(QByteArray& b)
+    {
+        if (b.capacity() != kLargestBlock || !b.isDetached())
+            return;
+        std::lock_guard lock(mutex_);
+        if (blocks_.size() < kMaxBlocks)
+            blocks_.push_back(std::move(b));
+    }
+    void release()
+    {
+        std::vector<QByteArray> gone;
+        std::lock_guard lock(mutex_);
+        gone.swap(blocks_);
+    }
+    qsizetype bytes()
+    {
+        std::lock_guard lock(mutex_);
+        return qsizetype(blocks_.size()) * kLargestBlock;
+    }
+
+private:
+    static constexpr size_t kMaxBlocks = 64;
+    std::mutex mutex_;
+    std::vector<QByteArray> blocks_;
+};
+} // namespace
 
 namespace {
 [[noreturn]] void malformed(const char* why)
@@ -98,14 +150,15 @@ void DataPacket::indexRows(qsizetype pos, const qsizetype end) const
     const qsizetype bitmapBytes = qsizetype(c + 7) / 8;
     const size_t r = size_t(rows_);
     rowOffsets_.resize(r);
-    offs_.resize(r * c);
+    offs_.reset(new quint32[r * c]);
+    offsCount_ = r * c;
 
     // Kinds in a flat array: the inner loop is the hot path of every list load.
     std::vector<char> kinds(c);
     for (size_t j = 0; j < c; ++j)
         kinds[j] = char(columns_[j].kind);
 
-    quint32* off = offs_.data();
+    quint32* off = offs_.get();
     for (size_t i = 0; i < r; ++i) {
         need(quint64(bitmapBytes));
         rowOffsets_[i] = quint32(pos);
@@ -153,9 +206,10 @@ void DataPacket::buildIndex() const
         // One buffer of the packet's size, filled once.
         QByteArray all(len_, Qt::Uninitialized);
         char* to = all.data();
-        for (const QByteArray& b : blocks_) {
+        for (QByteArray& b : blocks_) {
             std::memcpy(to, b.constData(), size_t(b.size()));
             to += b.size();
+            SpareBlocks::instance().give(b);
         }
         buf_ = std::move(all);
         blocks_.clear();
@@ -304,7 +358,7 @@ qsizetype DataPacket::memoryUsed() const
         for (const QByteArray& b : blocks_)
             blocks += b.capacity();
     }
-    return buf_.capacity() + blocks + qsizetype(offs_.capacity() * sizeof(quint32)) + qsizetype(rowOffsets_.capacity() * 4)
+    return buf_.capacity() + blocks + qsizetype(offsCount_ * sizeof(quint32)) + qsizetype(rowOffsets_.capacity() * 4)
            + qsizetype(columns_.capacity() * sizeof(PacketColumn));
 }
 
@@ -323,10 +377,24 @@ bool DataPacket::operator==(const DataPacket& o) const
 // and a result holds about its own size. finish() hands the blocks to the
 // packet (one small block becomes its buffer, cut to its bytes).
 
-namespace {
-constexpr qsizetype kFirstBlock = 4 << 10;   // most results are a few rows
-constexpr qsizetype kLargestBlock = 1 << 20;
-} // namespace
+
+DataPacket::~DataPacket()
+{
+    if (blocks_.empty() && !buf_.isNull())
+        SpareBlocks::instance().give(buf_);
+    for (QByteArray& b : blocks_)
+        SpareBlocks::instance().give(b);
+}
+
+void DataPacketWriter::releaseSpareBlocks()
+{
+    SpareBlocks::instance().release();
+}
+
+qsizetype DataPacketWriter::spareBlockBytes()
+{
+    return SpareBlocks::instance().bytes();
+}
 
 DataPacketWriter::DataPacketWriter() : p_(std::make_shared<DataPacket>()) {}
 
@@ -354,9 +422,18 @@ void DataPacketWriter::nextBlock(qsizetype n)
     closeBlock();
     const qsizetype size = std::max(n, nextBlockSize_);
     nextBlockSize_ = std::min(2 * nextBlockSize_, kLargestBlock);
-    block_ = QByteArray(size, Qt::Uninitialized);
+    // A result past its first blocks is a list: it goes on in whole blocks
+    // already in use where there are any.
+    if (size >= kLargestBlock / 8 && n <= kLargestBlock)
+        block_ = SpareBlocks::instance().take();
+    if (block_.capacity() == kLargestBlock) {
+        block_.resize(kLargestBlock);
+        nextBlockSize_ = kLargestBlock;
+    } else {
+        block_ = QByteArray(size, Qt::Uninitialized);
+    }
     w_ = block_.data();
-    end_ = w_ + size;
+    end_ = w_ + block_.size();
 }
 
 void DataPacketWriter::startRows()

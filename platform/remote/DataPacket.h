@@ -57,6 +57,10 @@ struct PacketColumn {
 
 class DataPacket {
 public:
+    DataPacket() = default;
+    ~DataPacket();   // a written packet's whole blocks go back for the next packet
+    DataPacket(const DataPacket&) = delete;
+    DataPacket& operator=(const DataPacket&) = delete;
     // Decodes `length` bytes of `buffer` starting at `offset`; the packet keeps
     // `buffer` (implicitly shared, not copied). Throws WireError when malformed.
     static std::shared_ptr<const DataPacket> decode(const QByteArray& buffer, qsizetype offset, qsizetype length);
@@ -126,7 +130,10 @@ private:
     int rows_ = 0;
     mutable std::vector<QByteArray> blocks_;   // a written packet's bytes, in order, until a cell is read
     mutable std::vector<quint32> rowOffsets_;   // absolute offset of each row's NULL bitmap in buf_
-    mutable std::vector<quint32> offs_;         // row-major: where each cell's bytes start in buf_ (0 for NULL)
+    // Row-major: where each cell's bytes start in buf_ (0 for NULL). Every
+    // entry is written when the rows are indexed, so it is not zeroed first.
+    mutable std::unique_ptr<quint32[]> offs_;
+    mutable size_t offsCount_ = 0;
     mutable std::atomic<bool> indexed_{false};
     mutable std::mutex indexMutex_;
 };
@@ -196,6 +203,12 @@ public:
     int currentColumn() const { return col_; }
 
     std::shared_ptr<const DataPacket> finish();
+
+    // Whole blocks of packets already dropped are kept for the next packets
+    // (a large list is written into memory already in use, not into fresh
+    // pages); this gives them back to the heap, as a server does when quiet.
+    static void releaseSpareBlocks();
+    static qsizetype spareBlockBytes();
 
 private:
     void startRows();

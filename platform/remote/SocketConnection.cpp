@@ -3,6 +3,10 @@
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace tv::remote {
 
@@ -51,6 +55,30 @@ void SocketConnection::fail(const QString& why)
 {
     dropConnection();
     throw RemoteError(why);
+}
+
+qint64 SocketConnection::readFromConnection(char* into, qint64 n, const QDeadlineTimer& deadline)
+{
+    const int fd = int(socket_->socketDescriptor());
+    if (fd < 0)
+        fail(text::connectionClosed());
+    for (;;) {
+        const ssize_t r = ::recv(fd, into, size_t(n), MSG_DONTWAIT);
+        if (r > 0)
+            return r;
+        if (r == 0)
+            fail(text::connectionClosed());
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            fail(text::connectionClosed());
+        if (deadline.hasExpired())
+            fail(text::timedOut());
+        pollfd pf{fd, POLLIN, 0};
+        const int ready = ::poll(&pf, 1, int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000)));
+        if (ready < 0 && errno != EINTR)
+            fail(text::connectionClosed());
+    }
 }
 
 void SocketConnection::setConnected(bool on)
@@ -119,11 +147,18 @@ Value SocketConnection::request(Value req)
             fail(deadline.hasExpired() ? text::timedOut() : text::connectionClosed());
     }
 
-    // Read straight into the reply's buffer (no chunk copies).
+    // Read straight into the reply's buffer (no chunk copies). What the socket
+    // object already holds comes first; the rest of a large reply (a list)
+    // goes from the connection into the buffer without passing through the
+    // socket object's own buffer.
     auto readExactly = [&](qint64 n) {
         QByteArray out(n, Qt::Uninitialized);
         qint64 got = 0;
         while (got < n) {
+            if (n - got >= kDirectReadFrom && socket_->bytesAvailable() == 0) {
+                got += readFromConnection(out.data() + got, n - got, deadline);
+                continue;
+            }
             if (socket_->bytesAvailable() == 0) {
                 if (deadline.hasExpired())
                     fail(text::timedOut());

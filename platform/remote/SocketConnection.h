@@ -22,6 +22,7 @@
 
 #include "platform/remote/Wire.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <initializer_list>
@@ -139,6 +140,10 @@ signals:
 
 private:
     Value request(Value req);   // sends, waits, checks "ok"; returns the reply
+    // Reads what the connection has (at least one byte, at most n), waiting
+    // until the deadline; the connection is dropped when it closes or times out.
+    qint64 readFromConnection(char* into, qint64 n, const QDeadlineTimer& deadline);
+    static constexpr qint64 kDirectReadFrom = 64 << 10;
     void dropConnection();
     [[noreturn]] void fail(const QString& why);
 

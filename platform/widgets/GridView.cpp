@@ -382,6 +382,7 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
         header_->viewport()->update();
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitColumnsToContent(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { emit cellDoubleClicked(i.row(), i.column()); });
 }
 
@@ -544,6 +545,7 @@ void GridView::setColumnStyle(int c, const CellStyle* s)
 
 std::vector<GridView::ColumnLayout> GridView::columnLayouts() const
 {
+    fitEveryColumn();
     std::vector<ColumnLayout> out;
     for (int v = 0; v < ColumnCount(); ++v) {
         const int c = header_->logicalIndex(v);
@@ -553,8 +555,18 @@ std::vector<GridView::ColumnLayout> GridView::columnLayouts() const
     return out;
 }
 
+std::vector<int> GridView::columnOrder() const
+{
+    std::vector<int> out;
+    out.reserve(size_t(ColumnCount()));
+    for (int v = 0; v < ColumnCount(); ++v)
+        out.push_back(header_->logicalIndex(v));
+    return out;
+}
+
 int GridView::columnWidthPx(int c) const
 {
+    fitEveryColumn();
     return columns_[size_t(c)].width;
 }
 
@@ -566,12 +578,27 @@ void GridView::setColumnWidthPx(int c, int width)
         QTableView::setColumnWidth(c, columns_[size_t(c)].width);
 }
 
-void GridView::fitColumnsToContent()
+void GridView::fitColumnsToContent(bool everyColumn)
 {
+    if (!model_ || model_->rowCount() == 0)
+        return;
     // Enough rows to see what the column typically holds, few enough to stay quick on big lists.
     constexpr int kRowsLooked = 200;
     // A long note is not worth a column wider than this: the rest is elided.
     constexpr int kWidestFit = 360;
+    // Only the columns in view and about a view's width either side are
+    // fitted; the others when they are scrolled to, shown, or their width is
+    // read (a layout saved, an export).
+    const bool inViewOnly = !everyColumn;
+    const int reach = std::max(viewport()->width(), 640);
+    auto wanted = [&](int c) {
+        if (fitted_.contains(c) || widthGiven_.contains(c) || fieldIndex_[size_t(c)] < 0 || isColumnHidden(c))
+            return false;
+        if (!inViewOnly || (fixedBand_ >= 0 && columns_[size_t(c)].band == fixedBand_))
+            return true;
+        const int x = header_->sectionViewportPosition(c);
+        return x < 2 * reach && x + header_->sectionSize(c) > -reach;
+    };
     const QFontMetrics cells = fontMetrics();
     const QFontMetrics footer = footer_->fontMetrics();
     const int rows = std::min(kRowsLooked, model_->rowCount());
@@ -600,8 +627,10 @@ void GridView::fitColumnsToContent()
         return std::max(whole, int(std::ceil(exact)));
     };
     bool widened = false;
-    for (int c = 0; c < ColumnCount(); ++c) {
-        if (fitted_.contains(c) || widthGiven_.contains(c) || fieldIndex_[size_t(c)] < 0)
+    // Left to right as shown: a widened column moves the ones after it.
+    for (int v = 0; v < ColumnCount(); ++v) {
+        const int c = header_->logicalIndex(v);
+        if (c < 0 || !wanted(c))
             continue;
         fitted_.insert(c);
         GridColumn& col = columns_[size_t(c)];
@@ -621,14 +650,19 @@ void GridView::fitColumnsToContent()
         if (widest <= col.width)
             continue;
         col.width = widest;
-        if (!isColumnHidden(c))
-            QTableView::setColumnWidth(c, widest);
+        QTableView::setColumnWidth(c, widest);
         widened = true;
     }
     if (!widened)
         return;
     footer_->update();
     syncFrozen();
+}
+
+void GridView::fitEveryColumn() const
+{
+    // Reading a width is reading the fitted width: columns not fitted yet are now.
+    const_cast<GridView*>(this)->fitColumnsToContent(true);
 }
 
 int GridView::columnPosition(int c) const
@@ -651,8 +685,10 @@ void GridView::setColumnVisible(int c, bool on)
 {
     columns_[size_t(c)].visible = on;
     setColumnHidden(c, !on);
-    if (on)
+    if (on) {
         QTableView::setColumnWidth(c, columns_[size_t(c)].width);
+        fitColumnsToContent();   // a column shown the first time fits its rows
+    }
     footer_->update();
     header_->viewport()->update();
     syncFrozen();
@@ -839,6 +875,7 @@ QString GridView::lookupText(const GridColumn& c, const QString& key) const
         QHash<QString, QString> map;
         ClientDataSet* l = src->dataSet;
         if (l->Active()) {
+            map.reserve(l->RecordCount());
             const int k = l->FieldIndex(src->keyField);
             const int t = l->FieldIndex(src->listField);
             const int k2 = src->keyField2.isEmpty() ? -1 : l->FieldIndex(src->keyField2);
@@ -973,6 +1010,7 @@ int GridView::columnWidth(int column) const
     const int c = visibleColumnAt(column);
     if (c < 0)
         return 0;
+    fitEveryColumn();
     const int cw = std::max(1, fontMetrics().averageCharWidth());
     return std::max(1, columns_[size_t(c)].width / cw);
 }
@@ -1078,6 +1116,13 @@ void GridView::resizeEvent(QResizeEvent* e)
     QTableView::resizeEvent(e);
     layoutFooter();
     layoutFrozen();
+    fitColumnsToContent();   // columns come into view
+}
+
+void GridView::showEvent(QShowEvent* e)
+{
+    QTableView::showEvent(e);
+    fitColumnsToContent();
 }
 
 void GridView::updateGeometries()

@@ -129,6 +129,7 @@ public:
         bool visible;
     };
     std::vector<ColumnLayout> columnLayouts() const;   // in position order
+    std::vector<int> columnOrder() const;              // definition indexes in position order
     QString viewName() const { return objectName(); }
     int columnWidthPx(int c) const;                    // pixels (columnWidth() is the export's, in characters)
     // A width set here (a saved layout) stays: the first rows do not widen it.
@@ -182,6 +183,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void updateGeometries() override;
 
@@ -197,10 +199,12 @@ private:
     void layoutFooter();
     void syncFrozen();
     void layoutFrozen();
-    // Once per column, when it first has rows: a column not given a width by a
-    // layout is widened (never narrowed) to show its caption, its footer and the
-    // texts of those rows, up to a limit.
-    void fitColumnsToContent();
+    // Once per column, when it first has rows and is in view (or its width is
+    // read): a shown column not given a width by a layout is widened (never
+    // narrowed) to show its caption, its footer and the texts of those rows,
+    // up to a limit. `everyColumn` fits every shown column not fitted yet.
+    void fitColumnsToContent(bool everyColumn = false);
+    void fitEveryColumn() const;
 
     QPointer<DataSource> src_;
     QList<QMetaObject::Connection> links_;

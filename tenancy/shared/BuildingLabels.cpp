@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QMouseEvent>
 
 namespace {
@@ -31,7 +32,10 @@ QLabel* TBuildingLabels::makeLabel(const QString& name, const QString& text)
     f.setPixelSize(12);
     f.setUnderline(true);
     l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: blue;"));
+    // Blue as a link; a palette, not a style sheet (one sheet per label is slow on accounts with many buildings).
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, Qt::blue);
+    l->setPalette(pal);
     l->setCursor(Qt::PointingHandCursor);
     l->installEventFilter(this);
     l->show();

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -84,9 +86,31 @@ private:
                     s->waitForReadyRead(50);
                 return;
             }
+            // "sendAs": 1 = in pieces with pauses, 2 = the first half then
+            // the connection closed, 3 = the first half then nothing more.
+            const qint64 sendAs = reply["sendAs"].toInt();
             reply.set("id", req["id"]);
-            s->write(encodeFrame(FrameKind::Reply, reply));
-            s->waitForBytesWritten(1000);
+            const QByteArray frame = encodeFrame(FrameKind::Reply, reply);
+            if (sendAs == 0) {
+                s->write(frame);
+                s->waitForBytesWritten(1000);
+                continue;
+            }
+            const qint64 upTo = sendAs == 1 ? frame.size() : frame.size() / 2;
+            for (qint64 at = 0; at < upTo; at += 50000) {
+                s->write(frame.constData() + at, std::min<qint64>(50000, upTo - at));
+                s->waitForBytesWritten(1000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            if (sendAs == 2) {
+                s->disconnectFromHost();
+                return;
+            }
+            if (sendAs == 3) {
+                while (!stop_ && s->state() == QAbstractSocket::ConnectedState)
+                    s->waitForReadyRead(50);
+                return;
+            }
         }
     }
 
@@ -231,4 +255,56 @@ TEST(SocketConnection, TimeoutAndClosedPeerRaiseAndDisconnect)
         EXPECT_EQ(e.text(), tv::remote::text::connectionClosed());
     }
     EXPECT_FALSE(conn.Connected());
+}
+
+// A large reply (a list) arriving in pieces is read whole; one cut short by
+// the peer closing, or by the peer going silent, raises and leaves the
+// connection dropped, and a new connection works as before.
+TEST(SocketConnection, ALargeReplyIsReadWholeAndOneCutShortRaises)
+{
+    DataPacketWriter w;
+    w.addColumn("id", ColumnKind::Integer);
+    w.addColumn("note", ColumnKind::Text);
+    for (int r = 0; r < 20000; ++r) {
+        w.beginRow();
+        w.addInt(r);
+        w.addText(QStringLiteral("第%1行的说明").arg(r));
+        w.endRow();
+    }
+    const auto packet = w.finish();
+    ScriptedPeer peer([&](const Value& req) -> Value {
+        if (req["op"].toText() == "hello")
+            return helloOk(req);
+        const QString m = req["method"].toText();
+        const int sendAs = m == "Pieces" ? 1 : m == "Cut" ? 2 : m == "Stall" ? 3 : 0;
+        return Value::map({{"ok", true}, {"result", Value(packet)}, {"sendAs", sendAs}});
+    });
+    SocketConnection conn;
+    conn.setAddress("127.0.0.1");
+    conn.setPort(peer.port());
+    conn.setServerName("zjc1");
+    conn.setTimeoutMs(1500);
+    const struct {
+        const char* method;
+        QString error;   // empty: the packet arrives whole
+    } cases[] = {{"Whole", {}}, {"Pieces", {}}, {"Cut", text::connectionClosed()}, {"Stall", text::timedOut()},
+                 {"Pieces", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        conn.setConnected(true);
+        if (c.error.isEmpty()) {
+            const Value got = conn.call(QString::fromLatin1(c.method), {});
+            ASSERT_TRUE(got.isPacket());
+            EXPECT_TRUE(*got.asPacket() == *packet);
+            EXPECT_TRUE(conn.Connected());
+            continue;
+        }
+        try {
+            conn.call(QString::fromLatin1(c.method), {});
+            FAIL();
+        } catch (const RemoteError& e) {
+            EXPECT_EQ(e.text(), c.error);
+        }
+        EXPECT_FALSE(conn.Connected());
+    }
 }

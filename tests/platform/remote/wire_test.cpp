@@ -390,3 +390,48 @@ TEST(DataPacket, WriterRejectsMisuse)
     w.beginRow();
     EXPECT_THROW(w.endRow(), WireError);        // too few
 }
+
+// The whole blocks of a dropped packet are written again by the next large
+// packet, never while anything still holds their bytes (a reply being sent),
+// and are given back on request.
+TEST(DataPacket, ABlockIsReusedOnlyOnceNothingHoldsIt)
+{
+    DataPacketWriter::releaseSpareBlocks();
+    auto list = [](const QString& tag) {
+        DataPacketWriter w;
+        w.addColumn("code", ColumnKind::Text);
+        w.addColumn("n", ColumnKind::Integer);
+        for (int r = 0; r < 250000; ++r) {   // several megabytes: whole blocks
+            w.beginRow();
+            w.addText(tag + QString::number(r));
+            w.addInt(r);
+            w.endRow();
+        }
+        return w.finish();
+    };
+    auto first = list(QStringLiteral("甲"));
+    QByteArray firstBytes;
+    first->appendEncoded(firstBytes);
+    std::vector<QByteArray> sending;   // the runs of a reply still going out
+    first->appendRuns(sending);
+    first.reset();
+    EXPECT_EQ(DataPacketWriter::spareBlockBytes(), 0);   // held by the runs
+
+    auto second = list(QStringLiteral("乙"));
+    QByteArray sent;
+    for (const QByteArray& run : sending)
+        sent += run;
+    EXPECT_EQ(sent, firstBytes);   // the second packet wrote none of them
+    sending.clear();
+
+    QByteArray secondBytes;
+    second->appendEncoded(secondBytes);
+    second.reset();
+    EXPECT_GT(DataPacketWriter::spareBlockBytes(), 0);
+    auto third = list(QStringLiteral("乙"));   // written into the second one's blocks
+    EXPECT_EQ(third->encoded(), secondBytes);
+    EXPECT_EQ(DataPacket::decode(third->encoded())->text(249999, 0), QStringLiteral("乙249999"));
+    third.reset();
+    DataPacketWriter::releaseSpareBlocks();
+    EXPECT_EQ(DataPacketWriter::spareBlockBytes(), 0);
+}

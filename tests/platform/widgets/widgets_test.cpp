@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 using namespace tv::widgets;
 using tv::data::DataSetState;
@@ -432,6 +433,58 @@ TEST(GridContentFit, ColumnsWidenToTheirFirstRowsUnlessALayoutGaveTheirWidth)
     EXPECT_EQ(grid.horizontalHeader()->sectionSize(cCode), roomWidth);
     EXPECT_EQ(grid.horizontalHeader()->sectionSize(cNote), 360);
     EXPECT_EQ(grid.horizontalHeader()->sectionSize(cKept), 45);
+}
+
+// On a wide list only the columns in view (and about a view either side)
+// are fitted when the rows come; a column further right is fitted when it is
+// scrolled to, and reading its width (a layout saved, an export) gives its
+// fitted width. A hidden column fits when it is shown.
+TEST(GridContentFit, ColumnsOutOfViewFitWhenScrolledToOrRead)
+{
+    constexpr int kColumns = 60;
+    const QString room = QStringLiteral("A区1栋1001#1");
+    DataPacketWriter w;
+    for (int c = 0; c < kColumns; ++c)
+        w.addColumn(QStringLiteral("f%1").arg(c), ColumnKind::Text);
+    for (int r = 0; r < 50; ++r) {
+        w.beginRow();
+        for (int c = 0; c < kColumns; ++c)
+            w.addText(room);
+        w.endRow();
+    }
+    ClientDataSet cds;
+    DataSource src{&cds};
+    GridView grid;
+    grid.setDataSource(&src);
+    for (int c = 0; c < kColumns; ++c)
+        grid.addColumn({.caption = QStringLiteral("列%1").arg(c), .fieldName = QStringLiteral("f%1").arg(c), .width = 30});
+    const int hidden = 3;
+    grid.setColumnVisible(hidden, false);
+    grid.resize(400, 300);
+    grid.show();
+    QApplication::processEvents();
+    auto* header = grid.horizontalHeader();
+    const int last = kColumns - 1;
+    const int unfitted = header->sectionSize(last);   // the caption's width
+    cds.setData(w.finish());
+
+    const int fits = grid.fontMetrics().horizontalAdvance(room) + 8;
+    EXPECT_GE(header->sectionSize(0), fits);
+    EXPECT_EQ(header->sectionSize(last), unfitted);   // far out of view: not yet
+    EXPECT_EQ(header->sectionSize(kColumns - 2), unfitted);
+
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_GE(header->sectionSize(last), fits);
+
+    EXPECT_GE(grid.columnWidthPx(kColumns / 2), fits);   // read: fitted now
+    EXPECT_GE(header->sectionSize(kColumns / 2), fits);
+    grid.horizontalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    grid.setColumnVisible(hidden, true);
+    EXPECT_GE(header->sectionSize(hidden), fits);
 }
 
 TEST(DataControls, EditWritesIntoTheCurrentRowAndFollowsTheCursor)
