@@ -703,7 +703,11 @@ void Server::checkpointLoop()
         // packets, and a list refilled at once finds its memory ready.
         const bool quiet = std::none_of(connections_.begin(), connections_.end(), [](const auto& c) { return c.second.busy; })
                            && SteadyClock::now() - lastRequestEnd_ >= kQuietBeforeRelease;
-        const bool trim = trimWanted_ && quiet;
+        // The spare blocks of sent lists go back once no large result has
+        // been sent for that moment, also while small requests go on.
+        const bool trim = (trimWanted_ && quiet)
+                          || (SteadyClock::now() - lastLargeReply_ >= kQuietBeforeRelease
+                              && remote::DataPacketWriter::spareBlockBytes() > 0);
         if (trim)
             trimWanted_ = false;
         lock.unlock();
@@ -749,6 +753,8 @@ void Server::runConnection(ConnectionId id, int fd, const std::string& peer)
             wake();
         }
         trimWanted_ = trimWanted_ || large;
+        if (large)
+            lastLargeReply_ = SteadyClock::now();
         return !c.evicted;
     };
     session.slowedDown = [&](bool on) {

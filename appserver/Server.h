@@ -132,6 +132,7 @@ private:
     int wakeFd_ = -1;
     bool trimWanted_ = false;   // a large request or result freed heap memory since the last trim
     std::chrono::steady_clock::time_point lastRequestEnd_{};
+    std::chrono::steady_clock::time_point lastLargeReply_{};   // a large request or result last ended
     int spareFd_ = -1;   // given up to answer a client when descriptors run out
     std::thread checkpointThread_;
     std::condition_variable stopWait_;

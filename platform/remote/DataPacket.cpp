@@ -21,10 +21,11 @@ namespace {
 constexpr qsizetype kFirstBlock = 4 << 10;   // most results are a few rows
 constexpr qsizetype kLargestBlock = 1 << 20;
 
-// Whole blocks of dropped packets, ready for the next ones. Fresh pages cost
-// a fault each when first written, which for a list of several megabytes is
-// a good part of writing it; the spare blocks are bounded and go back to the
-// heap when the server is quiet.
+// Large buffers of dropped packets (whole blocks of written packets, the
+// buffers received lists were read into, their cell indexes), ready for the
+// next ones. Fresh pages cost a fault each when first written, which for a
+// list of several megabytes is a good part of writing or reading it; the
+// spares are bounded and go back to the heap when the server is quiet.
 class SpareBlocks {
 public:
     static SpareBlocks& instance()
@@ -32,40 +33,62 @@ public:
         static SpareBlocks* pool = new SpareBlocks;   // outlives every packet
         return *pool;
     }
-    QByteArray take()
+    // A spare whose room is between `atLeast` and `atMost` bytes, else a null array.
+    QByteArray take(qsizetype atLeast, qsizetype atMost)
     {
         std::lock_guard lock(mutex_);
-        if (blocks_.empty())
-            return QByteArray();
-        QByteArray b = std::move(blocks_.back());
-        blocks_.pop_back();
-        return b;
+        for (size_t i = spares_.size(); i-- > 0;) {
+            const qsizetype room = spares_[i].capacity();
+            if (room < atLeast || room > atMost)
+                continue;
+            QByteArray b = std::move(spares_[i]);
+            spares_.erase(spares_.begin() + qsizetype(i));
+            bytes_ -= room;
+            return b;
+        }
+        return QByteArray();
     }
+    // Keeps `b` when it is large, nothing else holds it and there is room.
     void give(QByteArray& b)
     {
-        if (b.capacity() != kLargestBlock || !b.isDetached())
+        const qsizetype room = b.capacity();
+        if (room < kLargestBlock || !b.isDetached())
             return;
         std::lock_guard lock(mutex_);
-        if (blocks_.size() < kMaxBlocks)
-            blocks_.push_back(std::move(b));
+        if (bytes_ + room > kMostBytes)
+            return;
+        bytes_ += room;
+        spares_.push_back(std::move(b));
     }
     void release()
     {
         std::vector<QByteArray> gone;
         std::lock_guard lock(mutex_);
-        gone.swap(blocks_);
+        gone.swap(spares_);
+        bytes_ = 0;
     }
     qsizetype bytes()
     {
         std::lock_guard lock(mutex_);
-        return qsizetype(blocks_.size()) * kLargestBlock;
+        return bytes_;
     }
 
 private:
-    static constexpr size_t kMaxBlocks = 64;
+    static constexpr qsizetype kMostBytes = qsizetype(96) << 20;
     std::mutex mutex_;
-    std::vector<QByteArray> blocks_;
+    std::vector<QByteArray> spares_;
+    qsizetype bytes_ = 0;
 };
+
+// `n` bytes, in a spare buffer of about that size where there is one.
+QByteArray bufferOf(qsizetype n)
+{
+    QByteArray b = n >= kLargestBlock ? SpareBlocks::instance().take(n, 2 * n) : QByteArray();
+    if (b.isNull())
+        return QByteArray(n, Qt::Uninitialized);
+    b.resize(n);
+    return b;
+}
 } // namespace
 
 namespace {
@@ -150,15 +173,15 @@ void DataPacket::indexRows(qsizetype pos, const qsizetype end) const
     const qsizetype bitmapBytes = qsizetype(c + 7) / 8;
     const size_t r = size_t(rows_);
     rowOffsets_.resize(r);
-    offs_.reset(new quint32[r * c]);
-    offsCount_ = r * c;
+    // Every entry is written below, so the index is not zeroed first.
+    offs_ = bufferOf(qsizetype(r * c * sizeof(quint32)));
 
     // Kinds in a flat array: the inner loop is the hot path of every list load.
     std::vector<char> kinds(c);
     for (size_t j = 0; j < c; ++j)
         kinds[j] = char(columns_[j].kind);
 
-    quint32* off = offs_.get();
+    quint32* off = reinterpret_cast<quint32*>(offs_.data());
     for (size_t i = 0; i < r; ++i) {
         need(quint64(bitmapBytes));
         rowOffsets_[i] = quint32(pos);
@@ -204,7 +227,7 @@ void DataPacket::buildIndex() const
         return;
     if (!blocks_.empty()) {
         // One buffer of the packet's size, filled once.
-        QByteArray all(len_, Qt::Uninitialized);
+        QByteArray all = bufferOf(len_);
         char* to = all.data();
         for (QByteArray& b : blocks_) {
             std::memcpy(to, b.constData(), size_t(b.size()));
@@ -358,7 +381,7 @@ qsizetype DataPacket::memoryUsed() const
         for (const QByteArray& b : blocks_)
             blocks += b.capacity();
     }
-    return buf_.capacity() + blocks + qsizetype(offsCount_ * sizeof(quint32)) + qsizetype(rowOffsets_.capacity() * 4)
+    return buf_.capacity() + blocks + offs_.capacity() + qsizetype(rowOffsets_.capacity() * 4)
            + qsizetype(columns_.capacity() * sizeof(PacketColumn));
 }
 
@@ -384,6 +407,12 @@ DataPacket::~DataPacket()
         SpareBlocks::instance().give(buf_);
     for (QByteArray& b : blocks_)
         SpareBlocks::instance().give(b);
+    SpareBlocks::instance().give(offs_);
+}
+
+QByteArray spareOrNewBuffer(qsizetype n)
+{
+    return bufferOf(n);
 }
 
 void DataPacketWriter::releaseSpareBlocks()
@@ -425,7 +454,7 @@ void DataPacketWriter::nextBlock(qsizetype n)
     // A result past its first blocks is a list: it goes on in whole blocks
     // already in use where there are any.
     if (size >= kLargestBlock / 8 && n <= kLargestBlock)
-        block_ = SpareBlocks::instance().take();
+        block_ = SpareBlocks::instance().take(kLargestBlock, kLargestBlock);
     if (block_.capacity() == kLargestBlock) {
         block_.resize(kLargestBlock);
         nextBlockSize_ = kLargestBlock;

@@ -107,7 +107,8 @@ private:
     const char* at(int r, int c) const
     {
         indexed();
-        return buf_.constData() + offs_[size_t(r) * columns_.size() + size_t(c)];
+        return buf_.constData()
+               + reinterpret_cast<const quint32*>(offs_.constData())[size_t(r) * columns_.size() + size_t(c)];
     }
     qint64 rawInt(int r, int c) const;
     double rawReal(int r, int c) const;
@@ -130,13 +131,16 @@ private:
     int rows_ = 0;
     mutable std::vector<QByteArray> blocks_;   // a written packet's bytes, in order, until a cell is read
     mutable std::vector<quint32> rowOffsets_;   // absolute offset of each row's NULL bitmap in buf_
-    // Row-major: where each cell's bytes start in buf_ (0 for NULL). Every
-    // entry is written when the rows are indexed, so it is not zeroed first.
-    mutable std::unique_ptr<quint32[]> offs_;
-    mutable size_t offsCount_ = 0;
+    // Row-major quint32s: where each cell's bytes start in buf_ (0 for NULL).
+    mutable QByteArray offs_;
     mutable std::atomic<bool> indexed_{false};
     mutable std::mutex indexMutex_;
 };
+
+// `n` uninitialized bytes; a large buffer comes from those of dropped packets
+// where one of about that size is spare (a list read into memory already in
+// use). A received frame is read into one.
+QByteArray spareOrNewBuffer(qsizetype n);
 
 // Streams a packet row by row; every row gets exactly one add* per column.
 // Values are encoded by the column's kind (addValue converts; a value that does

@@ -1,4 +1,5 @@
 #include "platform/remote/SocketConnection.h"
+#include "platform/remote/DataPacket.h"
 #include "platform/remote/UnitRefusal.h"
 
 #include <QDeadlineTimer>
@@ -152,7 +153,7 @@ Value SocketConnection::request(Value req)
     // goes from the connection into the buffer without passing through the
     // socket object's own buffer.
     auto readExactly = [&](qint64 n) {
-        QByteArray out(n, Qt::Uninitialized);
+        QByteArray out = spareOrNewBuffer(n);
         qint64 got = 0;
         while (got < n) {
             if (n - got >= kDirectReadFrom && socket_->bytesAvailable() == 0) {

@@ -582,8 +582,10 @@ void GridView::fitColumnsToContent(bool everyColumn)
 {
     if (!model_ || model_->rowCount() == 0)
         return;
-    // Enough rows to see what the column typically holds, few enough to stay quick on big lists.
-    constexpr int kRowsLooked = 200;
+    // The rows on the first screen, and enough beyond them to see what the
+    // column typically holds; few enough to stay quick on big lists.
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int kRowsLooked = std::clamp(viewport()->height() / rowHeight + 1, 50, 200);
     // A long note is not worth a column wider than this: the rest is elided.
     constexpr int kWidestFit = 360;
     // Only the columns in view and about a view's width either side are
