@@ -34,7 +34,9 @@ constexpr int kBlocks = 10;
 std::unique_ptr<QTemporaryDir> makeStore()
 {
     auto dir = std::make_unique<QTemporaryDir>();
-    tvbench::generateAccount(dir->path().toStdString());
+    tvbench::AccountShape shape;
+    shape.billLastMonth = false;   // every let house is due for March 2016
+    tvbench::generateAccount(dir->path().toStdString(), shape);
     Db db(dir->path().toStdString(), Module::Data, Syntax::Plain);
     db.exec("UPDATE fw_data_xzl_my.client_into SET jzlx='月交租'");
     return dir;
@@ -97,11 +99,11 @@ World& world()
     return tvbench::sharedWorld<World>();
 }
 
-// The list of April 2016 (every let house), cut to the first 5,000 rows.
+// The list of March 2016 (every let house), cut to the first 5,000 rows.
 void workList(ClientDataSet& list, const BatchIo& io)
 {
     RebuildOptions o;
-    o.month = QStringLiteral("201604");
+    o.month = QStringLiteral("201603");
     o.forced = true;
     o.today = QDate(2016, 3, 20);
     RebuildWorkList(list, o, {}, nullptr, io);

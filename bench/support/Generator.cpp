@@ -172,6 +172,8 @@ GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& 
                 const double wUse = uniform(2, 15), pUse = uniform(50, 400);
                 const double lsfy = wUse * 3.5, ydfy = pUse * 1.2, total = rent + 40.0 + lsfy + ydfy;
                 const bool paid = k + 1 < s.months;
+                if (!paid && !s.billLastMonth)
+                    break;
                 char sfd[16];
                 std::snprintf(sfd, sizeof sfd, "Sfd%07lld", static_cast<long long>(billId));
                 bill.row({billId++, std::string(sfd), month(y, m), std::to_string(y), std::to_string(m), month(uy, um),

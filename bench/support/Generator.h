@@ -15,6 +15,9 @@ struct AccountShape {
     int lastYear = 2016;
     int lastMonth = 3;
     double rentedShare = 0.9;
+    // The last month's bill (unpaid) is made; without it every let house is
+    // due for that month, as a batch settlement finds an office before its run.
+    bool billLastMonth = true;
 };
 
 struct GeneratedCounts {
