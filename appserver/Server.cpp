@@ -701,18 +701,18 @@ void Server::checkpointLoop()
         // system once every client has been quiet for a moment: trimming
         // takes every arena's lock, which must not stall threads building
         // packets, and a list refilled at once finds its memory ready.
+        const auto now = SteadyClock::now();
         const bool quiet = std::none_of(connections_.begin(), connections_.end(), [](const auto& c) { return c.second.busy; })
-                           && SteadyClock::now() - lastRequestEnd_ >= kQuietBeforeRelease;
-        // The spare blocks of sent lists go back once no large result has
+                           && now - lastRequestEnd_ >= kQuietBeforeRelease;
+        // The spare buffers of sent lists go back once no large result has
         // been sent for that moment, also while small requests go on.
         const bool trim = (trimWanted_ && quiet)
-                          || (SteadyClock::now() - lastLargeReply_ >= kQuietBeforeRelease
-                              && remote::DataPacketWriter::spareBlockBytes() > 0);
+                          || (now - lastLargeReply_ >= kQuietBeforeRelease && remote::spareBufferBytes() > 0);
         if (trim)
             trimWanted_ = false;
         lock.unlock();
         if (trim) {
-            remote::DataPacketWriter::releaseSpareBlocks();
+            remote::releaseSpareBuffers();
             malloc_trim(0);
         }
         try {

@@ -80,8 +80,13 @@ private:
     qsizetype bytes_ = 0;
 };
 
-// `n` bytes, in a spare buffer of about that size where there is one.
-QByteArray bufferOf(qsizetype n)
+[[noreturn]] void malformed(const char* why)
+{
+    throw WireError(QStringLiteral("malformed data packet: %1").arg(QLatin1String(why)));
+}
+} // namespace
+
+QByteArray spareOrNewBuffer(qsizetype n)
 {
     QByteArray b = n >= kLargestBlock ? SpareBlocks::instance().take(n, 2 * n) : QByteArray();
     if (b.isNull())
@@ -89,14 +94,25 @@ QByteArray bufferOf(qsizetype n)
     b.resize(n);
     return b;
 }
-} // namespace
 
-namespace {
-[[noreturn]] void malformed(const char* why)
+void releaseSpareBuffers()
 {
-    throw WireError(QStringLiteral("malformed data packet: %1").arg(QLatin1String(why)));
+    SpareBlocks::instance().release();
 }
-} // namespace
+
+qsizetype spareBufferBytes()
+{
+    return SpareBlocks::instance().bytes();
+}
+
+DataPacket::~DataPacket()
+{
+    if (blocks_.empty() && !buf_.isNull())
+        SpareBlocks::instance().give(buf_);
+    for (QByteArray& b : blocks_)
+        SpareBlocks::instance().give(b);
+    SpareBlocks::instance().give(offs_);
+}
 
 std::shared_ptr<const DataPacket> DataPacket::decode(const QByteArray& buffer, qsizetype offset, qsizetype length)
 {
@@ -174,7 +190,7 @@ void DataPacket::indexRows(qsizetype pos, const qsizetype end) const
     const size_t r = size_t(rows_);
     rowOffsets_.resize(r);
     // Every entry is written below, so the index is not zeroed first.
-    offs_ = bufferOf(qsizetype(r * c * sizeof(quint32)));
+    offs_ = spareOrNewBuffer(qsizetype(r * c * sizeof(quint32)));
 
     // Kinds in a flat array: the inner loop is the hot path of every list load.
     std::vector<char> kinds(c);
@@ -227,7 +243,7 @@ void DataPacket::buildIndex() const
         return;
     if (!blocks_.empty()) {
         // One buffer of the packet's size, filled once.
-        QByteArray all = bufferOf(len_);
+        QByteArray all = spareOrNewBuffer(len_);
         char* to = all.data();
         for (QByteArray& b : blocks_) {
             std::memcpy(to, b.constData(), size_t(b.size()));
@@ -400,31 +416,6 @@ bool DataPacket::operator==(const DataPacket& o) const
 // and a result holds about its own size. finish() hands the blocks to the
 // packet (one small block becomes its buffer, cut to its bytes).
 
-
-DataPacket::~DataPacket()
-{
-    if (blocks_.empty() && !buf_.isNull())
-        SpareBlocks::instance().give(buf_);
-    for (QByteArray& b : blocks_)
-        SpareBlocks::instance().give(b);
-    SpareBlocks::instance().give(offs_);
-}
-
-QByteArray spareOrNewBuffer(qsizetype n)
-{
-    return bufferOf(n);
-}
-
-void DataPacketWriter::releaseSpareBlocks()
-{
-    SpareBlocks::instance().release();
-}
-
-qsizetype DataPacketWriter::spareBlockBytes()
-{
-    return SpareBlocks::instance().bytes();
-}
-
 DataPacketWriter::DataPacketWriter() : p_(std::make_shared<DataPacket>()) {}
 
 void DataPacketWriter::addColumn(const QString& name, ColumnKind kind, quint32 size)
@@ -453,9 +444,11 @@ void DataPacketWriter::nextBlock(qsizetype n)
     nextBlockSize_ = std::min(2 * nextBlockSize_, kLargestBlock);
     // A result past its first blocks is a list: it goes on in whole blocks
     // already in use where there are any.
+    QByteArray spare;
     if (size >= kLargestBlock / 8 && n <= kLargestBlock)
-        block_ = SpareBlocks::instance().take(kLargestBlock, kLargestBlock);
-    if (block_.capacity() == kLargestBlock) {
+        spare = SpareBlocks::instance().take(kLargestBlock, kLargestBlock);
+    if (!spare.isNull()) {
+        block_ = std::move(spare);
         block_.resize(kLargestBlock);
         nextBlockSize_ = kLargestBlock;
     } else {

@@ -58,7 +58,7 @@ struct PacketColumn {
 class DataPacket {
 public:
     DataPacket() = default;
-    ~DataPacket();   // a written packet's whole blocks go back for the next packet
+    ~DataPacket();   // its large buffers go to the spares
     DataPacket(const DataPacket&) = delete;
     DataPacket& operator=(const DataPacket&) = delete;
     // Decodes `length` bytes of `buffer` starting at `offset`; the packet keeps
@@ -137,10 +137,15 @@ private:
     mutable std::mutex indexMutex_;
 };
 
-// `n` uninitialized bytes; a large buffer comes from those of dropped packets
-// where one of about that size is spare (a list read into memory already in
-// use). A received frame is read into one.
+// Large buffers of dropped packets (a written packet's whole blocks, a
+// received list's buffer and cell index) are kept for the next ones, so a
+// list is written or read into memory already in use, not into fresh pages.
+// `n` uninitialized bytes: a large buffer is a spare of about that size where
+// there is one. A received frame is read into one.
 QByteArray spareOrNewBuffer(qsizetype n);
+// Gives the spares back to the heap, as a server does when quiet.
+void releaseSpareBuffers();
+qsizetype spareBufferBytes();
 
 // Streams a packet row by row; every row gets exactly one add* per column.
 // Values are encoded by the column's kind (addValue converts; a value that does
@@ -207,12 +212,6 @@ public:
     int currentColumn() const { return col_; }
 
     std::shared_ptr<const DataPacket> finish();
-
-    // Whole blocks of packets already dropped are kept for the next packets
-    // (a large list is written into memory already in use, not into fresh
-    // pages); this gives them back to the heap, as a server does when quiet.
-    static void releaseSpareBlocks();
-    static qsizetype spareBlockBytes();
 
 private:
     void startRows();

@@ -582,28 +582,33 @@ void GridView::fitColumnsToContent(bool everyColumn)
 {
     if (!model_ || model_->rowCount() == 0)
         return;
-    // The rows on the first screen, and enough beyond them to see what the
-    // column typically holds; few enough to stay quick on big lists.
-    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
-    const int kRowsLooked = std::clamp(viewport()->height() / rowHeight + 1, 50, 200);
-    // A long note is not worth a column wider than this: the rest is elided.
-    constexpr int kWidestFit = 360;
     // Only the columns in view and about a view's width either side are
     // fitted; the others when they are scrolled to, shown, or their width is
     // read (a layout saved, an export).
-    const bool inViewOnly = !everyColumn;
     const int reach = std::max(viewport()->width(), 640);
     auto wanted = [&](int c) {
-        if (fitted_.contains(c) || widthGiven_.contains(c) || fieldIndex_[size_t(c)] < 0 || isColumnHidden(c))
+        if (c < 0 || fitted_.contains(c) || widthGiven_.contains(c) || fieldIndex_[size_t(c)] < 0 || isColumnHidden(c))
             return false;
-        if (!inViewOnly || (fixedBand_ >= 0 && columns_[size_t(c)].band == fixedBand_))
+        if (everyColumn || (fixedBand_ >= 0 && columns_[size_t(c)].band == fixedBand_))
             return true;
         const int x = header_->sectionViewportPosition(c);
         return x < 2 * reach && x + header_->sectionSize(c) > -reach;
     };
+    // Called at every scroll and resize: nothing to fit costs no more than this.
+    bool anyWanted = false;
+    for (int v = 0; v < ColumnCount() && !anyWanted; ++v)
+        anyWanted = wanted(header_->logicalIndex(v));
+    if (!anyWanted)
+        return;
+    // The rows on the first screen, and enough beyond them to see what the
+    // column typically holds; few enough to stay quick on big lists.
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int rowsLooked = std::clamp(viewport()->height() / rowHeight + 1, 50, 200);
+    // A long note is not worth a column wider than this: the rest is elided.
+    constexpr int kWidestFit = 360;
     const QFontMetrics cells = fontMetrics();
     const QFontMetrics footer = footer_->fontMetrics();
-    const int rows = std::min(kRowsLooked, model_->rowCount());
+    const int rows = std::min(rowsLooked, model_->rowCount());
     // Measuring a text is the costly part. A text of plain ASCII characters
     // (amounts, dates, codes) is as wide as its characters side by side, from
     // a table made once (the larger of the whole and the fractional advances,
@@ -632,7 +637,7 @@ void GridView::fitColumnsToContent(bool everyColumn)
     // Left to right as shown: a widened column moves the ones after it.
     for (int v = 0; v < ColumnCount(); ++v) {
         const int c = header_->logicalIndex(v);
-        if (c < 0 || !wanted(c))
+        if (!wanted(c))
             continue;
         fitted_.insert(c);
         GridColumn& col = columns_[size_t(c)];

@@ -396,7 +396,7 @@ TEST(DataPacket, WriterRejectsMisuse)
 // and are given back on request.
 TEST(DataPacket, ABlockIsReusedOnlyOnceNothingHoldsIt)
 {
-    DataPacketWriter::releaseSpareBlocks();
+    releaseSpareBuffers();
     auto list = [](const QString& tag) {
         DataPacketWriter w;
         w.addColumn("code", ColumnKind::Text);
@@ -415,7 +415,7 @@ TEST(DataPacket, ABlockIsReusedOnlyOnceNothingHoldsIt)
     std::vector<QByteArray> sending;   // the runs of a reply still going out
     first->appendRuns(sending);
     first.reset();
-    EXPECT_EQ(DataPacketWriter::spareBlockBytes(), 0);   // held by the runs
+    EXPECT_EQ(spareBufferBytes(), 0);   // held by the runs
 
     auto second = list(QStringLiteral("乙"));
     QByteArray sent;
@@ -427,11 +427,11 @@ TEST(DataPacket, ABlockIsReusedOnlyOnceNothingHoldsIt)
     QByteArray secondBytes;
     second->appendEncoded(secondBytes);
     second.reset();
-    EXPECT_GT(DataPacketWriter::spareBlockBytes(), 0);
+    EXPECT_GT(spareBufferBytes(), 0);
     auto third = list(QStringLiteral("乙"));   // written into the second one's blocks
     EXPECT_EQ(third->encoded(), secondBytes);
     EXPECT_EQ(DataPacket::decode(third->encoded())->text(249999, 0), QStringLiteral("乙249999"));
     third.reset();
-    DataPacketWriter::releaseSpareBlocks();
-    EXPECT_EQ(DataPacketWriter::spareBlockBytes(), 0);
+    releaseSpareBuffers();
+    EXPECT_EQ(spareBufferBytes(), 0);
 }
