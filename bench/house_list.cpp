@@ -4,7 +4,7 @@
 // the same run, and the quick-search drop-downs at a keystroke.
 // Counters: ratio (list time / direct SQLite time; the refill and the
 // openings pair each run with a direct read), direct_ms, rows; the opening's
-// parts (built, look-ups, filled, fitted, painted) and the server's packet
+// parts (built, shown, filled, fitted, painted) and the server's packet
 // in milliseconds.
 #include "appserver/Dialect.h"
 #include "appserver/Query.h"
@@ -197,11 +197,13 @@ void BM_HouseListOpen(benchmark::State& state)
 BENCHMARK(BM_HouseListOpen)->Unit(benchmark::kMillisecond);
 
 // The opening in its parts, as the operator first opens the list (no house
-// rows held yet): the form built; its look-ups (label row, current tenants);
-// the list filled (captions, query, transfer, load); the columns fitted (the
-// grid's and the bound boxes' reaction to the rows, where the first rows fit
-// the columns); shown and painted. Each part is a counter in milliseconds;
-// ratio is the whole against direct reads paired with each opening.
+// rows held yet): the form built; shown up to its first answer (the label
+// row, sent with the list and the current tenants); the list filled (label
+// row and captions set while the server reads the list, transfer, decoding,
+// the tenants); the columns fitted (the grid's and the bound boxes' reaction
+// to the rows, where the first rows fit the columns); painted. Each part is a
+// counter in milliseconds; ratio is the whole against direct reads paired
+// with each opening.
 void BM_HouseListOpenParts(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -211,7 +213,7 @@ void BM_HouseListOpenParts(benchmark::State& state)
     };
     Db db(w.dir.path().toStdString(), Module::Data);
     const std::string sql = db.dialect().translate(kHouseList).front().sql;
-    double built = 0, lookups = 0, filled = 0, fitted = 0, painted = 0, total = 0, direct = 0;
+    double built = 0, shown = 0, filled = 0, fitted = 0, painted = 0, total = 0, direct = 0;
     Clock::time_point rowsIn;
     // Connected before any form's data source: runs as the rows arrive, before anything reacts to them.
     const auto first = QObject::connect(DM->cdsFw, &tv::data::ClientDataSet::dataReset, [&] { rowsIn = Clock::now(); });
@@ -224,8 +226,8 @@ void BM_HouseListOpenParts(benchmark::State& state)
         auto* form = new TfrmFw;
         form->resize(1280, 800);
         const auto t1 = Clock::now();
-        Clock::time_point tenantsIn = t1, reacted = t1;
-        const auto a = QObject::connect(form->cdsStat1, &tv::data::ClientDataSet::dataReset, [&] { tenantsIn = Clock::now(); });
+        Clock::time_point labelsIn = t1, reacted = t1;
+        const auto a = QObject::connect(form->cdsTree, &tv::data::ClientDataSet::dataReset, [&] { labelsIn = Clock::now(); });
         const auto b = QObject::connect(DM->cdsFw, &tv::data::ClientDataSet::dataReset, [&] { reacted = Clock::now(); });
         form->show();
         paint(*form);
@@ -233,8 +235,8 @@ void BM_HouseListOpenParts(benchmark::State& state)
         QObject::disconnect(a);
         QObject::disconnect(b);
         built += ms(t0, t1);
-        lookups += ms(t1, tenantsIn);
-        filled += ms(tenantsIn, rowsIn);
+        shown += ms(t1, labelsIn);
+        filled += ms(labelsIn, rowsIn);
         fitted += ms(rowsIn, reacted);
         painted += ms(reacted, t2);
         total += ms(t0, t2);
@@ -250,7 +252,7 @@ void BM_HouseListOpenParts(benchmark::State& state)
     if (!n)
         return;
     state.counters["built_ms"] = built / n;
-    state.counters["lookups_ms"] = lookups / n;
+    state.counters["shown_ms"] = shown / n;
     state.counters["filled_ms"] = filled / n;
     state.counters["fitted_ms"] = fitted / n;
     state.counters["painted_ms"] = painted / n;

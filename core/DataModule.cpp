@@ -289,17 +289,57 @@ void ExecSql(const QString& sql)
     DM->socket_data->call(QStringLiteral("FOnExecData"), {tv::remote::textRef(text)});
 }
 
-void OpenSql(const QString& sql, const tv::remote::Value& data, tv::data::ClientDataSet* dataSet)
+namespace {
+
+// A query's answer into its dataset; a dataset opened after the data
+// server's connection was made anew saves through the new one.
+void loadAnswer(const tv::remote::Value& packet, tv::data::ClientDataSet* dataSet)
 {
-    tv::remote::Value packet = data;
-    QString text = sql;
-    DM->socket_data->call(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet)});
     if (DM->ReconnectConnection()) {
         if (dataSet->Active())
             dataSet->Close();
         dataSet->setRemoteServer(DM->ReconnectConnection());
     }
     dataSet->setData(packet);
+}
+
+} // namespace
+
+void OpenSql(const QString& sql, const tv::remote::Value& data, tv::data::ClientDataSet* dataSet)
+{
+    tv::remote::Value packet = data;
+    QString text = sql;
+    DM->socket_data->call(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet)});
+    loadAnswer(packet, dataSet);
+}
+
+SentQuery::SentQuery(const QString& sql) : connection_(DM->socket_data)
+{
+    QString text = sql;
+    ticket_ = connection_->sendCall(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet_)});
+}
+
+SentQuery::~SentQuery()
+{
+    if (!received_ && connection_)
+        connection_->forgetCall(ticket_);
+}
+
+void SentQuery::receive()
+{
+    if (received_)
+        return;
+    received_ = true;
+    if (!connection_)
+        throw tv::remote::RemoteError(tv::remote::text::connectionClosed());
+    QString text;
+    connection_->receiveCall(ticket_, {tv::remote::textRef(text), tv::remote::varRef(packet_)});
+}
+
+void SentQuery::loadInto(tv::data::ClientDataSet* dataSet)
+{
+    receive();
+    loadAnswer(packet_, dataSet);
 }
 
 void OpenSql(const QString& sql, tv::data::ClientDataSet* dataSet)

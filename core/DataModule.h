@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <memory>
 #include <vector>
@@ -110,6 +111,27 @@ void ExecSql(const QString& sql);
 // The data argument is copied and never changed; callers leave it empty.
 void OpenSql(const QString& sql, const tv::remote::Value& data, tv::data::ClientDataSet* dataSet);
 void OpenSql(const QString& sql, tv::data::ClientDataSet* dataSet);
+// A query sent to the data server at once and loaded when wanted: a form
+// opening with several queries sends them together, and the server reads
+// the next while the form puts the first to use. An answer not loaded is
+// dropped. The answers come in the order sent.
+class SentQuery {
+public:
+    explicit SentQuery(const QString& sql);
+    ~SentQuery();
+    SentQuery(const SentQuery&) = delete;
+    SentQuery& operator=(const SentQuery&) = delete;
+    // Waits for the answer (once) and holds it.
+    void receive();
+    // The answer loaded into the dataset, as OpenSql loads it.
+    void loadInto(tv::data::ClientDataSet* dataSet);
+
+private:
+    QPointer<TDM::Connection> connection_;
+    qint64 ticket_ = 0;
+    bool received_ = false;
+    tv::remote::Value packet_;
+};
 // "" when login.ini and fields.ini can be read (or are not there); else the
 // message naming the file and why, for the start-up to show before it ends:
 // the client never runs on the empty values of a file it could not read.

@@ -43,6 +43,9 @@ void SocketConnection::dropConnection()
 {
     const bool was = helloDone_;
     helloDone_ = false;
+    pending_.clear();
+    arrived_.clear();
+    unwanted_.clear();
     if (socket_) {
         socket_->abort();
         socket_->deleteLater();
@@ -123,6 +126,11 @@ void SocketConnection::setConnected(bool on)
 
 Value SocketConnection::request(Value req)
 {
+    return receive(send(std::move(req)));
+}
+
+qint64 SocketConnection::send(Value req)
+{
     if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
         throw RemoteError(text::connectionClosed());
     const qint64 id = nextId_++;
@@ -135,6 +143,9 @@ Value SocketConnection::request(Value req)
         throw RemoteError(e.text());   // nothing was sent; the connection stays usable
     }
 
+    // While a request is written, the socket object takes in what the server
+    // answers meanwhile: a large request sent while a large reply is owed
+    // does not leave both sides waiting for a reader.
     QDeadlineTimer deadline(timeoutMs_);
     qint64 written = 0;
     while (written < frame.size()) {
@@ -147,7 +158,12 @@ Value SocketConnection::request(Value req)
         if (!socket_->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
             fail(deadline.hasExpired() ? text::timedOut() : text::connectionClosed());
     }
+    pending_.push_back({id, req[QStringLiteral("op")].toText()});
+    return id;
+}
 
+void SocketConnection::readNextReply(const QDeadlineTimer& deadline)
+{
     // Read straight into the reply's buffer (no chunk copies). What the socket
     // object already holds comes first; the rest of a large reply (a list)
     // goes from the connection into the buffer without passing through the
@@ -180,6 +196,8 @@ Value SocketConnection::request(Value req)
         return out;
     };
 
+    if (!socket_ || pending_.empty())
+        fail(text::connectionClosed());
     Value reply;
     try {
         const QByteArray header = readExactly(kFrameHeaderSize);
@@ -190,25 +208,36 @@ Value SocketConnection::request(Value req)
     } catch (const WireError& e) {
         fail(QStringLiteral("应用服务器的回复无法识别：%1").arg(e.text()));
     }
-    if (reply["id"].toInt() != id && !reply["id"].isNull())
+    const Pending owed = pending_.front();
+    if (reply["id"].toInt() != owed.id && !reply["id"].isNull())
         fail(QStringLiteral("应用服务器的回复无法识别：回复与请求不对应"));
+    pending_.pop_front();
+    if (unwanted_.erase(owed.id) == 0)
+        arrived_.emplace(owed.id, Arrived{owed.op, std::move(reply)});
+}
+
+Value SocketConnection::receive(qint64 id)
+{
+    QDeadlineTimer deadline(timeoutMs_);
+    while (!arrived_.count(id)) {
+        if (pending_.empty() || id < pending_.front().id || id > pending_.back().id)
+            throw RemoteError(text::connectionClosed());   // its connection was dropped
+        readNextReply(deadline);
+    }
+    auto node = arrived_.extract(id);
+    Value reply = std::move(node.mapped().reply);
     if (!reply["ok"].toBool()) {
         const QString err = reply["error"].toText();
         if (reply["login"].isBool() && !reply["login"].toBool())
             throw LoginRefused(err);
-        if (req["op"].toText() == QLatin1String("unit") && !reply["step"].isNull())
+        if (node.mapped().op == QLatin1String("unit") && !reply["step"].isNull())
             throw UnitRefusal(err.isEmpty() ? QStringLiteral("应用服务器拒绝了请求") : err, int(reply["step"].toInt()));
         throw RemoteError(err.isEmpty() ? QStringLiteral("应用服务器拒绝了请求") : err);
     }
     return reply;
 }
 
-Value SocketConnection::call(const QString& method, std::initializer_list<CallArg> args)
-{
-    return call(method, std::vector<CallArg>(args));
-}
-
-Value SocketConnection::call(const QString& method, const std::vector<CallArg>& args)
+Value SocketConnection::callRequest(const QString& method, const std::vector<CallArg>& args) const
 {
     if (!Connected())
         throw RemoteError(text::notConnected());
@@ -216,7 +245,11 @@ Value SocketConnection::call(const QString& method, const std::vector<CallArg>& 
     wireArgs.reserve(args.size());
     for (const CallArg& a : args)
         wireArgs.push_back(a.wireValue());
-    const Value reply = request(Value::map({{"op", "call"}, {"method", method}, {"args", Value(std::move(wireArgs))}}));
+    return Value::map({{"op", "call"}, {"method", method}, {"args", Value(std::move(wireArgs))}});
+}
+
+Value SocketConnection::callResult(const Value& reply, const std::vector<CallArg>& args)
+{
     const Value& out = reply["out"];
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i].mode() != CallArg::Mode::VariantRef || !args[i].variant())
@@ -226,6 +259,33 @@ Value SocketConnection::call(const QString& method, const std::vector<CallArg>& 
             *args[i].variant() = out[key];
     }
     return reply["result"];
+}
+
+Value SocketConnection::call(const QString& method, std::initializer_list<CallArg> args)
+{
+    return call(method, std::vector<CallArg>(args));
+}
+
+Value SocketConnection::call(const QString& method, const std::vector<CallArg>& args)
+{
+    return callResult(request(callRequest(method, args)), args);
+}
+
+qint64 SocketConnection::sendCall(const QString& method, const std::vector<CallArg>& args)
+{
+    return send(callRequest(method, args));
+}
+
+Value SocketConnection::receiveCall(qint64 ticket, const std::vector<CallArg>& args)
+{
+    return callResult(receive(ticket), args);
+}
+
+void SocketConnection::forgetCall(qint64 ticket)
+{
+    if (arrived_.erase(ticket) == 0 && !pending_.empty() && ticket >= pending_.front().id
+        && ticket <= pending_.back().id)
+        unwanted_.insert(ticket);
 }
 
 ApplyResult SocketConnection::applyUpdates(const QString& provider, const Value::List& changes)

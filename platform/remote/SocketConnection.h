@@ -25,7 +25,10 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -128,6 +131,18 @@ public:
     Value call(const QString& method, std::initializer_list<CallArg> args);
     Value call(const QString& method, const std::vector<CallArg>& args);
 
+    // A call sent ahead: several small calls go out at once and the server
+    // answers them in the order sent, so the caller can use one answer
+    // while the server works on the next. sendCall returns the call's
+    // ticket; receiveCall waits for its answer (an answer that came before
+    // it was asked for is kept) and fills the by-reference variants as call
+    // does; forgetCall drops an answer nobody will ask for. A ticket of a
+    // dropped connection raises "connection closed". A call made meanwhile
+    // first reads the answers still to come.
+    qint64 sendCall(const QString& method, const std::vector<CallArg>& args);
+    Value receiveCall(qint64 ticket, const std::vector<CallArg>& args);
+    void forgetCall(qint64 ticket);
+
     // Sends a change log (see PROTOCOL.md "apply"); an unknown provider raises.
     ApplyResult applyUpdates(const QString& provider, const Value::List& changes);
 
@@ -140,6 +155,11 @@ signals:
 
 private:
     Value request(Value req);   // sends, waits, checks "ok"; returns the reply
+    qint64 send(Value req);     // sends; the request's id
+    Value receive(qint64 id);   // its reply, read in turn; checks "ok"
+    void readNextReply(const QDeadlineTimer& deadline);   // the reply owed first, kept until asked for
+    Value callRequest(const QString& method, const std::vector<CallArg>& args) const;
+    static Value callResult(const Value& reply, const std::vector<CallArg>& args);
     // Reads what the connection has (at least one byte, at most n), waiting
     // until the deadline; the connection is dropped when it closes or times out.
     qint64 readFromConnection(char* into, qint64 n, const QDeadlineTimer& deadline);
@@ -151,6 +171,20 @@ private:
     int port_ = 0;
     int timeoutMs_ = 60000;
     qint64 nextId_ = 1;
+    // Requests sent whose replies are still to be read, in the order sent,
+    // with their op; replies read before they were asked for; ids nobody
+    // will ask for.
+    struct Pending {
+        qint64 id;
+        QString op;
+    };
+    std::deque<Pending> pending_;
+    struct Arrived {
+        QString op;
+        Value reply;
+    };
+    std::map<qint64, Arrived> arrived_;
+    std::set<qint64> unwanted_;
     QTcpSocket* socket_ = nullptr;
     bool helloDone_ = false;
 };

@@ -47,6 +47,7 @@
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <vector>
 
 using tv::data::ClientDataSet;
@@ -585,9 +586,16 @@ void TfrmFw::FormShow()
         N4->setVisible(true);
         N_sf->setVisible(CanCollectRent);
 
-        OpenSql(BuildingLabelsSql(), cdsTree);
+        // The label row, the list and the current tenants go to the server
+        // at once: it reads the list while the labels and captions are set,
+        // and the tenants while the list is taken in.
+        SentQuery labels(BuildingLabelsSql());
+        std::optional<SentQuery> list;
+        if (!Editing())
+            list.emplace(AllHousesSql());
+        SentQuery tenants(CurrentTenantsSql());
+        labels.loadInto(cdsTree);
         Panel_ld->Build(*cdsTree);
-        RefreshTenants();
 
         const QStringList names = feeNames();
         for (int i = 0; i < 8; ++i) {
@@ -605,7 +613,15 @@ void TfrmFw::FormShow()
         g.setColumnCaption(g.columnByField(QStringLiteral("z3")), PowerItemName + QStringLiteral("单价"));
 
         ApplyGridLayout(objectName(), cxGridDBTableView2);
-        btnAllClick();
+        if (list)
+            list->receive();
+        tenants.loadInto(cdsStat1);
+        if (!list) {
+            btnAllClick();
+            return;
+        }
+        ListMode = kModeAll;
+        list->loadInto(DM->cdsFw);
     });
 }
 

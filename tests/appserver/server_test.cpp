@@ -246,6 +246,69 @@ TEST_F(ServerTest, ManyClientsNeverShareAnId)
     EXPECT_EQ(all.size(), size_t(kClients * kCalls));
 }
 
+// Calls sent ahead are answered in the order sent; each answer goes to its
+// own ticket whichever is asked for first, a refusal raises at its own
+// ticket only, and an answer nobody wants is not taken for the next call's.
+TEST_F(ServerTest, CallsSentAheadAnswerTheirOwnTickets)
+{
+    auto data = connectTo(*server, "zjc1");
+    const auto open = [&](const QString& sql) {
+        QString text = sql;
+        Value packet;
+        return data->sendCall(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet)});
+    };
+    const auto rowsOf = [&](qint64 ticket) {
+        QString text;
+        Value packet;
+        data->receiveCall(ticket, {tv::remote::textRef(text), tv::remote::varRef(packet)});
+        return packet.isPacket() ? packet.asPacket()->integer(0, 0) : -1;
+    };
+    const qint64 one = open(QStringLiteral("select 1 as n"));
+    const qint64 bad = open(QStringLiteral("select nosuch from cs"));
+    const qint64 three = open(QStringLiteral("select 3 as n"));
+    const qint64 unwanted = open(QStringLiteral("select 4 as n"));
+    EXPECT_EQ(rowsOf(three), 3);
+    EXPECT_EQ(rowsOf(one), 1);
+    EXPECT_THROW(rowsOf(bad), RemoteError);
+    // A call made while answers are owed gets its own answer.
+    Value packet;
+    const auto openNow = [&](const QString& sql) {
+        QString text = sql;
+        data->call(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet)});
+        return packet.isPacket() ? packet.asPacket()->integer(0, 0) : -1;
+    };
+    data->forgetCall(unwanted);
+    EXPECT_EQ(openNow(QStringLiteral("select 5 as n")), 5);
+    const qint64 six = open(QStringLiteral("select 6 as n"));
+    EXPECT_EQ(openNow(QStringLiteral("select 7 as n")), 7);
+    EXPECT_EQ(rowsOf(six), 6);
+    EXPECT_TRUE(data->Connected());
+
+    // A large request sent while a large answer is owed: the server writes
+    // that answer before it reads anything more, so the client takes it in
+    // while it writes.
+    QStringList twenty;
+    for (int i = 1; i <= 20; ++i)
+        twenty << QStringLiteral("select %1 as k").arg(i);
+    const QString cell(60'000, QLatin1Char('x'));
+    const qint64 big = open(QStringLiteral("select x.b from (select '%1' as b) x, (%2) t1, (%2) t2")
+                                .arg(cell, twenty.join(QStringLiteral(" union all "))));   // 400 rows, 24 MB
+    const QString longText(20'000'000, QLatin1Char('x'));
+    EXPECT_THROW(data->call(QStringLiteral("FGetMaxid"), {longText}), RemoteError);
+    QString text;
+    data->receiveCall(big, {tv::remote::textRef(text), tv::remote::varRef(packet)});
+    ASSERT_TRUE(packet.isPacket());
+    EXPECT_EQ(packet.asPacket()->rowCount(), 400);
+    EXPECT_EQ(packet.asPacket()->text(399, 0), cell);
+
+    // The tickets of a dropped connection raise; a new connection starts afresh.
+    const qint64 lost = open(QStringLiteral("select 8 as n"));
+    data->Close();
+    EXPECT_THROW(rowsOf(lost), RemoteError);
+    data->Open();
+    EXPECT_EQ(rowsOf(open(QStringLiteral("select 9 as n"))), 9);
+}
+
 TEST_F(ServerTest, MalformedFramesEndOnlyTheirOwnConnection)
 {
     auto bystander = connectTo(*server, "zjc1");
