@@ -45,9 +45,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <optional>
 #include <vector>
 
 using tv::data::ClientDataSet;
@@ -136,9 +136,35 @@ void RegisterHouseListForm()
 
 // --- construction -------------------------------------------------------------------
 
+// The label row, the list and the current tenants, sent together: the server
+// reads the list while the form is built and shown and its label row and
+// captions are set, and the tenants while the list is taken in.
+struct TfrmFw::Opening {
+    explicit Opening(bool withList)
+        : labels(BuildingLabelsSql()),
+          list(withList ? std::make_unique<SentQuery>(AllHousesSql()) : nullptr),
+          tenants(CurrentTenantsSql())
+    {
+    }
+    SentQuery labels;
+    std::unique_ptr<SentQuery> list;
+    SentQuery tenants;
+};
+
 TfrmFw::TfrmFw(QWidget* parent)
     : EditCycleForm(parent)
 {
+    // A form built and shown at once (as it is opened) finds its first
+    // answers on the way; answers not used by then are dropped, since the
+    // rows may have changed before a later showing.
+    if (DM && DM->socket_data && DM->socket_data->Connected()) {
+        try {
+            opening_ = std::make_unique<Opening>(true);
+        } catch (const std::exception&) {
+            opening_.reset();   // the showing asks again and says what failed
+        }
+        QTimer::singleShot(0, this, [this] { opening_.reset(); });
+    }
     frmFw = this;
     setObjectName(QStringLiteral("frmFw"));
     setWindowTitle(QStringLiteral("房屋信息"));
@@ -586,15 +612,10 @@ void TfrmFw::FormShow()
         N4->setVisible(true);
         N_sf->setVisible(CanCollectRent);
 
-        // The label row, the list and the current tenants go to the server
-        // at once: it reads the list while the labels and captions are set,
-        // and the tenants while the list is taken in.
-        SentQuery labels(BuildingLabelsSql());
-        std::optional<SentQuery> list;
-        if (!Editing())
-            list.emplace(AllHousesSql());
-        SentQuery tenants(CurrentTenantsSql());
-        labels.loadInto(cdsTree);
+        std::unique_ptr<Opening> opening = std::move(opening_);
+        if (!opening)
+            opening = std::make_unique<Opening>(!Editing());
+        opening->labels.loadInto(cdsTree);
         Panel_ld->Build(*cdsTree);
 
         const QStringList names = feeNames();
@@ -613,15 +634,15 @@ void TfrmFw::FormShow()
         g.setColumnCaption(g.columnByField(QStringLiteral("z3")), PowerItemName + QStringLiteral("单价"));
 
         ApplyGridLayout(objectName(), cxGridDBTableView2);
-        if (list)
-            list->receive();
-        tenants.loadInto(cdsStat1);
-        if (!list) {
+        if (opening->list)
+            opening->list->receive();
+        opening->tenants.loadInto(cdsStat1);
+        if (!opening->list || Editing()) {
             btnAllClick();
             return;
         }
         ListMode = kModeAll;
-        list->loadInto(DM->cdsFw);
+        opening->list->loadInto(DM->cdsFw);
     });
 }
 

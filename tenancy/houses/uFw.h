@@ -218,6 +218,9 @@ private:
     bool preview(const QString& templateName);
     const tv::widgets::CellStyle* rowStyle(int row);
     bool searchListsLoaded_ = false;
+    // The queries the first showing loads, sent as the form is built.
+    struct Opening;
+    std::unique_ptr<Opening> opening_;
 };
 
 extern TfrmFw* frmFw;

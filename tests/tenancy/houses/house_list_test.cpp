@@ -201,6 +201,23 @@ TEST_F(HouseListForm, ListColoursFooterLabelsAndSearch)
 
 // Buildings labelled like the listing modes stay buildings when an action
 // refills the list.
+// The form asks for its list as it is built; a form shown later than that
+// lists the rows as they are when it is shown, tenants and labels too.
+TEST_F(HouseListForm, AFormShownLaterListsTheRowsOfItsShowing)
+{
+    form = new TfrmFw(nullptr);
+    auto make = builders();
+    make.building({.number = "C"});
+    const qint64 h = make.house({.code = "C#301"});
+    make.tenancy({.houseId = h, .clientId = make.client({.name = "赵六"}), .paidUntil = "2016-04-20"});
+    QCoreApplication::processEvents();
+    form->show();
+    EXPECT_EQ(listed(), (QStringList{"A#101", "A#102", "A#103", "B#201", "C#301"}));
+    auto* g = form->cxGridDBTableView2;
+    EXPECT_EQ(g->displayText(4, 1), "赵六");
+    EXPECT_EQ(form->Panel_ld->labels().size(), 4);   // 全部楼栋, A, B, C
+}
+
 TEST_F(HouseListForm, ABuildingLabelledLikeAModeIsRefilledAsThatBuilding)
 {
     auto make = builders();
