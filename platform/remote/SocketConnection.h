@@ -12,7 +12,9 @@
 //   QString id = conn.call("FGetMaxid", {textRef(table)}).toText();
 //
 // Calls are synchronous on the calling (UI) thread: the call blocks until the
-// reply arrives or the timeout (60 s by default) passes. By-reference texts are
+// reply arrives or the timeout (60 s by default) passes. A call may also be
+// sent ahead (sendCall) and its reply waited for later (receiveCall), still on
+// the same thread. By-reference texts are
 // sent and never written back; by-reference variants are filled from the
 // reply's "out" map. Every failure raises RemoteError carrying the server's text
 // or one of the layer's own texts below (the operator reads them as they stand).
