@@ -375,28 +375,45 @@ void BM_LargeFramesGivenBack(benchmark::State& state)
 {
     World& w = world();
     constexpr int kClients = 8;
-    std::vector<std::unique_ptr<SocketConnection>> clients;
-    for (int i = 0; i < kClients; ++i)
-        clients.push_back(connectClient(w.port));
     const QString text(qsizetype(tv::remote::kMaxFrame) - 4096, QLatin1Char(' '));
     double after = 0, quiet = 0;
     for (auto _ : state) {
+        // Each client lives in its own thread (a connection belongs to the
+        // thread that made it) and stays connected until both are measured.
+        std::mutex m;
+        std::condition_variable cv;
+        int answered = 0;
+        bool measured = false;
         std::vector<std::thread> threads;
-        for (auto& c : clients)
-            threads.emplace_back([&c, &text] {
+        for (int i = 0; i < kClients; ++i)
+            threads.emplace_back([&] {
+                const auto c = connectClient(w.port);
                 QString sql = text;
                 try {
                     c->call(QStringLiteral("FOnExecData"), {tv::remote::textRef(sql)});
                 } catch (const std::exception&) {
                     // Refused, as it must be: the frame was read whole.
                 }
+                std::unique_lock lock(m);
+                ++answered;
+                cv.notify_all();
+                cv.wait(lock, [&] { return measured; });
             });
-        for (auto& t : threads)
-            t.join();
+        {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return answered == kClients; });
+        }
         after = w.rssMb("VmRSS:");
         state.PauseTiming();
         quiet = quietRssMb(w);
         state.ResumeTiming();
+        {
+            std::lock_guard lock(m);
+            measured = true;
+        }
+        cv.notify_all();
+        for (auto& t : threads)
+            t.join();
     }
     state.counters["idle_MB"] = w.idleMb;
     state.counters["rss_frames_MB"] = after;
