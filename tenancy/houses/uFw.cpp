@@ -154,9 +154,10 @@ struct TfrmFw::Opening {
 TfrmFw::TfrmFw(QWidget* parent)
     : EditCycleForm(parent)
 {
-    // A form built and shown at once (as it is opened) finds its first
+    // A form built and shown at once (as every opener does) finds its first
     // answers on the way; answers not used by then are dropped, since the
-    // rows may have changed before a later showing.
+    // rows may have changed before a later showing. (A write sent through
+    // the connection between the two would be answered after them.)
     if (DM && DM->socket_data && DM->socket_data->Connected()) {
         try {
             opening_ = std::make_unique<Opening>(true);
