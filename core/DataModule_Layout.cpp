@@ -43,12 +43,6 @@ bool wholeNumber(const QString& text, int& out)
     return ok;
 }
 
-// Definition indexes of the view's columns in position order.
-std::vector<int> columnsByPosition(const GridView* view)
-{
-    return view->columnOrder();
-}
-
 } // namespace
 
 namespace tv::core {
@@ -92,7 +86,7 @@ void SaveGridLayout(const QString& FormName, GridView* View)
     const bool inTransaction = db.transaction(); // one disk write for the whole view
     QSqlQuery q = tv::core::LayoutQuery();
     const QString where = whereViewOf(FormName, View->viewName(), OperatorCode);
-    for (const int c : columnsByPosition(View)) {
+    for (const int c : View->columnOrder()) {
         const QString sql = QStringLiteral("update cxgrid_fields set cd=") + SqlInteger(View->columnWidthPx(c))
                             + QStringLiteral(",xh=") + SqlInteger(View->columnPosition(c)) + where
                             + QStringLiteral(" and fields_name=") + SqlText(View->column(c).caption);
@@ -126,7 +120,7 @@ void ApplyGridLayout(const QString& FormName, GridView* View)
         int position = 0;
         if (!wholeNumber(r.width, width) || !wholeNumber(r.position, position))
             continue;
-        for (const int c : columnsByPosition(View)) {
+        for (const int c : View->columnOrder()) {
             if (View->column(c).caption != r.caption)
                 continue;
             View->setColumnVisible(c, r.shown);
@@ -171,7 +165,7 @@ void HideBandedColumns(const QString& FormName, GridView* View)
     if (names.isEmpty())
         return;
     // Whole captions only: hiding 房屋押金 must not hide 押金 as well.
-    for (const int c : columnsByPosition(View)) {
+    for (const int c : View->columnOrder()) {
         if (!View->columnVisible(c))
             continue;
         const QString caption = View->column(c).caption;
