@@ -55,20 +55,24 @@ World& world()
     return tvbench::sharedWorld<World>();
 }
 
-// Every cell of the house rows read straight from SQLite (the translated text).
-int readDirect(Db& db, const std::string& sql)
-{
-    Stmt st(db.handle(), sql);
-    return tvbench::readEveryCell(st);
-}
+// The house rows read straight from SQLite (the translated text): what every
+// list time here is measured against.
+struct DirectRead {
+    Db db{world().dir.path().toStdString(), Module::Data};
+    std::string sql = db.dialect().translate(kHouseList).front().sql;
+    // Every cell of the rows; the number of rows.
+    int operator()()
+    {
+        Stmt st(db.handle(), sql);
+        return tvbench::readEveryCell(st);
+    }
+};
 
 void BM_HouseListDirectSqlite(benchmark::State& state)
 {
-    World& w = world();
-    Db db(w.dir.path().toStdString(), Module::Data);
-    const std::string sql = db.dialect().translate(kHouseList).front().sql;
+    DirectRead readRows;
     for (auto _ : state)
-        if (readDirect(db, sql) != 10000)
+        if (readRows() != 10000)
             state.SkipWithError("expected 10,000 houses");
 }
 BENCHMARK(BM_HouseListDirectSqlite)->Unit(benchmark::kMillisecond);
@@ -77,17 +81,15 @@ BENCHMARK(BM_HouseListDirectSqlite)->Unit(benchmark::kMillisecond);
 // same statement, against the direct read in the same iteration.
 void BM_HouseListServerPacket(benchmark::State& state)
 {
-    World& w = world();
-    Db db(w.dir.path().toStdString(), Module::Data);
-    const std::string sql = db.dialect().translate(kHouseList).front().sql;
+    DirectRead readRows;
     double direct = 0, pk = 0;
     for (auto _ : state) {
         auto t = std::chrono::steady_clock::now();
-        auto p = packetFromSql(db, sql, {});
+        auto p = packetFromSql(readRows.db, readRows.sql, {});
         benchmark::DoNotOptimize(p);
         pk += msSince(t);
         t = std::chrono::steady_clock::now();
-        readDirect(db, sql);
+        readRows();
         direct += msSince(t);
     }
     state.counters["packet_ms"] = pk / double(state.iterations());
@@ -110,9 +112,7 @@ void paint(TfrmFw& form)
 // part), so the ratio compares both under the same load of the machine.
 void BM_HouseListRefill(benchmark::State& state)
 {
-    World& w = world();
-    Db db(w.dir.path().toStdString(), Module::Data);
-    const std::string sql = db.dialect().translate(kHouseList).front().sql;
+    DirectRead readRows;
     TfrmFw form;
     form.resize(1280, 800);
     form.show();
@@ -124,7 +124,7 @@ void BM_HouseListRefill(benchmark::State& state)
         total += msSince(t);
         state.PauseTiming();
         const auto d = std::chrono::steady_clock::now();
-        readDirect(db, sql);
+        readRows();
         direct += msSince(d);
         state.ResumeTiming();
     }
@@ -171,9 +171,7 @@ BENCHMARK(BM_HouseListRefillParts)->Unit(benchmark::kMillisecond);
 // Each opening is paired with a direct read (outside the timed part), as the refill is.
 void BM_HouseListOpen(benchmark::State& state)
 {
-    World& w = world();
-    Db db(w.dir.path().toStdString(), Module::Data);
-    const std::string sql = db.dialect().translate(kHouseList).front().sql;
+    DirectRead readRows;
     double total = 0, direct = 0;
     for (auto _ : state) {
         const auto t = std::chrono::steady_clock::now();
@@ -185,7 +183,7 @@ void BM_HouseListOpen(benchmark::State& state)
         state.PauseTiming();
         delete form;
         const auto d = std::chrono::steady_clock::now();
-        readDirect(db, sql);
+        readRows();
         direct += msSince(d);
         state.ResumeTiming();
     }
@@ -207,12 +205,10 @@ BENCHMARK(BM_HouseListOpen)->Unit(benchmark::kMillisecond);
 void BM_HouseListOpenParts(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    World& w = world();
+    DirectRead readRows;
     auto ms = [](Clock::time_point from, Clock::time_point to) {
         return std::chrono::duration<double, std::milli>(to - from).count();
     };
-    Db db(w.dir.path().toStdString(), Module::Data);
-    const std::string sql = db.dialect().translate(kHouseList).front().sql;
     double built = 0, shown = 0, filled = 0, fitted = 0, painted = 0, total = 0, direct = 0;
     Clock::time_point rowsIn;
     // Connected before any form's data source: runs as the rows arrive, before anything reacts to them.
@@ -244,7 +240,7 @@ void BM_HouseListOpenParts(benchmark::State& state)
         state.PauseTiming();
         delete form;
         const auto d = Clock::now();
-        readDirect(db, sql);
+        readRows();
         direct += ms(d, Clock::now());
         state.ResumeTiming();
     }
