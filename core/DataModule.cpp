@@ -457,19 +457,19 @@ void LoadSessionLookups()
                 + QStringLiteral(",") + name + QStringLiteral(",0,1,-5,20,4,2,5)"));
         OpenSql(csQuery, DM->cdsCs);
     }
-    OpenSql(QStringLiteral("select id,code,flag from fw_data_xzl_my..baseinfo where flag=22") + ZtAndClause,
+    OpenSql(QStringLiteral("select id,code,flag,ztname from fw_data_xzl_my..baseinfo where flag=22") + ZtAndClause,
             DM->cdsWhtype);
-    OpenSql(QStringLiteral("select id,code,flag from fw_data_xzl_my..baseinfo where flag=114") + ZtAndClause,
+    OpenSql(QStringLiteral("select id,code,flag,ztname from fw_data_xzl_my..baseinfo where flag=114") + ZtAndClause,
             DM->cdsQtsr_type);
-    OpenSql(QStringLiteral("select id,code,flag from fw_data_xzl_my..baseinfo where flag=115") + ZtAndClause,
+    OpenSql(QStringLiteral("select id,code,flag,ztname from fw_data_xzl_my..baseinfo where flag=115") + ZtAndClause,
             DM->cdszh_type);
-    OpenSql(QStringLiteral("select id,code,flag from fw_data_xzl_my..baseinfo where flag = 13") + ZtAndClause,
+    OpenSql(QStringLiteral("select id,code,flag,ztname from fw_data_xzl_my..baseinfo where flag = 13") + ZtAndClause,
             DM->cdsHx);
     OpenSql(QStringLiteral("select id,ztname,expand4,expand18,code,tp1,flag,name from fw_data_xzl_my..baseinfo "
                            "where flag=16")
                 + ZtAndClause,
             DM->cdsAdd);
-    OpenSql(QStringLiteral("select id,code,expand12,expand13 from fw_data_xzl_my..baseinfo where flag=305")
+    OpenSql(QStringLiteral("select id,code,expand12,expand13,ztname from fw_data_xzl_my..baseinfo where flag=305")
                 + ZtAndClause,
             DM->cdsSflx);
     LoadSystemParams();
@@ -481,8 +481,8 @@ void LoadSystemParams()
     auto text = [cs](const char* column) { return cs->FieldByName(QString::fromLatin1(column)).AsString(); };
     CompanyName = text("comp");
     DefaultSettleDay = text("mrjz");
-    if (ZtName != HeadOfficeName)
-        ZtName = text("ztname");
+    if (LoginZtName != HeadOfficeName)
+        ZtName = LoginZtName = text("ztname");
     SettleAdvanceDays = text("rs");
     if (SettleAdvanceDays.isEmpty())
         SettleAdvanceDays = QStringLiteral("0");

@@ -171,11 +171,12 @@ bool MoveNewDocumentTo(tv::data::ClientDataSet* document, int kind, const QStrin
         return true;
     if (document->State() != tv::data::DataSetState::Insert)
         return false;
-    zt.setAsString(to);
-    if (!DocumentPrefix(kind).isEmpty()) {
-        QString number;
+    // The number is read first: a failed read leaves the document as it was.
+    QString number;
+    if (!DocumentPrefix(kind).isEmpty())
         NextDocumentNumber(kind, number, to);
+    zt.setAsString(to);
+    if (!number.isEmpty())
         document->FieldByName(QStringLiteral("dj_h")).setAsString(number);
-    }
     return true;
 }

@@ -66,4 +66,7 @@ void SaveWithFreeNumber(int kind, QString& number, const std::function<void(cons
 // among that account's documents. true when it is in that account now; false
 // for a stored document of another account, left as it was (its number is
 // its own account's).
+// What a document says when a row of another account is picked for it once
+// it is stored (a stored document never changes account).
+inline const QString kOtherAccountRow = QStringLiteral("该房号属于其他帐套，不能选用！");
 bool MoveNewDocumentTo(tv::data::ClientDataSet* document, int kind, const QString& account);

@@ -1,4 +1,5 @@
 #include "core/EditCycle.h"
+#include "core/AccountContext.h"
 
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
@@ -177,10 +178,28 @@ void EditCycleForm::setEditing(bool on)
 {
     editing_ = on;
     ToggleEditControls(this, true);
-    if (on)
+    if (on) {
+        takeEditedRowAccount();
         markEditStart();
-    else
+    } else {
         start_.clear();
+        tv::core::GiveBackRowAccount(this);
+    }
+}
+
+void EditCycleForm::takeEditedRowAccount()
+{
+    // At the head office the form works in the edited row's account, as that
+    // account's desk: what it offers, picks, numbers and logs is that account's.
+    for (const auto& ds : edited_) {
+        if (!ds || !inEdit(*ds))
+            continue;
+        const tv::data::Field* zt = ds->FindField(QStringLiteral("ztname"));
+        if (zt && !zt->AsString().trimmed().isEmpty()) {
+            tv::core::TakeRowAccount(this, zt->AsString());
+            return;
+        }
+    }
 }
 
 void EditCycleForm::editsDataSet(ClientDataSet* dataSet)
@@ -188,6 +207,13 @@ void EditCycleForm::editsDataSet(ClientDataSet* dataSet)
     if (!dataSet || edited_.contains(dataSet))
         return;
     edited_.append(dataSet);
+    // A new row moved to another account (by what was picked for it) takes
+    // the form along.
+    connect(dataSet, &ClientDataSet::fieldChanged, this, [this, dataSet](int field) {
+        if (editing_ && field >= 0 && field < dataSet->FieldCount()
+            && dataSet->Fields(field).FieldName().compare(QStringLiteral("ztname"), Qt::CaseInsensitive) == 0)
+            takeEditedRowAccount();
+    });
     if (dataSet->Active() && inEdit(*dataSet)) {
         OpenerRow row{dataSet, {}};
         for (int i = 0; i < dataSet->FieldCount(); ++i)

@@ -140,6 +140,8 @@ private:
         QList<tv::remote::Value> values;   // the row when the form took it
     };
     void watchExitRule(QWidget* control, std::function<bool()> rule);
+    // At the head office: the form works in the account of the row it edits.
+    void takeEditedRowAccount();
     // A control's text was refused when it was left; kept only when the focus
     // went to a button (a click that would act on the row as it is now).
     void noteRefusal(QWidget* control);

@@ -4,6 +4,7 @@
 #include "platform/report/ReportValues.h"
 
 QString ZtName;
+QString LoginZtName;
 QString ZtAndClause;
 QString ZtWhereClause;
 QString ZtAliasClause;
@@ -103,6 +104,12 @@ bool PaymentConfirmed = false;
 
 void SetAccountName(const QString& name)
 {
+    LoginZtName = name;
+    SetWorkingAccount(name);
+}
+
+void SetWorkingAccount(const QString& name)
+{
     ZtName = name;
     if (name == HeadOfficeName) {
         ZtAndClause.clear();
@@ -118,7 +125,7 @@ void SetAccountName(const QString& name)
 
 void ResetSession()
 {
-    for (QString* s : {&ZtName, &ZtAndClause, &ZtWhereClause, &ZtAliasClause, &LoginPhone, &LoginPassword,
+    for (QString* s : {&ZtName, &LoginZtName, &ZtAndClause, &ZtWhereClause, &ZtAliasClause, &LoginPhone, &LoginPassword,
                        &OperatorCode, &FunctionTitle, &CompanyName, &DefaultSettleDay, &SettleAdvanceDays,
                        &YearIdleAlarmPct, &MonthIdleAlarmPct, &NotOpenedAlarmPct, &ContractDueDays, &ProgramDir,
                        &IpSetting, &AccountServerAddress, &AccountServerHost, &DataServerAddress, &DataServerHost,

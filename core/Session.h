@@ -7,8 +7,11 @@
 #include <QString>
 #include <array>
 
-// Account and login
+// Account and login. ZtName and the clauses are the account the session works
+// in now; LoginZtName the account logged in to. They differ only while the
+// head office works in one account's row (core/AccountContext).
 extern QString ZtName;
+extern QString LoginZtName;
 extern QString ZtAndClause;
 extern QString ZtWhereClause;
 extern QString ZtAliasClause;
@@ -109,9 +112,12 @@ extern bool PaymentConfirmed;
 // The head-office account sees every account: no filter clauses.
 inline const QString HeadOfficeName = QStringLiteral("总公司");
 
-// Sets ZtName and the three account clauses from a typed account name.
-// The name reaches SQL only quoted; the head office gets empty clauses.
+// Sets ZtName and the three account clauses from a typed account name: the
+// account logged in to (LoginZtName) and worked in. The name reaches SQL only
+// quoted; the head office gets empty clauses.
 void SetAccountName(const QString& name);
+// Sets ZtName and the clauses alone: the account worked in now.
+void SetWorkingAccount(const QString& name);
 
 // Puts every session value back to its start value (start-up and tests).
 void ResetSession();

@@ -486,12 +486,43 @@ DBComboBox::DBComboBox(QWidget* parent)
 
 // --- DBLookupComboBox ----------------------------------------------------------------
 
+namespace {
+// Function statics: the filter is set from another unit's static initialiser.
+DBLookupComboBox::OfferFilter& offerFilter()
+{
+    static DBLookupComboBox::OfferFilter filter;
+    return filter;
+}
+QList<DBLookupComboBox*>& lookupCombos()
+{
+    static QList<DBLookupComboBox*> combos;
+    return combos;
+}
+} // namespace
+
+void DBLookupComboBox::setOfferFilter(OfferFilter filter)
+{
+    offerFilter() = std::move(filter);
+}
+
+void DBLookupComboBox::reloadOffers()
+{
+    for (DBLookupComboBox* combo : QList<DBLookupComboBox*>(lookupCombos()))
+        combo->reloadList();
+}
+
+DBLookupComboBox::~DBLookupComboBox()
+{
+    lookupCombos().removeOne(this);
+}
+
 DBLookupComboBox::DBLookupComboBox(QWidget* parent)
     : QComboBox(parent), link_(this, [this] {
           Field* f = link_.field();
           setCurrentIndex(f && !f->IsNull() ? findData(f->AsString()) : -1);
       })
 {
+    lookupCombos().append(this);
     connect(this, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (link_.loading() || i < 0)
             return;
@@ -526,7 +557,8 @@ void DBLookupComboBox::reloadList()
         const int t = list_->FieldIndex(listField_);
         if (k >= 0 && t >= 0)
             for (int r = 0; r < list_->RecordCount(); ++r)
-                addItem(list_->cellText(r, t), list_->cellText(r, k));
+                if (!offerFilter() || offerFilter()(*list_, r))
+                    addItem(list_->cellText(r, t), list_->cellText(r, k));
     }
     link_.refresh();
 }

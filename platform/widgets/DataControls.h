@@ -185,6 +185,13 @@ public:
     void reloadList();
     FieldLink& link() { return link_; }
 
+    // Which rows of a list source the combos offer (every row when unset),
+    // and every combo taking its list again after what is offered changed.
+    using OfferFilter = std::function<bool(const ClientDataSet& list, int row)>;
+    static void setOfferFilter(OfferFilter filter);
+    static void reloadOffers();
+    ~DBLookupComboBox() override;
+
 private:
     FieldLink link_;
     QPointer<ClientDataSet> list_;

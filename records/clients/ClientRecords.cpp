@@ -23,10 +23,13 @@ QString idNumberCondition(const QString& idNo)
 QString tenancyOfClient(const QString& clientId, const QString& roomCode, const QString& name, const QString& account)
 {
     QString c = QStringLiteral(" where istrue=1 and (kh_id=") + SqlInteger(clientId.trimmed().isEmpty() ? QStringLiteral("0") : clientId.trimmed());
+    // A tenancy naming the client's id is the client's whichever account it
+    // is in (ids are unique across accounts); room code and name only mean
+    // the client inside its own account.
     if (!roomCode.trimmed().isEmpty())
         c += QStringLiteral(" or (fw_code=") + SqlText(roomCode.trimmed()) + QStringLiteral(" and zkhname=") + SqlText(name)
-             + QLatin1Char(')');
-    return c + QLatin1Char(')') + RowAccountClause(account);
+             + RowAccountClause(account) + QLatin1Char(')');
+    return c + QLatin1Char(')');
 }
 } // namespace
 

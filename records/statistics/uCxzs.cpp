@@ -1,6 +1,7 @@
 #include "records/statistics/uCxzs.h"
 
 #include "classlib/csAllClass.h"
+#include "core/AccountContext.h"
 #include "core/DataModule.h"
 #include "core/FormDataSet.h"
 #include "core/GridColumnChooser.h"
@@ -158,6 +159,8 @@ void TfrmCxzs::BitBtn2Click()
         return;
     const QString code = cdsBill->FieldByName(QStringLiteral("fw_code")).AsString();
     const QString name = cdsBill->FieldByName(QStringLiteral("lxr")).AsString();
+    const tv::data::Field* zt = cdsBill->FindField(QStringLiteral("ztname"));
+    const tv::core::AccountScope account(zt ? zt->AsString() : QString());
     GetAllClass()->FormBasePart->ShowFormModal(
         [&]() -> QWidget* {
             auto* f = new TfrmCxzs_1;

@@ -1,6 +1,7 @@
 #include "records/statistics/uCxzs_1.h"
 
 #include "classlib/csAllClass.h"
+#include "core/AccountContext.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/FormDataSet.h"
@@ -139,6 +140,9 @@ void TfrmCxzs_1::BitBtn1Click()
 {
     if (!cdsBill->Active() || cdsBill->IsEmpty())
         return;
+    // The correction works in the bill's own account.
+    const tv::data::Field* zt = cdsBill->FindField(QStringLiteral("ztname"));
+    const tv::core::AccountScope account(zt ? zt->AsString() : QString());
     const QString code = cdsBill->FieldByName(QStringLiteral("fw_code")).AsString();
     const QDateTime paid = cdsBill->FieldByName(QStringLiteral("cldate")).AsDateTime();
     openCorrection(QStringLiteral("TfrmSf1"), 112, QStringLiteral("收取房租纠正"), [&](QWidget* f) {
@@ -154,6 +158,9 @@ void TfrmCxzs_1::BitBtn2Click()
 {
     if (!cdsBill->Active() || cdsBill->IsEmpty())
         return;
+    // The correction works in the bill's own account.
+    const tv::data::Field* zt = cdsBill->FindField(QStringLiteral("ztname"));
+    const tv::core::AccountScope account(zt ? zt->AsString() : QString());
     const QString code = cdsBill->FieldByName(QStringLiteral("fw_code")).AsString();
     openCorrection(QStringLiteral("TfrmRz1"), 26, QStringLiteral("入住纠正"),
                    [&](QWidget* f) { setInput(f, "edtCheck", code); });

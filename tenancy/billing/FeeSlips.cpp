@@ -81,10 +81,11 @@ qint64 StartNewFeeSlip(ClientDataSet& slip, const QString& houseId, const QStrin
 
 void FillFeeSlipTenant(ClientDataSet& slip, const QString& roomCode)
 {
-    // A house picked for the slip takes the slip into the house's account.
+    // A house picked for a new slip takes the slip into the house's account,
+    // numbered there; a stored slip keeps its account.
     const QString houseId = trimmed(slip, "fw_id");
-    if (!houseId.isEmpty())
-        put(slip, "ztname", HouseAccount(houseId));
+    if (!houseId.isEmpty() && !MoveNewDocumentTo(&slip, 6, HouseAccount(houseId)))
+        throw tv::data::DataSetError(kOtherAccountRow);
     OpenSql(QStringLiteral("select * from fw_data_xzl_my..client_into where istrue=1 and fw_code=") + SqlText(roomCode)
                 + RowAccountClause(trimmed(slip, "ztname")),
             DM->cdsPublic);

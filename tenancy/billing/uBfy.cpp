@@ -1,6 +1,7 @@
 #include "tenancy/billing/uBfy.h"
 
 #include "tenancy/billing/FeeSlips.h"
+#include "tenancy/engine/TenancyDataSets.h"
 #include "tenancy/shared/ListFormSupport.h"
 #include "tenancy/shared/uSel_fw.h"
 
@@ -9,6 +10,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
+#include "core/DataModule_DocNo.h"
 #include "core/DataModule_Layout.h"
 #include "core/DataModule_Records.h"
 #include "core/FormRegistry.h"
@@ -242,6 +244,12 @@ void TfrmBfy::SpeedButton4Click()
     try {
         if (cds->State() == tv::data::DataSetState::Browse)
             cds->Edit();
+        // A new slip moves to the picked house's account, numbered there; a
+        // stored one keeps its account.
+        if (!MoveNewDocumentTo(cds, 6, HouseAccount(PickedHouseId))) {
+            tv::core::Info(kOtherAccountRow);
+            return;
+        }
         cds->FieldByName(QStringLiteral("fw_id")).setAsString(PickedHouseId);
         cds->FieldByName(QStringLiteral("code")).setAsString(PickedCode);
         cds->FieldByName(QStringLiteral("glc")).setAsString(PickedInfo);

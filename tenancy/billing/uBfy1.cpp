@@ -1,5 +1,6 @@
 #include "tenancy/billing/uBfy1.h"
 
+#include "tenancy/engine/TenancyDataSets.h"
 #include "tenancy/billing/FeeSlips.h"
 
 #include "classlib/csAllClass.h"
@@ -102,6 +103,7 @@ bool PrintFeeSlip(TfrReport* report, ClientDataSet* cdsPrint)
 
 TfrmBfy1::TfrmBfy1(QWidget* parent) : EditCycleForm(parent)
 {
+    TakeHouseAccount(this, PickedHouseId);
     setObjectName(QStringLiteral("frmBfy1"));
     setWindowTitle(QStringLiteral("中途补交费用"));
     dsBfy = NamedDataSource(this, "dsBfy", DM->cdsBfy);

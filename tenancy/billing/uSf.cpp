@@ -12,6 +12,7 @@
 
 #include "classlib/csAllClass.h"
 #include "classlib/csForm.h"
+#include "core/AccountContext.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
@@ -350,6 +351,9 @@ void TfrmSf::BitBtn7Click()
     if (!RequireValues({lblFwCode->text()}, {QStringLiteral("房号")}))
         return;
     PaymentConfirmed = false;
+    // The payment is taken in the bill's own account (the head office's list
+    // holds every account's bills): its banks, receipt number and log row.
+    const tv::core::AccountScope account(FieldText(cb, "ztname"));
     StartCollecting(cb);
     GetAllClass()->FormBasePart->ShowFormModal([] { return static_cast<QWidget*>(new TfrmSf_sub); }, QString());
     if (PaymentConfirmed) {
@@ -453,6 +457,9 @@ void SettleHouseFromList(const HouseSettlementSite& list)
             QString());
     };
     MonthlySettlement::Outcome outcome;
+    // The settlement, its readings and the payment that follows work in the
+    // house's own account.
+    const tv::core::AccountScope account(house.ztname);
     try {
         outcome = road.Run(house);
     } catch (const std::exception& e) {

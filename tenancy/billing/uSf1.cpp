@@ -332,13 +332,16 @@ void TfrmSf1::BitBtn17Click()
 
 void TfrmSf1::BitBtn6Click()
 {
+    const qint64 id = DM->cdsCb->FieldByName(QStringLiteral("id")).AsInteger();
     const bool saved = saveEditing(RzDBMemo1, [this] {
         if (!RequireBank(cbxBank))
             return false;
         SavePaidBillCorrection(*DM->cdsCb);
         return true;
     });
-    if (saved)
+    // The saved bill by its id: the head office's list holds every account's
+    // bills of one room code.
+    if (saved && !DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(id)))
         DM->cdsCb->Locate(QStringLiteral("fw_code"), tv::data::Value(PickedCode));
 }
 

@@ -3,6 +3,7 @@
 #include "tenancy/billing/Payment.h"
 #include "tenancy/shared/ListFormSupport.h"
 
+#include "core/AccountContext.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/Session.h"
@@ -19,6 +20,9 @@ using tv::widgets::bound;
 
 TfrmSf_sub::TfrmSf_sub(QWidget* parent) : QDialog(parent)
 {
+    // The payment is taken in the bill's own account.
+    if (DM->cdsCb->Active() && !DM->cdsCb->IsEmpty())
+        tv::core::TakeRowAccount(this, DM->cdsCb->FieldByName(QStringLiteral("ztname")).AsString());
     setObjectName(QStringLiteral("frmSf_sub"));
     setWindowTitle(QStringLiteral("每月缴租财务收费"));
     dsCb = NamedDataSource(this, "dsCb", DM->cdsCb);

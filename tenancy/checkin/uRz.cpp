@@ -1,5 +1,6 @@
 #include "tenancy/checkin/uRz.h"
 
+#include "tenancy/engine/TenancyDataSets.h"
 #include "tenancy/checkin/CheckIn.h"
 
 #include "classlib/csAllClass.h"
@@ -49,6 +50,7 @@ void clearPickedClient()
 
 TfrmRz::TfrmRz(QWidget* parent) : EditCycleForm(parent)
 {
+    TakeHouseAccount(this, PickedHouseId);
     setObjectName(QStringLiteral("frmRz"));
     setWindowTitle(QStringLiteral("客户入住登记"));
     dsClient_into = new DataSource(DM->cdsClient_into, this);

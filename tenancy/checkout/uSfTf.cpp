@@ -1,5 +1,6 @@
 #include "tenancy/checkout/uSfTf.h"
 
+#include "tenancy/engine/TenancyDataSets.h"
 #include "tenancy/checkout/uTf_sub.h"
 #include "tenancy/shared/uEdit_sdkd.h"
 
@@ -44,6 +45,7 @@ QLabel* label(QWidget* parent, const QString& text, const char* name = nullptr)
 
 TfrmSfTf::TfrmSfTf(QWidget* parent) : EditCycleForm(parent)
 {
+    TakeHouseAccount(this, PickedHouseId);
     setObjectName(QStringLiteral("frmSfTf"));
     setWindowTitle(QStringLiteral("退房处理"));
     dsTf = NamedDataSource(this, "dsTf", DM->cdsTf);

@@ -12,6 +12,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
+#include "core/DataModule_DocNo.h"
 #include "core/DataModule_Records.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
@@ -329,13 +330,22 @@ void TfrmSfTf1::btnSelClick()
     tv::data::ClientDataSet* c = DM->cdsTf;
     if (!picked || !IsSqlInteger(PickedHouseId.trimmed()) || c->IsEmpty())
         return;
-    if (c->State() == tv::data::DataSetState::Browse)
-        c->Edit();
-    c->FieldByName(QStringLiteral("fw_id")).setAsInteger(PickedHouseId.trimmed().toInt());
-    c->FieldByName(QStringLiteral("fw_code")).setAsString(PickedCode);
-    c->FieldByName(QStringLiteral("glc")).setAsString(PickedInfo);
-    // The check-out belongs to the picked house's account (the head office picks from every account).
-    c->FieldByName(QStringLiteral("ztname")).setAsString(HouseAccount(PickedHouseId));
+    try {
+        if (c->State() == tv::data::DataSetState::Browse)
+            c->Edit();
+        // A new check-out belongs to the picked house's account and is numbered
+        // there (the head office picks from every account); a stored one keeps
+        // its account.
+        if (!MoveNewDocumentTo(c, 5, HouseAccount(PickedHouseId))) {
+            tv::core::Info(kOtherAccountRow);
+            return;
+        }
+        c->FieldByName(QStringLiteral("fw_id")).setAsInteger(PickedHouseId.trimmed().toInt());
+        c->FieldByName(QStringLiteral("fw_code")).setAsString(PickedCode);
+        c->FieldByName(QStringLiteral("glc")).setAsString(PickedInfo);
+    } catch (const std::exception& e) {
+        ShowStepError(e);
+    }
 }
 
 void TfrmSfTf1::BitBtn4Click()

@@ -1,5 +1,6 @@
 #include "tenancy/engine/TenancyDataSets.h"
 
+#include "core/AccountContext.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Sql.h"
 #include "core/Session.h"
@@ -153,6 +154,12 @@ QString HouseAccount(const QString& houseId)
     OpenSql(QStringLiteral("select ztname from fw_data_xzl_my..baseinfo where flag=4 and id=") + SqlInteger(houseId.trimmed()), &ds);
     ds.First();
     return RowAccount(ds.IsEmpty() ? QString() : ds.Fields(0).AsString());
+}
+
+void TakeHouseAccount(QWidget* form, const QString& houseId)
+{
+    if (tv::core::AtHeadOffice())
+        tv::core::TakeRowAccount(form, HouseAccount(houseId));
 }
 
 // --- reading rows -------------------------------------------------------------

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace tv::data {
 class ClientDataSet;
 }
@@ -48,6 +50,9 @@ QString FirstRentHouseSql(const QString& houseId);
 // when the id names no house): what is written about a house carries it, as
 // the head office works on every account's houses.
 QString HouseAccount(const QString& houseId);
+// A form opened on a house works in the house's account (at the head
+// office; a desk works in its own anyway).
+void TakeHouseAccount(QWidget* form, const QString& houseId);
 
 // --- reading rows --------------------------------------------------------
 // Columns a dataset lacks read as 0 or empty.

@@ -1,5 +1,7 @@
 #include "tenancy/houses/uFw.h"
 
+#include "core/AccountContext.h"
+
 #include "tenancy/shared/BuildingLabels.h"
 #include "tenancy/shared/HouseList.h"
 #include "tenancy/shared/MatchList.h"
@@ -981,6 +983,7 @@ bool TfrmFw::openLinked(const QString& className, const std::function<void(QWidg
 
 void TfrmFw::BitBtn3Click()
 {
+    const tv::core::AccountScope account(current("ztname"));
     const QString code = current("code");
     if (code.isEmpty()) {
         note(QStringLiteral("请选择要入住的房号！"));
@@ -1003,6 +1006,7 @@ void TfrmFw::BitBtn3Click()
 
 void TfrmFw::BitBtn6Click()
 {
+    const tv::core::AccountScope account(current("ztname"));
     const QString code = current("code");
     if (code.isEmpty()) {
         note(QStringLiteral("请选择要退房处理的房号！"));
@@ -1024,6 +1028,7 @@ void TfrmFw::BitBtn6Click()
 
 void TfrmFw::N_sfClick()
 {
+    const tv::core::AccountScope account(current("ztname"));
     if (!settlementHook()) {
         tv::core::Info(kNotAvailable);
         return;
@@ -1045,6 +1050,7 @@ void TfrmFw::N_sfClick()
 
 void TfrmFw::N2Click()
 {
+    const tv::core::AccountScope account(current("ztname"));
     if (!currentRented()) {
         note(current("code") + QStringLiteral("房号还没出租，不能补交费用，请核对！"));
         return;
@@ -1079,6 +1085,7 @@ void TfrmFw::N9Click()
 
 void TfrmFw::N17Click()
 {
+    const tv::core::AccountScope account(current("ztname"));
     if (!DM->cdsFw->Active() || DM->cdsFw->IsEmpty())
         return;
     openLinked(QStringLiteral("Tfrmfw_tsbz"));
@@ -1086,6 +1093,7 @@ void TfrmFw::N17Click()
 
 void TfrmFw::N11Click()
 {
+    const tv::core::AccountScope account(current("ztname"));
     if (!CanCorrectCharges) {
         note(QStringLiteral("你没有收费纠正权力，不能进行操作！"));
         return;
@@ -1101,6 +1109,7 @@ void TfrmFw::N11Click()
 
 void TfrmFw::MenuItem10Click()
 {
+    const tv::core::AccountScope account(current("ztname"));
     const QString code = current("code");
     const QString id = current("id");
     if (!openLinked(QStringLiteral("TfrmYskbg"), [&](QWidget* f) { setChildText(f, "Edit1", code); }))
@@ -1111,6 +1120,7 @@ void TfrmFw::MenuItem10Click()
 
 void TfrmFw::N1Click()
 {
+    const tv::core::AccountScope account(current("ztname"));
     const QString id = current("id");
     const QString code = current("code");
     PickedHouseId = id;
@@ -1141,6 +1151,7 @@ void TfrmFw::N1Click()
 
 void TfrmFw::N4Click()
 {
+    const tv::core::AccountScope account(current("ztname"));
     ClientDataSet* ds = DM->cdsFw;
     if (!ds->Active() || ds->IsEmpty())
         return;
@@ -1177,6 +1188,7 @@ void TfrmFw::N4Click()
 
 void TfrmFw::N5Click()
 {
+    const tv::core::AccountScope account(current("ztname"));
     // A house lock carries no document photo.
     const QString photo = PhotoPath;
     PhotoPath.clear();
@@ -1186,6 +1198,7 @@ void TfrmFw::N5Click()
 
 void TfrmFw::N6Click()
 {
+    const tv::core::AccountScope account(current("ztname"));
     UnlockRecord(DM->cdsFw);
 }
 

@@ -335,6 +335,7 @@ void TfrmOperation::BitBtn5Click()
     if (!inEditMode() || !takeOverFocusedEdit(BitBtn5))
         return;
     ReadingSaveResult result = ReadingSaveResult::Refused;
+    qint64 savedId = 0;
     {
         // Only while the bill is completed: the month it writes back is no
         // change of the operator's. A refused save leaves the flag clear, so
@@ -342,6 +343,7 @@ void TfrmOperation::BitBtn5Click()
         saving_ = true;
         auto clear = qScopeGuard([this] { saving_ = false; });
         try {
+            savedId = DM->cdsCb->FieldByName(QStringLiteral("id")).AsInteger();
             result = SaveMeterReading(DM->cdsCb, {.editing = editFlag_, .preparedAgain = editFlag_ && preparedAgain_});
         } catch (const std::exception& e) {
             ShowStepError(e); // refused by the server: the reading stays as typed
@@ -360,7 +362,9 @@ void TfrmOperation::BitBtn5Click()
     lblYdl->hide();
     edtYdl->hide();
     BitBtn2Click();
-    if (!PickedCode.isEmpty())
+    // The saved bill by its id: the head office's list holds every account's
+    // bills of one room code.
+    if (!DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(savedId)) && !PickedCode.isEmpty())
         DM->cdsCb->Locate(QStringLiteral("fw_code"), tv::data::Value(PickedCode));
 }
 

@@ -1,0 +1,156 @@
+#include "core/AccountContext.h"
+#include "core/Session.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace tv::core {
+
+namespace {
+
+struct Holder {
+    int id = 0;
+    QPointer<QWidget> window;   // null for a scope
+    bool scope = false;
+    QString account;
+    QPointer<QObject> watch;    // gives a window's account back
+};
+
+std::vector<Holder> g_holders;
+int g_nextId = 0;
+// The session works in another account than the one logged in to.
+bool g_switched = false;
+
+QString accountHeldNow()
+{
+    for (auto it = g_holders.rbegin(); it != g_holders.rend(); ++it)
+        if (it->scope || it->window)
+            return it->account;
+    return LoginZtName;
+}
+
+void apply()
+{
+    if (!AtHeadOffice() && !g_switched)
+        return;
+    std::erase_if(g_holders, [](const Holder& h) { return !h.scope && !h.window; });
+    const QString account = AtHeadOffice() ? accountHeldNow() : LoginZtName;
+    if (account == ZtName)
+        return;
+    SetWorkingAccount(account);
+    g_switched = account != LoginZtName;
+    tv::widgets::DBLookupComboBox::reloadOffers();
+}
+
+void release(int id)
+{
+    std::erase_if(g_holders, [id](const Holder& h) { return h.id == id; });
+    apply();
+}
+
+// Gives a window's account back when it is hidden (closed) or deleted.
+class WindowWatch : public QObject {
+public:
+    WindowWatch(QWidget* window, int id) : QObject(window), id_(id) { window->installEventFilter(this); }
+    ~WindowWatch() override { release(id_); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched == parent())
+            release(id_);
+        return false;
+    }
+
+private:
+    int id_;
+};
+
+const bool kOfferFilter = [] {
+    tv::widgets::DBLookupComboBox::setOfferFilter(
+        [](const tv::data::ClientDataSet& list, int row) { return Offered(list, row); });
+    return true;
+}();
+
+} // namespace
+
+QString LoginAccount()
+{
+    return LoginZtName;
+}
+
+bool AtHeadOffice()
+{
+    return LoginZtName == HeadOfficeName;
+}
+
+void TakeRowAccount(QWidget* w, const QString& rowZtname)
+{
+    const QString account = rowZtname.trimmed();
+    if (!w || account.isEmpty() || !AtHeadOffice())
+        return;
+    QWidget* window = w->window();
+    for (Holder& h : g_holders)
+        if (h.window == window) {
+            h.account = account;
+            apply();
+            return;
+        }
+    const int id = ++g_nextId;
+    g_holders.push_back({id, window, false, account, new WindowWatch(window, id)});
+    apply();
+}
+
+void GiveBackRowAccount(QWidget* w)
+{
+    if (!w)
+        return;
+    QWidget* window = w->window();
+    QPointer<QObject> watch;
+    for (const Holder& h : g_holders)
+        if (!h.scope && h.window == window)
+            watch = h.watch;
+    // The watch gives the account back as it goes.
+    delete watch.data();
+}
+
+QString FormAccount(const QWidget* w)
+{
+    const QWidget* window = w ? w->window() : nullptr;
+    for (auto it = g_holders.rbegin(); it != g_holders.rend(); ++it)
+        if (!it->scope && it->window && it->window == window)
+            return it->account;
+    return ZtName;
+}
+
+AccountScope::AccountScope(const QString& rowZtname)
+{
+    const QString account = rowZtname.trimmed();
+    if (account.isEmpty() || !AtHeadOffice())
+        return;
+    id_ = ++g_nextId;
+    g_holders.push_back({id_, nullptr, true, account});
+    apply();
+}
+
+AccountScope::~AccountScope()
+{
+    if (id_)
+        release(id_);
+}
+
+bool Offered(const tv::data::ClientDataSet& list, int row)
+{
+    if (!AtHeadOffice())
+        return true;
+    const int column = list.FieldIndex(QStringLiteral("ztname"));
+    return column < 0 || list.cellText(row, column).trimmed() == ZtName;
+}
+
+} // namespace tv::core

@@ -1,0 +1,65 @@
+#pragma once
+// The account a form works in.
+//
+// A desk logged in to one account works in it everywhere. The head office
+// (总公司) sees every account, and a form of it that works on one account's
+// row works as a desk of that account: the session's account and its clauses
+// (ZtName, ZtAndClause, ...) are that account's while the form works on the
+// row, so the statements it sends, the pickers and forms it opens, the lists
+// it offers (banks, types, buildings), the numbers it takes and the log rows
+// it writes are all that account's, exactly as at the account's own desk.
+//
+// A form takes a row's account
+//   - when it is opened on a row (AccountScope around the opening: the form
+//     and everything it opens is built and run in that account),
+//   - when an edit starts on a row of its own (the edit cycle does this for
+//     every editing form), and when a new row's account is set by what it
+//     picks (a new document moved to the picked row's account),
+// and gives it back when the edit ends or the form goes. The innermost form
+// (or scope) that holds an account decides; with none, the login account.
+#include <QString>
+
+class QWidget;
+
+namespace tv::data {
+class ClientDataSet;
+}
+
+namespace tv::core {
+
+// The account logged in to (总公司 at the head office), whatever the forms
+// work in now.
+QString LoginAccount();
+bool AtHeadOffice();
+
+// The window of `w` works in the account of a row (`rowZtname`) until it is
+// hidden or deleted, or gives the account back. Only at the head office; an
+// empty account (a row of no account yet) changes nothing.
+void TakeRowAccount(QWidget* w, const QString& rowZtname);
+void GiveBackRowAccount(QWidget* w);
+
+// The account the window of `w` works in: what it took, else the account the
+// session works in now.
+QString FormAccount(const QWidget* w);
+
+// A step about one account's row with no form of its own (an action of a
+// list, which opens forms on that row): the session works in that account
+// while the scope lives. At a desk, or for an empty account, nothing changes.
+class AccountScope {
+public:
+    explicit AccountScope(const QString& rowZtname);
+    ~AccountScope();
+    AccountScope(const AccountScope&) = delete;
+    AccountScope& operator=(const AccountScope&) = delete;
+
+private:
+    int id_ = 0;
+};
+
+// Whether a row of a shared list (banks, types, buildings, house types, ...)
+// may be offered for a row of the account worked in now: at the head office
+// only the rows of that account, so a choice never refers to another
+// account's row. Lists without an account column offer every row.
+bool Offered(const tv::data::ClientDataSet& list, int row);
+
+} // namespace tv::core
