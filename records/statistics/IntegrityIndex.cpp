@@ -1,7 +1,11 @@
 #include "records/statistics/IntegrityIndex.h"
 
+#include "core/DataModule.h"
 #include "core/Session.h"
+#include "platform/data/ClientDataSet.h"
 #include "core/SqlText.h"
+
+#include <algorithm>
 
 namespace tv::records {
 
@@ -34,20 +38,68 @@ QString RefreshLateDaysSql(const QString& roomCode, const QString& account)
            + QStringLiteral(" end where istrue=1 and isover=1 and fw_code=") + SqlText(roomCode) + RowAccountClause(account);
 }
 
-QStringList RebuildIntegrityTableSql()
+QString IntegrityHousesSql()
 {
+    return QStringLiteral("select fw_id") + kPaidBills + ZtAndClause + QStringLiteral(" group by fw_id order by fw_id");
+}
+
+QString IntegrityAccountsSql()
+{
+    return QStringLiteral("select distinct ztname from client_into where istrue=1") + ZtAndClause;
+}
+
+QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList accounts, qsizetype housesPerUnit)
+{
+    std::sort(houseIds.begin(), houseIds.end());
+    accounts.removeDuplicates();
     const QString score = IntegrityScoreSql(kLateDays);
-    return {
-        QStringLiteral("update cb set qfday1=0 where istrue=1 and isover=1 and qfday1<0") + ZtAndClause,
-        QStringLiteral("delete cx_zs") + ZtWhereClause,
-        QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,tqts,cxzs,cxdj,ztname) select max(glc),fw_id,fw_code,lxr,")
-            + kLateDays + QLatin1Char(',') + score + QLatin1Char(',') + IntegrityGradeSql(score)
-            + QStringLiteral(",ztname") + kPaidBills
-            // Current tenants of the bill's own account: names repeat from one
-            // account to the next, and the head office scores them all.
-            + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1 and ztname=cb.ztname") + ZtAndClause
-            + QStringLiteral(")") + ZtAndClause + kHouseGroup,
+    const auto unit = [&](const QString& houses) {
+        QStringList sql{
+            QStringLiteral("update cb set qfday1=0 where istrue=1 and isover=1 and qfday1<0") + ZtAndClause + houses,
+            QStringLiteral("delete cx_zs where 1=1") + ZtAndClause + houses,
+        };
+        // Current tenants of the bill's own account: names repeat from one
+        // account to the next, and the head office scores them all. Each
+        // account's names are read once (a list named by the bill's account
+        // would be read again for every bill).
+        for (const QString& account : accounts) {
+            const QString own = QStringLiteral(" and ztname=") + SqlText(account);
+            sql << QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,tqts,cxzs,cxdj,ztname) select max(glc),fw_id,"
+                                  "fw_code,lxr,")
+                       + kLateDays + QLatin1Char(',') + score + QLatin1Char(',') + IntegrityGradeSql(score)
+                       + QStringLiteral(",ztname") + kPaidBills
+                       + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1") + own
+                       + QStringLiteral(")") + own + ZtAndClause + houses + kHouseGroup;
+        }
+        return sql.join(QStringLiteral(";\n"));
     };
+    // Units of consecutive house ids that together cover every id (and the
+    // bills without a house): another desk's save waits for one unit only.
+    QStringList units;
+    QString after;
+    const qsizetype step = std::max<qsizetype>(housesPerUnit, 1);
+    for (qsizetype i = step - 1; i < houseIds.size() - 1; i += step) {
+        const QString upTo = QStringLiteral(" fw_id<=") + SqlInteger(houseIds[i]);
+        units << unit(after.isEmpty() ? QStringLiteral(" and (fw_id is null or") + upTo + QLatin1Char(')')
+                                      : QStringLiteral(" and fw_id>") + after + QStringLiteral(" and") + upTo);
+        after = SqlInteger(houseIds[i]);
+    }
+    units << unit(after.isEmpty() ? QString() : QStringLiteral(" and fw_id>") + after);
+    return units;
+}
+
+QStringList IntegrityRebuildUnits(qsizetype housesPerUnit)
+{
+    tv::data::ClientDataSet read;
+    OpenSql(IntegrityHousesSql(), &read);
+    QList<qint64> houses;
+    for (read.First(); !read.Eof(); read.Next())
+        houses << read.FieldByName(QStringLiteral("fw_id")).AsInteger();
+    OpenSql(IntegrityAccountsSql(), &read);
+    QStringList accounts;
+    for (read.First(); !read.Eof(); read.Next())
+        accounts << read.FieldByName(QStringLiteral("ztname")).AsString();
+    return RebuildIntegrityTableSql(houses, accounts, housesPerUnit);
 }
 
 QString IntegrityTableSql()

@@ -5,6 +5,7 @@
 // written once, as the SQL below, and every window that scores tenants uses it.
 #include "core/IntegrityRule.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,10 +26,20 @@ QString CurrentTenanciesSql();
 // Refreshes the late days of one house's paid bills, in the tenancy's account
 // (empty: the session's).
 QString RefreshLateDaysSql(const QString& roomCode, const QString& account = QString());
+// The houses the account's paid bills belong to, in id order (fw_id), and the
+// accounts with current tenants (ztname): what the rebuild below is cut by.
+QString IntegrityHousesSql();
+QString IntegrityAccountsSql();
 // After the refresh: early payments count 0, and the account's cx_zs rows are
-// replaced by one row per building, house and client name of a current tenant.
-// One batch, so the table is never seen half rebuilt.
-QStringList RebuildIntegrityTableSql();
+// replaced by one row per house and client name of a current tenant of the
+// bill's account. Each text is one unit (one batch) for a run of
+// `housesPerUnit` of `houseIds`: a house's row is replaced within one unit, so
+// the table never lacks a house, and a unit writes for tens of milliseconds, so
+// another desk's save never waits long. Together the units cover every bill,
+// whatever its house.
+QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList accounts, qsizetype housesPerUnit = 1000);
+// The units above for the session's houses and accounts, read from the server.
+QStringList IntegrityRebuildUnits(qsizetype housesPerUnit = 1000);
 // The account's cx_zs rows, as the analysis grid shows them.
 QString IntegrityTableSql();
 

@@ -149,7 +149,8 @@ void TfrmCxzs::BitBtn1Click()
             return;
     }
     ProgressBar1->setValue(ProgressBar1->maximum());
-    ExecSql(RebuildIntegrityTableSql().join(QStringLiteral(";\n")));
+    for (const QString& unit : IntegrityRebuildUnits())
+        ExecSql(unit);
     OpenSql(IntegrityTableSql(), cdsBill);
 }
 

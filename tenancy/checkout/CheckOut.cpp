@@ -137,8 +137,10 @@ TenantScore CheckOutScore(const QString& houseId)
                 + tv::core::IntegrityScoreSql(tv::core::IntegrityLateDaysSql())
                 + QStringLiteral(" as cxzs from fw_data_xzl_my..cb where istrue=1 and isover=1 and fw_id=")
                 + SqlInteger(houseId) + ZtAndClause
-                + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1") + ZtAndClause
-                + QStringLiteral(") group by fw_id"),
+                // Tenant names of the house's own account: they repeat from
+                // one account to the next, and the head office checks out any.
+                + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1 and ztname=cb.ztname)")
+                + QStringLiteral(" group by fw_id"),
             c);
     c->First();
     TenantScore s;
