@@ -3,7 +3,8 @@
 // one row in ten of what it repairs was put out of step, and the consistency
 // scan (its two repairs planned, the paid-until marks, the three lists).
 // Counters: changes (rows the plan changed), skipped, plan_ms and apply_ms of
-// a phase; of the scan: repairs_ms (both planned and applied), marks_ms (the
+// a phase, each per run, and ms_per_row (apply time per changed row); the
+// label lists every run's changed rows; of the scan: repairs_ms (both planned and applied), marks_ms (the
 // paid bills read and the houses marked), lists_ms, rows (the scan's lists).
 #include "appserver/Store.h"
 #include "bench/support/BenchSupport.h"
@@ -62,6 +63,8 @@ void BM_TidyPhase(benchmark::State& state)
     const int phase = int(state.range(0));
     const tv::records::TidyPlanner planner = tv::records::TidyPhases().at(size_t(phase));
     int changes = 0, skipped = 0;
+    std::string each;   // every run's changed rows, in order
+    std::string title;
     double planMs = 0, applyMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -73,16 +76,19 @@ void BM_TidyPhase(benchmark::State& state)
         t = std::chrono::steady_clock::now();
         const tv::records::TidyResult r = tv::records::ApplyTidyPlan(plan);
         applyMs += tvbench::msSince(t);
-        changes = r.applied;
-        skipped = r.skipped;
-        if (phase == 0)
-            state.SetLabel(plan.title.toStdString());
+        changes += r.applied;
+        skipped += r.skipped;
+        each += (each.empty() ? "" : "/") + std::to_string(r.applied);
+        title = plan.title.toStdString();
     }
     const double n = double(state.iterations());
-    state.counters["changes"] = changes;
-    state.counters["skipped"] = skipped;
+    state.SetLabel(title + " changes " + each);
+    state.counters["changes"] = changes / n;
+    state.counters["skipped"] = skipped / n;
     state.counters["plan_ms"] = planMs / n;
     state.counters["apply_ms"] = applyMs / n;
+    // What one changed row costs to apply (guard, write and round trip).
+    state.counters["ms_per_row"] = changes > 0 ? applyMs / changes : 0.0;
 }
 BENCHMARK(BM_TidyPhase)->DenseRange(0, 5)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -100,13 +100,15 @@ GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& 
                       "fwlx", "mj", "myzj", "ckzj", "expand13", "expand14", "field1", "yj1", "yj2", "expand4", "expand1",
                       "expand2", "expand19", "expand10", "zjyxq", "zjyxq_sd", "expand9", "www_date", "yskye", "z2", "z3",
                       "bl2", "bl3", "zdb", "expand20", "ztname"});
+        // A client shows the room and start of his tenancy (js_man, zjyxq), and a
+        // tenancy its house's list order (bm_id), as check-in writes them.
         Insert client(db, "baseinfo",
                       {"id", "flag", "code", "name", "expand1", "expand2", "expand4", "expand5", "expand8", "expand15", "zdb",
-                       "istrue", "ztname"});
+                       "js_man", "zjyxq", "istrue", "ztname"});
         Insert tenancy(db, "client_into",
-                       {"id", "hth", "dj_h", "fw_id", "fw_code", "glc", "kh_id", "zkhname", "lxdh", "sfzh", "startdate",
-                        "enddate", "jzlx", "jfdate", "jznum", "fwzj", "yj1", "sbyj", "ysje", "hj", "zjyxq", "zjyxq_zx",
-                        "ls", "df", "kdrq", "sflx", "kdr", "ztname"});
+                       {"id", "hth", "dj_h", "fw_id", "fw_code", "glc", "bm_id", "kh_id", "zkhname", "lxdh", "sfzh",
+                        "startdate", "enddate", "jzlx", "jfdate", "jznum", "fwzj", "yj1", "sbyj", "ysje", "hj", "zjyxq",
+                        "zjyxq_zx", "ls", "df", "kdrq", "sflx", "kdr", "ztname"});
         Insert bill(db, "cb",
                     {"id", "dj_h", "thismonth", "cb_year", "cb_month", "upthismonth", "cbdatetime", "up_cbdatetime",
                      "cb_update", "cb_thisdate", "zjyxq", "fw_id", "fw_code", "glc", "zdb", "bm_id", "kh_id", "lxr", "lxdh",
@@ -147,16 +149,17 @@ GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& 
             const std::string name = std::string(kSurnames[uniform(0, 14)]) + kGiven[uniform(0, 14)] + kGiven[uniform(0, 14)];
             const std::string phone = "139" + std::to_string(10000000 + h);
             const std::string idNo = "1101011980" + std::to_string(1000000 + h).substr(1) + "12";
-            client.row({clientId, std::int64_t(2), std::to_string(clientId), name, std::string(h % 2 ? "男" : "女"), idNo,
-                        phone, std::string("北京"), houseId, Cell(date(s.lastYear - 2, 1, 1)), code, std::int64_t(1), acc});
-            ++n.clients;
-
             int sy = s.lastYear, sm = s.lastMonth;
             stepMonth(sy, sm, -(s.months - 1));
+            client.row({clientId, std::int64_t(2), std::to_string(clientId), name, std::string(h % 2 ? "男" : "女"), idNo,
+                        phone, std::string("北京"), houseId, Cell(date(s.lastYear - 2, 1, 1)), code, code, date(sy, sm, 1),
+                        std::int64_t(1), acc});
+            ++n.clients;
+
             const std::int64_t tid = tenancyId++;
             char dj[16];
             std::snprintf(dj, sizeof dj, "Rzd%07lld", static_cast<long long>(tid));
-            tenancy.row({tid, tid, std::string(dj), houseId, code, bno, clientId, name, phone, idNo, date(sy, sm, 1),
+            tenancy.row({tid, tid, std::string(dj), houseId, code, bno, houseId, clientId, name, phone, idNo, date(sy, sm, 1),
                          date(sy + 3, sm, 1), std::string("月付"), std::int64_t(1), std::int64_t(1), rent, rent, rent, rent * 2,
                          rent * 2, date(sy, sm, 1), date(sy, sm, 1), 0.0, 0.0, date(sy, sm, 1), std::string("现金"),
                          std::string("system"), acc});

@@ -46,6 +46,10 @@ QString idWhere(qint64 id, const QString& clause)
 // Conditions that the row still holds what the plan read, each " and ...".
 QString seenText(const char* column, const QString& seen)
 {
+    // A value that is not empty is never NULL: compared with the column
+    // itself, the column's index can find the row.
+    if (!seen.isEmpty())
+        return QStringLiteral(" and ") + QLatin1String(column) + QLatin1Char('=') + SqlText(seen);
     return tv::core::SeenText(QLatin1String(column), seen);
 }
 
