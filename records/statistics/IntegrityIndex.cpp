@@ -34,8 +34,12 @@ QString RefreshLateDaysSql(const QString& roomCode, const QString& account)
     // An early payment is stored as 0 at once: an analysis stopped after this
     // house leaves no negative late days behind for the other windows.
     const QString days = QStringLiteral("isnull(DATEDIFF(d,cb_update-1,cldate),0)");
+    // The account is compared as an expression (ztname+''): the room code's
+    // index finds the house's bills, where the account's would walk them all.
+    const QString own = !account.trimmed().isEmpty() ? account : ZtAndClause.isEmpty() ? QString() : ZtName;
     return QStringLiteral("update cb set qfday1=case when ") + days + QStringLiteral("<0 then 0 else ") + days
-           + QStringLiteral(" end where istrue=1 and isover=1 and fw_code=") + SqlText(roomCode) + RowAccountClause(account);
+           + QStringLiteral(" end where istrue=1 and isover=1 and fw_code=") + SqlText(roomCode)
+           + (own.isEmpty() ? QString() : QStringLiteral(" and ztname+''=") + SqlText(own));
 }
 
 QString IntegrityHousesSql()

@@ -37,9 +37,9 @@ QString IntegrityAccountsSql();
 // the table never lacks a house, and a unit writes for tens of milliseconds, so
 // another desk's save never waits long. Together the units cover every bill,
 // whatever its house.
-QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList accounts, qsizetype housesPerUnit = 1000);
+QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList accounts, qsizetype housesPerUnit = 500);
 // The units above for the session's houses and accounts, read from the server.
-QStringList IntegrityRebuildUnits(qsizetype housesPerUnit = 1000);
+QStringList IntegrityRebuildUnits(qsizetype housesPerUnit = 500);
 // The account's cx_zs rows, as the analysis grid shows them.
 QString IntegrityTableSql();
 

@@ -140,7 +140,7 @@ TEST_F(IntegrityResults, NewStatementsGiveTheOldRowsAtADeskAndAtTheHeadOffice)
         const auto wantDays = lateDays();
         ASSERT_GT(wantTable.size(), 20);
         ASSERT_NE(wantDays, before);   // negative days were put to 0
-        for (const qsizetype perUnit : {qsizetype(1000), qsizetype(3)}) {
+        for (const qsizetype perUnit : {qsizetype(500), qsizetype(3)}) {
             SCOPED_TRACE(perUnit);
             ExecSql(QStringLiteral("update cb set qfday1=qfday"));
             ASSERT_EQ(lateDays(), before);
