@@ -35,13 +35,14 @@ bool TclassForm::GridToExcel(const tv::excel::TableView& grid, bool right)
         Dialogs::plain(QStringLiteral("导出文件失败：%1").arg(error));
         return false;
     }
-    if (!tv::excel::openWorkbook(file)) {
-        Dialogs::show(QStringLiteral("未发现安装了 Excel !"), Dialogs::infoCaption(), tv::ui::MessageKind::Plain,
-                      tv::ui::Button::Ok);
-        // The file is there all the same: say where, so it can be opened by hand.
-        Dialogs::show(QStringLiteral("导出的文件已保存在：%1").arg(QDir::toNativeSeparators(file)),
-                      Dialogs::infoCaption(), tv::ui::MessageKind::Plain, tv::ui::Button::Ok);
-        return false;
-    }
-    return true;
+    // The sheet is written whether or not a spreadsheet program is there:
+    // say where it is, and hand it to that program when the desktop has one.
+    const bool opened = tv::excel::openWorkbook(file);
+    Dialogs::show(ExportedText(file), Dialogs::infoCaption(), tv::ui::MessageKind::Plain, tv::ui::Button::Ok);
+    return opened;
+}
+
+QString TclassForm::ExportedText(const QString& file)
+{
+    return QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(file));
 }

@@ -4,9 +4,10 @@
 //    right false: shows "没有导出权力！", writes nothing, false.
 //    Otherwise writes the view's visible columns (captions as the first row) and all its
 //    rows to ExportFileName() ("d:\book1.xlsx" through the path mapping; .xlsx content,
-//    so the name says .xlsx), then opens it with the desktop's spreadsheet program: true.
-//    No program to open it: the file stays, "未发现安装了 Excel !" (caption "提示信息"), then
-//    where the file was written, false.
+//    so the name says .xlsx), says where ("已导出到 <file>", caption "提示信息") and
+//    hands it to the desktop's program for spreadsheets: true when one took it, false
+//    when the desktop has none (the file stays for opening by hand). Writing needs no
+//    spreadsheet program, so there is no "Excel missing" case.
 //    The file cannot be written: a message naming the reason, false.
 #include "classlib/csForm_ImageMagnifier.h"
 #include "classlib/csForm_ImageMiniature.h"
@@ -24,6 +25,7 @@ public:
 
     bool GridToExcel(const tv::excel::TableView& grid, bool right);
     static QString ExportFileName();
+    static QString ExportedText(const QString& file);   // "已导出到 <file>"
 
     std::unique_ptr<TclassForm_FileSearch> FileSearchPart;
     std::unique_ptr<TclassForm_ListView> ListViewPart;

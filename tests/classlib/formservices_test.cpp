@@ -226,20 +226,28 @@ public:
 };
 } // namespace
 
-TEST(GridToExcel, WritesTheGridAndOpensIt)
+// The sheet is written in any case: the operator is told where it is, and the
+// desktop's spreadsheet program (when it has one) is handed the file. The
+// "no Excel" text once came even though the file had been written.
+TEST(GridToExcel, WritesTheGridSaysWhereAndOpensItWhenTheDesktopCan)
 {
-    tvtest::TempDrives drives;
-    tvtest::DesktopRecorder desk;
-    tvtest::ScriptedDialogs dlg;
-    EXPECT_TRUE(GetAllClass()->FormPart->GridToExcel(Table(), true));
-    const QString file = drives.d() + "/book1.xlsx";
-    EXPECT_EQ(desk.opened, QStringList{file});
-    EXPECT_EQ(dlg.count(), 0);
-    tv::excel::Sheet s;
-    ASSERT_TRUE(tv::excel::readXlsxSheet(file, s));
-    ASSERT_EQ(s.rowCount(), 3);
-    EXPECT_EQ(s.cells[0], (QStringList{"房号", "租户", "金额"}));
-    EXPECT_EQ(s.cells[2], (QStringList{"B202", "李四", "919.77"}));
+    for (const bool program : {true, false}) {
+        SCOPED_TRACE(program ? "a spreadsheet program" : "none");
+        tvtest::TempDrives drives;
+        tvtest::DesktopRecorder desk;
+        desk.openSucceeds = program;
+        tvtest::ScriptedDialogs dlg;
+        EXPECT_EQ(GetAllClass()->FormPart->GridToExcel(Table(), true), program);
+        const QString file = drives.d() + "/book1.xlsx";
+        EXPECT_EQ(desk.opened, QStringList{file});
+        EXPECT_EQ(dlg.texts(), QStringList{QStringLiteral("已导出到 ") + QDir::toNativeSeparators(file)});
+        EXPECT_EQ(dlg.last().caption, QStringLiteral("提示信息"));
+        tv::excel::Sheet s;
+        ASSERT_TRUE(tv::excel::readXlsxSheet(file, s));
+        ASSERT_EQ(s.rowCount(), 3);
+        EXPECT_EQ(s.cells[0], (QStringList{"房号", "租户", "金额"}));
+        EXPECT_EQ(s.cells[2], (QStringList{"B202", "李四", "919.77"}));
+    }
 }
 
 TEST(GridToExcel, WithoutTheRightNothingIsWritten)
@@ -251,19 +259,6 @@ TEST(GridToExcel, WithoutTheRightNothingIsWritten)
     EXPECT_EQ(dlg.texts(), QStringList{QStringLiteral("没有导出权力！")});
     EXPECT_FALSE(QFileInfo::exists(drives.d() + "/book1.xlsx"));
     EXPECT_TRUE(desk.opened.isEmpty());
-}
-
-TEST(GridToExcel, NoSpreadsheetProgramLeavesTheFileAndSaysSo)
-{
-    tvtest::TempDrives drives;
-    tvtest::DesktopRecorder desk;
-    desk.openSucceeds = false;
-    tvtest::ScriptedDialogs dlg;
-    EXPECT_FALSE(GetAllClass()->FormPart->GridToExcel(Table(), true));
-    EXPECT_EQ(dlg.texts(), (QStringList{QStringLiteral("未发现安装了 Excel !"),
-                                        QStringLiteral("导出的文件已保存在：") + QDir::toNativeSeparators(drives.d() + "/book1.xlsx")}));
-    EXPECT_EQ(dlg.last().caption, QStringLiteral("提示信息"));
-    EXPECT_TRUE(QFileInfo::exists(drives.d() + "/book1.xlsx"));
 }
 
 TEST(GridToExcel, AnExportThatCannotBeWrittenIsReportedNotRaised)
