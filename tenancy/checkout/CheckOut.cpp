@@ -395,11 +395,23 @@ void SaveCheckOut(ClientDataSet* cds, const CheckoutTenant& tenant, const Tenant
 
 // --- the shared blacklist -----------------------------------------------------------
 
-bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& score)
+bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& score, QString* notice)
 {
+    // Only a tenant found untrustworthy is worth telling about when the
+    // shared list missed the verdict; the others' verdicts go quietly.
+    const bool untrustworthy = score.bills > 5 && score.score <= 60;
+    auto tell = [&](const QString& why) {
+        if (notice && untrustworthy)
+            *notice = QStringLiteral("退房已保存，但") + why + QStringLiteral("，不诚信记录未写入共享黑名单！");
+    };
+    if (notice)
+        notice->clear();
     const std::optional<BlacklistVerdict> v = CheckOutVerdict(score, tenant.idNo);
-    if (!v)
+    if (!v) {
+        if (!IsSharedBlacklistNumber(tenant.idNo))
+            tell(QStringLiteral("身份证号不是有效的18位号码"));
         return false;
+    }
     SharedBlacklistEntry entry;
     entry.name = tenant.name;
     entry.sfzh = tenant.idNo;
@@ -409,11 +421,23 @@ bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& sco
     entry.appendedMemo = QStringLiteral("、帐号：") + account + v->updateMemo;
     entry.details = false;
     try {
-        return WriteSharedBlacklist(entry, account) == SharedWrite::Written;
-    } catch (...) {
+        switch (WriteSharedBlacklist(entry, account)) {
+        case SharedWrite::Written:
+            return true;
+        case SharedWrite::NotValid:
+            tell(QStringLiteral("身份证号不是有效的18位号码"));
+            return false;
+        case SharedWrite::Unreachable:
+            tell(QStringLiteral("连接不上黑名单服务器"));
+            return false;
+        }
+    } catch (const std::exception& e) {
         // The shared list never stops a check-out.
-        return false;
+        tell(QStringLiteral("黑名单服务器出错（") + QString::fromUtf8(e.what()) + QStringLiteral("）"));
+    } catch (...) {
+        tell(QStringLiteral("黑名单服务器出错"));
     }
+    return false;
 }
 
 QString SwitchMeterOffAfterCheckOut(const QString& houseCode, const QString& account)

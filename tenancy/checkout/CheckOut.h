@@ -12,7 +12,7 @@
 //   ... the operator types the amounts, picks the bank ...
 //   if (HouseHasUnpaidBills(houseId)) -> payment form;
 //   SaveCheckOut(DM->cdsTf, t, CheckOutScore(houseId));   // one unit; throws UnitOfWorkError
-//   WriteCheckOutBlacklist(t, score);                 // the shared list, silently
+//   WriteCheckOutBlacklist(t, score, &notice);        // the shared list; notice to show
 //   SwitchMeterOffAfterCheckOut(code);                // error text or empty
 #include "tenancy/engine/ctr_cb.h"
 
@@ -148,9 +148,12 @@ void SaveCheckOut(tv::data::ClientDataSet* cds, const CheckoutTenant& tenant, co
 // The shared blacklist on the account server, after a saved check-out: the
 // verdict written through the core's one guarded unit there (the account
 // server may be another host than the data server, so it cannot join the
-// check-out's unit). Connection and statement errors are passed over (the
-// check-out stands); true when a row was written.
-bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& score);
+// check-out's unit). Connection and statement errors never stop the
+// check-out; true when a row was written. When the verdict of a tenant found
+// untrustworthy (more than 5 bills, score 60 or less) did not reach the list
+// (no valid ID number, the server unreachable or failing), `notice` gets the
+// text to show: "退房已保存，但<why>，不诚信记录未写入共享黑名单！"; else empty.
+bool WriteCheckOutBlacklist(const CheckoutTenant& tenant, const TenantScore& score, QString* notice = nullptr);
 
 // Switches the house's smart meter off when it has a meter number (opening
 // the configured port when none is open). Empty when sent or no meter; else

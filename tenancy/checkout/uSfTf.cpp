@@ -238,7 +238,10 @@ void TfrmSfTf::BitBtn7Click()
         ShowStepError(e);
         return;
     }
-    WriteCheckOutBlacklist(tenant_, score);
+    QString notSharedNotice;
+    WriteCheckOutBlacklist(tenant_, score, &notSharedNotice);
+    if (!notSharedNotice.isEmpty())
+        tv::core::Info(notSharedNotice);
     try {
         PrintCheckOutSlip(frReport1, cdsTzd, c->FieldByName(QStringLiteral("id")).AsString());
     } catch (const std::exception& e) {

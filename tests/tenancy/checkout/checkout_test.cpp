@@ -276,21 +276,41 @@ TEST_F(CheckOutSave, TheScoreFollowsTheIntegrityRule)
 TEST_F(CheckOutSave, TheSharedBlacklistIsWrittenThenAppendedQuoted)
 {
     CheckoutTenant t{QString::number(client), kTenant, QString(), kIdNo};
-    EXPECT_TRUE(WriteCheckOutBlacklist(t, {6, 60}));
+    QString notice = QStringLiteral("left over");
+    EXPECT_TRUE(WriteCheckOutBlacklist(t, {6, 60}, &notice));
+    EXPECT_EQ(notice, QString());
     EXPECT_EQ(server.rows(QStringLiteral("select name,sfzh,memo,ztname,flag from up_data..hmd")),
               (QList<QStringList>{{kTenant, kIdNo, "退房识别为不诚信", ZtName, "2"}}));
     EXPECT_TRUE(WriteCheckOutBlacklist(t, {7, 90}));
     EXPECT_EQ(server.rows(QStringLiteral("select memo,flag from up_data..hmd")),
               (QList<QStringList>{{"退房识别为不诚信、帐号：" + ZtName + "退房时识别此人为诚信", "0"}}));
-    // Five bills, or an old number: nothing written.
-    EXPECT_FALSE(WriteCheckOutBlacklist(t, {5, 10}));
-    EXPECT_FALSE(WriteCheckOutBlacklist({QString(), QStringLiteral("x"), QString(), QStringLiteral("110101900307001")},
-                                        {9, 10}));
+    // Five bills, or an old number: nothing written. Only an untrustworthy
+    // verdict that missed the list is told.
+    const CheckoutTenant oldNumber{QString(), QStringLiteral("x"), QString(), QStringLiteral("110101900307001")};
+    const struct {
+        CheckoutTenant tenant;
+        TenantScore score;
+        QString notice;
+    } missed[] = {
+        {t, {5, 10}, QString()},
+        {oldNumber, {9, 10}, QStringLiteral("退房已保存，但身份证号不是有效的18位号码，不诚信记录未写入共享黑名单！")},
+        {oldNumber, {9, 61}, QString()},
+        {oldNumber, {5, 10}, QString()},
+    };
+    for (const auto& m : missed) {
+        SCOPED_TRACE(m.tenant.idNo.toStdString() + " " + std::to_string(m.score.bills) + "/"
+                     + std::to_string(m.score.score));
+        EXPECT_FALSE(WriteCheckOutBlacklist(m.tenant, m.score, &notice));
+        EXPECT_EQ(notice, m.notice);
+    }
     EXPECT_EQ(value(QStringLiteral("select count(*) from up_data..hmd")), QStringLiteral("1"));
-    // An unreachable account server: silently nothing.
+    // An unreachable account server: nothing written, told for an untrustworthy tenant only.
     DM->Socket->setConnected(false);
     server.stop();
-    EXPECT_FALSE(WriteCheckOutBlacklist(t, {6, 60}));
+    EXPECT_FALSE(WriteCheckOutBlacklist(t, {6, 90}, &notice));
+    EXPECT_EQ(notice, QString());
+    EXPECT_FALSE(WriteCheckOutBlacklist(t, {6, 60}, &notice));
+    EXPECT_EQ(notice, QStringLiteral("退房已保存，但连接不上黑名单服务器，不诚信记录未写入共享黑名单！"));
 }
 
 // --- the form, from the house list ------------------------------------------------------
@@ -411,6 +431,30 @@ TEST_F(CheckOutForm, ReadingDialogClosedByItsWindowBoxOpensNoCheckOut)
     EXPECT_EQ(CheckoutWaterFee, 0);
     EXPECT_EQ(state().value(0), QStringLiteral("1"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from tf")), QStringLiteral("0"));
+}
+
+// A tenant found untrustworthy whose verdict cannot reach the shared list (an
+// old 15-digit number) is told at the check-out, once the check-out is saved.
+TEST_F(CheckOutForm, AnUntrustworthyVerdictMissingTheSharedListIsToldAfterTheSave)
+{
+    server.sql(QStringLiteral("update client_into set sfzh='110101900307001' where id=%1").arg(tenancy));
+    ASSERT_NO_FATAL_FAILURE(openHouseList());
+    typeReadings(QStringLiteral("109"), QStringLiteral("2140"));
+    QString savedWhenTold;
+    dialogs.onShow = [&](const tv::ui::Message&) { savedWhenTold = value(QStringLiteral("select count(*) from tf")); };
+    forms.expect([&](QDialog* d) {
+        auto* f = qobject_cast<TfrmSfTf*>(d);
+        ASSERT_NE(f, nullptr);
+        f->cbxBank->setCurrentIndex(f->cbxBank->findText(QStringLiteral("工行")));
+        forms.expect([&](QDialog* p) { p->reject(); });   // the slip
+        QTest::mouseClick(f->BitBtn7, Qt::LeftButton);
+    });
+    fw->BitBtn6->click();
+    dialogs.onShow = nullptr;
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("退房已保存，但身份证号不是有效的18位号码，不诚信记录未写入共享黑名单！")});
+    EXPECT_EQ(savedWhenTold, QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from up_data..hmd")), QStringLiteral("0"));
 }
 
 TEST_F(CheckOutForm, UnpaidBillsSendTheOperatorToThePaymentFormAndSaveNothing)
