@@ -38,6 +38,7 @@
 #include <QCloseEvent>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -1208,10 +1209,13 @@ void TfrmFw::N19Click()
         note(QStringLiteral("没有房号信息，请先增加房号！"));
         return;
     }
-    const QString folder = PictureFolder(ProgramDir, current("code"));
-    // A fresh program folder may lack image_dj itself; a failure is silent.
-    if (!QDir(folder).exists())
-        QDir().mkpath(folder);
+    const QString folder = HousePictureFolder(ProgramDir, RowAccount(current("ztname")), ZtName, current("code"));
+    // A fresh program folder may lack image_dj itself.
+    QString why;
+    if (!QFileInfo(folder).isDir() && !MakePictureFolder(folder, &why)) {
+        note(QStringLiteral("不能建立该房号的图片文件夹：") + QDir::toNativeSeparators(folder) + QLatin1Char('\n') + why);
+        return;
+    }
     if (!tv::system::Desktop::open(folder))
         note(QStringLiteral("不能打开该房号的图片文件夹：") + QDir::toNativeSeparators(folder)
              + QStringLiteral("\n本机没有设置打开文件夹的程序，请到该文件夹直接查看图片。"));

@@ -9,6 +9,14 @@
 
 #include "platform/data/ClientDataSet.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace tv::tenancy {
 
 namespace {
@@ -161,12 +169,83 @@ QString PictureFolderName(const QString& code)
     return name;
 }
 
-QString PictureFolder(const QString& programDir, const QString& code)
+namespace {
+QString pictureRoot(const QString& programDir)
 {
     QString dir = programDir;
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
         dir += QLatin1Char('/');
-    return dir + QStringLiteral("image_dj/") + PictureFolderName(code);
+    return dir + QStringLiteral("image_dj/");
+}
+} // namespace
+
+QString PictureFolder(const QString& programDir, const QString& account, const QString& code)
+{
+    return pictureRoot(programDir) + PictureFolderName(account) + QLatin1Char('/') + PictureFolderName(code);
+}
+
+QString UnkeyedPictureFolder(const QString& programDir, const QString& code)
+{
+    return pictureRoot(programDir) + PictureFolderName(code);
+}
+
+QString HousePictureFolder(const QString& programDir, const QString& account, const QString& ownAccount,
+                           const QString& code)
+{
+    const QString keyed = PictureFolder(programDir, account, code);
+    if (account.trimmed() != ownAccount.trimmed() || QFileInfo(keyed).isDir())
+        return keyed;
+    const QString unkeyed = UnkeyedPictureFolder(programDir, code);
+    return QFileInfo(unkeyed).isDir() ? unkeyed : keyed;
+}
+
+bool MakePictureFolder(const QString& folder, QString* why)
+{
+    // Down from the first part that exists, one level at a time, so the
+    // reason names the level that failed.
+    QStringList missing;
+    QFileInfo at(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    while (!at.exists() && !at.isRoot() && at.absoluteFilePath() != at.absolutePath()) {
+        missing.prepend(at.fileName());
+        at = QFileInfo(at.absolutePath());
+    }
+    QString path = at.absoluteFilePath();
+    if (!at.isDir()) {
+        if (why)
+            *why = QDir::toNativeSeparators(path) + QStringLiteral(" 是一个文件，不是文件夹");
+        return false;
+    }
+    for (const QString& part : missing) {
+        const QString parent = path;
+        path = parent + (parent.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + part;
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || QFileInfo(path).isDir())
+            continue;
+        const int err = errno;
+        if (!why)
+            return false;
+        switch (err) {
+        case EACCES:
+        case EPERM:
+            *why = QStringLiteral("没有在 ") + QDir::toNativeSeparators(parent) + QStringLiteral(" 中建立文件夹的权限");
+            break;
+        case EROFS:
+            *why = QDir::toNativeSeparators(parent) + QStringLiteral(" 所在的磁盘是只读的");
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            *why = QStringLiteral("磁盘空间已满");
+            break;
+        case EEXIST:
+        case ENOTDIR:
+            *why = QDir::toNativeSeparators(path) + QStringLiteral(" 是一个文件，不是文件夹");
+            break;
+        default:
+            *why = QString::fromLocal8Bit(std::strerror(err));
+            break;
+        }
+        return false;
+    }
+    return true;
 }
 
 QDate JournalStartDate(const QDate& today)

@@ -68,11 +68,23 @@ QString ExtensionSql(qint64 houseId, const QDate& seen);
 // its date (or let it go) meanwhile; then nothing is written.
 void ExtendPaidUntil(qint64 houseId, const QString& code, const QDate& seen, const QString& tenant = QString());
 
-// --- the house's picture folder: ProgramDir + "image_dj/" + one safe path
-// component made of the room code ("/", "\\", ".." and control characters
-// cannot lead outside the folder).
+// --- the house's picture folder: ProgramDir + "image_dj/" + the house's
+// account + "/" + its room code, each one safe path component ("/", "\\",
+// ".." and control characters cannot lead outside the folder). Room codes
+// repeat across accounts, so the account keeps their photos apart.
 QString PictureFolderName(const QString& code);
-QString PictureFolder(const QString& programDir, const QString& code);
+QString PictureFolder(const QString& programDir, const QString& account, const QString& code);
+// The folder of the room code alone, as photos were kept before they were
+// kept per account.
+QString UnkeyedPictureFolder(const QString& programDir, const QString& code);
+// The folder 查看该房号图片 opens: the account's own, unless the house is
+// of the desk's own account (ownAccount) and only the unkeyed folder exists
+// (those photos are the desk's).
+QString HousePictureFolder(const QString& programDir, const QString& account, const QString& ownAccount,
+                           const QString& code);
+// Creates the folder with its parents; false with the reason (Chinese, for
+// the operator) when it cannot be made.
+bool MakePictureFolder(const QString& folder, QString* why);
 
 // --- the journal opened for a house starts one year back (29 February: the
 // 28th of the year before).

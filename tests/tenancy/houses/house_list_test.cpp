@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -592,7 +593,7 @@ TEST_F(HouseListForm, LockLeavesNoPhotoAndPicturesFolder)
     tvtest::DesktopRecorder desktop;
     QDir(prog.path() + "image_dj").removeRecursively(); // a fresh program folder may have none
     form->N19->trigger();
-    const QString folder = prog.path() + "image_dj/A#103";
+    const QString folder = prog.path() + "image_dj/" + tv::tenancy::PictureFolderName(ZtName) + "/A#103";
     EXPECT_TRUE(QDir(folder).exists());
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened[0], folder);
@@ -603,6 +604,21 @@ TEST_F(HouseListForm, LockLeavesNoPhotoAndPicturesFolder)
     ASSERT_EQ(dialogs.count(), 1);
     EXPECT_TRUE(dialogs.last().text.startsWith("不能打开该房号的图片文件夹：")) << dialogs.last().text.toStdString();
     EXPECT_TRUE(dialogs.last().text.contains("本机没有设置打开文件夹的程序")) << dialogs.last().text.toStdString();
+
+    // A folder that cannot be made (a file named image_dj in the way) is
+    // told as such; nothing is handed to the desktop.
+    QDir(prog.path() + "image_dj").removeRecursively();
+    QFile inTheWay(prog.path() + "image_dj");
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    desktop.opened.clear();
+    dialogs.clear();
+    form->N19->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("不能建立该房号的图片文件夹：") + QDir::toNativeSeparators(folder)
+                                           + QStringLiteral("\n") + QDir::toNativeSeparators(QDir::cleanPath(prog.path() + "image_dj"))
+                                           + QStringLiteral(" 是一个文件，不是文件夹")});
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    QFile::remove(prog.path() + "image_dj");
 }
 
 TEST_F(HouseListForm, PrintsWithAmountsInCapitals)

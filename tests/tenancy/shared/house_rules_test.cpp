@@ -10,6 +10,9 @@
 #include "tests/support/ConnectedClient.h"
 
 #include <QDir>
+#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace tv::tenancy;
@@ -74,7 +77,55 @@ TEST(HouseRules, PictureFolderStaysInside)
         EXPECT_FALSE(PictureFolderName(QString::fromUtf8(code)).contains(QLatin1Char('/'))) << code;
         EXPECT_NE(PictureFolderName(QString::fromUtf8(code)), QStringLiteral("..")) << code;
     }
-    EXPECT_EQ(PictureFolder("/prog/", "A#101"), "/prog/image_dj/A#101");
+    EXPECT_EQ(PictureFolder("/prog/", "总部/一号", "A#101"), "/prog/image_dj/总部_一号/A#101");
+    EXPECT_EQ(PictureFolder("/prog/", "..", "A#101"), "/prog/image_dj/__/A#101");
+}
+
+// Two accounts' "A#101" keep their photos apart; the folder of the room code
+// alone, from before, stays the desk's own account's.
+TEST(HouseRules, PictureFolderIsKeptPerAccount)
+{
+    QTemporaryDir prog;
+    ASSERT_TRUE(prog.isValid());
+    const QString base = prog.path() + QLatin1Char('/');
+    const QString own = QStringLiteral("一号帐套");
+    const QString unkeyed = base + "image_dj/A#101";
+    EXPECT_EQ(HousePictureFolder(base, own, own, "A#101"), base + "image_dj/一号帐套/A#101");
+    ASSERT_TRUE(QDir().mkpath(unkeyed));
+    const struct {
+        const char* account;
+        bool keyedExists;
+        QString folder;
+    } cases[] = {
+        {"一号帐套", false, unkeyed},
+        {"二号帐套", false, base + "image_dj/二号帐套/A#101"},
+        {"一号帐套", true, base + "image_dj/一号帐套/A#101"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        const QString account = QString::fromUtf8(c.account);
+        if (c.keyedExists)
+            ASSERT_TRUE(QDir().mkpath(PictureFolder(base, account, "A#101")));
+        EXPECT_EQ(HousePictureFolder(base, account, own, "A#101"), c.folder);
+    }
+}
+
+// A folder that cannot be made says why, naming the part in the way.
+TEST(HouseRules, APictureFolderThatCannotBeMadeSaysWhy)
+{
+    QTemporaryDir prog;
+    ASSERT_TRUE(prog.isValid());
+    const QString folder = PictureFolder(prog.path(), "一号帐套", "A#101");
+    QString why;
+    ASSERT_TRUE(MakePictureFolder(folder, &why)) << why.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(MakePictureFolder(folder, &why));   // there already
+
+    QFile inTheWay(prog.path() + "/blocked");
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    EXPECT_FALSE(MakePictureFolder(PictureFolder(prog.path() + "/blocked", "一号帐套", "A#101"), &why));
+    EXPECT_EQ(why, QDir::toNativeSeparators(prog.path() + "/blocked") + QStringLiteral(" 是一个文件，不是文件夹"));
 }
 
 TEST(HouseRules, LikePatternsMatchThemselves)
