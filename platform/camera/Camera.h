@@ -57,5 +57,9 @@ std::unique_ptr<FrameSource> CreateSystemCamera();
 
 // The text a source gives when the computer has no camera.
 QString NoCameraText();
+// The text a source gives when its camera reported an error on starting:
+// "摄像头不能启动，不能拍照！", then the system's reason (which may be in
+// English) on its own line.
+QString CameraNotStartedText(const QString& reason);
 
 } // namespace tv::camera

@@ -41,7 +41,7 @@ public:
         session_->setImageCapture(capture_);
         camera_->start();
         if (camera_->error() != QCamera::NoError) {
-            error_ = camera_->errorString();
+            error_ = CameraNotStartedText(camera_->errorString());
             close();
             return false;
         }

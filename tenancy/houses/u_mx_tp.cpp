@@ -117,7 +117,9 @@ void Tfrm_mx_tp::btnShotClick()
 void Tfrm_mx_tp::btnFormatClick()
 {
     if (!camera_ || !camera_->isOpen()) {
-        tv::core::Info(tv::camera::NoCameraText());
+        // Why there is no picture: no camera, or the one there would not start.
+        const QString why = camera_ ? camera_->errorText() : QString();
+        tv::core::Info(why.isEmpty() ? tv::camera::NoCameraText() : why);
         return;
     }
     QDialog dlg(this);

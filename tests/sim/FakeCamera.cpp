@@ -29,6 +29,10 @@ bool FakeCamera::open(int index)
         error_ = tv::camera::NoCameraText();
         return false;
     }
+    if (!options_.startError.isEmpty()) {   // as the system camera words it
+        error_ = tv::camera::CameraNotStartedText(options_.startError);
+        return false;
+    }
     open_ = true;
     ++*opened_;
     return true;

@@ -5,6 +5,7 @@
 //   tvsim::FakeCameraInstaller cam;                 // CreateFrameSource() now makes fakes
 //   cam.options.present = false;                    // ... or a computer without a camera
 //   cam.options.captureFails = true;                // ... or a camera that gives no frame
+//   cam.options.startError = "Camera is in use";    // ... or one that fails as it starts
 //   cam.lastFrame                                   // the last frame handed out
 #include "platform/camera/Camera.h"
 
@@ -16,6 +17,7 @@ namespace tvsim {
 struct FakeCameraOptions {
     bool present = true;
     bool captureFails = false;
+    QString startError;   // not empty: the camera reports this (the system's text) on starting
     QSize size{640, 480};
     QStringList formats{QStringLiteral("640x480 30fps"), QStringLiteral("320x240 30fps")};
 };

@@ -146,17 +146,32 @@ TEST_F(DocumentPhotoForm, NoPathWithoutASavedPhoto)
     EXPECT_FALSE(QFileInfo(prog.path() + "image_dj").isDir());
 }
 
+// No camera, or one that fails as it starts: the form says so in Chinese, the
+// system's own (English) reason on a line of its own.
 TEST_F(DocumentPhotoForm, WithoutACameraTheFormSaysSo)
 {
-    camera.options.present = false;
-    forms.expect([&](QDialog* d) {
-        EXPECT_EQ(child<QLabel>(d, "VideoCap1")->text(), "没有找到摄像头，不能拍照！");
-        child<QPushButton>(d, "btnFormat")->click();
-        EXPECT_EQ(dialogs.last().text, "没有找到摄像头，不能拍照！");
-        d->reject();
-    });
-    TakeDocumentPhoto("Sfd0000012");
-    EXPECT_EQ(forms.shown().size(), 1);
+    EXPECT_EQ(tv::camera::CameraNotStartedText(QString()), "摄像头不能启动，不能拍照！");
+    const struct {
+        bool present;
+        QString startError;
+        QString text;
+    } cases[] = {
+        {false, {}, "没有找到摄像头，不能拍照！"},
+        {true, "Camera is in use", "摄像头不能启动，不能拍照！\nCamera is in use"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        camera.options.present = c.present;
+        camera.options.startError = c.startError;
+        forms.expect([&](QDialog* d) {
+            EXPECT_EQ(child<QLabel>(d, "VideoCap1")->text(), c.text);
+            child<QPushButton>(d, "btnFormat")->click();
+            EXPECT_EQ(dialogs.last().text, c.text);
+            d->reject();
+        });
+        TakeDocumentPhoto("Sfd0000012");
+    }
+    EXPECT_EQ(forms.shown().size(), 2);
 }
 
 // Without a camera a scan of the document is chosen instead and saved under
