@@ -400,6 +400,7 @@ void ClientDataSet::setData(std::shared_ptr<const DataPacket> packet)
     columns_ = packet_->columns();
     rows_ = std::move(rows);
     deleted_.clear();
+    refusals_.clear();
     buf_.clear();
     modified_ = false;
     rebuildNames();
@@ -423,6 +424,7 @@ void ClientDataSet::Close()
     names_.clear();
     rows_.clear();
     deleted_.clear();
+    refusals_.clear();
     view_.clear();
     buf_.clear();
     modified_ = false;
@@ -437,6 +439,7 @@ void ClientDataSet::EmptyDataSet()
     checkActive();
     rows_.clear();
     deleted_.clear();
+    refusals_.clear();
     view_.clear();
     buf_.clear();
     modified_ = false;
@@ -1030,6 +1033,12 @@ UpdateStatus ClientDataSet::RecordUpdateStatus() const
     return r ? r->status : UpdateStatus::Unmodified;
 }
 
+QString ClientDataSet::RecordRefusal() const
+{
+    const Row* r = visibleRow(cur_);
+    return r && r->status != UpdateStatus::Unmodified ? refusals_.value(r->id) : QString();
+}
+
 // --- change log --------------------------------------------------------------------
 
 int ClientDataSet::ChangeCount() const
@@ -1148,10 +1157,15 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
 
     std::vector<bool> refused(list.size(), false);
     QStringList reasons;
+    refusals_.clear();
     for (const auto& e : result.errors) {
-        if (e.index >= 0 && e.index < int(refused.size()))
+        const QString reason = reasonText() ? reasonText()(e.reason) : e.reason;
+        if (e.index >= 0 && e.index < int(refused.size())) {
             refused[size_t(e.index)] = true;
-        reasons << (reasonText() ? reasonText()(e.reason) : e.reason);
+            if (list[size_t(e.index)].row >= 0)
+                refusals_.insert(rows_[size_t(list[size_t(e.index)].row)].id, reason);
+        }
+        reasons << reason;
     }
     // Applied changes leave the log: their current values become the originals.
     std::vector<int> appliedDeletes;
@@ -1206,6 +1220,7 @@ void ClientDataSet::MergeChangeLog()
         if (!r.pending && r.status != UpdateStatus::Unmodified)
             mergeRow(r);
     deleted_.clear();
+    refusals_.clear();
 }
 
 void ClientDataSet::CancelUpdates()
@@ -1226,6 +1241,7 @@ void ClientDataSet::CancelUpdates()
         rows_.insert(rows_.begin() + at, std::move(it->row));
     }
     deleted_.clear();
+    refusals_.clear();
     for (Row& r : rows_) {
         if (r.status == UpdateStatus::Unmodified)
             continue;

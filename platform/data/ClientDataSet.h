@@ -177,6 +177,10 @@ public:
     // the log; refused ones stay, and DataSetError lists their reasons. Returns the
     // number of refused changes (0 when it returns).
     int ApplyUpdates(int maxErrors = -1);
+    // The reason the server gave at the last ApplyUpdates for refusing the
+    // current row's change (as DataSetError lists it); empty when it was not
+    // refused, or its change has left the log since.
+    QString RecordRefusal() const;
     // The text the operator reads for a reason the server gave for a refused
     // change; the application installs it once (the server's reasons are
     // protocol texts). Without one the reason is shown as it came.
@@ -259,6 +263,7 @@ private:
     QHash<QString, int> names_;                    // lower-case name -> first column
     std::vector<Row> rows_;
     std::vector<DeletedRow> deleted_;
+    QHash<quint64, QString> refusals_;   // row id -> reason of the last ApplyUpdates
     std::vector<int> view_;   // visible rows -> rows_ index
     int cur_ = -1;
     bool bof_ = true, eof_ = true;

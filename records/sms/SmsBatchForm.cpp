@@ -203,14 +203,17 @@ void SmsBatchForm::runBatch()
             try {
                 list->ApplyUpdates(-1);
             } catch (const tv::data::DataSetError& e) {
+                // Each row with the server's reason for it; the whole text
+                // only for a row the server gave none for.
                 const QString text = e.text();
                 const int colon = text.indexOf(QStringLiteral("："));
-                const QString reason = colon >= 0 ? text.mid(colon + 1) : text;
+                const QString all = colon >= 0 ? text.mid(colon + 1) : text;
                 for (list->First(); !list->Eof(); list->Next()) {
                     if (list->RecordUpdateStatus() == tv::data::UpdateStatus::Unmodified)
                         continue;
                     skipped.insert(list->FieldByName(QStringLiteral("id")).AsInteger());
-                    Memo1->appendPlainText(rowOf(*list).who + QStringLiteral("未发送：") + reason);
+                    const QString own = list->RecordRefusal();
+                    Memo1->appendPlainText(rowOf(*list).who + QStringLiteral("未发送：") + (own.isEmpty() ? all : own));
                 }
                 list->CancelUpdates();
             }

@@ -218,28 +218,31 @@ TEST_F(SmsForms, ANoticeIsRecordedAlsoWhenItsBillChangedDuringTheBatch)
     EXPECT_EQ(count(QStringLiteral("select count(*) from log1")), 1);
 }
 
-// A ticked bill another desk changed after the list was loaded: its tick is
-// refused, the row is reported with the reason and left out, and the other
-// ticked bills are sent.
-TEST_F(SmsForms, ABillChangedAtAnotherDeskIsSkippedAndTheOthersAreSent)
+// Ticked bills another desk changed or deleted after the list was loaded: their
+// ticks are refused, each row is reported with its own reason and left out,
+// and the other ticked bills are sent.
+TEST_F(SmsForms, BillsChangedAtAnotherDeskAreSkippedEachWithItsReasonAndTheOthersAreSent)
 {
     bill(1, QStringLiteral("A101"), QStringLiteral("甲"), QStringLiteral("13900000001"), QStringLiteral("10"));
     bill(2, QStringLiteral("B101"), QStringLiteral("乙"), QStringLiteral("13900000002"), QStringLiteral("20"));
     bill(3, QStringLiteral("C101"), QStringLiteral("丙"), QStringLiteral("13900000003"), QStringLiteral("30"));
+    bill(4, QStringLiteral("D101"), QStringLiteral("丁"), QStringLiteral("13900000004"), QStringLiteral("40"));
     TfrmDx form;
     form.show();
     auto* bills = form.cxGridDBTableView1;
-    for (const char* room : {"A101", "B101", "C101"})
+    for (const char* room : {"A101", "B101", "C101", "D101"})
         tick(bills, QStringLiteral("fw_code"), QString::fromLatin1(room));
     server.sql(QStringLiteral("update cb set ysje=25 where id=2"));
+    server.sql(QStringLiteral("delete from cb where id=3"));
 
     form.btnSend->click();
 
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("短信群发发送完毕！")});
-    EXPECT_EQ(memoLines(form), QStringList{QStringLiteral("房号：B101未发送：") + tv::core::StaleDataRefusal()});
-    EXPECT_EQ(postedMobiles(), (QStringList{QStringLiteral("13900000001"), QStringLiteral("13900000003")}));
+    EXPECT_EQ(memoLines(form), (QStringList{QStringLiteral("房号：B101未发送：") + tv::core::StaleDataRefusal(),
+                                            QStringLiteral("房号：C101未发送：") + tv::core::DeletedDataRefusal()}));
+    EXPECT_EQ(postedMobiles(), (QStringList{QStringLiteral("13900000001"), QStringLiteral("13900000004")}));
     EXPECT_EQ(server.rows(QStringLiteral("select fw_code from dx order by fw_code")),
-              (QList<QStringList>{{QStringLiteral("A101")}, {QStringLiteral("C101")}}));
+              (QList<QStringList>{{QStringLiteral("A101")}, {QStringLiteral("D101")}}));
     EXPECT_EQ(sqlValue(QStringLiteral("select otherfy_dq from cb where id=2")), QStringLiteral("0"));
     EXPECT_EQ(form.ProgressBar1->value(), 2);
 }
