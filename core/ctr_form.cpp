@@ -6,9 +6,12 @@
 #include "cs_Namechange.h"
 
 #include <QAction>
+#include <QPointer>
+#include <QWidget>
 
 namespace {
 const QString kNoFunction = QStringLiteral("没有该功能，请于供应商联系！");
+const QString kMainWindowPanel = QStringLiteral("当前窗体：主窗体");
 }
 
 Tclass_ctr_form* CtrForm()
@@ -56,9 +59,17 @@ void Tclass_ctr_form::ActionExecute(QAction* sender)
         if (main)
             main->raiseHomePage();
         break;
-    default:
+    default: {
+        // The status bar names the form while it is open; once a modal form
+        // has closed the operator is back at the main window. A form that
+        // shows itself (and stays) keeps its name there.
+        QPointer<QWidget> made;
+        const tv::core::FormFactory make = [&factory, &made] { return made = factory(); };
         // The basic settings keep their own caption.
-        tv::core::ShowFunctionForm(factory, FunctionCode == 5 ? QString() : FunctionTitle);
+        tv::core::ShowFunctionForm(make, FunctionCode == 5 ? QString() : FunctionTitle);
+        if (main && !made)
+            main->setPanelText(0, kMainWindowPanel);
         break;
+    }
     }
 }

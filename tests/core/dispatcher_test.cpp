@@ -127,17 +127,25 @@ TEST_F(Dispatcher, ActionWithoutCodeShowsNotAvailableAndKeepsTitle)
         EXPECT_EQ(dialogs.last().caption, QStringLiteral("提示信息"));
         EXPECT_EQ(FunctionCode, 0);
         EXPECT_EQ(FunctionTitle, QStringLiteral("房屋信息管理"));
-        EXPECT_EQ(main->PanelText(0), QStringLiteral("当前窗体：房屋信息管理"));
+        // The closed form's name went from the status bar; these leave it alone.
+        EXPECT_EQ(main->PanelText(0), QStringLiteral("当前窗体：主窗体"));
     }
     EXPECT_EQ(PrevFunctionCode, 0);
     EXPECT_EQ(forms.shown().size(), 1);
 }
 
+// While a function's form is open the status bar names it; once it closed the
+// operator is back at the main window (a closed 其他收入 was once still named).
 TEST_F(Dispatcher, FunctionFormsOpenModallyWithTheTitleAsCaption)
 {
     for (int code : {5, 14, 35})
         registerFake(code);
-    forms.acceptNext().acceptNext().acceptNext().acceptNext();
+    QStringList named;
+    for (int i = 0; i < 4; ++i)
+        forms.expect([&](QDialog* d) {
+            named << main->PanelText(0);
+            d->accept();
+        });
 
     main->act_client_fw->trigger();
     main->act_client_fw->trigger();
@@ -152,7 +160,9 @@ TEST_F(Dispatcher, FunctionFormsOpenModallyWithTheTitleAsCaption)
     EXPECT_EQ(forms.shown()[3].caption, QStringLiteral("own caption")); // basic settings keep theirs
     EXPECT_EQ(FunctionCode, 5);
     EXPECT_EQ(FunctionTitle, QStringLiteral("基本设置"));
-    EXPECT_EQ(main->PanelText(0), QStringLiteral("当前窗体：基本设置"));
+    EXPECT_EQ(named, (QStringList{QStringLiteral("当前窗体：房屋信息管理"), QStringLiteral("当前窗体：房屋信息管理"),
+                                  QStringLiteral("当前窗体：操作员管理"), QStringLiteral("当前窗体：基本设置")}));
+    EXPECT_EQ(main->PanelText(0), QStringLiteral("当前窗体：主窗体"));
     EXPECT_TRUE(dialogs.texts().isEmpty());
 }
 
