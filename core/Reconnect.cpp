@@ -4,6 +4,8 @@
 #include "DataModule.h"
 #include "Session.h"
 
+#include "platform/ui/Dialogs.h"
+
 #include <memory>
 
 namespace {
@@ -37,6 +39,11 @@ void ReconnectDataServer()
     // timer keeps ticking, and a nested rebuild would release the connection
     // the outer one is about to check the database on.
     if (g_running || !DM)
+        return;
+    // A box still open (the lost connection's own "未连接到应用服务器"
+    // among them): the rebuild waits for a tick after it was closed, so
+    // its success box never opens on top of another.
+    if (tv::ui::Dialogs::openCount() > 0)
         return;
     RunningGuard guard;
 

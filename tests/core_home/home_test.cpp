@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -781,6 +782,56 @@ TEST_F(Home, ReconnectToAServerThatIsDownIsTriedAgainSilently)
     server.start();
     ReconnectDataServer();
     EXPECT_EQ(dialogs.texts(), QStringList({QStringLiteral("网络重新连接成功！")}));
+    EXPECT_TRUE(dm->socket_data->Connected());
+}
+
+// A reconnect that succeeds while the lost connection's own box is still open
+// waits for it to be closed: its success box never opens on top of another.
+// Qt's own boxes here, closed by their buttons.
+TEST_F(Home, TheReconnectWaitsForAnOpenBoxToBeClosed)
+{
+    refreshed();
+    dm->socket_data->setConnected(false);
+    tv::ui::DialogHandler* scripted = tv::ui::Dialogs::handler();
+    tv::ui::Dialogs::setHandler(nullptr);
+    auto openBoxes = [] {
+        QList<QMessageBox*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                out << b;
+        return out;
+    };
+    QStringList onTop;   // boxes that opened over the first one
+    QStringList atTick;  // what was open when the timer ticked
+    QTimer::singleShot(0, [&] {
+        const QList<QMessageBox*> boxes = openBoxes();
+        EXPECT_EQ(boxes.size(), 1);
+        if (boxes.isEmpty())
+            return;
+        // A box opening over it is noted and closed by its button.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QMessageBox* b : openBoxes())
+                if (b != boxes[0]) {
+                    onTop << b->text();
+                    QTest::mouseClick(b->buttons().value(0), Qt::LeftButton);
+                }
+        });
+        closer.start(20);
+        for (QMessageBox* b : boxes)
+            atTick << b->text();
+        main->Timer1Timer();
+        closer.stop();
+        QTest::mouseClick(boxes[0]->buttons().value(0), Qt::LeftButton);
+    });
+    tv::ui::Dialogs::error(tv::remote::text::notConnected());
+    tv::ui::Dialogs::setHandler(scripted);
+    EXPECT_EQ(atTick, QStringList{QStringLiteral("未连接到应用服务器")});
+    EXPECT_TRUE(onTop.isEmpty()) << onTop.join('|').toStdString();
+    EXPECT_FALSE(dm->socket_data->Connected());
+    // The next tick, with nothing open, rebuilds and says so.
+    main->Timer1Timer();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("网络重新连接成功！")});
     EXPECT_TRUE(dm->socket_data->Connected());
 }
 
