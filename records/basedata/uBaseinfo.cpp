@@ -271,6 +271,7 @@ void TfrmBaseinfo::btnRefreshClick()
     const QString sql = RefreshSql(FunctionCode, ZtAndClause);
     if (sql.isEmpty() || !dataSetOf(FunctionCode))
         return;
+    endedShown_.erase(FunctionCode);
     OpenSql(sql, dataSetOf(FunctionCode));
 }
 

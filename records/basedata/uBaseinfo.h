@@ -199,6 +199,8 @@ private:
     QWidget* focusEditOf(int code) const;
     void restoreLayouts();
     void saveLayouts();
+    bool mayLeaveRowForPayment(DataSet* ds);
+    void reloadKeepingPlace(DataSet* ds, int code);
 
     std::map<int, tv::widgets::DataSource*> sources_;
     std::map<int, QWidget*> firstEdits_;
@@ -206,6 +208,7 @@ private:
     tv::widgets::DBEdit* amountZc_ = nullptr;
     bool pwdTouched_ = false;
     bool layoutsApplied_ = false;
+    std::map<int, bool> endedShown_;   // the owner or fixed-expense page lists the ended rows
     TfrReport* frReport1 = nullptr;
     TfrDBDataSet* frDBDataSet1 = nullptr;
 };

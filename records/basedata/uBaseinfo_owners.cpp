@@ -168,11 +168,22 @@ bool openPayment(tv::data::ClientDataSet* ds, bool (*handOver)(tv::data::ClientD
 }
 } // namespace
 
+// A payment is for the stored row now current. A new row being added, even
+// with nothing typed yet, is asked about as a changed row is before it goes:
+// the operator is not looking at the row that would be paid.
+bool TfrmBaseinfo::mayLeaveRowForPayment(DataSet* ds)
+{
+    if (Editing() && ds->State() == DataSetState::Insert && !SomethingTyped()
+        && !tv::ui::Dialogs::yesNo(QStringLiteral("数据已修改，是否放弃修改？")))
+        return false;
+    return mayDiscardEdit();
+}
+
 // The payment forms hand the stored row over and the list is read again
 // when they close: a row being typed is asked about first.
 void TfrmBaseinfo::btn_yzfkClick()
 {
-    if (!mayDiscardEdit())
+    if (!mayLeaveRowForPayment(DM->cdsYz))
         return;
     if (openPayment(DM->cdsYz, HandOverOwner, "TfrmYz_fk"))
         btnRefreshClick();
@@ -180,14 +191,14 @@ void TfrmBaseinfo::btn_yzfkClick()
 
 void TfrmBaseinfo::btn_zcClick()
 {
-    if (!mayDiscardEdit())
+    if (!mayLeaveRowForPayment(DM->cdsYz))
         return;
     openPayment(DM->cdsYz, HandOverOwner, "TfrmBfy_yz1");
 }
 
 void TfrmBaseinfo::btn_gdzc_fkClick()
 {
-    if (!mayDiscardEdit())
+    if (!mayLeaveRowForPayment(DM->cdsGdzc))
         return;
     if (openPayment(DM->cdsGdzc, HandOverFixedExpense, "TfrmGdzc_fk"))
         btnRefreshClick();
@@ -210,17 +221,18 @@ bool openPayments(const char* form, tv::data::ClientDataSet* ds, const char* cod
 } // namespace
 
 // A payment deleted in the list moved the record's dates back: the page
-// shows them, so the next payment starts from them.
+// shows them, so the next payment starts from them. The rows shown (valid or
+// ended) are read again and the operator stays on the row they were on.
 void TfrmBaseinfo::N_yz_fkqkClick()
 {
     if (openPayments("TfrmYz_fk1", DM->cdsYz, "Edit2"))
-        btnRefreshClick();
+        reloadKeepingPlace(DM->cdsYz, 678);
 }
 
 void TfrmBaseinfo::N_gd_fkqkClick()
 {
     if (openPayments("TfrmGdzc_fk1", DM->cdsGdzc, "Edit1"))
-        btnRefreshClick();
+        reloadKeepingPlace(DM->cdsGdzc, 567);
 }
 
 namespace {
@@ -266,24 +278,36 @@ void TfrmBaseinfo::N_gd_zxClick()
         endContractAsked(DM->cdsGdzc, QStringLiteral("是否要取消固定支付信息--"));
 }
 
+void TfrmBaseinfo::reloadKeepingPlace(DataSet* ds, int code)
+{
+    const QString id = ds->Active() && !ds->IsEmpty() ? text(ds, "id") : QString();
+    showByValidity(ds, code, !endedShown_[code]);
+    if (!id.isEmpty())
+        ds->Locate(QStringLiteral("id"), tv::data::Value(id.toLongLong()));
+}
+
 void TfrmBaseinfo::N_yz_wxClick()
 {
     showByValidity(DM->cdsYz, 678, false);
+    endedShown_[678] = true;
 }
 
 void TfrmBaseinfo::N_yz_yxClick()
 {
     showByValidity(DM->cdsYz, 678, true);
+    endedShown_[678] = false;
 }
 
 void TfrmBaseinfo::N_gd_wxClick()
 {
     showByValidity(DM->cdsGdzc, 567, false);
+    endedShown_[567] = true;
 }
 
 void TfrmBaseinfo::N_gd_yxClick()
 {
     showByValidity(DM->cdsGdzc, 567, true);
+    endedShown_[567] = false;
 }
 
 void TfrmBaseinfo::edt_yz_sfzExit()

@@ -580,6 +580,105 @@ TEST_F(OwnerPages, TheValidAndEndedViewsListOnlyTheirRows)
     }
 }
 
+// 新增 with nothing typed, then a payment button: the payment would be for the
+// stored row now current, not the one on screen, so the new row is asked
+// about first (it was once dropped without a word).
+TEST_F(OwnerPages, APaymentAsksBeforeItDropsANewRowNothingWasTypedInto)
+{
+    const QString a = account();
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand12,expand16,istrue,ztname) "
+                              "values(760,678,'AB#760','张三',1500,'2024-06-01',1,'%1')").arg(a));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,main_tree,expand12,expand16,istrue,ztname) "
+                              "values(761,567,'保洁',606,300,'2024-05-20',1,'%1')").arg(a));
+    for (const char* name : {"TfrmYz_fk", "TfrmBfy_yz1", "TfrmGdzc_fk"})
+        tv::core::RegisterNamedForm(QString::fromLatin1(name), [name] {
+            auto* d = new QDialog;
+            d->setObjectName(QString::fromLatin1(name));
+            return static_cast<QWidget*>(d);
+        });
+    const struct {
+        int code;
+        const char* button;
+        tv::data::ClientDataSet* list;
+    } cases[] = {{678, "btn_yzfk", DM->cdsYz}, {678, "btn_zc", DM->cdsYz}, {567, "btn_gdzc_fk", DM->cdsGdzc}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto form = open(c.code);
+        const auto shown = forms.shown().size();
+        auto* button = form->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_TRUE(button);
+        form->btnAdd->click();
+        ASSERT_EQ(c.list->State(), tv::data::DataSetState::Insert);
+        // No: nothing opens, the new row stays as it was.
+        dialogs.clear();
+        dialogs.no();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("数据已修改，是否放弃修改？")});
+        EXPECT_EQ(forms.shown().size(), shown);
+        EXPECT_EQ(c.list->State(), tv::data::DataSetState::Insert);
+        // Yes: the new row goes, and the payment opens for the row then shown.
+        dialogs.clear();
+        dialogs.yes();
+        QString paid;
+        forms.expect([&](QDialog* d) {
+            paid = d->objectName() + QLatin1Char(':') + PickedId;
+            d->reject();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("数据已修改，是否放弃修改？")});
+        EXPECT_EQ(paid, QString::fromLatin1(c.button) == QLatin1String("btn_gdzc_fk") ? QStringLiteral("TfrmGdzc_fk:761")
+                        : QString::fromLatin1(c.button) == QLatin1String("btn_zc")  ? QStringLiteral("TfrmBfy_yz1:760")
+                                                                                    : QStringLiteral("TfrmYz_fk:760"));
+        EXPECT_EQ(c.list->State(), tv::data::DataSetState::Browse);
+    }
+    EXPECT_EQ(count(QStringLiteral("flag=678")), 1);
+    EXPECT_EQ(count(QStringLiteral("flag=567")), 1);
+}
+
+// After 查看付款情况 the page reads its rows again as they were shown (the
+// ended ones too) and stays on the operator's row.
+TEST_F(OwnerPages, TheListOfPaymentsClosedKeepsThePageWhereItWas)
+{
+    const QString a = account();
+    for (const auto& [id, flag, valid] : {std::tuple{771, 678, 0}, {772, 678, 0}, {773, 678, 0}, {774, 678, 1},
+                                          {781, 567, 0}, {782, 567, 0}, {783, 567, 1}})
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,code,istrue,ztname) values(%1,%2,'V%1',%3,'%4')")
+                       .arg(id).arg(flag).arg(valid).arg(a));
+    for (const char* name : {"TfrmYz_fk1", "TfrmGdzc_fk1"})
+        tv::core::RegisterNamedForm(QString::fromLatin1(name), [name] {
+            auto* d = new QDialog;
+            d->setObjectName(QString::fromLatin1(name));
+            return static_cast<QWidget*>(d);
+        });
+    auto owners = open(678);
+    auto fixed = open(567);
+    const struct {
+        QAction* ended;
+        QAction* valid;
+        QAction* payments;
+        tv::data::ClientDataSet* list;
+        qint64 id;
+        int endedRows;
+    } cases[] = {{owners->N_yz_wx, owners->N_yz_yx, owners->N_yz_fkqk, DM->cdsYz, 772, 3},
+                 {fixed->N_gd_wx, fixed->N_gd_yx, fixed->N_gd_fkqk, DM->cdsGdzc, 782, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        c.ended->trigger();
+        ASSERT_TRUE(c.list->Locate(QStringLiteral("id"), tv::data::Value(c.id)));
+        const auto shown = forms.shown().size();
+        forms.expect([](QDialog* d) { d->reject(); });
+        c.payments->trigger();
+        EXPECT_EQ(forms.shown().size(), shown + 1);
+        EXPECT_EQ(c.list->RecordCount(), c.endedRows);
+        EXPECT_EQ(c.list->FieldByName(QStringLiteral("id")).AsInteger(), c.id);
+        // Back to the valid rows: those are read again after the list.
+        c.valid->trigger();
+        forms.expect([](QDialog* d) { d->reject(); });
+        c.payments->trigger();
+        EXPECT_EQ(c.list->RecordCount(), 1);
+    }
+}
+
 class SlipPages : public BaseinfoEditor {
 protected:
     void SetUp() override
