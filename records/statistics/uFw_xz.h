@@ -1,18 +1,23 @@
 #pragma once
-// uFw_xz — 房屋年闲置分析 `TfrmFw_xz`: the houses of one building as room
-// buttons, each with the share of the chosen year it stood empty (idle days /
-// 365, per cent); houses above the alarm rate are red. The window writes
-// nothing: the alarm rate typed here is used for this window only.
+// uFw_xz — 房屋年闲置分析 `TfrmFw_xz`: the building tree on the left; clicking a
+// building shows each of its houses as a room button captioned with its room,
+// house type, area and the share of the chosen year it stood empty (idle days
+// / 365, per cent, "0.00"); a house whose share is above the alarm rate is
+// red, the others white, and the status bar counts the red ones. Clicking a
+// room button colours the window with that button's colour. The year
+// (2000-2050) and the alarm rate (from the account's 年闲置报警 setting) are
+// typed above the tree and read at the next click on a building; the window
+// writes nothing, not even the rate typed here.
 //
-// The idle days of a house in a year:
-// - its current tenancy began that year: the idle days that check-in recorded
-//   (the days the house stood empty before it);
-// - otherwise the days of that year within its last vacancy: from the day
-//   after it was vacated up to the day before its current tenancy began, or,
-//   while it is still flagged vacant with no current tenancy, up to yesterday
-//   (the same count a check-in today would record). A house empty through a
-//   whole past year thus counts 365 days, 100.00%; in the current year the
-//   days so far. At most 365.
+// The idle days of a house in a year (IdleDaysInYear), at most 365:
+// - let (it has a current tenancy): the days of the vacancy before that
+//   tenancy inside the year, the vacancy being the idle days its check-in
+//   recorded, ending the day before the tenancy began; so a vacancy across
+//   New Year is shared out over both years;
+// - flagged vacant with no current tenancy: the days inside the year from the
+//   day after it was vacated (or 1 January, when that is not known) up to
+//   yesterday, the count a check-in today would record;
+// - flagged let with no current tenancy: none.
 #include <QColor>
 #include <QDate>
 #include <QDialog>
