@@ -22,7 +22,11 @@ using tv::remote::ColumnKind;
 
 class GridFooter : public QWidget {
 public:
-    explicit GridFooter(GridView* view) : QWidget(view), view_(view) { setAutoFillBackground(true); }
+    explicit GridFooter(GridView* view) : QWidget(view), view_(view)
+    {
+        setObjectName(QStringLiteral("GridFooter"));
+        setAutoFillBackground(true);
+    }
     int preferredHeight() const { return fontMetrics().height() + 8; }
     void invalidate()
     {
@@ -427,6 +431,7 @@ void GridView::setDataSource(DataSource* src)
         footer_->invalidate();
         if (model_->rowCount() > 0)
             fitColumnsToContent();
+        fitFooters();
         viewport()->update();
         syncCursor();
     };
@@ -436,6 +441,7 @@ void GridView::setDataSource(DataSource* src)
         links_ << connect(src, &DataSource::rowInserted, this, [this](int row) {
             model_->insertRow1(row);
             footer_->invalidate();
+            fitFooters();
         });
         links_ << connect(src, &DataSource::rowRemoved, this, [this](int row) {
             model_->removeRow1(row);
@@ -658,6 +664,36 @@ void GridView::fitColumnsToContent(bool everyColumn)
             continue;
         col.width = widest;
         QTableView::setColumnWidth(c, widest);
+        widened = true;
+    }
+    if (!widened)
+        return;
+    footer_->update();
+    syncFrozen();
+}
+
+// A column fits its rows once, but its footer grows with them ("记录数：9"
+// becomes "记录数：141" when the list is loaded again): each time the rows
+// change the footer keeps its text whole, as it paints it (3 pixels in from
+// either side), unless a width was set for the column.
+void GridView::fitFooters()
+{
+    if (!footerVisible_ || summaries_.empty())
+        return;
+    const QFontMetrics fm = footer_->fontMetrics();
+    const QFontMetricsF fmF(footer_->font());
+    bool widened = false;
+    for (const FooterSummary& s : summaries_) {
+        const int c = s.column;
+        if (c < 0 || c >= ColumnCount() || widthGiven_.contains(c) || isColumnHidden(c))
+            continue;
+        const QString t = footerText(c);
+        const int need = std::max(fm.horizontalAdvance(t), int(std::ceil(fmF.horizontalAdvance(t)))) + 12;
+        GridColumn& col = columns_[size_t(c)];
+        if (need <= col.width)
+            continue;
+        col.width = need;
+        QTableView::setColumnWidth(c, need);
         widened = true;
     }
     if (!widened)

@@ -204,6 +204,7 @@ private:
     // narrowed) to show its caption, its footer and the texts of those rows,
     // up to a limit. `everyColumn` fits every shown column not fitted yet.
     void fitColumnsToContent(bool everyColumn = false);
+    void fitFooters();
     void fitEveryColumn() const;
 
     QPointer<DataSource> src_;

@@ -152,7 +152,9 @@ TfrmRz1::TfrmRz1(QWidget* parent) : EditCycleForm(parent)
     r->addWidget(edtLs);
     r->addWidget(lblDf);
     r->addWidget(edtDf);
-    in->addWidget(GroupBox3);
+    // Beside 结算时间, where the grid has room: the window then fits a
+    // 1366×768 screen with its title bar and the task bar.
+    g->addWidget(GroupBox3, 3, 2, 1, 2);
 
     GroupBox4 = new QGroupBox(QStringLiteral("入住预交"), GroupBox2);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
@@ -208,7 +210,7 @@ TfrmRz1::TfrmRz1(QWidget* parent) : EditCycleForm(parent)
     root->addLayout(buttons);
 
     if (NoUtilityCharging == QLatin1String("1")) {
-        // The readings go; the prepayments move up into their place.
+        // The readings and their grid columns go.
         GroupBox3->hide();
         HideGridColumns(cxGrid2, {lsCol, dfCol});
     }

@@ -6,6 +6,7 @@
 #include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "core/CoreUi.h"
+#include "core/DataModule.h"
 #include "core/U_Preview.h"
 #include "platform/ui/FormRunner.h"
 #include "platform/widgets/DataControls.h"
@@ -26,6 +27,8 @@
 #include <QTreeWidget>
 #include <QDialog>
 #include <QHeaderView>
+#include <QImage>
+#include <memory>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableView>
@@ -167,9 +170,14 @@ TEST_F(FormSizes, EveryRegisteredFormOpensShowingItsControlsAndAllItsColumns)
     EXPECT_GT(edits, 40);
 }
 
+// A real window manager's frame: the 32-pixel title bar and borders the form
+// runner assumes. The headless platform draws a 2-pixel frame, which once let
+// a form end under the task bar unseen.
+constexpr QMargins kRealFrame(4, 28, 4, 4);
+
 // Every top-level window opened the way the operator opens it (the dispatcher
 // for a function, the main window's buttons or another form for a named form)
-// starts wholly inside the work area, its frame included, with every button
+// starts wholly inside the work area, a real frame included, with every button
 // it shows on the screen.
 TEST_F(FormSizes, EveryWindowOpensInsideTheWorkAreaWithItsButtonsOnScreen)
 {
@@ -186,13 +194,16 @@ TEST_F(FormSizes, EveryWindowOpensInsideTheWorkAreaWithItsButtonsOnScreen)
         SCOPED_TRACE(opened.toStdString());
         SCOPED_TRACE(d->metaObject()->className());
         QApplication::processEvents();
-        const QRect frame = d->frameGeometry();
+        // Where the window manager puts the frame (the window's position) and
+        // the client area inside it.
+        const QPoint client = d->pos() + QPoint(kRealFrame.left(), kRealFrame.top());
+        const QRect frame(d->pos(), d->size().grownBy(kRealFrame));
         EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "×"
                                           << frame.height();
         for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
             if (!b->isVisible() || b->window() != d || b->text().isEmpty())
                 continue;
-            const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+            const QRect r(client + b->mapTo(d, QPoint(0, 0)), b->size());
             EXPECT_TRUE(area.contains(r)) << b->objectName().toStdString() << " " << b->text().toStdString() << " at "
                                           << r.x() << "," << r.y();
             ++buttons;
@@ -401,6 +412,55 @@ TEST_F(FormSizes, NamedTextsShowWholeOnFirstShowing)
         form->hide();
         dialogs.clear();
     }
+}
+
+// 批量收费单 is opened from 收费, whose few bills the data module still holds
+// when the batch's list is built: its count then grows from one digit to three
+// as the batch's bills load. The footer is checked as it is painted: the ink of
+// "记录数：141" starts inside its column, not cut at the list's left edge.
+TEST_F(FormSizes, TheBatchReceiptsCountIsPaintedWholeAfterASmallerList)
+{
+    const QString z = ZtName;
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand4,ztname) values(901,16,'A','A','%1')").arg(z));
+    QStringList unpaid;
+    for (int i = 3000; i < 3141; ++i)
+        unpaid << QStringLiteral("(%1,'A',0,1,903,'A#1','张三',100,'%2')").arg(i).arg(z);
+    server.sql(QStringLiteral("insert into cb(id,glc,isover,istrue,fw_id,fw_code,lxr,ysje,ztname) values")
+               + unpaid.join(QLatin1Char(',')));
+    // 收费's list of one house's bills.
+    OpenSql(QStringLiteral("select * from cb where id in (3000,3001,3002)"), DM->cdsCb);
+
+    std::unique_ptr<QWidget> form(tv::core::NamedForm(QStringLiteral("TfrmPl_dysfd"))());
+    auto* dialog = qobject_cast<QDialog*>(form.get());
+    ASSERT_TRUE(dialog);
+    form->resize(tv::ui::FormRunner::openingSize(dialog, QSize(1366, 768 - 40)));
+    form->show();
+    QApplication::processEvents();
+    tv::widgets::GridView* g = nullptr;
+    int c = -1;
+    for (auto* v : form->findChildren<tv::widgets::GridView*>())
+        if ((c = v->columnByCaption(QStringLiteral("楼栋号"))) >= 0) {
+            g = v;
+            break;
+        }
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->footerText(c), QStringLiteral("记录数：141"));
+    auto* footer = g->findChild<QWidget*>(QStringLiteral("GridFooter"));
+    ASSERT_TRUE(footer);
+    const QImage shot = footer->grab().toImage();
+    const QRgb ground = footer->palette().color(QPalette::Window).rgb();
+    const int from = g->horizontalHeader()->sectionViewportPosition(c);
+    const int to = from + g->horizontalHeader()->sectionSize(c);
+    int ink = -1;
+    for (int x = std::max(0, from); x < std::min(to, shot.width()) && ink < 0; ++x)
+        for (int y = 2; y < shot.height() - 1; ++y)
+            if (qGray(shot.pixel(x, y)) < qGray(ground) - 60) {
+                ink = x;
+                break;
+            }
+    ASSERT_GE(ink, 0) << "no text painted under 楼栋号";
+    EXPECT_GT(ink, from + 1) << "the count starts at the column's edge: cut";
+    dialogs.clear();
 }
 
 } // namespace
