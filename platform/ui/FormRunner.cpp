@@ -21,14 +21,11 @@ QList<QPointer<QDialog>> g_open;
 constexpr int kListRows = 4;
 
 // A window's frame (title bar and borders) as the desktop draws it; before the
-// window was first shown the desktop has not said, so a usual title bar. The
-// headless platform has no window manager: its 2-pixel frame stands for none,
-// so there too the usual title bar is assumed, as a real desktop would draw it.
+// window was first shown the desktop has not said, so a usual title bar.
 QSize frameOf(const QWidget* form)
 {
     const QSize known = form->frameGeometry().size() - form->size();
-    if (form->testAttribute(Qt::WA_WState_Created) && form->isVisible() && !known.isEmpty()
-        && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (form->testAttribute(Qt::WA_WState_Created) && form->isVisible() && !known.isEmpty())
         return known;
     return QSize(8, 32);
 }
@@ -50,7 +47,9 @@ QSize availableFor(const QWidget* form)
 void keepInside(QWidget* form)
 {
     const QRect area = workArea(form);
-    QRect r(form->frameGeometry().topLeft(), form->size() + frameOf(form));
+    QRect r = form->frameGeometry();
+    if (!form->isVisible())
+        r.setSize(form->size() + frameOf(form));
     r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
     r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
     form->move(r.topLeft());

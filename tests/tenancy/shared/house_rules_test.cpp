@@ -71,7 +71,7 @@ TEST(HouseRules, PictureFolderStaysInside)
 {
     const QString base = QStringLiteral("/prog/");
     for (const char* code : {"../..", "..", ".", "A/../../etc", "A\\..\\x", "", "a\nb"}) {
-        const QString folder = PictureFolder(base, QString::fromUtf8(code));
+        const QString folder = PictureFolder(base, QString::fromUtf8(code), QString::fromUtf8(code));   // account and room
         EXPECT_TRUE(folder.startsWith(QStringLiteral("/prog/image_dj/"))) << code;
         EXPECT_EQ(QDir::cleanPath(folder).section(QLatin1Char('/'), 0, 2), QStringLiteral("/prog/image_dj")) << code;
         EXPECT_FALSE(PictureFolderName(QString::fromUtf8(code)).contains(QLatin1Char('/'))) << code;
