@@ -7,6 +7,8 @@
 #include "classlib/csAllClass.h"
 #include "classlib/csFileBase.h"
 #include "core/UnitOfWork.h"
+#include "core/GridColumnChooser.h"
+#include "platform/widgets/GridView.h"
 #include "platform/system/Desktop.h"
 
 #include <QAction>
@@ -445,9 +447,14 @@ bool ConnectDataServer(const QString& ip)
     }
 }
 
+QString SettingsRowSql()
+{
+    return QStringLiteral("select * from fw_data_xzl_my..cs where ztname=") + SqlText(ZtName);
+}
+
 void LoadSessionLookups()
 {
-    const QString csQuery = QStringLiteral("select * from fw_data_xzl_my..cs") + ZtWhereClause;
+    const QString csQuery = SettingsRowSql();
     OpenSql(csQuery, DM->cdsCs);
     if (DM->cdsCs->RecordCount() == 0) {
         const QString name = SqlText(ZtName);
