@@ -530,9 +530,12 @@ void OperatorLogin(const QString& Code, const QString& Password, const QString& 
     // The row by code and account only: the account's password was checked by
     // the account server, and the login asks for no operator password. An
     // operator password set later (stored hashed) must not cost the row its rights.
+    // Only the account's own row: the head office's empty clauses would also
+    // find another account's operator of that code.
     Q_UNUSED(Password);
     const QString sql = QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag = 9 and code = ")
-                        + SqlText(Code) + QStringLiteral(" and isnull(expand2,'') =") + SqlText(Account) + ZtAndClause;
+                        + SqlText(Code) + QStringLiteral(" and isnull(expand2,'') =") + SqlText(Account)
+                        + RowAccountClause(Account);
     tv::data::ClientDataSet* opr = DM->cdsOpr;
     OpenSql(sql, opr);
     if (opr->RecordCount() == 0)
