@@ -75,6 +75,7 @@ TDM::TDM(const QString& programDir, QObject* parent)
         DM = this;
     // Every dataset's refused change reads as the operator's text.
     tv::data::ClientDataSet::SetReasonText(&tv::core::RefusalText);
+    tv::widgets::GridView::setShowHook(&tv::core::ShowAccountColumn);
     Socket = new Connection(this);
     Socket->setObjectName(QStringLiteral("Socket"));
     Socket->setPort(1010);
