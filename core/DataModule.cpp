@@ -7,6 +7,8 @@
 #include "classlib/csAllClass.h"
 #include "classlib/csFileBase.h"
 #include "core/UnitOfWork.h"
+#include "core/GridColumnChooser.h"
+#include "platform/widgets/GridView.h"
 #include "platform/system/Desktop.h"
 
 #include <QAction>
@@ -73,6 +75,7 @@ TDM::TDM(const QString& programDir, QObject* parent)
         DM = this;
     // Every dataset's refused change reads as the operator's text.
     tv::data::ClientDataSet::SetReasonText(&tv::core::RefusalText);
+    tv::widgets::GridView::setShowHook(&tv::core::ShowAccountColumn);
     Socket = new Connection(this);
     Socket->setObjectName(QStringLiteral("Socket"));
     Socket->setPort(1010);
@@ -445,9 +448,14 @@ bool ConnectDataServer(const QString& ip)
     }
 }
 
+QString SettingsRowSql()
+{
+    return QStringLiteral("select * from fw_data_xzl_my..cs where ztname=") + SqlText(ZtName);
+}
+
 void LoadSessionLookups()
 {
-    const QString csQuery = QStringLiteral("select * from fw_data_xzl_my..cs") + ZtWhereClause;
+    const QString csQuery = SettingsRowSql();
     OpenSql(csQuery, DM->cdsCs);
     if (DM->cdsCs->RecordCount() == 0) {
         const QString name = SqlText(ZtName);
@@ -523,9 +531,12 @@ void OperatorLogin(const QString& Code, const QString& Password, const QString& 
     // The row by code and account only: the account's password was checked by
     // the account server, and the login asks for no operator password. An
     // operator password set later (stored hashed) must not cost the row its rights.
+    // Only the account's own row: the head office's empty clauses would also
+    // find another account's operator of that code.
     Q_UNUSED(Password);
     const QString sql = QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag = 9 and code = ")
-                        + SqlText(Code) + QStringLiteral(" and isnull(expand2,'') =") + SqlText(Account) + ZtAndClause;
+                        + SqlText(Code) + QStringLiteral(" and isnull(expand2,'') =") + SqlText(Account)
+                        + RowAccountClause(Account);
     tv::data::ClientDataSet* opr = DM->cdsOpr;
     OpenSql(sql, opr);
     if (opr->RecordCount() == 0)

@@ -153,6 +153,9 @@ void ConnectAccountServer(int port);
 // Account parameters, lookups and the operator's rights.
 void LoadSessionLookups();
 void LoadSystemParams();
+// The session's own settings row (cs): the head office's is its own, not the
+// first of every account's.
+QString SettingsRowSql();
 // The operator row is found by code and account; Password is not compared
 // (the callers pass the empty text).
 void OperatorLogin(const QString& Code, const QString& Password, const QString& Account);

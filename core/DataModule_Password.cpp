@@ -72,9 +72,12 @@ bool OperatorPasswordMatches(const QString& stored, const QString& typed)
 
 int ChangeOperatorPassword(const QString& Operator, const QString& NewPassword, const QString& OldPassword)
 {
-    // The rows of this code in the account; the password is checked here, not in SQL.
+    // The rows of this code in the session's own account; the password is
+    // checked here, not in SQL. The head office changes its own operators,
+    // never another account's (its clauses are empty).
+    const QString own = RowAccountClause(ZtName);
     OpenSql(QStringLiteral("select id,expand1 from fw_data_xzl_my..baseinfo where flag = 9 and code = ")
-                + SqlText(Operator) + ZtAndClause,
+                + SqlText(Operator) + own,
             DM->cdsPublic);
     tv::data::ClientDataSet* rows = DM->cdsPublic;
     qint64 id = 0;
@@ -93,12 +96,11 @@ int ChangeOperatorPassword(const QString& Operator, const QString& NewPassword, 
         return 1;
     // Only the row that was checked, and only while it still holds the
     // password checked: changed at another desk meanwhile, the old password
-    // typed here is no longer the operator's. For the head office the other
-    // accounts' operators of the same code keep their passwords.
+    // typed here is no longer the operator's.
     tv::core::UnitOfWork uow;
     uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand1 = ")
                  + SqlText(tv::core::OperatorPasswordHash(NewPassword)) + QStringLiteral(" where flag = 9 and id = ")
-                 + SqlInteger(id) + QStringLiteral(" and code = ") + SqlText(Operator) + ZtAndClause
+                 + SqlInteger(id) + QStringLiteral(" and code = ") + SqlText(Operator) + own
                  + tv::core::SeenText(QStringLiteral("expand1"), checked),
              1, tv::core::StaleDataRefusal());
     try {

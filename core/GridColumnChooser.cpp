@@ -1,6 +1,7 @@
 #include "core/GridColumnChooser.h"
 
 #include "core/DataModule_Layout.h"
+#include "core/Session.h"
 #include "core/uFields.h"
 #include "core/uFields_1.h"
 
@@ -111,6 +112,28 @@ QAction* AddColumnChooserEntry(QWidget* form, GridView* view, QMenu* menu, GridK
         view->addAction(action);
     }
     return action;
+}
+
+void ShowAccountColumn(GridView& view)
+{
+    static const QString kAdded = QStringLiteral("colAccount");
+    const QString field = QStringLiteral("ztname");
+    int c = view.columnByField(field);
+    if (ZtName != HeadOfficeName) {
+        if (c >= 0 && view.column(c).name == kAdded)
+            view.setColumnVisible(c, false);
+        return;
+    }
+    if (c < 0) {
+        tv::widgets::GridColumn account;
+        account.caption = QStringLiteral("帐套");
+        account.fieldName = field;
+        account.width = 90;
+        account.name = kAdded;
+        c = view.addColumn(account);
+        view.moveColumn(c, 0);
+    }
+    view.setColumnVisible(c, true);
 }
 
 void KeepGridLayout(QWidget* form, GridView* view, GridKind kind, KeepLayoutOptions options)

@@ -830,13 +830,14 @@ void TfrmMain_tp::FormShow()
         lab_xz1->setText(percentText(r2 * 100));
         setBar(pb_xz, r2 * 100);
 
-        // Not opened today: rented houses with a 未开门 event registered today.
+        // Not opened today: rented houses with a 未开门 event registered today
+        // (a house is its room code in its account: codes repeat across accounts).
         const qint64 rented = scalar(QStringLiteral("select count(id) from fw_data_xzl_my..baseinfo where flag=4 and "
                                                     "expand10=1")
                                      + ZtAndClause)
                                   .AsInteger();
         if (rented != 0) {
-            const qint64 closed = scalar(QStringLiteral("select count(distinct expand1) from fw_data_xzl_my..baseinfo "
+            const qint64 closed = scalar(QStringLiteral("select count(distinct ztname+'|'+expand1) from fw_data_xzl_my..baseinfo "
                                                         "where flag=10 and code='未开门' and convert(char(8), expand9, "
                                                         "112)=")
                                          + SqlText(today.toString(QStringLiteral("yyyyMMdd"))) + ZtAndClause)

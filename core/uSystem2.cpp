@@ -325,7 +325,7 @@ void TfrmSystem2::rereadKeepingTyped()
     tv::data::ClientDataSet* cs = DM->cdsCs;
     const QStringList typed = rowTexts(*cs);
     cs->CancelUpdates();
-    OpenSql(QStringLiteral("select * from fw_data_xzl_my..cs") + ZtWhereClause, cs);
+    OpenSql(SettingsRowSql(), cs);
     if (cs->IsEmpty())
         return;
     const QStringList fresh = rowTexts(*cs);

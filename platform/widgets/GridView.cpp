@@ -1162,8 +1162,23 @@ void GridView::resizeEvent(QResizeEvent* e)
     fitColumnsToContent();   // columns come into view
 }
 
+namespace {
+GridView::ShowHook& showHook()
+{
+    static GridView::ShowHook hook;
+    return hook;
+}
+} // namespace
+
+void GridView::setShowHook(ShowHook hook)
+{
+    showHook() = std::move(hook);
+}
+
 void GridView::showEvent(QShowEvent* e)
 {
+    if (showHook())
+        showHook()(*this);
     QTableView::showEvent(e);
     fitColumnsToContent();
 }

@@ -100,6 +100,11 @@ public:
     explicit GridView(QWidget* parent = nullptr);
     ~GridView() override;
 
+    // Called for every grid as it is shown (the application's rules for
+    // every list, such as the head office's account column); none by default.
+    using ShowHook = std::function<void(GridView&)>;
+    static void setShowHook(ShowHook hook);
+
     // A list is never laid out lower than its header and a few rows.
     QSize minimumSizeHint() const override;
     static constexpr int kMinimumRows = 4;

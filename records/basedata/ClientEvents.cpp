@@ -13,7 +13,7 @@ QString ymd(const QDate& d)
 
 QString BuildingsSql(const QString& clause)
 {
-    return QStringLiteral("select id,flag,expand4 from baseinfo where flag=16") + clause;
+    return QStringLiteral("select id,flag,expand4,ztname from baseinfo where flag=16") + clause;
 }
 
 QString BuildingHousesSql(const QString& buildingNumber, const QString& clause)
@@ -55,11 +55,13 @@ QString MarkDeleteSql(const QString& roomCode, const QDate& day, const QString& 
 
 QString NotOpenedCountSql(const QDate& start, const QDate& end, const QString& roomFilter, const QString& clause)
 {
-    return QStringLiteral("select expand1,expand2,count(id) as sl from fw_data_xzl_my..baseinfo where flag=10 and code=")
+    // Per account and house: room codes repeat from one account to the next.
+    return QStringLiteral("select ztname,expand1,expand2,count(id) as sl from fw_data_xzl_my..baseinfo where flag=10 "
+                          "and code=")
            + SqlText(QString::fromUtf8(kNotOpenedTitle)) + QStringLiteral(" and convert(char(8), expand9, 112) >= ")
            + ymd(start) + QStringLiteral(" and convert(char(8), expand9, 112) <= ") + ymd(end)
            + QStringLiteral(" and isnull(expand1,'') like ") + SqlLikeContains(roomFilter) + clause
-           + QStringLiteral(" group by expand1,expand2 order by count(id) desc");
+           + QStringLiteral(" group by ztname,expand1,expand2 order by count(id) desc,ztname");
 }
 
 } // namespace tv::records

@@ -563,7 +563,10 @@ void TfrmBaseinfo::btnSaveClick()
             break;
         }
         case 35:
-            setText(ds, "expand2", ZtName);
+            // The login finds an operator by its account's name: an operator
+            // keeps the account of its row, whoever edits it (the head office
+            // edits every account's).
+            setText(ds, "expand2", RowAccount(field("ztname")));
             storeOperatorPassword();
             saved = CtrBaseinfo()->SaveRecord(FlagOperator, ds, field("code").trimmed(), OldCode,
                                               QString::fromUtf8(kind->saveWord), QString(), QString(), this, true);

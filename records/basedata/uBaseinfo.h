@@ -163,6 +163,7 @@ public:
 
     // The building shown in the mall view and its buttons' counter.
     QString CurrentBuilding;
+    QString CurrentBuildingAccount; // the shown building's account at the head office
     int ButtonCounter = 0;
     // Whether the editor is in editing (save and cancel open).
     bool Editing() const override;
@@ -193,7 +194,7 @@ private:
     void deleteCurrent();
     void setEditing(bool on) override;
     void openPrint(bool income);
-    void showBuilding(const QString& building);
+    void showBuilding(const QString& building, const QString& account);
     void loadOperatorPassword();
     bool storeOperatorPassword();
     QWidget* focusEditOf(int code) const;

@@ -146,9 +146,7 @@ void TfrmBaseinfo::PageControl2Change()
     } else if (page == 1) {
         DataSet* buildings = cdsLouc;
         OpenSql(BuildingsSql(ZtAndClause), buildings);
-        TreeView1->clear();
-        GetAllClass()->FormBasePart->FillTreeByCodeLength(TreeView1, *buildings, QStringLiteral("flag"),
-                                                          QStringLiteral("expand4"), 20);
+        FillBuildingTree(TreeView1, *buildings);
     } else {
         thisMonthSoFar(dtp_tj1, dtp_tj2);
         BitBtn5Click();
@@ -160,12 +158,17 @@ void TfrmBaseinfo::TreeView1Click()
     QTreeWidgetItem* item = TreeView1->currentItem();
     if (!item)
         return;
-    showBuilding(item->text(0));
+    QString account;
+    const QString building = BuildingOfNode(item, &account);
+    if (building.isEmpty() && !account.isEmpty())
+        return; // an account's node at the head office: its buildings are below it
+    showBuilding(building, account);
 }
 
-void TfrmBaseinfo::showBuilding(const QString& building)
+void TfrmBaseinfo::showBuilding(const QString& building, const QString& buildingAccount)
 {
     CurrentBuilding = building;
+    CurrentBuildingAccount = buildingAccount;
     for (QToolButton* b : ToolBar1->findChildren<QToolButton*>())
         if (b->property("Tag").toInt() == 1)
             b->hide();
@@ -173,7 +176,7 @@ void TfrmBaseinfo::showBuilding(const QString& building)
     // Hidden buttons of earlier showings leave the layout; new ones fill it from the top.
     while (QLayoutItem* it = grid->takeAt(0))
         delete it;
-    OpenSql(BuildingHousesSql(building, ZtAndClause), cdsLouc);
+    OpenSql(BuildingHousesSql(building, RowAccountClause(buildingAccount)), cdsLouc);
     int marked = 0;
     const int codeCol = cdsLouc->FieldIndex(QStringLiteral("code"));
     const int accountCol = cdsLouc->FieldIndex(QStringLiteral("ztname"));
@@ -250,7 +253,7 @@ void TfrmBaseinfo::N_wkmClick()
     house.tenantName = tenantOf(house.code, account);
     ExecSql(MarkInsertSql(GetMaxId(QStringLiteral("baseinfo")), house, OperatorCode, today(), RowAccount(account)));
     tv::core::Info(QStringLiteral("处理完成！"));
-    showBuilding(CurrentBuilding);
+    showBuilding(CurrentBuilding, CurrentBuildingAccount);
 }
 
 void TfrmBaseinfo::N_qxbsClick()
@@ -260,7 +263,7 @@ void TfrmBaseinfo::N_qxbsClick()
         roomCode = CurrentBuilding + QLatin1Char('#') + Panels[1]->text();
     ExecSql(MarkDeleteSql(roomCode, today(), RowAccountClause(property("pressedAccount").toString())));
     tv::core::Info(QStringLiteral("取消成功！"));
-    showBuilding(CurrentBuilding);
+    showBuilding(CurrentBuilding, CurrentBuildingAccount);
 }
 
 void TfrmBaseinfo::BitBtn5Click()

@@ -25,6 +25,7 @@
 #include "records/basedata/ClientEvents.h"
 #include "records/basedata/OwnerContracts.h"
 #include "records/shared/FormParts.h"
+#include "tenancy/shared/BuildingLabels.h"
 #include "tenancy/shared/ListFormSupport.h"
 #include <QAction>
 #include <QComboBox>

@@ -91,6 +91,20 @@ QString TidyAccountClause(const QString& headOfficeAccount)
     return RowAccountClause(headOfficeAccount.trimmed());
 }
 
+bool AccountHoldsRows(const QString& account)
+{
+    const QString name = account.trimmed();
+    if (name.isEmpty())
+        return false;
+    auto t = read(QStringLiteral("select top 1 id from fw_data_xzl_my..baseinfo where ztname=") + SqlText(name));
+    return t->RecordCount() > 0;
+}
+
+QString NoSuchAccountText(const QString& account)
+{
+    return QStringLiteral("没有找到帐套“") + account.trimmed() + QStringLiteral("”的数据，请检查输入的帐套名称！");
+}
+
 // 1. A house is let exactly when it has a current tenancy (by house id, so a
 // room code changed after the check-in does not make a let house vacant).
 TidyPlan PlanRentedFlags(const QString& clause, const TidyProgress& progress)

@@ -36,6 +36,10 @@ struct TidyResult {
 // The account clause every statement carries: the session's, or for the head
 // office (which sees every account) the clause of the account it names.
 QString TidyAccountClause(const QString& headOfficeAccount = QString());
+// Whether an account the head office names holds any row (a mistyped name
+// would run over nothing); NoSuchAccountText says so to the operator.
+bool AccountHoldsRows(const QString& account);
+QString NoSuchAccountText(const QString& account);
 
 // The six phases of 数据整理, in order. A planner may report its progress
 // (rows read so far, rows in all).

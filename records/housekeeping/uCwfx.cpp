@@ -301,6 +301,10 @@ bool TfrmCwfx::chooseAccount()
     if (ZtAndClause.isEmpty()
         && !tv::ui::Dialogs::input(QStringLiteral("提示信息"), QStringLiteral("请输入要扫描的帐套名称："), account))
         return false;
+    if (ZtAndClause.isEmpty() && !account.trimmed().isEmpty() && !tv::records::AccountHoldsRows(account)) {
+        tv::core::Info(tv::records::NoSuchAccountText(account));
+        return false;
+    }
     clause_ = tv::records::TidyAccountClause(account);
     account_ = ZtAndClause.isEmpty() ? account.trimmed() : ZtName;
     return !clause_.isEmpty();

@@ -95,6 +95,10 @@ void TfrmKzt::btn_sjzlClick()
         && (!tv::ui::Dialogs::input(QStringLiteral("提示信息"), QStringLiteral("请输入要整理的帐套名称："), account)
             || account.trimmed().isEmpty()))
         return;
+    if (ZtAndClause.isEmpty() && !tv::records::AccountHoldsRows(account)) {
+        tv::core::Info(tv::records::NoSuchAccountText(account));
+        return;
+    }
     const QString clause = tv::records::TidyAccountClause(account);
     if (clause.isEmpty())
         return;

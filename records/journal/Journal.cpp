@@ -85,14 +85,15 @@ QString JournalBankNamesSql()
 
 QString JournalBuildingsSql()
 {
-    return QStringLiteral("select flag,expand4 from baseinfo where flag=16") + ZtAndClause + QStringLiteral(" order by expand4");
+    return QStringLiteral("select flag,expand4,ztname from baseinfo where flag=16") + ZtAndClause
+           + QStringLiteral(" order by ztname,expand4");
 }
 
-QString JournalBuildingSql(const QString& label)
+QString JournalBuildingSql(const QString& label, const QString& account)
 {
     if (label == QStringLiteral("全部楼栋"))
         return QStringLiteral("select * from dzday") + ZtWhereClause + QStringLiteral(" order by thismonth,fw_code");
-    return QStringLiteral("select * from dzday where glc=") + SqlText(label) + ZtAndClause
+    return QStringLiteral("select * from dzday where glc=") + SqlText(label) + RowAccountClause(account)
            + QStringLiteral(" order by thismonth,fw_code");
 }
 

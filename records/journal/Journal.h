@@ -38,7 +38,7 @@ QString JournalBankNamesSql();
 // The building numbers for the label row.
 QString JournalBuildingsSql();
 // A building label: "全部楼栋" or a building number.
-QString JournalBuildingSql(const QString& label);
+QString JournalBuildingSql(const QString& label, const QString& account = {});
 
 // The audit (and un-audit) statement of a row: for the last kind whose word
 // czy contains; nullopt when it contains none. The document is found by its

@@ -342,7 +342,7 @@ void TfrmStat_mx::QueryClick()
 
 void TfrmStat_mx::BuildingClick(const QString& label)
 {
-    OpenSql(tv::records::JournalBuildingSql(label), cdsBill);
+    OpenSql(tv::records::JournalBuildingSql(label, Panel_ld->clickedAccount()), cdsBill);
 }
 
 QString TfrmStat_mx::field(const char* name) const

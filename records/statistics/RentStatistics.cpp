@@ -11,7 +11,7 @@ const QString kAll = QStringLiteral("全部楼栋");
 QString profitSelect()
 {
     auto n = [](const char* c) { return QStringLiteral("isnull(%1,0)").arg(QLatin1String(c)); };
-    QString s = QStringLiteral("select fw_code,khname,sum(") + n("ysje") + QLatin1Char('-') + n("yj1")
+    QString s = QStringLiteral("select ztname,fw_code,khname,sum(") + n("ysje") + QLatin1Char('-') + n("yj1")
                 + QLatin1Char('-') + n("yj2") + QLatin1Char('-') + n("yj3") + QLatin1Char('-') + n("yj4")
                 + QStringLiteral(") as ylsr,sum(") + n("yj1") + QLatin1Char('+') + n("yj2") + QLatin1Char('+')
                 + n("yj3") + QLatin1Char('+') + n("yj4") + QStringLiteral(") as yjhj");
@@ -21,7 +21,9 @@ QString profitSelect()
     return s + QStringLiteral(" from fw_data_xzl_my..dzday");
 }
 
-const QString kProfitGroup = QStringLiteral(" group by fw_code,khname order by fw_code");
+// Room codes and names repeat from one account to the next: at the head
+// office each account's house is its own line.
+const QString kProfitGroup = QStringLiteral(" group by ztname,fw_code,khname order by ztname,fw_code");
 } // namespace
 
 QString StatMonth(const QString& year, const QString& month)
@@ -31,7 +33,7 @@ QString StatMonth(const QString& year, const QString& month)
 
 QString RentStatListSql()
 {
-    return QStringLiteral("select * from fw_data_xzl_my..dzday") + ZtWhereClause + QStringLiteral(" order by fw_id");
+    return QStringLiteral("select * from fw_data_xzl_my..dzday") + ZtWhereClause + QStringLiteral(" order by ztname,fw_id");
 }
 
 QString ProfitStatListSql()
@@ -39,19 +41,19 @@ QString ProfitStatListSql()
     return profitSelect() + ZtWhereClause + kProfitGroup;
 }
 
-QString RentStatBuildingSql(const QString& label)
+QString RentStatBuildingSql(const QString& label, const QString& account)
 {
     if (label == kAll)
-        return QStringLiteral("select * from dzday") + ZtWhereClause + QStringLiteral(" order by thismonth,fw_code");
-    return QStringLiteral("select * from dzday where glc=") + SqlText(label) + ZtAndClause
-           + QStringLiteral(" order by thismonth,fw_code");
+        return QStringLiteral("select * from dzday") + ZtWhereClause + QStringLiteral(" order by ztname,thismonth,fw_code");
+    return QStringLiteral("select * from dzday where glc=") + SqlText(label) + RowAccountClause(account)
+           + QStringLiteral(" order by ztname,thismonth,fw_code");
 }
 
-QString ProfitStatBuildingSql(const QString& label)
+QString ProfitStatBuildingSql(const QString& label, const QString& account)
 {
     if (label == kAll)
         return ProfitStatListSql();
-    return profitSelect() + QStringLiteral(" where glc=") + SqlText(label) + ZtAndClause + kProfitGroup;
+    return profitSelect() + QStringLiteral(" where glc=") + SqlText(label) + RowAccountClause(account) + kProfitGroup;
 }
 
 QString StatTitle(const QString& prefix, const QString& year, const QString& month)

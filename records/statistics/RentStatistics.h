@@ -18,8 +18,9 @@ QString ProfitStatListSql();
 // A building label of either window: "全部楼栋" or a building number. The
 // rent window reads the work table's rows, the profit window the same sums as
 // its list, limited to the building. dzday is not refilled.
-QString RentStatBuildingSql(const QString& label);
-QString ProfitStatBuildingSql(const QString& label);
+// account: the building's at the head office (building numbers repeat across accounts).
+QString RentStatBuildingSql(const QString& label, const QString& account = {});
+QString ProfitStatBuildingSql(const QString& label, const QString& account = {});
 
 // The printed title: the building (or nothing) followed by "统计表", the year,
 // "年", the month and "月".

@@ -9,6 +9,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 #include "platform/widgets/FlowLayout.h"
+#include "tenancy/shared/BuildingLabels.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -28,19 +29,21 @@
 
 namespace tv::records {
 
-QString IdleHousesSql(const QString& building)
+QString IdleHousesSql(const QString& building, const QString& account)
 {
     // A house without a type is listed too, with an empty type name.
-    return QStringLiteral("select a.id,a.code,a.tp,a.mj,a.expand8,b.code as fx,a.expand10,a.expand9 from baseinfo a "
+    return QStringLiteral("select a.id,a.code,a.tp,a.mj,a.expand8,b.code as fx,a.expand10,a.expand9,a.ztname "
+                          "from baseinfo a "
                           "left join baseinfo b on a.expand8=b.id and a.ztname=b.ztname and b.flag=13 "
                           "where a.flag=4 and a.expand7=")
-           + SqlText(building) + ZtAliasClause + QStringLiteral(" order by a.bm_id");
+           + SqlText(building) + RowAccountClause(account, QStringLiteral("a")) + QStringLiteral(" order by a.bm_id");
 }
 
-QString CurrentTenancySql(const QString& roomCode)
+QString CurrentTenancySql(const QString& roomCode, const QString& account)
 {
+    // The house's own account's tenancy: room codes repeat across accounts.
     return QStringLiteral("select startdate,xzts from fw_data_xzl_my..client_into where istrue=1 and fw_code=")
-           + SqlText(roomCode) + ZtAndClause + QStringLiteral(" order by startdate desc");
+           + SqlText(roomCode) + RowAccountClause(account) + QStringLiteral(" order by startdate desc");
 }
 
 int IdleDaysInYear(int year, const QDate& today, const LastVacancy& v)
@@ -195,9 +198,8 @@ void TfrmFw_xz::showEvent(QShowEvent* e)
 
 void TfrmFw_xz::FormShow()
 {
-    OpenSql(QStringLiteral("select id,flag,expand4 from baseinfo where flag=16") + ZtAndClause, cdsTree);
-    GetAllClass()->FormBasePart->FillTreeByCodeLength(TreeView1, *cdsTree, QStringLiteral("flag"),
-                                                      QStringLiteral("expand4"), 20);
+    OpenSql(QStringLiteral("select id,flag,expand4,ztname from baseinfo where flag=16") + ZtAndClause, cdsTree);
+    FillBuildingTree(TreeView1, *cdsTree);
     TreeView1->setFocus();
     TreeView1Click();
 }
@@ -212,16 +214,20 @@ void TfrmFw_xz::TreeView1Click()
     double alarm = 0;
     if (!tv::records::ReadIdleYear(RzSpinEdit1->cleanText(), year) || !tv::records::ReadIdleAlarm(btn_xz->text(), alarm))
         return;
-    analyse(node->text(0), year, alarm);
+    QString account;
+    const QString building = BuildingOfNode(node, &account);
+    if (building.isEmpty() && !account.isEmpty())
+        return; // an account's node at the head office: its buildings are below it
+    analyse(building, account, year, alarm);
 }
 
-void TfrmFw_xz::analyse(const QString& building, int year, double alarmPct)
+void TfrmFw_xz::analyse(const QString& building, const QString& account, int year, double alarmPct)
 {
     using namespace tv::records;
     for (QToolButton* b : buttons_)
         if (TagOf(b) == 1)
             b->hide();
-    OpenSql(IdleHousesSql(building), cdsLouc);
+    OpenSql(IdleHousesSql(building, account), cdsLouc);
     if (cdsLouc->RecordCount() == 0)
         return;
     const QDate today = tv::system::Clock::today();
@@ -231,7 +237,7 @@ void TfrmFw_xz::analyse(const QString& building, int year, double alarmPct)
         LastVacancy v;
         v.flaggedVacant = !cdsLouc->FieldByName(QStringLiteral("expand10")).AsBoolean();
         v.vacantSince = dateOf(cdsLouc->FieldByName(QStringLiteral("expand9")));
-        OpenSql(CurrentTenancySql(code), cdsTemp);
+        OpenSql(CurrentTenancySql(code, cdsLouc->FieldByName(QStringLiteral("ztname")).AsString()), cdsTemp);
         if (cdsTemp->RecordCount() > 0) {
             cdsTemp->First();
             v.let = true;

@@ -39,9 +39,9 @@ namespace tv::records {
 
 // The houses of a building in display order with their house type's name as
 // fx (empty for a house without a type), rented flag and vacant-since date.
-QString IdleHousesSql(const QString& building);
+QString IdleHousesSql(const QString& building, const QString& account = {});
 // The house's current tenancy, the latest first: startdate, xzts.
-QString CurrentTenancySql(const QString& roomCode);
+QString CurrentTenancySql(const QString& roomCode, const QString& account = {});
 
 // What the data tells of a house's last vacancy.
 struct LastVacancy {
@@ -104,7 +104,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void analyse(const QString& building, int year, double alarmPct);
+    void analyse(const QString& building, const QString& account, int year, double alarmPct);
 
     QList<QToolButton*> buttons_;
     int buttonNo_ = 0;   // running number of the buttons' names, never reset

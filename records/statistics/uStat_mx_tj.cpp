@@ -137,7 +137,7 @@ void TStatisticsWindow::BuildingFilter(const QString& label)
     // has asked for its month: nothing is shown before that.
     if (!queried_)
         return;
-    OpenSql(buildingSql(label), cdsBill);
+    OpenSql(buildingSql(label, Panel_ld->clickedAccount()), cdsBill);
     TitlePrefix = label;
 }
 
@@ -254,7 +254,7 @@ QString TfrmStat_mx_tj::listSql() const
     return tv::records::RentStatListSql();
 }
 
-QString TfrmStat_mx_tj::buildingSql(const QString& label) const
+QString TfrmStat_mx_tj::buildingSql(const QString& label, const QString& account) const
 {
-    return tv::records::RentStatBuildingSql(label);
+    return tv::records::RentStatBuildingSql(label, account);
 }

@@ -55,7 +55,8 @@ protected:
     virtual void hideUtilities() = 0;
     virtual void fill(const QString& month) = 0;          // the server's remote method
     virtual QString listSql() const = 0;
-    virtual QString buildingSql(const QString& label) const = 0;
+    // account: the clicked label's at the head office, else empty
+    virtual QString buildingSql(const QString& label, const QString& account) const = 0;
 
 private:
     bool queried_ = false; // 查询统计 has filled the work table for this window
@@ -71,7 +72,7 @@ protected:
     void hideUtilities() override;
     void fill(const QString& month) override;
     QString listSql() const override;
-    QString buildingSql(const QString& label) const override;
+    QString buildingSql(const QString& label, const QString& account) const override;
 };
 
 // The month's fill of dzday by one of the statistics methods ("FGetMx1",

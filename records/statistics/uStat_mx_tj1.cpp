@@ -63,7 +63,7 @@ QString TfrmStat_mx_tj1::listSql() const
     return tv::records::ProfitStatListSql();
 }
 
-QString TfrmStat_mx_tj1::buildingSql(const QString& label) const
+QString TfrmStat_mx_tj1::buildingSql(const QString& label, const QString& account) const
 {
-    return tv::records::ProfitStatBuildingSql(label);
+    return tv::records::ProfitStatBuildingSql(label, account);
 }

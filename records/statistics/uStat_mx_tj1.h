@@ -13,5 +13,5 @@ protected:
     void hideUtilities() override;
     void fill(const QString& month) override;
     QString listSql() const override;
-    QString buildingSql(const QString& label) const override;
+    QString buildingSql(const QString& label, const QString& account) const override;
 };

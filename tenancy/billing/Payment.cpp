@@ -264,7 +264,8 @@ QString ClearPrintMarksSql()
 
 QString BuildingLabelsSql()
 {
-    return QStringLiteral("select flag,expand4 from baseinfo where flag=16") + ZtAndClause + QStringLiteral(" order by expand4");
+    return QStringLiteral("select flag,expand4,ztname from baseinfo where flag=16") + ZtAndClause
+           + QStringLiteral(" order by ztname,expand4");
 }
 
 QString ReceiptSql(qint64 billId)

@@ -693,7 +693,8 @@ void TfrmFw::BuildingFilter(const QString& text)
 {
     ListMode = kModeBuilding;
     ListBuilding = text;
-    fill(BuildingHousesSql(text));
+    ListBuildingAccount = Panel_ld->clickedAccount();
+    fill(BuildingHousesSql(text, ListBuildingAccount));
 }
 
 void TfrmFw::RefreshTenants()
@@ -708,8 +709,10 @@ void TfrmFw::RefillAndReturn(const QString& houseId)
         btnQueryClick();
     else if (ListMode == kModeVacant)
         btnVacantClick();
-    else if (ListMode == kModeBuilding)
-        BuildingFilter(ListBuilding);
+    else if (ListMode == kModeBuilding) {
+        ListMode = kModeBuilding;
+        fill(BuildingHousesSql(ListBuilding, ListBuildingAccount));
+    }
     else
         btnAllClick();
     if (IsSqlInteger(houseId))

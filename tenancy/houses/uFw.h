@@ -59,6 +59,7 @@ public:
     // --- state
     QString ListMode = QStringLiteral("3");   // how the grid was last filled (kMode...)
     QString ListBuilding;                      // the building label, in kModeBuilding
+    QString ListBuildingAccount;               // and its account at the head office
     QString SettleRoomCode;                    // room code held for the payment form
     QString NewId;                              // id of the house being added
 

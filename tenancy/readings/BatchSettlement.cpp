@@ -364,8 +364,14 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
                 const QString billed = QStringLiteral("select * from fw_data_xzl_my..cb where istrue=1 and thismonth=")
                     + m + QStringLiteral(" and fw_code=") + SqlText(room) + RowAccountClause(account);
                 const QString billedText = room + QStringLiteral("的") + month + QStringLiteral("已经抄过表，不能再生成数据");
-                open(billed, DM->cdsTemp1);
-                if (!DM->cdsTemp1->IsEmpty()) {
+                // A code more than one account holds names no house: no other
+                // account's bill of the month may answer for it.
+                const bool ambiguous = !known && house.RecordCount() > 1;
+                if (!ambiguous)
+                    open(billed, DM->cdsTemp1);
+                if (ambiguous) {
+                    note(r, head + room + QStringLiteral("无法识别"));
+                } else if (!DM->cdsTemp1->IsEmpty()) {
                     note(r, head + billedText);
                 } else {
                     if (!known || !house.FieldByName(QStringLiteral("expand10")).AsBoolean()) {

@@ -1,18 +1,66 @@
 #include "tenancy/shared/BuildingLabels.h"
 
+#include "classlib/csAllClass.h"
+#include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
 
 #include <QEvent>
 #include <QLabel>
+#include <QMap>
 #include <QPalette>
 #include <QMouseEvent>
+#include <QTreeWidget>
 
 namespace {
 constexpr int kLeft = 17;
 constexpr int kGap = 17;
 constexpr int kHeight = 16;
 constexpr int kLines[] = {3, 20, 39};
+constexpr int kAccountRole = Qt::UserRole + 40;
+constexpr int kAccountNodeRole = Qt::UserRole + 41;
 } // namespace
+
+void FillBuildingTree(QTreeWidget* tree, tv::data::ClientDataSet& buildings)
+{
+    const int accountCol = buildings.FieldIndex(QStringLiteral("ztname"));
+    if (!ZtAndClause.isEmpty() || accountCol < 0) {
+        GetAllClass()->FormBasePart->FillTreeByCodeLength(tree, buildings, QStringLiteral("flag"),
+                                                          QStringLiteral("expand4"), 20);
+        return;
+    }
+    tree->clear();
+    const int numberCol = buildings.FieldIndex(QStringLiteral("expand4"));
+    QStringList accounts;
+    QMap<QString, QStringList> numbers;
+    for (int r = 0; r < buildings.RecordCount(); ++r) {
+        const QString account = buildings.cellText(r, accountCol).trimmed();
+        if (!numbers.contains(account))
+            accounts << account;
+        numbers[account] << (numberCol >= 0 ? buildings.cellText(r, numberCol) : QString());
+    }
+    accounts.sort();
+    for (const QString& account : accounts) {
+        auto* top = new QTreeWidgetItem(QStringList{account});
+        top->setData(0, kAccountRole, account);
+        top->setData(0, kAccountNodeRole, true);
+        for (const QString& number : numbers.value(account)) {
+            auto* node = new QTreeWidgetItem(QStringList{number});
+            node->setData(0, kAccountRole, account);
+            top->addChild(node);
+        }
+        tree->addTopLevelItem(top);
+        top->setExpanded(true);
+    }
+}
+
+QString BuildingOfNode(const QTreeWidgetItem* node, QString* account)
+{
+    if (account)
+        *account = node ? node->data(0, kAccountRole).toString() : QString();
+    if (!node || node->data(0, kAccountNodeRole).toBool())
+        return QString();
+    return node->text(0);
+}
 
 TBuildingLabels::TBuildingLabels(QWidget* parent)
     : QFrame(parent)
@@ -44,22 +92,35 @@ QLabel* TBuildingLabels::makeLabel(const QString& name, const QString& text)
 
 void TBuildingLabels::Build(tv::data::ClientDataSet& buildings)
 {
-    QStringList numbers;
+    QStringList numbers, accounts;
     const int col = buildings.FieldIndex(QStringLiteral("expand4"));
+    const int accountCol = ZtAndClause.isEmpty() ? buildings.FieldIndex(QStringLiteral("ztname")) : -1;
     if (col >= 0)
-        for (int r = 0; r < buildings.RecordCount(); ++r)
+        for (int r = 0; r < buildings.RecordCount(); ++r) {
             numbers << buildings.cellText(r, col);
-    setBuildings(numbers);
+            if (accountCol >= 0)
+                accounts << buildings.cellText(r, accountCol).trimmed();
+        }
+    setBuildings(numbers, accounts);
 }
 
-void TBuildingLabels::setBuildings(const QStringList& numbers)
+void TBuildingLabels::setBuildings(const QStringList& numbers, const QStringList& accounts)
 {
     qDeleteAll(labels_);
     labels_.clear();
     numbers_ = numbers;
+    accounts_ = accounts;
+    clickedAccount_.clear();
     labels_ << makeLabel(QStringLiteral("Lab_all"), QStringLiteral("全部楼栋"));
-    for (int i = 0; i < numbers.size(); ++i)
-        labels_ << makeLabel(QStringLiteral("Lab_%1").arg(i), numbers.at(i));
+    for (int i = 0; i < numbers.size(); ++i) {
+        const QString account = accounts.value(i);
+        QLabel* l = makeLabel(QStringLiteral("Lab_%1").arg(i),
+                              account.isEmpty() ? numbers.at(i)
+                                                : numbers.at(i) + QStringLiteral("（") + account + QStringLiteral("）"));
+        l->setProperty("building", numbers.at(i));
+        l->setProperty("account", account);
+        labels_ << l;
+    }
     placeLabels(width());
 }
 
@@ -71,8 +132,9 @@ QLabel* TBuildingLabels::label(const QString& name) const
     return nullptr;
 }
 
-void TBuildingLabels::click(const QString& text)
+void TBuildingLabels::click(const QString& text, const QString& account)
 {
+    clickedAccount_ = account;
     emit labelClicked(text);
 }
 
@@ -111,7 +173,9 @@ bool TBuildingLabels::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         if (auto* l = qobject_cast<QLabel*>(watched); l && labels_.contains(l)) {
-            emit labelClicked(l->text());
+            const QVariant building = l->property("building");
+            clickedAccount_ = l->property("account").toString();
+            emit labelClicked(building.isValid() ? building.toString() : l->text());
             return true;
         }
     }

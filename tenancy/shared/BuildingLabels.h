@@ -11,25 +11,41 @@
 #include <QStringList>
 
 class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
 namespace tv::data {
 class ClientDataSet;
 }
+
+// The tree of building numbers (rows with flag and expand4). The head office
+// reads every account's buildings, and two accounts may each have a building
+// "A": there each account's buildings stand under a node of the account's
+// name, and a building's node knows its account. A desk's tree is flat.
+void FillBuildingTree(QTreeWidget* tree, tv::data::ClientDataSet& buildings);
+// The building number a node stands for ("" for an account's node), and in
+// account its account (empty at a desk).
+QString BuildingOfNode(const QTreeWidgetItem* node, QString* account = nullptr);
 
 class TBuildingLabels : public QFrame {
     Q_OBJECT
 public:
     explicit TBuildingLabels(QWidget* parent = nullptr);
 
-    // Labels for the expand4 column of the rows, in their order.
+    // Labels for the expand4 column of the rows, in their order. At the head
+    // office, whose rows come from every account (two may each have a
+    // building "01"), each label names its account too ("01（帐套）"), and a
+    // click says which account's building was meant.
     void Build(tv::data::ClientDataSet& buildings);
-    void setBuildings(const QStringList& numbers);
+    void setBuildings(const QStringList& numbers, const QStringList& accounts = {});
     QStringList buildings() const { return numbers_; }
+    // The account of the label clicked last (empty at a desk and for 全部楼栋).
+    QString clickedAccount() const { return clickedAccount_; }
 
     // "Lab_all" and "Lab_0", "Lab_1", ... (null when absent).
     QLabel* label(const QString& name) const;
     QList<QLabel*> labels() const { return labels_; }
-    // Clicks a label as the operator would.
-    void click(const QString& text);
+    // Clicks a label as the operator would (account: the label's, at the head office).
+    void click(const QString& text, const QString& account = {});
 
     // Places the labels for a panel width (also done on every resize).
     void placeLabels(int panelWidth);
@@ -44,5 +60,7 @@ protected:
 private:
     QLabel* makeLabel(const QString& name, const QString& text);
     QStringList numbers_;
+    QStringList accounts_;
+    QString clickedAccount_;
     QList<QLabel*> labels_;
 };

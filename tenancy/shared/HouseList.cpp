@@ -43,11 +43,11 @@ QString VacantHousesSql()
     return kHouses + QStringLiteral(" and expand10=0") + ZtAndClause + kOrder;
 }
 
-QString BuildingHousesSql(const QString& label)
+QString BuildingHousesSql(const QString& label, const QString& account)
 {
     if (label == kAllBuildings)
         return AllHousesSql();
-    return kHouses + QStringLiteral(" and expand7=") + SqlText(label) + ZtAndClause + kOrder;
+    return kHouses + QStringLiteral(" and expand7=") + SqlText(label) + RowAccountClause(account) + kOrder;
 }
 
 QString SearchHousesSql(const QString& codeText, const QStringList& houseIds)
@@ -89,8 +89,8 @@ QString CurrentTenantsSql()
 
 QString BuildingLabelsSql()
 {
-    return QStringLiteral("select flag,expand4 from baseinfo where flag=16") + ZtAndClause
-           + QStringLiteral(" order by expand4");
+    return QStringLiteral("select flag,expand4,ztname from baseinfo where flag=16") + ZtAndClause
+           + QStringLiteral(" order by ztname,expand4");
 }
 
 HouseRowColour HouseRowColourOf(bool rented, const QDate& paidUntil, const QString& settleAdvanceDays,

@@ -18,7 +18,9 @@ namespace tv::tenancy {
 // --- listings of the house list (each ends with the account clause, then the order)
 QString AllHousesSql();                                  // 全部数据, mode "3"
 QString VacantHousesSql();                               // 闲置房, mode "1"
-QString BuildingHousesSql(const QString& label);         // a building label; "全部楼栋" = all houses
+// A building label; "全部楼栋" = all houses. account: the label's at the head
+// office, where building numbers repeat across accounts.
+QString BuildingHousesSql(const QString& label, const QString& account = {});
 // 查询显示: houses whose code contains codeText; with ids, only those houses.
 QString SearchHousesSql(const QString& codeText, const QStringList& houseIds);
 // Current tenancies whose tenant name contains the text (fw_id).

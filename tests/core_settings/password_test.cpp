@@ -155,20 +155,30 @@ TEST_F(PasswordChange, OutsideItsFunctionTheButtonDoesNothing)
     EXPECT_EQ(stored(server.phone()), QString());
 }
 
-TEST_F(PasswordChange, HeadOfficeChangesOnlyTheRowItChecked)
+// The head office sees every account's operators but changes only its own:
+// the old password of another account's operator of that code is refused,
+// and its own operator's change leaves every account's row as it was.
+TEST_F(PasswordChange, HeadOfficeChangesOnlyItsOwnOperator)
 {
     server.sql(QStringLiteral("update baseinfo set expand1='other' where flag=9 and ztname='13900000000'"));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand1,expand2,ztname) "
+                              "values(90002,9,'system','own','总公司','总公司')"));
     SetAccountName(HeadOfficeName);
 
-    // The old password of the second account's operator: only that row changes.
-    EXPECT_EQ(ChangeOperatorPassword(QStringLiteral("system"), QStringLiteral("n1"), QStringLiteral("other")), 0);
-    EXPECT_TRUE(tv::core::OperatorPasswordMatches(stored(QStringLiteral("13900000000")), QStringLiteral("n1")));
-    EXPECT_EQ(stored(server.phone()), QString());
+    EXPECT_EQ(ChangeOperatorPassword(QStringLiteral("system"), QStringLiteral("n1"), QStringLiteral("other")), 1);
+    EXPECT_EQ(stored(QStringLiteral("13900000000")), QStringLiteral("other"));
 
-    // The empty old password matches the first account's operator only.
-    EXPECT_EQ(ChangeOperatorPassword(QStringLiteral("system"), QStringLiteral("n2"), QString()), 0);
-    EXPECT_TRUE(tv::core::OperatorPasswordMatches(stored(server.phone()), QStringLiteral("n2")));
-    EXPECT_TRUE(tv::core::OperatorPasswordMatches(stored(QStringLiteral("13900000000")), QStringLiteral("n1")));
+    // As the operator meets it: "system" with the empty old password is the
+    // first account's, not the head office's.
+    open([&](QDialog* d) {
+        fill(d, QString(), QStringLiteral("n1"), QStringLiteral("n1"));
+        fill(d, QStringLiteral("own"), QStringLiteral("n2"), QStringLiteral("n2"));
+        d->reject();
+    });
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("密码错误，请重新输入！"), QStringLiteral("密码修改成功！")}));
+    EXPECT_TRUE(tv::core::OperatorPasswordMatches(stored(HeadOfficeName), QStringLiteral("n2")));
+    EXPECT_EQ(stored(QStringLiteral("13900000000")), QStringLiteral("other"));
+    EXPECT_EQ(stored(server.phone()), QString());
 }
 
 } // namespace

@@ -400,6 +400,31 @@ TEST_F(BasicSettings, ANewAccountStartsWithTheDefaultAlarmRates)
     EXPECT_EQ(DM->cdsCs->FieldByName(QStringLiteral("rs3")).AsString(), QStringLiteral("5"));
 }
 
+// The head office sees every account's rows, but its settings are its own
+// row: it shows and saves 总公司's rates, never the first account's.
+TEST_F(BasicSettings, TheHeadOfficeShowsAndSavesItsOwnRow)
+{
+    server.sql(QStringLiteral("update cs set mq=20,ls=7 where ztname='%1'").arg(server.phone()));
+    server.sql(QStringLiteral("insert into cs(comp,ztname,mrjz,rs,mq,ls,ls3,rs3) values('总公司','总公司',0,0,33,9,2,5)"));
+    const QString rows = QStringLiteral("select ztname,mq,ls from cs order by ztname");
+    const auto before = server.rows(rows);
+    SetAccountName(HeadOfficeName);
+    LoadSessionLookups();
+    EXPECT_EQ(YearIdleAlarmPct, QStringLiteral("9"));
+    EXPECT_EQ(ContractDueDays, QStringLiteral("33"));
+    open([&](QDialog* d) {
+        EXPECT_EQ(child<QLineEdit>(d, "RzDBEdit8")->text(), QStringLiteral("33"));
+        type(child<QLineEdit>(d, "RzDBEdit8"), QStringLiteral("44"));
+        child<QPushButton>(d, "btnOk")->click();
+    });
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("系统设置成功,请重新启动本系统!")});
+    auto after = before;
+    for (QStringList& r : after)
+        if (r[0] == HeadOfficeName)
+            r[1] = QStringLiteral("44");
+    EXPECT_EQ(server.rows(rows), after);
+}
+
 TEST_F(BasicSettings, NameEditsHoldEightGbkBytes)
 {
     open([&](QDialog* d) {

@@ -361,16 +361,20 @@ public:
         TfrmBaseinfo form;
         form.FormShow();
         form.PageControl2->setCurrentIndex(1);
-        ASSERT_GE(form.TreeView1->topLevelItemCount(), 1);
-        form.TreeView1->setCurrentItem(form.TreeView1->topLevelItem(0));
+        // Each account's buildings under its account: the other account's building A.
+        ASSERT_EQ(form.TreeView1->topLevelItemCount(), 2);
+        QTreeWidgetItem* accountNode = form.TreeView1->topLevelItem(1);
+        ASSERT_EQ(accountNode->text(0), other());
+        ASSERT_EQ(accountNode->childCount(), 1);
+        form.TreeView1->setCurrentItem(accountNode->child(0));
         form.TreeView1Click();
         QList<QToolButton*> buttons;
         for (QToolButton* b : form.ToolBar1->findChildren<QToolButton*>())
             if (b->isVisibleTo(form.ToolBar1))
                 buttons << b;
-        // Both accounts' houses of building A, in display order: the other account's A#101 third.
-        ASSERT_EQ(buttons.size(), 4);
-        QToolButton* house = buttons[2];
+        // That account's houses of building A, in display order: its A#101 first.
+        ASSERT_EQ(buttons.size(), 2);
+        QToolButton* house = buttons[0];
         ASSERT_EQ(house->property("houseCode").toString(), QStringLiteral("A#101"));
         EXPECT_TRUE(house->property("marked").toBool());
         form.HouseButtonMouseDown(house);
@@ -380,8 +384,8 @@ public:
         for (QToolButton* b : form.ToolBar1->findChildren<QToolButton*>())
             if (b->isVisibleTo(form.ToolBar1))
                 buttons << b;
-        ASSERT_EQ(buttons.size(), 4);
-        form.HouseButtonMouseDown(buttons[2]);
+        ASSERT_EQ(buttons.size(), 2);
+        form.HouseButtonMouseDown(buttons[0]);
         form.N_wkm->trigger();
     }
     void marked()

@@ -145,6 +145,42 @@ protected:
 
     static QString quoted(QString v) { return QLatin1Char('\'') + v.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
 
+    // What the reports and lists read besides the rows above, in both
+    // accounts under the same names: building "A" (flag 16, id base+301) and
+    // the house type "单间" (flag 13, base+302) of both houses; 未开门 marks
+    // of A#101 today (base+303), mine's also on 2024-05-10 (503 + 1); the
+    // current tenancy's idle days before it (xzts) 10 in mine, 40 in other's.
+    void addReportRows()
+    {
+        for (const QString& account : {mine(), other()}) {
+            const bool own = account == mine();
+            const qint64 base = own ? 500 : 600;
+            const Rows& r = rows(account);
+            const QString a = quoted(account);
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand4,ztname) values(%1,16,'A栋','A',%3),"
+                                   "(%2,13,'单间',null,%3)")
+                        .arg(base + 301)
+                        .arg(base + 302)
+                        .arg(a));
+            ExecSql(QStringLiteral("update baseinfo set expand8=%1 where id in (%2,%3)")
+                        .arg(base + 302)
+                        .arg(r.house101)
+                        .arg(r.house102));
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,bm_id,expand1,expand2,expand9,ztname) values"
+                                   "(%1,10,'未开门',%2,'A#101','张三','2024-05-20 09:00:00',%3)")
+                        .arg(base + 303)
+                        .arg(r.house101)
+                        .arg(a));
+            if (own)
+                ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,bm_id,expand1,expand2,expand9,ztname) values"
+                                       "(%1,10,'未开门',%2,'A#101','张三','2024-05-10 09:00:00',%3)")
+                            .arg(base + 304)
+                            .arg(r.house101)
+                            .arg(a));
+            ExecSql(QStringLiteral("update client_into set xzts=%1 where id=%2").arg(own ? 10 : 40).arg(r.tenancy101));
+        }
+    }
+
 private:
     Rows build(const QString& account, qint64 base, int factor)
     {

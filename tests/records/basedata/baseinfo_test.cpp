@@ -341,6 +341,37 @@ TEST_F(BaseinfoEditor, OperatorPasswordsAreStoredHashedAndNeverShown)
     EXPECT_EQ(DM->cdsOpr->RecordCount(), 1);
 }
 
+// The head office edits every account's operators; an operator keeps its
+// account (the login finds it by the account's name), and the head office's
+// own login finds its own operator only, whatever another account's row holds.
+TEST_F(BaseinfoEditor, AnOperatorEditedAtTheHeadOfficeKeepsItsAccount)
+{
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand1,expand2,ztname,isby7,expand25) values"
+                              "(90001,9,'system','','%1','%1',1,1),(90002,9,'system','','总公司','总公司',0,0),"
+                              "(90003,9,'system','','总公司','%1',1,1)")
+                   .arg(kOther));
+    SetAccountName(HeadOfficeName);
+    {
+        auto form = open(35);
+        ASSERT_TRUE(DM->cdsOpr->Locate(QStringLiteral("id"), tv::data::Value(qint64(90001))));
+        form->btnEdit->click();
+        form->btnSave->click(); // nothing typed
+        ASSERT_FALSE(form->Editing());
+    }
+    EXPECT_EQ(server.rows(QStringLiteral("select expand2,ztname from baseinfo where id=90001")),
+              (QList<QStringList>{{kOther, kOther}}));
+
+    OperatorLogin(QStringLiteral("system"), QString(), HeadOfficeName);
+    ASSERT_EQ(DM->cdsOpr->RecordCount(), 1);
+    EXPECT_EQ(DM->cdsOpr->FieldByName(QStringLiteral("id")).AsInteger(), 90002);
+    EXPECT_FALSE(CanAudit);
+
+    SetAccountName(kOther);
+    OperatorLogin(QStringLiteral("system"), QString(), kOther);
+    ASSERT_EQ(DM->cdsOpr->RecordCount(), 1);
+    EXPECT_TRUE(CanAudit);
+}
+
 // ---- owner contracts and fixed expenses
 
 namespace owners {
