@@ -7,7 +7,8 @@
 // offers: every enabled button, 保存 after each start with nothing typed and
 // with a typed value, every picker answered once with A's row and once with B's
 // row of the same code. After each step, on the server:
-//  - account B is byte for byte as it was;
+//  - account B is byte for byte as it was (A, where B's row was picked for a
+//    new document started with 新增: the document is B's then);
 //  - no stored row changed account;
 //  - every row refers only to rows of its own account (bank, type, building,
 //    client, house, tenancy, check-out ids);
@@ -325,16 +326,18 @@ protected:
         return out;
     }
 
-    // What a step broke, one line each.
-    QStringList Crossings(const Stored& before, const Stored& after) const
+    // What a step broke, one line each; `untouched` is the account the
+    // step's row is not of (B, or A where a new document took B's row).
+    QStringList Crossings(const Stored& before, const Stored& after, const QString& untouched) const
     {
         QStringList out;
-        // Account B byte for byte.
-        auto linesOf = [this](const Stored& s) {
+        const QString which = untouched == B() ? QStringLiteral("B") : QStringLiteral("A");
+        // That account byte for byte.
+        auto linesOf = [&](const Stored& s) {
             QStringList lines;
             for (const auto& [table, t] : s)
                 for (const Row& r : t.rows)
-                    if (cell(r, "ztname") == B())
+                    if (cell(r, "ztname") == untouched)
                         lines << lineOf(table, r);
             lines.sort();
             return lines;
@@ -343,10 +346,10 @@ protected:
         if (b0 != b1) {
             for (const QString& l : b0)
                 if (!b1.contains(l))
-                    out << QStringLiteral("account B changed, gone: ") + l;
+                    out << QStringLiteral("account %1 changed, gone: ").arg(which) + l;
             for (const QString& l : b1)
                 if (!b0.contains(l))
-                    out << QStringLiteral("account B changed, new:  ") + l;
+                    out << QStringLiteral("account %1 changed, new:  ").arg(which) + l;
         }
         // No row changes account; a new row has one.
         for (const auto& [table, t] : after)
@@ -604,6 +607,16 @@ protected:
         d->accept();
     }
 
+    // While in scope, the forms the runner shows are answered (Answer).
+    struct Answering {
+        Answering(HeadOfficeProperty* t, const Stored& s, bool pickB = false) : previous(tv::ui::FormRunner::hook())
+        {
+            tv::ui::FormRunner::setHook([t, &s, pickB](QDialog* d) { t->Answer(d, pickB, s); });
+        }
+        ~Answering() { tv::ui::FormRunner::setHook(previous); }
+        tv::ui::FormRunner::Hook previous;
+    };
+
     // A fresh form of `f` opened on account A's rows, on screen.
     std::unique_ptr<QWidget> Open(const FormRef& f, const Stored& s)
     {
@@ -710,10 +723,10 @@ protected:
     // 保存 of the form in edit; what is wrong with the current row after it.
     QStringList Save(QWidget* w)
     {
-        QStringList offered = Offered(w);
-        for (const QString& o : offered)
-            if (!offers_.insert(o).second)
-                offered.removeAll(o);   // said once per form
+        QStringList offered;
+        for (const QString& o : Offered(w))
+            if (offers_.insert(o).second)
+                offered << o;   // said once per form
 
         QPushButton* save = nullptr;
         for (QPushButton* b : w->findChildren<QPushButton*>())
@@ -751,10 +764,10 @@ protected:
         current_ = before;
         const QString what = QStringLiteral("%1 %2: %3").arg(f.cls).arg(f.code).arg(step);
         GoAhead answers(A());
-        const tv::ui::FormRunner::Hook previous = tv::ui::FormRunner::hook();
-        tv::ui::FormRunner::setHook([&](QDialog* d) { Answer(d, pickB, before); });
+        Answering hook(this, before, pickB);
         QStringList wrong;
         picked_.clear();
+        newDocument_ = false;
         try {
             std::unique_ptr<QWidget> w = Open(f, before);
             if (w) {
@@ -764,9 +777,9 @@ protected:
         } catch (const std::exception& e) {
             wrong << QStringLiteral("raised: ") + QString::fromUtf8(e.what());
         }
-        tv::ui::FormRunner::setHook(previous);
         ++steps_;
-        wrong << Crossings(before, Read());
+        // A new document started with 新增 takes the account of the row picked for it.
+        wrong << Crossings(before, Read(), pickB && newDocument_ ? A() : B());
         if (qEnvironmentVariableIsSet("TV_HEAD_OFFICE_VERBOSE"))
             std::printf("step %s%s: %d wrong; said %s\n", what.toUtf8().constData(),
                         picked_.isEmpty() ? "" : (" [" + picked_.join(QStringLiteral("; ")) + "]").toUtf8().constData(),
@@ -813,8 +826,9 @@ protected:
         bool editsAtOpen = false;
         {
             const Stored s = Read();
+            current_ = s;
             GoAhead answers(A());
-            tvtest::ModalForms none;
+            Answering hook(this, s);
             std::unique_ptr<QWidget> w = Open(f, s);
             if (!w)
                 return;
@@ -855,8 +869,9 @@ protected:
             std::vector<std::pair<QString, QString>> inEdit;
             {
                 const Stored s = Read();
+                current_ = s;
                 GoAhead answers(A());
-                tvtest::ModalForms none;
+                Answering hook(this, s);
                 std::unique_ptr<QWidget> w = Open(f, s);
                 if (!w)
                     continue;
@@ -876,6 +891,8 @@ protected:
                           Click(w, path);
                           if (!Editing(w))
                               return QStringList();
+                          for (const InEdit& e : RowsInEdit(w))
+                              newDocument_ = newDocument_ || e.state == DataSetState::Insert;
                           Click(w, next);
                           if (Editing(w))
                               Fill(w, entry);
@@ -892,6 +909,7 @@ protected:
     Stored current_;                // the rows as the step began
     std::set<QString> offers_;      // what the form's lists offer wrongly, said once
     bool pickerSeen_ = false;
+    bool newDocument_ = false;      // the step started a new document with a button
     int pickers_ = 0;
     int steps_ = 0;
 };
