@@ -21,6 +21,7 @@
 #include "tests/support/TwoAccounts.h"
 
 #include "classlib/csAllClass.h"
+#include "core/DataModule_DocNo.h"
 #include "core/FormRegistry.h"
 #include "platform/report/Output.h"
 #include "platform/ui/AppLifecycle.h"
@@ -49,6 +50,7 @@
 
 namespace {
 
+using edit_cycle::PathOf;
 using tv::data::ClientDataSet;
 using tv::data::DataSetState;
 
@@ -118,14 +120,13 @@ const Series kSeries[] = {
     {"bfy_yz", "BfY", 0},    {"baseinfo", "Ffz", 999},
 };
 
-qint64 seriesValue(const QString& prefix, const QString& number)
+// A number of the series (prefix and seven digits or more), else "".
+QString inSeries(const QString& prefix, const QString& number)
 {
-    if (!number.startsWith(prefix))
-        return -1;
-    bool ok = false;
-    const qint64 v = number.mid(prefix.size()).toLongLong(&ok);
-    return ok ? v : -1;
+    return number.startsWith(prefix) && number.size() >= prefix.size() + 7 ? number : QString();
 }
+// Which of two numbers of one series comes later.
+bool earlier(const QString& a, const QString& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
 
 // --- answering what the form asks ------------------------------------------------------------
 
@@ -164,34 +165,13 @@ bool Leaves(QAbstractButton* b)
     static const QStringList leaving = {QStringLiteral("退出"), QStringLiteral("关闭"), QStringLiteral("返回")};
     return leaving.contains(Caption(b));
 }
-bool Saves(QAbstractButton* b)
+bool Saves(const QString& caption)
 {
-    const QString c = Caption(b);
-    return c.contains(QStringLiteral("保存")) || c.startsWith(QStringLiteral("确定")) || c.startsWith(QStringLiteral("确认"));
+    return caption.contains(QStringLiteral("保存")) || caption.startsWith(QStringLiteral("确定"))
+        || caption.startsWith(QStringLiteral("确认"));
 }
-bool Cancels(QAbstractButton* b) { return Caption(b) == QLatin1String("取消"); }
-
-// A control by its place in the form, so the same one is found in a fresh form.
-QString PathOf(QWidget* form, QObject* o)
-{
-    QStringList parts;
-    for (; o && o != form; o = o->parent()) {
-        QString part = o->objectName();
-        if (part.isEmpty()) {
-            int index = 0;
-            if (QObject* p = o->parent())
-                for (QObject* s : p->children()) {
-                    if (s == o)
-                        break;
-                    if (s->metaObject() == o->metaObject())
-                        ++index;
-                }
-            part = QStringLiteral("%1#%2").arg(QString::fromLatin1(o->metaObject()->className())).arg(index);
-        }
-        parts.prepend(part);
-    }
-    return parts.join(QLatin1Char('/'));
-}
+bool Saves(QAbstractButton* b) { return Saves(Caption(b)); }
+bool Cancels(const QString& caption) { return caption == QLatin1String("取消"); }
 
 // A button of the form's own: a push button or a tool button (选 beside a
 // field), not one a tool bar, a tab bar or a list makes for itself.
@@ -374,14 +354,17 @@ protected:
             if (at == after.end())
                 continue;
             const QString prefix = QString::fromLatin1(k.prefix);
-            std::map<QString, qint64> last;                 // account -> highest number before
-            std::map<QString, std::vector<qint64>> taken;   // account -> numbers newly given
+            std::map<QString, QString> last;             // account -> highest number before
+            std::map<QString, QStringList> taken;        // account -> numbers newly given
             std::map<QString, QStringList> rowsOf;
             auto ofKind = [&](const Row& r) { return !k.flag || cell(r, "flag").toInt() == k.flag; };
             if (bt != before.end())
-                for (const Row& r : bt->second.rows)
-                    if (ofKind(r))
-                        last[cell(r, "ztname")] = std::max(last[cell(r, "ztname")], seriesValue(prefix, cell(r, "dj_h")));
+                for (const Row& r : bt->second.rows) {
+                    const QString n = inSeries(prefix, cell(r, "dj_h").trimmed());
+                    QString& l = last[cell(r, "ztname")];
+                    if (ofKind(r) && !n.isEmpty() && earlier(l, n))
+                        l = n;
+                }
             for (const Row& r : at->second.rows) {
                 if (!ofKind(r))
                     continue;
@@ -397,20 +380,17 @@ protected:
                 if (was == number)
                     continue;
                 const QString account = cell(r, "ztname");
-                taken[account].push_back(seriesValue(prefix, number));
+                taken[account] << number;
                 rowsOf[account] << QStringLiteral("%1 %2 %3").arg(QLatin1String(k.table), cell(r, "id"), number);
             }
             for (auto& [account, numbers] : taken) {
-                std::sort(numbers.begin(), numbers.end());
-                const qint64 from = std::max<qint64>(last[account], 0) + 1;
-                bool next = true;
-                for (size_t i = 0; i < numbers.size(); ++i)
-                    next = next && numbers[i] == from + qint64(i);
-                if (!next)
-                    out << QStringLiteral("numbered outside account %1's series (next free %2%3): %4")
-                               .arg(account, prefix)
-                               .arg(from, 7, 10, QLatin1Char('0'))
-                               .arg(rowsOf[account].join(QStringLiteral(", ")));
+                std::sort(numbers.begin(), numbers.end(), earlier);
+                QStringList next;
+                for (QString n = last[account]; next.size() < numbers.size();)
+                    next << (n = NextNumberAfter(prefix, n));
+                if (numbers != next)
+                    out << QStringLiteral("numbered outside account %1's series (next free %2): %3")
+                               .arg(account, next.value(0), rowsOf[account].join(QStringLiteral(", ")));
             }
         }
         // Operators keep their account.
@@ -604,7 +584,19 @@ protected:
                 d->accept();
             return;
         }
-        d->accept();
+        // Another form (a payment, the readings before a check-out): what its
+        // lists offer, then filled in where it asks and confirmed.
+        for (const QString& o : Offered(d))
+            if (offers_.insert(o).second)
+                nested_ << QString::fromLatin1(d->metaObject()->className()) + QStringLiteral(": ") + o;
+        Fill(d, nullptr);
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->window() == d && b->isVisible() && b->isEnabled() && Saves(b)) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                break;
+            }
+        if (d->isVisible())
+            d->accept();
     }
 
     // While in scope, the forms the runner shows are answered (Answer).
@@ -767,6 +759,7 @@ protected:
         Answering hook(this, before, pickB);
         QStringList wrong;
         picked_.clear();
+        nested_.clear();
         newDocument_ = false;
         try {
             std::unique_ptr<QWidget> w = Open(f, before);
@@ -778,6 +771,7 @@ protected:
             wrong << QStringLiteral("raised: ") + QString::fromUtf8(e.what());
         }
         ++steps_;
+        wrong << nested_;
         // A new document started with 新增 takes the account of the row picked for it.
         wrong << Crossings(before, Read(), pickB && newDocument_ ? A() : B());
         if (qEnvironmentVariableIsSet("TV_HEAD_OFFICE_VERBOSE"))
@@ -815,6 +809,27 @@ protected:
         return {};
     }
 
+    // The buttons a fresh form offers on A's row, after pressing `start`
+    // where given; whether it opened, and whether it edits then.
+    std::vector<std::pair<QString, QString>> Offers(const FormRef& f, const QString& start, bool& opens, bool& editing)
+    {
+        const Stored s = Read();
+        current_ = s;
+        GoAhead answers(A());
+        Answering hook(this, s);
+        std::unique_ptr<QWidget> w = Open(f, s);
+        opens = bool(w);
+        editing = false;
+        if (!w)
+            return {};
+        if (!start.isEmpty())
+            Click(w.get(), start);
+        editing = Editing(w.get());
+        auto out = Buttons(w.get());
+        Close(w);
+        return out;
+    }
+
     void Walk(const FormRef& f)
     {
         rebuild(true);
@@ -822,20 +837,11 @@ protected:
         offers_.clear();
         Step(f, QStringLiteral("open"), [](QWidget*) { return QStringList(); });
         // What the form offers on A's row, found in a fresh copy of it.
-        std::vector<std::pair<QString, QString>> buttons;
         bool editsAtOpen = false;
-        {
-            const Stored s = Read();
-            current_ = s;
-            GoAhead answers(A());
-            Answering hook(this, s);
-            std::unique_ptr<QWidget> w = Open(f, s);
-            if (!w)
-                return;
-            buttons = Buttons(w.get());
-            editsAtOpen = Editing(w.get());
-            Close(w);
-        }
+        bool opens = false;
+        const std::vector<std::pair<QString, QString>> buttons = Offers(f, QString(), opens, editsAtOpen);
+        if (!opens)
+            return;
         const edit_cycle::Entry* entry = edit_cycle::EntryOf(f.cls, f.code);
         // In edit from the showing (a new document of the opener's row): 保存 as shown and filled in.
         if (editsAtOpen) {
@@ -866,25 +872,11 @@ protected:
                 Fill(w, entry);
                 return Save(w);
             });
+            bool editing = false;
             std::vector<std::pair<QString, QString>> inEdit;
-            {
-                const Stored s = Read();
-                current_ = s;
-                GoAhead answers(A());
-                Answering hook(this, s);
-                std::unique_ptr<QWidget> w = Open(f, s);
-                if (!w)
-                    continue;
-                Click(w.get(), path);
-                if (Editing(w.get()))
-                    for (const auto& b : Buttons(w.get()))
-                        if (b.first != path) {
-                            QAbstractButton* p = ButtonAt(w.get(), b.first);
-                            if (p && !Saves(p) && !Cancels(p))
-                                inEdit.push_back(b);
-                        }
-                Close(w);
-            }
+            for (const auto& b : Offers(f, path, opens, editing))
+                if (editing && b.first != path && !Saves(b.second) && !Cancels(b.second))
+                    inEdit.push_back(b);
             for (const auto& [next, nextCaption] : inEdit)
                 Press(f, label + QStringLiteral(" then ") + nextCaption + QStringLiteral(" (") + next + QStringLiteral("), 保存"),
                       [&, path = path, next = next](QWidget* w) {
@@ -906,6 +898,7 @@ protected:
     QPointer<QWidget> lastModal_;
     QStringList failures_;
     QStringList picked_;
+    QStringList nested_;            // what the forms a step showed offered wrongly
     Stored current_;                // the rows as the step began
     std::set<QString> offers_;      // what the form's lists offer wrongly, said once
     bool pickerSeen_ = false;
