@@ -271,6 +271,16 @@ protected:
         return out;
     }
 
+    static QStringList Lines(const Stored& s)
+    {
+        QStringList out;
+        for (const auto& [table, t] : s)
+            for (const Row& r : t.rows)
+                out << lineOf(table, r);
+        out.sort();
+        return out;
+    }
+
     // The account of a row of a table by its id ("" when there is none).
     static QString AccountOf(const Stored& s, const QString& table, const QString& id)
     {
@@ -537,6 +547,10 @@ protected:
             const int r = RowOf(ds, A(), s);
             if (r >= 0 && ds->RecNo() != r + 1)
                 ds->setRecNo(r + 1);
+            if (qEnvironmentVariableIsSet("TV_HEAD_OFFICE_VERBOSE") && ds->FindField(QStringLiteral("id")))
+                std::printf("  list %s on %s (account %s)\n", PathOf(form, g).toUtf8().constData(),
+                            ds->FieldByName(QStringLiteral("id")).AsString().toUtf8().constData(),
+                            RowAccount(ds, ds->RecNo() - 1, s).toUtf8().constData());
         }
     }
 
@@ -660,7 +674,11 @@ protected:
         return out;
     }
 
-    // What the lists of a form in edit offer: rows of A only, no name twice.
+    // The account the step's row is of: A, or B where B's row was picked for
+    // a new document started with 新增.
+    QString Home() const { return pickB_ && newDocument_ ? B() : A(); }
+
+    // What the lists of a form in edit offer: rows of the step's account only, no name twice.
     QStringList Offered(QWidget* w) const
     {
         QStringList wrong;
@@ -676,7 +694,7 @@ protected:
                 seen << text;
                 const QString id = box->itemData(i).toString();
                 const QString account = lookup && !id.isEmpty() ? AccountOf(current_, QStringLiteral("baseinfo"), id) : QString();
-                if (!account.isEmpty() && account != A())
+                if (!account.isEmpty() && account != Home())
                     others << QStringLiteral("%1 (%2 of account %3)").arg(text, id, account);
             }
             if (!twice.isEmpty())
@@ -760,6 +778,7 @@ protected:
         QStringList wrong;
         picked_.clear();
         nested_.clear();
+        pickB_ = pickB;
         newDocument_ = false;
         try {
             std::unique_ptr<QWidget> w = Open(f, before);
@@ -773,7 +792,8 @@ protected:
         ++steps_;
         wrong << nested_;
         // A new document started with 新增 takes the account of the row picked for it.
-        wrong << Crossings(before, Read(), pickB && newDocument_ ? A() : B());
+        const Stored after = Read();
+        wrong << Crossings(before, after, Home() == A() ? B() : A());
         if (qEnvironmentVariableIsSet("TV_HEAD_OFFICE_VERBOSE"))
             std::printf("step %s%s: %d wrong; said %s\n", what.toUtf8().constData(),
                         picked_.isEmpty() ? "" : (" [" + picked_.join(QStringLiteral("; ")) + "]").toUtf8().constData(),
@@ -784,7 +804,10 @@ protected:
                 failures_ << QStringLiteral("    ") + l;
             ADD_FAILURE() << what.toStdString() << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString()
                           << "\n  (said: " << answers.said.join(QStringLiteral(" | ")).toStdString() << ")";
-            // The next step starts from the accounts as built, not from what this one crossed.
+        }
+        // The next step starts from the accounts as built, not from what this one wrote
+        // (A's row deleted, the lists would stand on B's).
+        if (!wrong.isEmpty() || Lines(before) != Lines(after)) {
             rebuild(true);
             LoadSessionLookups();
         }
@@ -903,6 +926,7 @@ protected:
     std::set<QString> offers_;      // what the form's lists offer wrongly, said once
     bool pickerSeen_ = false;
     bool newDocument_ = false;      // the step started a new document with a button
+    bool pickB_ = false;            // the step's pickers are answered with B's rows
     int pickers_ = 0;
     int steps_ = 0;
 };
