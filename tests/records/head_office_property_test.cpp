@@ -644,7 +644,7 @@ protected:
     {
         if (!w)
             return;
-        GoAhead yes(QString());
+        GoAhead yes{QString()};
         w->close();
         w.reset();
         QApplication::processEvents();
