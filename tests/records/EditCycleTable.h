@@ -81,6 +81,30 @@ inline void typeInto(QWidget* form, const char* name, const QString& text)
     QTest::keyClicks(e, text);
 }
 
+// A control by its place in the form: object names, or class and position
+// among its siblings where it has none, so the same control is found in a
+// fresh form of the same class.
+inline QString PathOf(QWidget* form, QObject* o)
+{
+    QStringList parts;
+    for (; o && o != form; o = o->parent()) {
+        QString part = o->objectName();
+        if (part.isEmpty()) {
+            int index = 0;
+            if (QObject* p = o->parent())
+                for (QObject* s : p->children()) {
+                    if (s == o)
+                        break;
+                    if (s->metaObject() == o->metaObject())
+                        ++index;
+                }
+            part = QStringLiteral("%1#%2").arg(QString::fromLatin1(o->metaObject()->className())).arg(index);
+        }
+        parts.prepend(part);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
 inline QString fieldText(QWidget* form, const char* name)
 {
     if (auto* date = form->findChild<QDateEdit*>(QString::fromLatin1(name)))

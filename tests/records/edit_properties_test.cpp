@@ -91,30 +91,6 @@ QStringList Differences(const Stored& before, const Stored& after, bool withLog)
 
 // --- the actions a form offers -----------------------------------------------------------
 
-// A control by its place in the form: object names, or class and position
-// among its siblings where it has none, so the same control is found in a
-// fresh form of the same class.
-QString PathOf(QWidget* form, QObject* o)
-{
-    QStringList parts;
-    for (; o && o != form; o = o->parent()) {
-        QString part = o->objectName();
-        if (part.isEmpty()) {
-            int index = 0;
-            if (QObject* p = o->parent())
-                for (QObject* s : p->children()) {
-                    if (s == o)
-                        break;
-                    if (s->metaObject() == o->metaObject())
-                        ++index;
-                }
-            part = QStringLiteral("%1#%2").arg(QString::fromLatin1(o->metaObject()->className())).arg(index);
-        }
-        parts.prepend(part);
-    }
-    return parts.join(QLatin1Char('/'));
-}
-
 template <class T>
 T* ByPath(QWidget* form, const QString& path)
 {

@@ -180,6 +180,163 @@ protected:
             ExecSql(QStringLiteral("update client_into set xzts=%1 where id=%2").arg(own ? 10 : 40).arg(r.tenancy101));
         }
     }
+    // What each account's lists offer, the same names in both (call it from
+    // SetUp where a test needs them; ids mine 5000 + n, other's 6000 + n):
+    //   cash "现金" and bank "工商银行" (305), house type "住宅" (13), income
+    //   type "停车费" (114), expense type "物业费" (22), tenant type "普通"
+    //   (115), building "A" (16), fixed expense "保洁" (567, due 2024-05-15),
+    //   operator "op1" (9) beside the account's "system", the account's
+    //   parameters (cs);
+    //   paid with them today (2024-05-20, as the slips): an income of A#101 (8) of 停车费, an
+    //   expense (23) of 物业费, a payment to the owner (999), one for the fixed
+    //   expense (111) and a transfer from 现金 to 工商银行 (222);
+    // and the houses, clients, tenancies, bills, the check-out and the slips
+    // refer to them. The other account's documents are numbered further on
+    // (each series' 0000001 there is 0000005, 0000000 is 0000004), so a number
+    // taken in the wrong account's series shows.
+    struct Lists {
+        qint64 cash = 0, bank = 0, houseType = 0, incomeType = 0, expenseType = 0, tenantType = 0, building = 0;
+        qint64 fixedExpense = 0, op = 0, income = 0, expense = 0, ownerPayment = 0, fixedPayment = 0, transfer = 0;
+    };
+    void sameListsOtherNumbers()
+    {
+        for (const QString& account : {mine(), other()}) {
+            const qint64 base = account == mine() ? 5000 : 6000;
+            Lists l;
+            l.cash = base + 1;
+            l.bank = base + 2;
+            l.houseType = base + 3;
+            l.incomeType = base + 4;
+            l.expenseType = base + 5;
+            l.tenantType = base + 6;
+            l.building = base + 7;
+            l.fixedExpense = base + 8;
+            l.op = base + 9;
+            l.income = base + 11;
+            l.expense = base + 12;
+            l.ownerPayment = base + 13;
+            l.fixedPayment = base + 14;
+            l.transfer = base + 15;
+            const Rows& r = rows(account);
+            const QString a = quoted(account);
+            const QString doc = account == mine() ? QStringLiteral("0000001") : QStringLiteral("0000005");
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand12,expand13,ztname) values(%1,305,'现金',0,0,%3),"
+                                   "(%2,305,'工商银行',1000,1000,%3)")
+                        .arg(l.cash)
+                        .arg(l.bank)
+                        .arg(a));
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(%1,13,'住宅',%5),(%2,114,'停车费',%5),"
+                                   "(%3,22,'物业费',%5),(%4,115,'普通',%5)")
+                        .arg(l.houseType)
+                        .arg(l.incomeType)
+                        .arg(l.expenseType)
+                        .arg(l.tenantType)
+                        .arg(a));
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand4,expand18,tp1,ztname) "
+                                   "values(%1,16,'A区','A栋','A','房屋出租','小区',%2)")
+                        .arg(l.building)
+                        .arg(a));
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,main_tree,expand12,expand9,expand16,istrue,ztname) "
+                                   "values(%1,567,'保洁',%2,300,'2024-01-15','2024-05-15',1,%3)")
+                        .arg(l.fixedExpense)
+                        .arg(l.expenseType)
+                        .arg(a));
+            // The account's operators: its "system" (the other account is made by hand here) and "op1".
+            if (count(QStringLiteral("select count(*) from baseinfo where flag=9 and code='system' and ztname=%1").arg(a)) == 0)
+                ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand1,expand2,ztname,isby2,isby7,isby21,isby22,"
+                                       "isby23,isby24,isby25,isby26,isby27,isby29,isby31,isby32,expand25) "
+                                       "values(%1,9,'system','',%2,%2,1,1,1,1,1,1,1,1,1,1,1,1,1)")
+                            .arg(base + 10)
+                            .arg(a));
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand1,expand2,ztname,isby2) values(%1,9,'op1','',%2,%2,1)")
+                        .arg(l.op)
+                        .arg(a));
+            if (count(QStringLiteral("select count(*) from fw_data_xzl_my..cs where ztname=%1").arg(a)) == 0)
+                ExecSql(QStringLiteral("insert into fw_data_xzl_my..cs(comp,ztname,mrjz,ismoney,rs,mq,ls,ls3,rs3) "
+                                       "values(%1,%1,0,1,-5,20,4,2,5)")
+                            .arg(a));
+            // The rows of the fixture refer to the account's lists.
+            ExecSql(QStringLiteral("update baseinfo set expand8=%1,fwlx='住宅',expand7='A',expand30='A' where flag=4 and ztname=%2")
+                        .arg(l.houseType)
+                        .arg(a));
+            for (const char* table : {"client_into", "cb", "tf", "bfy", "bfy_yz"})
+                ExecSql(QStringLiteral("update %1 set sflx_type=%2 where ztname=%3")
+                            .arg(QLatin1String(table))
+                            .arg(l.cash)
+                            .arg(a));
+            ExecSql(QStringLiteral("update baseinfo set dxze='普通' where flag=2 and ztname=%1").arg(a));
+            // The slips of today, as the lists of the day show them.
+            for (const char* table : {"bfy", "bfy_yz"})
+                ExecSql(QStringLiteral("update %1 set expand9='2024-05-20' where ztname=%2").arg(QLatin1String(table), a));
+            // What was paid with them.
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,dj_h,code,bm_id,expand30,expand3,main_tree,expand2,expand12,"
+                                   "zdb,expand9,cw_id,ztname) values(%1,8,'Srd%2','A#101',%3,'A','张三',%4,'停车费',200,"
+                                   "'system','2024-05-20',%5,%6)")
+                        .arg(l.income)
+                        .arg(doc)
+                        .arg(r.house101)
+                        .arg(l.incomeType)
+                        .arg(l.cash)
+                        .arg(a));
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,dj_h,name,main_tree,expand2,expand12,zdb,expand9,cw_id,ztname) "
+                                   "values(%1,23,'Zcd%2','修水管',%3,'物业费',150,'system','2024-05-20',%4,%5)")
+                        .arg(l.expense)
+                        .arg(doc)
+                        .arg(l.expenseType)
+                        .arg(l.cash)
+                        .arg(a));
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,dj_h,code,name,expand8,main_tree,expand12,expand15,expand16,"
+                                   "www_date,expand9,expand30,cw_id,ztname) values"
+                                   "(%1,999,'Ffz%3','A#101','赵业主',%4,null,2000,'2024-04-15','2024-05-14','2024-05-15',"
+                                   "'2024-05-20','system',%6,%7),"
+                                   "(%2,111,'Gzc%3','保洁',null,%5,%8,300,'2024-04-15','2024-05-14','2024-05-15',"
+                                   "'2024-05-20','system',%6,%7)")
+                        .arg(l.ownerPayment)
+                        .arg(l.fixedPayment)
+                        .arg(doc)
+                        .arg(r.owner)
+                        .arg(l.fixedExpense)
+                        .arg(l.cash)
+                        .arg(a)
+                        .arg(l.expenseType));
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,dj_h,code,expand13,name,main_tree,expand14,expand12,expand9,"
+                                   "expand30,ztname) values(%1,222,'Yhz%2','现金',0,'工商银行',%3,1000,300,'2024-05-20',"
+                                   "'system',%4)")
+                        .arg(l.transfer)
+                        .arg(doc)
+                        .arg(l.bank)
+                        .arg(a));
+            lists_[account] = l;
+        }
+        // The other account's series run further on.
+        const QString o = quoted(other());
+        const std::pair<const char*, const char*> series[] = {
+            {"client_into", "Rzd"}, {"cb", "Sfd"}, {"tf", "Tfd"}, {"bfy", "Bfd"}, {"bfy_yz", "BfY"}};
+        for (const auto& [table, prefix] : series)
+            for (const auto& [was, now] : {std::pair{"0000001", "0000005"}, std::pair{"0000000", "0000004"}})
+                ExecSql(QStringLiteral("update %1 set dj_h='%2%3' where ztname=%4 and dj_h='%2%5'")
+                            .arg(QLatin1String(table), QLatin1String(prefix), QLatin1String(now), o, QLatin1String(was)));
+    }
+    // Every business row of every account gone and both accounts built
+    // again as SetUp built them (with their lists when asked): a walk over
+    // many forms starts each on the same rows without a stand-in of its own.
+    void rebuild(bool withLists)
+    {
+        for (const auto& [table, order] : businessTables())
+            ExecSql(QStringLiteral("delete from fw_data_xzl_my..%1").arg(table));
+        ExecSql(QStringLiteral("delete from up_data..hmd"));
+        rows_[mine()] = build(mine(), 500, 1);
+        rows_[other()] = build(other(), 600, 3);
+        if (withLists)
+            sameListsOtherNumbers();
+    }
+    static int count(const QString& sql)
+    {
+        tv::data::ClientDataSet ds;
+        OpenSql(sql, &ds);
+        return ds.RecordCount() ? int(ds.Fields(0).AsInteger()) : 0;
+    }
+    const Lists& lists(const QString& account) const { return lists_.at(account); }
 
 private:
     Rows build(const QString& account, qint64 base, int factor)
@@ -303,4 +460,5 @@ private:
 
     QString own_;
     std::map<QString, Rows> rows_;
+    std::map<QString, Lists> lists_;
 };

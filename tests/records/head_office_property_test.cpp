@@ -1,0 +1,956 @@
+// The head office (总公司, which sees every account) works as a desk of the
+// row's own account, over every registered form: two accounts share room
+// codes, client names, bank, type and building names and operator codes, and
+// number their documents apart. Each form is opened on a row of account A (the
+// one whose name sorts last: a statement that finds a row by code or name
+// alone meets account B's row first), and the operator goes through what it
+// offers: every enabled button, 保存 after each start with nothing typed and
+// with a typed value, every picker answered once with A's row and once with B's
+// row of the same code. After each step, on the server:
+//  - account B is byte for byte as it was (A, where B's row was picked for a
+//    new document started with 新增: the document is B's then);
+//  - no stored row changed account;
+//  - every row refers only to rows of its own account (bank, type, building,
+//    client, house, tenancy, check-out ids);
+//  - every new document number is the next free one in its account's series;
+//  - every operator keeps its account;
+//  - after 保存, the form's current row is the saved row.
+// What a form offers is found by walking its controls; the pickers are the
+// forms it shows through the form runner.
+#include "tests/records/EditCycleTable.h"
+#include "tests/support/TwoAccounts.h"
+
+#include "classlib/csAllClass.h"
+#include "core/DataModule_DocNo.h"
+#include "core/FormRegistry.h"
+#include "platform/report/Output.h"
+#include "platform/ui/AppLifecycle.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRunner.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/GridView.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace {
+
+using edit_cycle::PathOf;
+using tv::data::ClientDataSet;
+using tv::data::DataSetState;
+
+// --- what the server holds ---------------------------------------------------------------
+
+using Row = std::map<QString, QString>;
+struct Table {
+    std::vector<Row> rows;
+    std::map<QString, size_t> byId;   // tables with an id
+};
+using Stored = std::map<QString, Table>;
+
+QString cell(const Row& r, const char* column)
+{
+    const auto it = r.find(QString::fromLatin1(column));
+    return it == r.end() ? QString() : it->second;
+}
+
+QString lineOf(const QString& table, const Row& r)
+{
+    QString line = table;
+    for (const auto& [column, value] : r)
+        line += QLatin1Char('|') + column + QLatin1Char('=') + value;
+    return line;
+}
+
+// Columns holding the id of another row (design/schema.md), by the kinds of
+// baseinfo rows they mean that for (none: every row of the table).
+struct Reference {
+    const char* table;
+    const char* column;
+    const char* target;
+    std::vector<int> flags;
+};
+const Reference kReferences[] = {
+    {"baseinfo", "cw_id", "baseinfo", {8, 23, 111, 999}},          // bank
+    {"baseinfo", "main_tree", "baseinfo", {8, 23, 111, 567, 222}}, // income/expense type, to-bank
+    {"baseinfo", "expand8", "baseinfo", {2, 4, 111, 999}},         // client's house, house type, paid row
+    {"baseinfo", "bm_id", "baseinfo", {8, 10}},                    // house of an income or a mark
+    {"client_into", "fw_id", "baseinfo", {}},
+    {"client_into", "kh_id", "baseinfo", {}},
+    {"client_into", "sflx_type", "baseinfo", {}},
+    {"client_into", "tf_id", "tf", {}},
+    {"cb", "fw_id", "baseinfo", {}},
+    {"cb", "kh_id", "baseinfo", {}},
+    {"cb", "sflx_type", "baseinfo", {}},
+    {"tf", "fw_id", "baseinfo", {}},
+    {"tf", "sflx_type", "baseinfo", {}},
+    {"bfy", "fw_id", "baseinfo", {}},
+    {"bfy", "sflx_type", "baseinfo", {}},
+    {"bfy_yz", "fw_id", "baseinfo", {}},
+    {"bfy_yz", "sflx_type", "baseinfo", {}},
+    {"plcb", "fw_id", "baseinfo", {}},
+    {"plcb", "kh_id", "baseinfo", {}},
+    {"cx_zs", "fw_id", "baseinfo", {}},
+};
+
+// The numbered documents: each kind counts per account.
+struct Series {
+    const char* table;
+    const char* prefix;
+    int flag;   // baseinfo's kind, 0 elsewhere
+};
+const Series kSeries[] = {
+    {"baseinfo", "Djd", 29}, {"baseinfo", "Srd", 8},  {"baseinfo", "Zcd", 23},  {"client_into", "Rzd", 0},
+    {"tf", "Tfd", 0},        {"bfy", "Bfd", 0},       {"cb", "Sfd", 0},         {"baseinfo", "Gzc", 111},
+    {"bfy_yz", "BfY", 0},    {"baseinfo", "Ffz", 999},
+};
+
+// A number of the series (prefix and seven digits or more), else "".
+QString inSeries(const QString& prefix, const QString& number)
+{
+    return number.startsWith(prefix) && number.size() >= prefix.size() + 7 ? number : QString();
+}
+// Which of two numbers of one series comes later.
+bool earlier(const QString& a, const QString& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
+
+// --- answering what the form asks ------------------------------------------------------------
+
+// Message boxes: the operator goes ahead (是, else 确定); an input box asks
+// the head office which account: A's.
+class GoAhead : public tv::ui::DialogHandler {
+public:
+    explicit GoAhead(QString account) : account_(std::move(account)), previous_(tv::ui::Dialogs::handler())
+    {
+        tv::ui::Dialogs::setHandler(this);
+    }
+    ~GoAhead() override { tv::ui::Dialogs::setHandler(previous_); }
+    tv::ui::Button show(const tv::ui::Message& m) override
+    {
+        said << m.text;
+        using tv::ui::Button;
+        return m.buttons.testFlag(Button::Yes) ? Button::Yes : m.buttons.testFlag(Button::Ok) ? Button::Ok : Button::Cancel;
+    }
+    bool input(const QString&, const QString& prompt, QString& value) override
+    {
+        said << prompt;
+        value = account_;
+        return true;
+    }
+    QStringList said;
+
+private:
+    QString account_;
+    tv::ui::DialogHandler* previous_;
+};
+
+QString Caption(QAbstractButton* b) { return b->text().remove(QLatin1Char('&')).trimmed(); }
+
+bool Leaves(QAbstractButton* b)
+{
+    static const QStringList leaving = {QStringLiteral("退出"), QStringLiteral("关闭"), QStringLiteral("返回")};
+    return leaving.contains(Caption(b));
+}
+bool Saves(const QString& caption)
+{
+    return caption.contains(QStringLiteral("保存")) || caption.startsWith(QStringLiteral("确定"))
+        || caption.startsWith(QStringLiteral("确认"));
+}
+bool Saves(QAbstractButton* b) { return Saves(Caption(b)); }
+bool Cancels(const QString& caption) { return caption == QLatin1String("取消"); }
+
+// A button of the form's own: a push button or a tool button (选 beside a
+// field), not one a tool bar, a tab bar or a list makes for itself.
+bool OwnButton(QWidget* form, QAbstractButton* b)
+{
+    if (b->window() != form || (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)))
+        return false;
+    for (QObject* p = b->parent(); p && p != form; p = p->parent())
+        if (qobject_cast<QToolBar*>(p) || qobject_cast<QTabBar*>(p) || qobject_cast<QAbstractItemView*>(p))
+            return false;
+    return true;
+}
+
+// The buttons the operator can press now, by path, with their captions.
+std::vector<std::pair<QString, QString>> Buttons(QWidget* form)
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
+        if (OwnButton(form, b) && b->isVisible() && b->isEnabled() && !Leaves(b))
+            out.emplace_back(PathOf(form, b), Caption(b));
+    return out;
+}
+
+QAbstractButton* ButtonAt(QWidget* form, const QString& path)
+{
+    for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
+        if (OwnButton(form, b) && PathOf(form, b) == path)
+            return b->isVisible() && b->isEnabled() ? b : nullptr;
+    return nullptr;
+}
+
+// --- the property ------------------------------------------------------------------------
+
+class HeadOfficeProperty : public TwoAccounts {
+protected:
+    void SetUp() override
+    {
+        TwoAccounts::SetUp();
+        if (HasFatalFailure())
+            return;
+        tv::core::ClearFormRegistry();
+        RegisterProgramForms();
+        ProgramDir = prog.path();
+        PrevFunctionCode = 3;
+        FunctionTitle = QStringLiteral("测试");
+        CanEditPaidBills = true;
+        CanAudit = true;
+        for (const auto& [table, order] : businessTables())
+            tables_ << table;
+        tv::report::setPrintDialogHandler([](QPrinter&, int, int) { return false; });
+        // A window of its own left open on the screen (not through the form
+        // runner) is closed, and noted.
+        watchdog_.setInterval(3000);
+        QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (m && m == lastModal_ && !tv::ui::FormRunner::openForms().contains(qobject_cast<QDialog*>(m))) {
+                ADD_FAILURE() << "a window stayed open: " << m->metaObject()->className();
+                if (auto* d = qobject_cast<QDialog*>(m))
+                    d->reject();
+                else
+                    m->close();
+            }
+            lastModal_ = QApplication::activeModalWidget();
+        });
+        watchdog_.start();
+    }
+    void TearDown() override
+    {
+        watchdog_.stop();
+        tv::report::setPrintDialogHandler({});
+        tv::core::ClearFormRegistry();
+        CanEditPaidBills = false;
+        TwoAccounts::TearDown();
+    }
+
+    QString A() const { return other(); }
+    QString B() const { return mine(); }
+
+    // Every row of the business tables and of the shared blacklist, through this desk's connection.
+    Stored Read() const
+    {
+        Stored out;
+        for (const QString& table : tables_) {
+            ClientDataSet ds;
+            OpenSql(QStringLiteral("select * from fw_data_xzl_my..%1").arg(table), &ds);
+            Table& t = out[table];
+            const int key = ds.FieldIndex(QStringLiteral("id"));
+            for (int r = 0; r < ds.RecordCount(); ++r) {
+                Row row;
+                for (int c = 0; c < ds.FieldCount(); ++c)
+                    row[ds.Fields(c).FieldName().toLower()] = ds.cellIsNull(r, c) ? QStringLiteral("<null>") : ds.cellText(r, c);
+                if (key >= 0)
+                    t.byId[ds.cellText(r, key)] = t.rows.size();
+                t.rows.push_back(std::move(row));
+            }
+        }
+        return out;
+    }
+
+    static QStringList Lines(const Stored& s)
+    {
+        QStringList out;
+        for (const auto& [table, t] : s)
+            for (const Row& r : t.rows)
+                out << lineOf(table, r);
+        out.sort();
+        return out;
+    }
+
+    // The account of a row of a table by its id ("" when there is none).
+    static QString AccountOf(const Stored& s, const QString& table, const QString& id)
+    {
+        const auto t = s.find(table);
+        if (t == s.end())
+            return QString();
+        const auto r = t->second.byId.find(id);
+        return r == t->second.byId.end() ? QString() : cell(t->second.rows[r->second], "ztname");
+    }
+
+    // Rows referring to a row of another account, as lines.
+    static std::set<QString> CrossReferences(const Stored& s)
+    {
+        std::set<QString> out;
+        for (const Reference& ref : kReferences) {
+            const auto t = s.find(QString::fromLatin1(ref.table));
+            if (t == s.end())
+                continue;
+            for (const Row& r : t->second.rows) {
+                if (!ref.flags.empty()
+                    && std::find(ref.flags.begin(), ref.flags.end(), cell(r, "flag").toInt()) == ref.flags.end())
+                    continue;
+                const QString v = cell(r, ref.column).trimmed();
+                if (v.isEmpty() || v == QLatin1String("<null>") || v == QLatin1String("0"))
+                    continue;
+                const QString to = AccountOf(s, QString::fromLatin1(ref.target), v);
+                if (!to.isEmpty() && to != cell(r, "ztname"))
+                    out.insert(QStringLiteral("%1 %2 (account %3) %4=%5 is a row of account %6")
+                                   .arg(QLatin1String(ref.table), cell(r, "id"), cell(r, "ztname"),
+                                        QLatin1String(ref.column), v, to));
+            }
+        }
+        return out;
+    }
+
+    // What a step broke, one line each; `untouched` is the account the
+    // step's row is not of (B, or A where a new document took B's row).
+    QStringList Crossings(const Stored& before, const Stored& after, const QString& untouched) const
+    {
+        QStringList out;
+        const QString which = untouched == B() ? QStringLiteral("B") : QStringLiteral("A");
+        // That account byte for byte.
+        auto linesOf = [&](const Stored& s) {
+            QStringList lines;
+            for (const auto& [table, t] : s)
+                for (const Row& r : t.rows)
+                    if (cell(r, "ztname") == untouched)
+                        lines << lineOf(table, r);
+            lines.sort();
+            return lines;
+        };
+        const QStringList b0 = linesOf(before), b1 = linesOf(after);
+        if (b0 != b1) {
+            for (const QString& l : b0)
+                if (!b1.contains(l))
+                    out << QStringLiteral("account %1 changed, gone: ").arg(which) + l;
+            for (const QString& l : b1)
+                if (!b0.contains(l))
+                    out << QStringLiteral("account %1 changed, new:  ").arg(which) + l;
+        }
+        // No row changes account; a new row has one.
+        for (const auto& [table, t] : after)
+            for (const Row& r : t.rows) {
+                const QString id = cell(r, "id");
+                const QString was = id.isEmpty() ? QString() : AccountOf(before, table, id);
+                const QString now = cell(r, "ztname");
+                if (!was.isEmpty() && was != now)
+                    out << QStringLiteral("%1 %2 moved from account %3 to %4").arg(table, id, was, now);
+                if (now.isEmpty() || now == QLatin1String("<null>"))
+                    out << QStringLiteral("%1 %2 has no account").arg(table, lineOf(table, r));
+            }
+        // References inside the row's account.
+        const std::set<QString> crossed = CrossReferences(before);
+        for (const QString& c : CrossReferences(after))
+            if (!crossed.count(c))
+                out << c;
+        // New numbers: the next free ones of the row's account's series.
+        for (const Series& k : kSeries) {
+            const auto bt = before.find(QString::fromLatin1(k.table));
+            const auto at = after.find(QString::fromLatin1(k.table));
+            if (at == after.end())
+                continue;
+            const QString prefix = QString::fromLatin1(k.prefix);
+            std::map<QString, QString> last;             // account -> highest number before
+            std::map<QString, QStringList> taken;        // account -> numbers newly given
+            std::map<QString, QStringList> rowsOf;
+            auto ofKind = [&](const Row& r) { return !k.flag || cell(r, "flag").toInt() == k.flag; };
+            if (bt != before.end())
+                for (const Row& r : bt->second.rows) {
+                    const QString n = inSeries(prefix, cell(r, "dj_h").trimmed());
+                    QString& l = last[cell(r, "ztname")];
+                    if (ofKind(r) && !n.isEmpty() && earlier(l, n))
+                        l = n;
+                }
+            for (const Row& r : at->second.rows) {
+                if (!ofKind(r))
+                    continue;
+                const QString number = cell(r, "dj_h").trimmed();
+                if (number.isEmpty() || number == QLatin1String("<null>"))
+                    continue;
+                QString was;
+                if (bt != before.end()) {
+                    const auto it = bt->second.byId.find(cell(r, "id"));
+                    if (it != bt->second.byId.end())
+                        was = cell(bt->second.rows[it->second], "dj_h").trimmed();
+                }
+                if (was == number)
+                    continue;
+                const QString account = cell(r, "ztname");
+                taken[account] << number;
+                rowsOf[account] << QStringLiteral("%1 %2 %3").arg(QLatin1String(k.table), cell(r, "id"), number);
+            }
+            for (auto& [account, numbers] : taken) {
+                std::sort(numbers.begin(), numbers.end(), earlier);
+                QStringList next;
+                for (QString n = last[account]; next.size() < numbers.size();)
+                    next << (n = NextNumberAfter(prefix, n));
+                if (numbers != next)
+                    out << QStringLiteral("numbered outside account %1's series (next free %2): %3")
+                               .arg(account, next.value(0), rowsOf[account].join(QStringLiteral(", ")));
+            }
+        }
+        // Operators keep their account.
+        const auto ops = after.find(QStringLiteral("baseinfo"));
+        if (ops != after.end())
+            for (const Row& r : ops->second.rows)
+                if (cell(r, "flag") == QLatin1String("9") && cell(r, "expand2") != cell(r, "ztname"))
+                    out << QStringLiteral("operator %1 %2 of account %3 has account %4")
+                               .arg(cell(r, "id"), cell(r, "code"), cell(r, "ztname"), cell(r, "expand2"));
+        return out;
+    }
+
+    // --- the forms -------------------------------------------------------------------------
+
+    struct FormRef {
+        QString cls;
+        int code = 0;
+    };
+    // Every registered form, once per function code and once by name where no code opens it.
+    std::vector<FormRef> AllForms()
+    {
+        std::vector<FormRef> out;
+        std::set<QString> seen;
+        auto probe = [&](const tv::core::FormFactory& factory, int code, const QString& name) {
+            FunctionCode = code;
+            QString cls = name;
+            if (code) {
+                QPointer<QWidget> w = factory ? factory() : nullptr;
+                if (!w)
+                    return;
+                cls = QString::fromLatin1(w->metaObject()->className());
+                delete w.data();
+            }
+            if (!code && seen.count(cls))
+                return;
+            seen.insert(cls);
+            out.push_back({cls, code});
+        };
+        for (int code : tv::core::RegisteredFunctionCodes())
+            probe(tv::core::FunctionForm(code), code, QString());
+        for (const QString& name : tv::core::RegisteredFormNames())
+            probe(tv::core::NamedForm(name), 0, name);
+        return out;
+    }
+
+    // What the opener has current when it opens a form: account A's house,
+    // client, bill, owner or fixed expense (as the house list, the client
+    // list and the owner page hand them over).
+    void OpenerOnA(const QString& cls)
+    {
+        const Rows& a = rows(A());
+        OpenSql(QStringLiteral("select * from baseinfo where flag=4") + ZtAndClause, DM->cdsFw);
+        DM->cdsFw->Locate(QStringLiteral("id"), tv::data::Value(a.house101));
+        OpenSql(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause, DM->cdsClient);
+        DM->cdsClient->Locate(QStringLiteral("id"), tv::data::Value(a.client101));
+        OpenSql(QStringLiteral("select * from cb where thismonth='202405'") + ZtAndClause, DM->cdsCb);
+        DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(a.unpaidBill));
+        const bool vacant = cls == QLatin1String("TfrmRz");
+        PickedHouseId = QString::number(vacant ? a.house102 : a.house101);
+        PickedCode = vacant ? QStringLiteral("A#102") : QStringLiteral("A#101");
+        PickedInfo = QStringLiteral("A");
+        PickedDxze = vacant ? QStringLiteral("N102") : QStringLiteral("N101");
+        PickedId.clear();
+        PickedName.clear();
+        PickedMeterNo.clear();
+        if (cls == QLatin1String("TfrmYz_fk") || cls == QLatin1String("TfrmBfy_yz1")) {
+            PickedId = QString::number(a.owner);
+            PickedName = QStringLiteral("赵业主");
+            PickedCode = QStringLiteral("A#101");
+            PickedMeterNo = QStringLiteral("2000");
+            PickedInfo = QStringLiteral("2024-05-15");
+        } else if (cls == QLatin1String("TfrmGdzc_fk")) {
+            PickedId = QString::number(lists(A()).fixedExpense);
+            PickedName = QStringLiteral("保洁");
+            PickedCode = QStringLiteral("300");
+            PickedInfo = QStringLiteral("2024-05-15");
+        }
+    }
+
+    // The account of a listed row: its ztname, else the row of that id.
+    QString RowAccount(ClientDataSet* ds, int row, const Stored& s) const
+    {
+        const int z = ds->FieldIndex(QStringLiteral("ztname"));
+        if (z >= 0)
+            return ds->cellText(row, z);
+        const int id = ds->FieldIndex(QStringLiteral("id"));
+        if (id < 0)
+            return QString();
+        QString found;
+        for (const auto& [table, t] : s) {
+            const QString acc = AccountOf(s, table, ds->cellText(row, id));
+            if (acc.isEmpty())
+                continue;
+            if (!found.isEmpty() && found != acc)
+                return QString();   // the same id in two tables of two accounts
+            found = acc;
+        }
+        return found;
+    }
+
+    // A row of `account` in ds with a twin of the other account of the same
+    // code or name (else any row of `account`); -1 when there is none. With
+    // `twinOf` >= 0: the row of `account` with the same code as that row.
+    int RowOf(ClientDataSet* ds, const QString& account, const Stored& s, int twinOf = -1) const
+    {
+        // A twin has the same value in the first of these columns in which one of the other account is alike.
+        static const char* keys[] = {"fw_code", "code", "name", "zkhname", "lxr", "khname", "dj_h"};
+        const int n = ds->RecordCount();
+        std::vector<QString> accounts(n);
+        for (int r = 0; r < n; ++r)
+            accounts[r] = RowAccount(ds, r, s);
+        auto twin = [&](int of, auto&& wanted) {
+            for (const char* k : keys) {
+                const int f = ds->FieldIndex(QString::fromLatin1(k));
+                if (f < 0 || ds->cellText(of, f).isEmpty())
+                    continue;
+                for (int r = 0; r < n; ++r)
+                    if (r != of && wanted(accounts[r]) && ds->cellText(r, f) == ds->cellText(of, f))
+                        return r;
+            }
+            return -1;
+        };
+        if (twinOf >= 0)
+            return twin(twinOf, [&](const QString& a) { return a == account; });
+        int any = -1;
+        for (int r = 0; r < n; ++r) {
+            if (accounts[r] != account)
+                continue;
+            if (any < 0)
+                any = r;
+            if (twin(r, [&](const QString& a) { return !a.isEmpty() && a != account; }) >= 0)
+                return r;
+        }
+        return any;
+    }
+
+    // Each list of the form on a row of account A.
+    void OnA(QWidget* form, const Stored& s)
+    {
+        for (tv::widgets::GridView* g : form->findChildren<tv::widgets::GridView*>()) {
+            ClientDataSet* ds = g->dataSet();
+            if (!ds || !ds->Active() || ds->RecordCount() == 0 || ds->State() != DataSetState::Browse)
+                continue;
+            const int r = RowOf(ds, A(), s);
+            if (r >= 0 && ds->RecNo() != r + 1)
+                ds->setRecNo(r + 1);
+            if (qEnvironmentVariableIsSet("TV_HEAD_OFFICE_VERBOSE") && ds->FindField(QStringLiteral("id")))
+                std::printf("  list %s on %s (account %s)\n", PathOf(form, g).toUtf8().constData(),
+                            ds->FieldByName(QStringLiteral("id")).AsString().toUtf8().constData(),
+                            RowAccount(ds, ds->RecNo() - 1, s).toUtf8().constData());
+        }
+    }
+
+    // A picker: a form the runner shows with a list holding rows of account A.
+    // Answered with A's row (pickB: B's row of the same code) by a double
+    // click on it, else by its 选择/确定; without such a row it is closed.
+    // Any other form is accepted as shown.
+    void Answer(QDialog* d, bool pickB, const Stored& s)
+    {
+        QApplication::processEvents();
+        for (tv::widgets::GridView* g : d->findChildren<tv::widgets::GridView*>()) {
+            ClientDataSet* ds = g->dataSet();
+            if (!g->isVisible() || !ds || !ds->Active())
+                continue;
+            const int a = RowOf(ds, A(), s);
+            if (a < 0)
+                continue;
+            ++pickers_;
+            pickerSeen_ = true;
+            const int r = pickB ? RowOf(ds, B(), s, a) : a;
+            if (r < 0) {
+                d->reject();   // B's row is not offered
+                return;
+            }
+            picked_ << QStringLiteral("%1 row %2 of account %3").arg(QString::fromLatin1(d->metaObject()->className()))
+                           .arg(r)
+                           .arg(RowAccount(ds, r, s));
+            ds->setRecNo(r + 1);
+            int column = 0;
+            while (column < g->model()->columnCount() && g->isColumnHidden(column))
+                ++column;
+            const QModelIndex index = g->model()->index(r, column);
+            static_cast<QAbstractItemView*>(g)->scrollTo(index);
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
+            if (!d->isVisible())
+                return;
+            for (QPushButton* b : d->findChildren<QPushButton*>()) {
+                const QString c = Caption(b);
+                if (b->isVisible() && b->isEnabled() && (c.startsWith(QStringLiteral("选")) || c == QLatin1String("确定"))) {
+                    b->click();
+                    break;
+                }
+            }
+            if (d->isVisible())
+                d->accept();
+            return;
+        }
+        // Another form (a payment, the readings before a check-out): what its
+        // lists offer, then filled in where it asks and confirmed.
+        for (const QString& o : Offered(d))
+            if (offers_.insert(o).second)
+                nested_ << QString::fromLatin1(d->metaObject()->className()) + QStringLiteral(": ") + o;
+        Fill(d, nullptr);
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->window() == d && b->isVisible() && b->isEnabled() && Saves(b)) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                break;
+            }
+        if (d->isVisible())
+            d->accept();
+    }
+
+    // While in scope, the forms the runner shows are answered (Answer).
+    struct Answering {
+        Answering(HeadOfficeProperty* t, const Stored& s, bool pickB = false) : previous(tv::ui::FormRunner::hook())
+        {
+            tv::ui::FormRunner::setHook([t, &s, pickB](QDialog* d) { t->Answer(d, pickB, s); });
+        }
+        ~Answering() { tv::ui::FormRunner::setHook(previous); }
+        tv::ui::FormRunner::Hook previous;
+    };
+
+    // A fresh form of `f` opened on account A's rows, on screen.
+    std::unique_ptr<QWidget> Open(const FormRef& f, const Stored& s)
+    {
+        tv::ui::AppLifecycle::reset();
+        OpenerOnA(f.cls);
+        FunctionCode = f.code;
+        const tv::core::FormFactory factory = f.code ? tv::core::FunctionForm(f.code) : tv::core::NamedForm(f.cls);
+        std::unique_ptr<QWidget> w(factory ? factory() : nullptr);
+        if (!w)
+            return w;
+        w->setAttribute(Qt::WA_DeleteOnClose, false);   // this walk owns it
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QApplication::processEvents();
+        OnA(w.get(), s);
+        return w;
+    }
+    static void Close(std::unique_ptr<QWidget>& w)
+    {
+        if (!w)
+            return;
+        GoAhead yes{QString()};
+        w->close();
+        w.reset();
+        QApplication::processEvents();
+    }
+
+    static bool Editing(QWidget* w)
+    {
+        auto* f = qobject_cast<EditCycleForm*>(w);
+        return f && f->Editing();
+    }
+
+    // The rows in edit: (dataset, id, state).
+    struct InEdit {
+        QPointer<ClientDataSet> ds;
+        QString id;
+        DataSetState state;
+    };
+    static std::vector<InEdit> RowsInEdit(QWidget* w)
+    {
+        std::vector<InEdit> out;
+        if (auto* f = qobject_cast<EditCycleForm*>(w))
+            for (ClientDataSet* ds : f->EditedDataSets())
+                if (ds->Active() && ds->State() != DataSetState::Browse)
+                    out.push_back({ds, ds->FindField(QStringLiteral("id")) ? ds->FieldByName(QStringLiteral("id")).AsString()
+                                                                           : QString(),
+                                   ds->State()});
+        return out;
+    }
+
+    // The account the step's row is of: A, or B where B's row was picked for
+    // a new document started with 新增.
+    QString Home() const { return pickB_ && newDocument_ ? B() : A(); }
+
+    // What the lists of a form in edit offer: rows of the step's account only, no name twice.
+    QStringList Offered(QWidget* w) const
+    {
+        QStringList wrong;
+        for (QComboBox* box : w->findChildren<QComboBox*>()) {
+            if (box->window() != w || !box->isVisible() || !box->isEnabled())
+                continue;
+            const bool lookup = qobject_cast<tv::widgets::DBLookupComboBox*>(box);
+            QStringList seen, twice, others;
+            for (int i = 0; i < box->count(); ++i) {
+                const QString text = box->itemText(i);
+                if (!text.isEmpty() && seen.contains(text) && !twice.contains(text))
+                    twice << text;
+                seen << text;
+                const QString id = box->itemData(i).toString();
+                const QString account = lookup && !id.isEmpty() ? AccountOf(current_, QStringLiteral("baseinfo"), id) : QString();
+                if (!account.isEmpty() && account != Home())
+                    others << QStringLiteral("%1 (%2 of account %3)").arg(text, id, account);
+            }
+            if (!twice.isEmpty())
+                wrong << QStringLiteral("list %1 offers %2 twice").arg(PathOf(w, box), twice.join(QStringLiteral(", ")));
+            if (!others.isEmpty())
+                wrong << QStringLiteral("list %1 offers rows of another account: %2").arg(PathOf(w, box), others.join(QStringLiteral(", ")));
+        }
+        return wrong;
+    }
+
+    // What the operator fills in before 保存 where the form asks for it: the
+    // table's value typed into its field, the first entry of each list left
+    // empty, "1" in each empty text field.
+    static void Fill(QWidget* w, const edit_cycle::Entry* entry)
+    {
+        if (entry && entry->field && w->findChild<QWidget*>(QString::fromLatin1(entry->field))) {
+            if (entry->fill)
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    entry->fill(d);
+            edit_cycle::typeInto(w, entry->field, QString::fromLatin1(entry->accepted));
+        }
+        for (QComboBox* box : w->findChildren<QComboBox*>())
+            if (box->window() == w && box->isVisible() && box->isEnabled() && box->count() > 0 && box->currentText().isEmpty()) {
+                box->setFocus();
+                box->setCurrentIndex(0);
+                emit box->activated(0);
+            }
+        for (QLineEdit* e : w->findChildren<QLineEdit*>())
+            if (e->window() == w && e->isVisible() && e->isEnabled() && !e->isReadOnly() && e->text().trimmed().isEmpty()
+                && !qobject_cast<QComboBox*>(e->parentWidget()) && !qobject_cast<QAbstractSpinBox*>(e->parentWidget())) {
+                e->setFocus();
+                QTest::keyClicks(e, QStringLiteral("1"));
+            }
+    }
+
+    // 保存 of the form in edit; what is wrong with the current row after it.
+    QStringList Save(QWidget* w)
+    {
+        QStringList offered;
+        for (const QString& o : Offered(w))
+            if (offers_.insert(o).second)
+                offered << o;   // said once per form
+
+        QPushButton* save = nullptr;
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->window() == w && b->isVisible() && b->isEnabled() && Saves(b)) {
+                save = b;
+                break;
+            }
+        if (!save)
+            return offered;
+        const std::vector<InEdit> edited = RowsInEdit(w);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QApplication::processEvents();
+        if (Editing(w))
+            return offered;   // refused: the row stays in edit
+        QStringList wrong = offered;
+        for (const InEdit& e : edited) {
+            if (!e.ds || !e.ds->Active() || e.state != DataSetState::Edit || e.id.isEmpty() || !e.ds->FindField(QStringLiteral("id")))
+                continue;
+            const QString now = e.ds->RecordCount() ? e.ds->FieldByName(QStringLiteral("id")).AsString() : QString();
+            if (now != e.id)
+                wrong << QStringLiteral("after 保存 the current row is %1 (account %2), the saved row was %3")
+                             .arg(now, e.ds->FindField(QStringLiteral("ztname"))
+                                           ? e.ds->FieldByName(QStringLiteral("ztname")).AsString()
+                                           : QString(),
+                                  e.id);
+        }
+        return wrong;
+    }
+
+    // One step: a fresh form, what `act` does to it, the checks; failures
+    // recorded under the form and the step.
+    void Step(const FormRef& f, const QString& step, const std::function<QStringList(QWidget*)>& act, bool pickB = false)
+    {
+        const Stored before = Read();
+        current_ = before;
+        const QString what = QStringLiteral("%1 %2: %3").arg(f.cls).arg(f.code).arg(step);
+        GoAhead answers(A());
+        Answering hook(this, before, pickB);
+        QStringList wrong;
+        picked_.clear();
+        nested_.clear();
+        pickB_ = pickB;
+        newDocument_ = false;
+        try {
+            std::unique_ptr<QWidget> w = Open(f, before);
+            if (w) {
+                wrong << act(w.get());
+                Close(w);
+            }
+        } catch (const std::exception& e) {
+            wrong << QStringLiteral("raised: ") + QString::fromUtf8(e.what());
+        }
+        ++steps_;
+        wrong << nested_;
+        // A new document started with 新增 takes the account of the row picked for it.
+        const Stored after = Read();
+        wrong << Crossings(before, after, Home() == A() ? B() : A());
+        if (qEnvironmentVariableIsSet("TV_HEAD_OFFICE_VERBOSE"))
+            std::printf("step %s%s: %d wrong; said %s\n", what.toUtf8().constData(),
+                        picked_.isEmpty() ? "" : (" [" + picked_.join(QStringLiteral("; ")) + "]").toUtf8().constData(),
+                        int(wrong.size()), answers.said.join(QStringLiteral(" | ")).toUtf8().constData());
+        if (!wrong.isEmpty()) {
+            failures_ << what + (picked_.isEmpty() ? QString() : QStringLiteral(" [picked: %1]").arg(picked_.join(QStringLiteral("; "))));
+            for (const QString& l : wrong)
+                failures_ << QStringLiteral("    ") + l;
+            ADD_FAILURE() << what.toStdString() << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString()
+                          << "\n  (said: " << answers.said.join(QStringLiteral(" | ")).toStdString() << ")";
+        }
+        // The next step starts from the accounts as built, not from what this one wrote
+        // (A's row deleted, the lists would stand on B's).
+        if (!wrong.isEmpty() || Lines(before) != Lines(after)) {
+            rebuild(true);
+            LoadSessionLookups();
+        }
+    }
+
+    // A button pressed (a start: then also 保存), once with the pickers it
+    // shows answered with A's rows and, when it showed one, again with B's.
+    void Press(const FormRef& f, const QString& label, const std::function<QStringList(QWidget*)>& act)
+    {
+        pickerSeen_ = false;
+        Step(f, label + QStringLiteral(" (picker: A's row)"), act, false);
+        if (pickerSeen_)
+            Step(f, label + QStringLiteral(" (picker: B's row of the same code)"), act, true);
+    }
+
+    static QStringList Click(QWidget* w, const QString& path)
+    {
+        if (QAbstractButton* b = ButtonAt(w, path)) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        return {};
+    }
+
+    // The buttons a fresh form offers on A's row, after pressing `start`
+    // where given; whether it opened, and whether it edits then.
+    std::vector<std::pair<QString, QString>> Offers(const FormRef& f, const QString& start, bool& opens, bool& editing)
+    {
+        const Stored s = Read();
+        current_ = s;
+        GoAhead answers(A());
+        Answering hook(this, s);
+        std::unique_ptr<QWidget> w = Open(f, s);
+        opens = bool(w);
+        editing = false;
+        if (!w)
+            return {};
+        if (!start.isEmpty())
+            Click(w.get(), start);
+        editing = Editing(w.get());
+        auto out = Buttons(w.get());
+        Close(w);
+        return out;
+    }
+
+    void Walk(const FormRef& f)
+    {
+        rebuild(true);
+        LoadSessionLookups();
+        offers_.clear();
+        Step(f, QStringLiteral("open"), [](QWidget*) { return QStringList(); });
+        // What the form offers on A's row, found in a fresh copy of it.
+        bool editsAtOpen = false;
+        bool opens = false;
+        const std::vector<std::pair<QString, QString>> buttons = Offers(f, QString(), opens, editsAtOpen);
+        if (!opens)
+            return;
+        const edit_cycle::Entry* entry = edit_cycle::EntryOf(f.cls, f.code);
+        // In edit from the showing (a new document of the opener's row): 保存 as shown and filled in.
+        if (editsAtOpen) {
+            Step(f, QStringLiteral("保存 as opened"), [this](QWidget* w) { return Save(w); });
+            Step(f, QStringLiteral("filled in, 保存"), [this, entry](QWidget* w) {
+                Fill(w, entry);
+                return Save(w);
+            });
+        }
+        for (const auto& [path, caption] : buttons) {
+            const QString label = QStringLiteral("%1 (%2)").arg(caption, path);
+            bool starts = false;
+            Press(f, label, [&, path = path](QWidget* w) {
+                const bool was = Editing(w);
+                Click(w, path);
+                starts = !was && Editing(w);
+                if (was && Editing(w))
+                    Fill(w, entry);   // a form in edit from the showing: what it picked, filled in
+                return Editing(w) ? Save(w) : QStringList();
+            });
+            if (!starts)
+                continue;
+            // A start: 保存 after typing the table's value, and every button the edit offers, then 保存.
+            Step(f, label + QStringLiteral(" filled in, 保存"), [&, path = path](QWidget* w) {
+                Click(w, path);
+                if (!Editing(w))
+                    return QStringList();
+                Fill(w, entry);
+                return Save(w);
+            });
+            bool editing = false;
+            std::vector<std::pair<QString, QString>> inEdit;
+            for (const auto& b : Offers(f, path, opens, editing))
+                if (editing && b.first != path && !Saves(b.second) && !Cancels(b.second))
+                    inEdit.push_back(b);
+            for (const auto& [next, nextCaption] : inEdit)
+                Press(f, label + QStringLiteral(" then ") + nextCaption + QStringLiteral(" (") + next + QStringLiteral("), 保存"),
+                      [&, path = path, next = next](QWidget* w) {
+                          Click(w, path);
+                          if (!Editing(w))
+                              return QStringList();
+                          for (const InEdit& e : RowsInEdit(w))
+                              newDocument_ = newDocument_ || e.state == DataSetState::Insert;
+                          Click(w, next);
+                          if (Editing(w))
+                              Fill(w, entry);
+                          return Editing(w) ? Save(w) : QStringList();
+                      });
+        }
+    }
+
+    QStringList tables_;
+    QTimer watchdog_;
+    QPointer<QWidget> lastModal_;
+    QStringList failures_;
+    QStringList picked_;
+    QStringList nested_;            // what the forms a step showed offered wrongly
+    Stored current_;                // the rows as the step began
+    std::set<QString> offers_;      // what the form's lists offer wrongly, said once
+    bool pickerSeen_ = false;
+    bool newDocument_ = false;      // the step started a new document with a button
+    bool pickB_ = false;            // the step's pickers are answered with B's rows
+    int pickers_ = 0;
+    int steps_ = 0;
+};
+
+// Every registered form, at the head office, works in account A and leaves
+// account B as it was.
+TEST_F(HeadOfficeProperty, DISABLED_EveryFormWorksInTheRowsOwnAccount)
+{
+    headOffice();
+    const std::vector<FormRef> forms = AllForms();
+    ASSERT_GT(forms.size(), 40u);
+    const QString only = qEnvironmentVariable("TV_HEAD_OFFICE_FORM");   // one form at a time, when looking into one
+    for (const FormRef& f : forms) {
+        if (!only.isEmpty() && f.cls != only)
+            continue;
+        SCOPED_TRACE(f.cls.toStdString() + " " + std::to_string(f.code));
+        Walk(f);
+    }
+    ownAccount();
+    std::printf("head office property: %d forms, %d steps, %d pickers answered\n", int(forms.size()), steps_, pickers_);
+    if (!failures_.isEmpty())
+        std::printf("crossings:\n%s\n", failures_.join(QLatin1Char('\n')).toUtf8().constData());
+    EXPECT_GT(steps_, 200);
+    EXPECT_GT(pickers_, 4);
+}
+
+} // namespace
