@@ -8,6 +8,7 @@
 #include "classlib/csFileBase.h"
 #include "core/UnitOfWork.h"
 #include "platform/system/Desktop.h"
+#include "platform/ui/Application.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -73,6 +74,8 @@ TDM::TDM(const QString& programDir, QObject* parent)
         DM = this;
     // Every dataset's refused change reads as the operator's text.
     tv::data::ClientDataSet::SetReasonText(&tv::core::RefusalText);
+    // And so does a server's reason no handler caught.
+    tv::ui::SetErrorText(&tv::core::RefusalText);
     Socket = new Connection(this);
     Socket->setObjectName(QStringLiteral("Socket"));
     Socket->setPort(1010);

@@ -2,22 +2,66 @@
 
 #include "platform/ui/Dialogs.h"
 
+#include <QDialog>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 #include <exception>
 
 namespace tv::ui {
 
-bool DeliverGuarded(const std::function<bool()>& deliver)
+namespace {
+
+ErrorText& errorText()
+{
+    static ErrorText text;
+    return text;
+}
+
+void showError(const QString& what)
+{
+    const ErrorText& map = errorText();
+    Dialogs::show(map ? map(what) : what, Dialogs::appTitle(), MessageKind::Error);
+}
+
+// A window whose showing failed is closed once the showing is over (inside
+// its own modal loop when it has one), without asking: nothing was typed.
+void closeHalfBuilt(QObject* receiver, const QEvent* event)
+{
+    if (!event || event->type() != QEvent::Show || !receiver || !receiver->isWidgetType())
+        return;
+    auto* window = static_cast<QWidget*>(receiver);
+    if (!window->isWindow())
+        return;
+    QPointer<QWidget> guard(window);
+    QMetaObject::invokeMethod(
+        window,
+        [guard] {
+            if (!guard || !guard->isVisible())
+                return;
+            if (auto* dialog = qobject_cast<QDialog*>(guard.data()))
+                dialog->done(QDialog::Rejected);
+            else
+                guard->close();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+void SetErrorText(ErrorText text) { errorText() = std::move(text); }
+
+bool DeliverGuarded(const std::function<bool()>& deliver, QObject* receiver, const QEvent* event)
 {
     try {
         return deliver();
     } catch (const std::exception& e) {
-        Dialogs::show(QString::fromUtf8(e.what()), Dialogs::appTitle(), MessageKind::Error);
+        showError(QString::fromUtf8(e.what()));
     } catch (...) {
-        Dialogs::show(QStringLiteral("Unknown error"), Dialogs::appTitle(), MessageKind::Error);
+        showError(QStringLiteral("程序发生未知错误！"));
     }
+    closeHalfBuilt(receiver, event);
     return false;
 }
 
@@ -48,7 +92,7 @@ Application::Application(int& argc, char** argv)
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
-    return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
+    return DeliverGuarded([&] { return QApplication::notify(receiver, event); }, receiver, event);
 }
 
 } // namespace tv::ui
