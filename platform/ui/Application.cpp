@@ -92,6 +92,18 @@ Application::Application(int& argc, char** argv)
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
+    // A press of the operator's (not one answering a box) starts a new
+    // action: what it runs into is told again.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+        if (event->spontaneous() && Dialogs::openCount() == 0)
+            Dialogs::newAction();
+        break;
+    default:
+        break;
+    }
     return DeliverGuarded([&] { return QApplication::notify(receiver, event); }, receiver, event);
 }
 
