@@ -10,6 +10,8 @@
 #include "core/GridColumnChooser.h"
 #include "platform/widgets/GridView.h"
 #include "platform/system/Desktop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -76,6 +78,14 @@ TDM::TDM(const QString& programDir, QObject* parent)
     // Every dataset's refused change reads as the operator's text.
     tv::data::ClientDataSet::SetReasonText(&tv::core::RefusalText);
     tv::widgets::GridView::setShowHook(&tv::core::ShowAccountColumn);
+    // And so does a server's reason no handler caught.
+    tv::ui::SetErrorText(&tv::core::RefusalText);
+    // A lost connection is told once per action, by the first call it failed.
+    tv::ui::Dialogs::setCauseOf([](const QString& text) {
+        return text.contains(tv::remote::text::notConnected()) || text.contains(tv::remote::text::connectionClosed())
+                   ? QStringLiteral("connection")
+                   : QString();
+    });
     Socket = new Connection(this);
     Socket->setObjectName(QStringLiteral("Socket"));
     Socket->setPort(1010);

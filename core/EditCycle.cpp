@@ -11,6 +11,10 @@
 #include "platform/widgets/DataControls.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QSpinBox>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -79,11 +83,10 @@ void EditCycleForm::showEvent(QShowEvent* e)
     if (!e->spontaneous() && !shown_) {
         shown_ = true;
         watchAmountChecks();
-        try {
-            FormShow();
-        } catch (const std::exception& ex) {
-            ShowStepError(ex);
-        }
+        watchUnboundInputs();
+        // A failure goes to the application's guard: the operator is told
+        // and the form, not built whole, closes.
+        FormShow();
     }
 }
 
@@ -149,6 +152,40 @@ void EditCycleForm::watchAmountChecks()
     }
 }
 
+void EditCycleForm::watchUnboundInputs()
+{
+    // A change counts when the operator makes it: in the control that has
+    // the focus (typing, a pick from its list, a click). What the form fills
+    // in elsewhere is no typing.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->window() != this || tv::widgets::FieldLinkOf(w))
+            continue;
+        bool part = false;
+        for (QWidget* p = w->parentWidget(); p && p != this && !part; p = p->parentWidget())
+            part = qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QAbstractItemView*>(p);
+        if (part)
+            continue;
+        auto typed = [this, w] {
+            if (Editing() && w->hasFocus())
+                typedUnbound_ = true;
+        };
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            connect(e, &QLineEdit::textEdited, this, typed);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            connect(c, &QComboBox::currentTextChanged, this, typed);
+        else if (auto* d = qobject_cast<QDateTimeEdit*>(w))
+            connect(d, &QDateTimeEdit::dateTimeChanged, this, typed);
+        else if (auto* n = qobject_cast<QSpinBox*>(w))
+            connect(n, &QSpinBox::valueChanged, this, typed);
+        else if (auto* n = qobject_cast<QDoubleSpinBox*>(w))
+            connect(n, &QDoubleSpinBox::valueChanged, this, typed);
+        else if (auto* b = qobject_cast<QCheckBox*>(w))
+            connect(b, &QCheckBox::toggled, this, typed);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+            connect(m, &QPlainTextEdit::textChanged, this, typed);
+    }
+}
+
 bool EditCycleForm::takeOverFocusedEdit(QWidget* park)
 {
     QWidget* fw = QApplication::focusWidget();
@@ -183,6 +220,7 @@ void EditCycleForm::setEditing(bool on)
         markEditStart();
     } else {
         start_.clear();
+        typedUnbound_ = false;
         tv::core::GiveBackRowAccount(this);
     }
 }
@@ -242,6 +280,7 @@ QList<ClientDataSet*> EditCycleForm::EditedDataSets() const
 void EditCycleForm::markEditStart()
 {
     refused_ = nullptr;
+    typedUnbound_ = false;
     start_.clear();
     for (ClientDataSet* ds : EditedDataSets())
         start_.append({ds, rowTexts(*ds), ds->Active() ? ds->ChangeCount() : 0});
@@ -249,6 +288,8 @@ void EditCycleForm::markEditStart()
 
 bool EditCycleForm::SomethingTyped() const
 {
+    if (typedUnbound_)
+        return true;
     for (ClientDataSet* ds : EditedDataSets()) {
         if (!ds->Active())
             continue;
@@ -285,6 +326,7 @@ bool EditCycleForm::saveEditing(QWidget* park, const std::function<bool()>& save
         ShowStepError(e);
         return false;
     }
+    typedUnbound_ = false;
     setEditing(false);
     return true;
 }
@@ -353,6 +395,7 @@ void EditCycleForm::done(int result)
 void EditCycleForm::dropEverything(bool keepOpenerRows)
 {
     refused_ = nullptr;
+    typedUnbound_ = false;
     for (ClientDataSet* ds : EditedDataSets()) {
         const OpenerRow* opener = openerRow(ds);
         if (!opener) {

@@ -35,8 +35,8 @@ class ClientDataSet;
 // --- the form ---------------------------------------------------------------------------
 
 // A dialog with the edit cycle of a list form: FormShow runs once, at the
-// first showing the program makes (a failure is shown, not thrown into the
-// event loop); the exit rules of its edits run when an edit loses focus while
+// first showing the program makes (a failure reaches the application's guard,
+// which shows it and closes the form); the exit rules of its edits run when an edit loses focus while
 // the form edits; setEditing switches the edit cycle's controls.
 class EditCycleForm : public QDialog {
     Q_OBJECT
@@ -57,7 +57,8 @@ public:
     void editsDataSet(tv::data::ClientDataSet* dataSet);
     QList<tv::data::ClientDataSet*> EditedDataSets() const;
     // True when the operator changed something since the edit started: a
-    // value of an edited row, or a change of an edited dataset not applied.
+    // value of an edited row, a change of an edited dataset not applied, or
+    // a box of the form no dataset is behind (a save writes what it holds).
     virtual bool SomethingTyped() const;
 
     // False after the form's data could not be loaded: its saves refuse.
@@ -146,6 +147,8 @@ private:
     // went to a button (a click that would act on the row as it is now).
     void noteRefusal(QWidget* control);
     void watchAmountChecks();
+    // The operator's changes of the form's unbound inputs during an edit.
+    void watchUnboundInputs();
     // keepOpenerRows: an accepted close hands the opener's rows back as they are.
     void dropEverything(bool keepOpenerRows = false);
     const OpenerRow* openerRow(const tv::data::ClientDataSet* dataSet) const;
@@ -165,6 +168,7 @@ private:
     bool shown_ = false;
     bool loaded_ = true;
     bool closing_ = false;
+    bool typedUnbound_ = false;   // an unbound input changed by the operator since the edit started
 };
 
 // Sets the main window's function code (and its caption) for an action and

@@ -75,6 +75,8 @@ void ReconnectDataServer()
 
     // The previous replacement is released only now that this one is up.
     DM->SetReconnectConnection(std::move(connection));
+    // A later loss is news again.
+    tv::ui::Dialogs::newAction();
     try {
         tv::core::Info(QStringLiteral("网络重新连接成功！"));
         QString phone = LoginPhone;

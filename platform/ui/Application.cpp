@@ -2,22 +2,66 @@
 
 #include "platform/ui/Dialogs.h"
 
+#include <QDialog>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 #include <exception>
 
 namespace tv::ui {
 
-bool DeliverGuarded(const std::function<bool()>& deliver)
+namespace {
+
+ErrorText& errorText()
+{
+    static ErrorText text;
+    return text;
+}
+
+void showError(const QString& what)
+{
+    const ErrorText& map = errorText();
+    Dialogs::show(map ? map(what) : what, Dialogs::appTitle(), MessageKind::Error);
+}
+
+// A window whose showing failed is closed once the showing is over (inside
+// its own modal loop when it has one), without asking: nothing was typed.
+void closeHalfBuilt(QObject* receiver, const QEvent* event)
+{
+    if (!event || event->type() != QEvent::Show || !receiver || !receiver->isWidgetType())
+        return;
+    auto* window = static_cast<QWidget*>(receiver);
+    if (!window->isWindow())
+        return;
+    QPointer<QWidget> guard(window);
+    QMetaObject::invokeMethod(
+        window,
+        [guard] {
+            if (!guard || !guard->isVisible())
+                return;
+            if (auto* dialog = qobject_cast<QDialog*>(guard.data()))
+                dialog->done(QDialog::Rejected);
+            else
+                guard->close();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+void SetErrorText(ErrorText text) { errorText() = std::move(text); }
+
+bool DeliverGuarded(const std::function<bool()>& deliver, QObject* receiver, const QEvent* event)
 {
     try {
         return deliver();
     } catch (const std::exception& e) {
-        Dialogs::show(QString::fromUtf8(e.what()), Dialogs::appTitle(), MessageKind::Error);
+        showError(QString::fromUtf8(e.what()));
     } catch (...) {
-        Dialogs::show(QStringLiteral("Unknown error"), Dialogs::appTitle(), MessageKind::Error);
+        showError(QStringLiteral("程序发生未知错误！"));
     }
+    closeHalfBuilt(receiver, event);
     return false;
 }
 
@@ -48,7 +92,19 @@ Application::Application(int& argc, char** argv)
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
-    return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
+    // A press of the operator's (not one answering a box) starts a new
+    // action: what it runs into is told again.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+        if (event->spontaneous() && Dialogs::openCount() == 0)
+            Dialogs::newAction();
+        break;
+    default:
+        break;
+    }
+    return DeliverGuarded([&] { return QApplication::notify(receiver, event); }, receiver, event);
 }
 
 } // namespace tv::ui

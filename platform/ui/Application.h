@@ -1,15 +1,27 @@
 #pragma once
-// The client's application object. An exception that no form caught would
-// otherwise cross Qt's event loop and end the process; here it reaches the
-// operator in the default error box, captioned with the application title, and
-// the program goes on, as the desktop platform did.
+// The client's application object: the one guard where the program
+// dispatches events. An exception that no handler caught (a lost connection
+// in a button's handler, in a form's opening, in a slot a signal called)
+// would otherwise cross Qt's event loop, which does not support it; here it
+// stops at the event that raised it, the operator reads one message in the
+// default error box, captioned with the application title, and the program
+// goes on, as the desktop platform did. A window whose showing raised it is
+// closed: it was not built whole.
 #include <QApplication>
 #include <functional>
 
+class QEvent;
+
 namespace tv::ui {
 
-// Runs one delivery; an escaping exception is shown and false returned.
-bool DeliverGuarded(const std::function<bool()>& deliver);
+// What the operator reads for an error's text; the layer that knows the
+// server's reasons sets it (the text as it stands until then).
+using ErrorText = std::function<QString(const QString& error)>;
+void SetErrorText(ErrorText text);
+
+// Runs one delivery; an escaping exception is shown and false returned. When
+// `event` showed `receiver`, a window, that window is closed afterwards.
+bool DeliverGuarded(const std::function<bool()>& deliver, QObject* receiver = nullptr, const QEvent* event = nullptr);
 
 // The standard dialogs (print, file, colour, the date pop-up) in Chinese,
 // whatever the system's language: Qt's own Chinese translations (the

@@ -9,6 +9,8 @@ namespace tv::ui {
 
 namespace {
 DialogHandler* g_handler = nullptr;
+std::function<QString(const QString&)> g_causeOf;
+QStringList g_told;   // causes told since the operator's last action
 int g_open = 0;
 
 struct OpenGuard {
@@ -72,6 +74,12 @@ Button Dialogs::show(const QString& text, const QString& caption, MessageKind ki
                      Button defaultButton)
 {
     Message m{text, caption, kind, buttons ? buttons : Buttons(Button::Ok), defaultButton, Button::None};
+    if (const QString cause = g_causeOf && kind != MessageKind::Question ? g_causeOf(text) : QString();
+        !cause.isEmpty()) {
+        if (g_told.contains(cause))
+            return m.buttons.testFlag(Button::Ok) ? Button::Ok : Button::None;
+        g_told << cause;
+    }
     OpenGuard open;
     return g_handler ? g_handler->show(m) : realBox(m);
 }
@@ -102,5 +110,9 @@ bool Dialogs::input(const QString& caption, const QString& prompt, QString& valu
 void Dialogs::setHandler(DialogHandler* h) { g_handler = h; }
 DialogHandler* Dialogs::handler() { return g_handler; }
 int Dialogs::openCount() { return g_open; }
+
+void Dialogs::setCauseOf(std::function<QString(const QString&)> cause) { g_causeOf = std::move(cause); }
+
+void Dialogs::newAction() { g_told.clear(); }
 
 } // namespace tv::ui

@@ -12,6 +12,7 @@
 #include <QFlags>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace tv::ui {
 
@@ -62,6 +63,13 @@ public:
 
     // Number of boxes open right now (the end request waits for them).
     static int openCount();
+
+    // One cause is told once per operator action: `cause` names what a text
+    // tells ("" for a text that stands alone); a later box of a cause already
+    // told is not shown again until newAction() (a lost connection, told by
+    // the first call that failed, is not told again by each call after it).
+    static void setCauseOf(std::function<QString(const QString& text)> cause);
+    static void newAction();
 };
 
 } // namespace tv::ui

@@ -294,6 +294,27 @@ QSize DBEdit::minimumSizeHint() const
     return s;
 }
 
+FieldLink* FieldLinkOf(QWidget* w)
+{
+    if (auto* c = qobject_cast<DBEdit*>(w))
+        return &c->link();
+    if (auto* c = qobject_cast<DBSpinEdit*>(w))
+        return &c->link();
+    if (auto* c = qobject_cast<DBComboBox*>(w))
+        return &c->link();
+    if (auto* c = qobject_cast<DBLookupComboBox*>(w))
+        return &c->link();
+    if (auto* c = qobject_cast<DBCheckBox*>(w))
+        return &c->link();
+    if (auto* c = qobject_cast<DBDateEdit*>(w))
+        return &c->link();
+    if (auto* c = qobject_cast<DBMemo*>(w))
+        return &c->link();
+    if (auto* c = qobject_cast<DBText*>(w))
+        return &c->link();
+    return nullptr;
+}
+
 int LineEditWidthFor(const QLineEdit* e, const QString& text)
 {
     const QMargins m = e->textMargins();

@@ -268,6 +268,9 @@ private:
     FieldLink link_;
 };
 
+// The field link of a data-aware control; nullptr for any other widget.
+FieldLink* FieldLinkOf(QWidget* control);
+
 // The width a line edit needs to show text whole (frame and margins included).
 int LineEditWidthFor(const QLineEdit* e, const QString& text);
 // An ID number edit laid out for a whole 18-character number, data-aware or not.

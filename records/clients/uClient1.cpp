@@ -169,6 +169,8 @@ TfrmClient1::TfrmClient1(QWidget* parent)
         on->setValueUnchecked(QStringLiteral("0"));
         on->setDataSource(source(cdsFw));
         on->setDataField(QStringLiteral("is_dz") + QString::number(i));
+        // Shown, never changed here: the query writes nothing.
+        on->link().setReadOnly(true);
         on->setEnabled(false);
         dz->addWidget(on, i - 1, 0);
         text(GroupBox_dz, dz, i - 1, 1, QStringLiteral("日期："), source(cdsFw), QByteArray("dzrq" + n).constData());

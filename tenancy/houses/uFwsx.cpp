@@ -8,7 +8,6 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
-#include "core/UnitOfWork.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/GridView.h"
 
@@ -26,6 +25,12 @@ TfrmFwsx::TfrmFwsx(QWidget* parent) : EditCycleForm(parent)
     cdsTree = FormDataSet(this, "cdsTree", "dsPublic");
     dsFw = new tv::widgets::DataSource(cdsFw, this);
     dsFw->setObjectName(QStringLiteral("dsFw"));
+    editsDataSet(cdsFw);
+    // The first number typed starts the edit (the row as it was is the untyped state).
+    connect(dsFw, &tv::widgets::DataSource::stateChanged, this, [this] {
+        if (!editing_ && tv::tenancy::forms::Editing(cdsFw))
+            setEditing(true);
+    });
     auto* root = new QVBoxLayout(this);
     Panel_ld = new TBuildingLabels(this);
     root->addWidget(Panel_ld);
@@ -57,6 +62,18 @@ TfrmFwsx::TfrmFwsx(QWidget* parent) : EditCycleForm(parent)
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
 }
 
+bool TfrmFwsx::Editing() const
+{
+    return editing_ || HasPendingChanges(*cdsFw);
+}
+
+void TfrmFwsx::setEditing(bool on)
+{
+    editing_ = on;
+    if (on)
+        markEditStart();
+}
+
 void TfrmFwsx::load(const QString& sql)
 {
     if (LoadList(sql, cdsFw))
@@ -77,29 +94,26 @@ void TfrmFwsx::FormShow()
 
 void TfrmFwsx::BuildingFilter(const QString& label)
 {
+    if (!mayDiscardEdit())
+        return;
     load(tv::tenancy::OrderBuildingSql(label));
 }
 
 void TfrmFwsx::btnSaveClick()
 {
-    try {
-        if (tv::tenancy::forms::Editing(cdsFw))
-            cdsFw->Post();
-        // Every new number or none: a row another desk changed meanwhile
-        // refuses the whole save, and the typed numbers stay to be saved again.
-        tv::core::UnitOfWork uow;
-        uow.apply(*cdsFw);
-        uow.commit();
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
+    // Every new number or none: a row another desk changed meanwhile
+    // refuses the whole save, and the typed numbers stay to be saved again.
+    if (Editing() && !saveEditing(btnSave, [this] {
+            SendEditedRowAlone(*cdsFw);
+            return true;
+        }))
         return;
-    }
     tv::core::Info(QStringLiteral("新序号保存成功！"));
 }
 
 void TfrmFwsx::btnClearClick()
 {
-    if (!tv::ui::Dialogs::yesNo(tv::tenancy::ClearOrderQuestion()))
+    if (!tv::ui::Dialogs::yesNo(tv::tenancy::ClearOrderQuestion()) || !mayDiscardEdit())
         return;
     try {
         ExecSql(tv::tenancy::ClearOrderSql());

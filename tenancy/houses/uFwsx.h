@@ -2,7 +2,9 @@
 // 房屋信息显示的顺序调整窗体: the display order bm_id of the account's houses,
 // typed into the grid (and the building number with it); 保存新序号 stores the
 // changed rows, 清除全部顺序序号 sets every house of the account to 9999 and
-// lists them again.
+// lists them again. Typing starts the edit, row after row of the grid, until
+// it is saved; another building, the clearing and closing ask before they
+// drop what was typed.
 #include "core/EditCycle.h"
 #include "tenancy/shared/HouseChangeForms.h"
 #include "tenancy/shared/ListFormSupport.h"
@@ -35,7 +37,11 @@ public:
     void btnClearClick();
     void btnSaveClick();
 
+    // True while typed numbers wait to be saved.
+    bool Editing() const override;
+
 private:
+    void setEditing(bool on) override;
     void load(const QString& sql);
     QString lastSql_;
 };

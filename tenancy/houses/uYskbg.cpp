@@ -33,6 +33,7 @@ TfrmYskbg::TfrmYskbg(QWidget* parent) : EditCycleForm(parent)
     cdsPeriod = FormDataSet(this, "cdsPeriod", "dsPublic");
     dsFw = new tv::widgets::DataSource(cdsFw, this);
     dsFw->setObjectName(QStringLiteral("dsFw"));
+    editsDataSet(cdsFw);
     auto* root = new QVBoxLayout(this);
 
     auto* note = new QLabel(
@@ -128,10 +129,17 @@ void TfrmYskbg::FormShow()
 
 void TfrmYskbg::btnQueryClick()
 {
+    if (!mayDiscardEdit())
+        return;
     LoadList(tv::tenancy::ForcedChangeSearchSql(Edit1->text(), Edit2->text()), cdsFw);
 }
 
-void TfrmYskbg::btnAllClick() { LoadList(tv::tenancy::ForcedChangeAllSql(), cdsFw); }
+void TfrmYskbg::btnAllClick()
+{
+    if (!mayDiscardEdit())
+        return;
+    LoadList(tv::tenancy::ForcedChangeAllSql(), cdsFw);
+}
 
 void TfrmYskbg::RowChanged()
 {
@@ -159,8 +167,14 @@ void TfrmYskbg::setEditing(bool on)
 {
     editing_ = on;
     editButtons_.setEditing(on);
+    // While a row is edited the list stays on it: no search, no other row.
     cxGridDBTableView2->setEnabled(!on);
+    GroupBox1->setEnabled(!on);
+    btnQuery->setEnabled(!on);
+    btnAll->setEnabled(!on);
     GroupBox2->setEnabled(on);
+    if (on)
+        markEditStart();
 }
 
 void TfrmYskbg::btnEditClick()
@@ -179,21 +193,24 @@ void TfrmYskbg::btnEditClick()
 
 void TfrmYskbg::btnSaveClick()
 {
-    if (!editing_)
+    // A refused save stays in edit as typed, for 保存 again or 取消.
+    const bool saved = saveEditing(btnSave, [this] {
+        // Without the tenancy's period the save would write a guess over it.
+        if (!periodRead_) {
+            tv::core::Info(tv::tenancy::PeriodNotReadMessage());
+            return false;
+        }
+        SendEditedRow(*cdsFw, [this] { tv::tenancy::SaveForcedChange(*cdsFw, cbJzlx->currentText()); });
+        return true;
+    });
+    if (!saved)
         return;
-    // Without the tenancy's period the save would write a guess over it.
-    if (!periodRead_) {
-        tv::core::Info(tv::tenancy::PeriodNotReadMessage());
-        return;
-    }
+    // The list's tenants as saved; a failed read leaves the saved row as it is.
     try {
-        tv::tenancy::SaveForcedChange(*cdsFw, cbJzlx->currentText());
         OpenSql(tv::tenancy::ForcedChangeTenanciesSql(), cdsStat1);
     } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-        return;
+        ShowStepError(e);
     }
-    setEditing(false);
 }
 
 void TfrmYskbg::btnCancelClick()

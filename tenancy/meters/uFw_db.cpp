@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
 #include "core/DataModule_Records.h"
+#include "core/EditCycle.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
@@ -190,25 +191,30 @@ void TfrmFw_db::TreeView1Click()
     QTreeWidgetItem* node = TreeView1->currentItem();
     if (!node)
         return;
-    for (QToolButton* b : buttons_)
-        b->hide();
-    current_ = nullptr;
-    building_ = node->text(0);
-    const QList<FwDbRoom> rooms = LoadBuildingRooms(building_, cdsLouc, cdsTemp);
-    for (const FwDbRoom& r : rooms)
-        buttons_ << makeButton(r);
-    ToolBar1->layout()->invalidate();
-
-    auto count = [this](const char* rented) {
+    const QString building = node->text(0);
+    // Everything is read before the buttons change: a read that fails leaves
+    // the building shown before as it was.
+    const QList<FwDbRoom> rooms = LoadBuildingRooms(building, cdsLouc, cdsTemp);
+    auto count = [&](const char* rented) {
         OpenSql(QStringLiteral("select count(*) from baseinfo where flag=4 and expand10=%1 and expand7=")
                         .arg(QLatin1String(rented))
-                    + SqlText(building_) + ZtAndClause,
+                    + SqlText(building) + ZtAndClause,
                 cdsTemp);
         return cdsTemp->RecordCount() > 0 ? cdsTemp->Fields(0).AsString() : QStringLiteral("0");
     };
+    const QString vacant = count("0");
+    const QString let = count("1");
+
+    for (QToolButton* b : buttons_)
+        b->hide();
+    current_ = nullptr;
+    building_ = building;
+    for (const FwDbRoom& r : rooms)
+        buttons_ << makeButton(r);
+    ToolBar1->layout()->invalidate();
     Panels[0]->setText(QStringLiteral("当前楼栋：") + building_);
-    Panels[2]->setText(QStringLiteral("空房数：") + count("0"));
-    Panels[3]->setText(QStringLiteral("入住数：") + count("1"));
+    Panels[2]->setText(QStringLiteral("空房数：") + vacant);
+    Panels[3]->setText(QStringLiteral("入住数：") + let);
 }
 
 QToolButton* TfrmFw_db::makeButton(const FwDbRoom& room)
@@ -288,23 +294,16 @@ void TfrmFw_db::switchRoom(bool on)
         return;
     }
     // Switching a tenant's power must be traceable (who, which room, when):
-    // the row is written first, so no command goes without it.
-    try {
-        OpenSql(QStringLiteral("select zkhname from client_into where istrue=1 and fw_id=") + SqlInteger(houseId)
-                    + ZtAndClause,
-                cdsTemp);
-        cdsTemp->First();
-        const QString tenant = cdsTemp->IsEmpty() ? QString() : cdsTemp->FieldByName(QStringLiteral("zkhname")).AsString();
+    // the row is written first, so no command goes without it. A server that
+    // cannot be reached stops the switch here (the application tells why).
+    OpenSql(QStringLiteral("select zkhname from client_into where istrue=1 and fw_id=") + SqlInteger(houseId) + ZtAndClause,
+            cdsTemp);
+    cdsTemp->First();
+    const QString tenant = cdsTemp->IsEmpty() ? QString() : cdsTemp->FieldByName(QStringLiteral("zkhname")).AsString();
+    {
         // The row names this window, whatever function ran before it.
-        const QString before = FunctionTitle;
-        FunctionTitle = QStringLiteral("远程电表管理");
-        const QString log =
-            LogInsertSql(on ? QStringLiteral("远程通电") : QStringLiteral("远程停电"), roomCode, tenant, account);
-        FunctionTitle = before;
-        ExecSql(log);
-    } catch (const std::exception& e) {
-        tv::core::Info(QString::fromUtf8(e.what()));
-        return;
+        const FunctionCodeScope title(FunctionCode, QStringLiteral("远程电表管理"));
+        ExecSql(LogInsertSql(on ? QStringLiteral("远程通电") : QStringLiteral("远程停电"), roomCode, tenant, account));
     }
     const bool sent = on ? MeterPowerOn(meterNo, error) : MeterPowerOff(meterNo, error);
     if (!sent) {

@@ -3,6 +3,7 @@
 // properties over every editing form run on: the forms come from the form
 // registry the program fills, each with its row here.
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/FormDiscovery.h"
 
 #include "core/DataModule.h"
 #include "core/EditCycle.h"
@@ -10,6 +11,7 @@
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
+#include "platform/widgets/GridView.h"
 #include "records/ProgramForms.h"
 
 #include <QApplication>
@@ -62,10 +64,53 @@ struct Entry {
     const char* typed = "12";
 };
 
+// A grid's column named "grid.field": the grid, and the field in `field`.
+inline tv::widgets::GridView* gridCell(QWidget* form, const char* name, QString* field)
+{
+    const QString n = QString::fromLatin1(name);
+    const int dot = n.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return nullptr;
+    *field = n.mid(dot + 1);
+    return form->findChild<tv::widgets::GridView*>(n.left(dot));
+}
+
+// Into a grid's column the text goes as the operator types it into the cell
+// of the current row (the first when none): the cell's editor, the keys, Enter.
+inline void typeIntoCell(tv::widgets::GridView* grid, const QString& field, const QString& text)
+{
+    ASSERT_TRUE(grid->isEnabled());
+    const int c = grid->columnByField(field);
+    ASSERT_GE(c, 0) << field.toStdString();
+    const QModelIndex index = grid->model()->index(std::max(0, grid->currentIndex().row()), c);
+    grid->setFocus();
+    grid->setCurrentIndex(index);
+    grid->edit(index);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(index));
+    if (!editor)
+        editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr) << "no editor for " << field.toStdString();
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    // The row typed into, by its id (a list kept in order may move it), for
+    // fieldText whatever row is current later.
+    ClientDataSet* ds = grid->dataSet();
+    ASSERT_TRUE(ds && ds->FindField(QStringLiteral("id")));
+    grid->setProperty("tvTypedRow", ds->cellText(index.row(), ds->FieldIndex(QStringLiteral("id"))));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the cell's editor commits at the next turn
+}
+
 // Into a date edit the text goes as the date it names (yyyy-MM-dd), picked as
 // from its calendar.
 inline void typeInto(QWidget* form, const char* name, const QString& text)
 {
+    QString field;
+    if (auto* grid = gridCell(form, name, &field)) {
+        typeIntoCell(grid, field, text);
+        return;
+    }
     if (auto* date = form->findChild<QDateEdit*>(QString::fromLatin1(name))) {
         ASSERT_TRUE(date->isEnabled()) << name;
         date->setFocus();
@@ -81,32 +126,22 @@ inline void typeInto(QWidget* form, const char* name, const QString& text)
     QTest::keyClicks(e, text);
 }
 
-// A control by its place in the form: object names, or class and position
-// among its siblings where it has none, so the same control is found in a
-// fresh form of the same class.
-inline QString PathOf(QWidget* form, QObject* o)
-{
-    QStringList parts;
-    for (; o && o != form; o = o->parent()) {
-        QString part = o->objectName();
-        if (part.isEmpty()) {
-            int index = 0;
-            if (QObject* p = o->parent())
-                for (QObject* s : p->children()) {
-                    if (s == o)
-                        break;
-                    if (s->metaObject() == o->metaObject())
-                        ++index;
-                }
-            part = QStringLiteral("%1#%2").arg(QString::fromLatin1(o->metaObject()->className())).arg(index);
-        }
-        parts.prepend(part);
-    }
-    return parts.join(QLatin1Char('/'));
-}
+// A control by its place in the form (the walkers' one routine).
+using tvtest::PathOf;
 
 inline QString fieldText(QWidget* form, const char* name)
 {
+    QString field;
+    if (auto* grid = gridCell(form, name, &field)) {
+        ClientDataSet* ds = grid->dataSet();
+        const QString typed = grid->property("tvTypedRow").toString();
+        const int c = ds && ds->Active() ? ds->FieldIndex(field) : -1;
+        const int id = ds && ds->Active() ? ds->FieldIndex(QStringLiteral("id")) : -1;
+        for (int r = 0; c >= 0 && id >= 0 && r < ds->RecordCount(); ++r)
+            if (ds->cellText(r, id) == typed)
+                return ds->cellText(r, c);
+        return QString();
+    }
     if (auto* date = form->findChild<QDateEdit*>(QString::fromLatin1(name)))
         return date->text();
     auto* e = child<QLineEdit>(form, QString::fromLatin1(name));
@@ -214,6 +249,13 @@ inline const std::vector<Entry>& Table()
          {}, {}, false, "REFUSED", "ZZ9", 1, "edt_fscs"},
         {"TfrmClient_hmd", 0, "btnAdd", nullptr, "edt_name", "hmd", "name", "btnSave", "btnCancel", fillBlacklisted,
          "", {}, {}, false, "REFUSED", "ZZ9", 0},
+        // Corrections of a house's paid-until and vacant-since dates by hand (no log row).
+        {"TfrmYskbg", 0, nullptr, "btnEdit", "dtpZjyxq", "baseinfo", "zjyxq", "btnSave", "btnCancel", {}, "",
+         [] { CanForceChange = true; }, {},
+         true, "2031-01-0", "2030-06-15", 0, nullptr, "2029-03-04"},
+        // The display order, typed into the list row after row (no log row): typing starts the edit.
+        {"TfrmFwsx", 0, nullptr, nullptr, "cxGridDBTableView1.bm_id", nullptr, nullptr, "btnSave", nullptr, {}, "", {},
+         [](QDialog* d) { d->findChild<ClientDataSet*>(QStringLiteral("cdsFw"))->Edit(); }},
         // The rental history: 编辑 of a listed client's dates (no log row).
         {"TfrmGa", 0, nullptr, "btnEdit", "edt_tfrq", "baseinfo", "js_date", "btnSave", "btnCancel", {}, "", {}, {},
          true, "2031-01-0", "2030-06-15", 0, nullptr, "2029-03-04"},
@@ -262,6 +304,10 @@ inline const std::vector<Entry>& Table()
         // The basic settings, in edit from the showing (a save ends the program: its refusals in its own tests).
         {"TfrmSystem2", 5, nullptr, nullptr, "RzDBEdit7", nullptr, nullptr, "btnOk", nullptr, {}, "", {},
          [](QDialog*) {}},
+        // Not on the edit cycle yet, found by their controls: the settlement's readings
+        // dialog types into the opener's new bill, the batch readings into the month's work list.
+        {"Tfrm_kd", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"TfrmOperation2", 21, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         // The error check edits the rows its scan found: its cycle in its own tests.
         {"TfrmCwfx", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         // The readings of the current bill, in edit from the showing.
@@ -359,31 +405,24 @@ protected:
         ConnectedClient::TearDown();
     }
 
-    // Every registered form that declares datasets it edits, with the code it is opened with.
-    std::vector<std::pair<QString, int>> EditingForms()
+    // Every registered form with a control that edits a dataset (found from
+    // its data-aware controls, not from what the form declares), with the
+    // code it is opened with.
+    static std::vector<std::pair<QString, int>> EditingForms()
     {
         std::vector<std::pair<QString, int>> out;
-        std::set<QString> byCode;
-        auto probe = [&](const tv::core::FormFactory& factory, int code) {
-            FunctionCode = code;
-            QPointer<QWidget> w = factory ? factory() : nullptr;
-            if (!w)
-                return;
-            const QString cls = QString::fromLatin1(w->metaObject()->className());
-            auto* f = qobject_cast<EditCycleForm*>(w.data());
-            const bool edits = f && !f->EditedDataSets().isEmpty();
+        for (const tvtest::RegisteredForm& r : tvtest::RegisteredForms()) {
+            QPointer<QWidget> w = r.make();
+            const bool edits = w && !tvtest::DataAwareEditors(w).empty();
             delete w.data();
-            if (!edits || (code == 0 && byCode.count(cls)))
-                return;
-            byCode.insert(cls);
-            out.emplace_back(cls, code);
-        };
-        for (int code : tv::core::RegisteredFunctionCodes())
-            probe(tv::core::FunctionForm(code), code);
-        for (const QString& name : tv::core::RegisteredFormNames())
-            probe(tv::core::NamedForm(name), 0);
+            if (edits)
+                out.emplace_back(r.className, r.code);
+        }
         return out;
     }
+
+    // The datasets a form's controls write, as they are bound now.
+    static QList<ClientDataSet*> EditedByControls(QWidget* f) { return tvtest::DataSetsEditedByControls(f); }
 
     std::unique_ptr<EditCycleForm> open(const QString& cls, int code)
     {

@@ -15,13 +15,30 @@ namespace {
 
 using namespace edit_cycle;
 
-TEST_F(EditCycleForms, EveryEditingFormHasItsRowInTheTable)
+// Every registered form with a control that edits data (found from its
+// data-aware controls) goes through the edit cycle and has its row in the
+// table, so that every property here and in the edit properties walks it.
+TEST_F(EditCycleForms, EveryFormWithAnEditingControlIsWalked)
 {
-    const auto forms = EditingForms();
-    EXPECT_GE(forms.size(), 3u);
-    for (const auto& [cls, code] : forms)
-        EXPECT_NE(EntryOf(cls, code), nullptr) << cls.toStdString() << " opened with " << code
-                                               << " edits datasets but has no row in the edit-cycle table";
+    int editing = 0;
+    for (const tvtest::RegisteredForm& r : tvtest::RegisteredForms()) {
+        std::unique_ptr<QWidget> w(r.make());
+        const auto editors = tvtest::DataAwareEditors(w.get());
+        if (editors.empty())
+            continue;
+        ++editing;
+        QStringList names;
+        for (const tvtest::EditingControl& c : editors)
+            names << c.path;
+        const std::string what = r.className.toStdString() + " opened with " + std::to_string(r.code) + " ("
+            + names.join(QStringLiteral(", ")).toStdString() + ")";
+        const Entry* e = EntryOf(r.className, r.code);
+        EXPECT_NE(e, nullptr) << what << " edits data but has no row in the edit-cycle table";
+        // A row without a control to type into names a form not walked yet (and why).
+        if (e && e->field)
+            EXPECT_NE(qobject_cast<EditCycleForm*>(w.get()), nullptr) << what << " edits data outside the edit cycle";
+    }
+    EXPECT_GE(editing, 3);
 }
 
 // (a) 新增, something typed, the window box and 是: nothing stays pending and
@@ -138,7 +155,7 @@ TEST_F(EditCycleForms, ARefusedSaveStaysAsTypedAndLeaksIntoNoLaterSave)
         };
         // No dataset the form edits holds the refused value.
         auto noneRefused = [&] {
-            for (ClientDataSet* ds : f->EditedDataSets()) {
+            for (ClientDataSet* ds : EditedByControls(f.get())) {
                 const int c = ds->Active() ? ds->FieldIndex(column) : -1;
                 for (int r = 0; c >= 0 && r < ds->RecordCount(); ++r)
                     EXPECT_FALSE(ds->cellText(r, c).contains(refused)) << ds->objectName().toStdString();
@@ -155,7 +172,7 @@ TEST_F(EditCycleForms, ARefusedSaveStaysAsTypedAndLeaksIntoNoLaterSave)
         EXPECT_TRUE(f->Editing());
         EXPECT_TRUE(typed(refused1));
         bool inEdit = false;
-        for (ClientDataSet* ds : f->EditedDataSets())
+        for (ClientDataSet* ds : EditedByControls(f.get()))
             inEdit = inEdit || ds->State() == (e->refuseOnEdit ? DataSetState::Edit : DataSetState::Insert);
         EXPECT_TRUE(inEdit);
 
@@ -194,7 +211,7 @@ TEST_F(EditCycleForms, ARefusedSaveStaysAsTypedAndLeaksIntoNoLaterSave)
         // 编辑 of a new row refused: in edit as typed, 取消 shows the saved value.
         if (!e->refuseOnEdit && e->edit) {
             bool found = false;
-            for (ClientDataSet* ds : f->EditedDataSets())
+            for (ClientDataSet* ds : EditedByControls(f.get()))
                 found = found || (ds->Active() && ds->FindField(column)
                                   && ds->Locate(column, tv::data::Value(QString::fromUtf8(e->prefix) + accepted)));
             ASSERT_TRUE(found);
@@ -351,7 +368,7 @@ TEST_F(EditCycleForms, AnAmountItsRuleRefusesStopsTheSave)
             EXPECT_EQ(LogRows(), log);
             EXPECT_EQ(Rows(e->table ? e->table : "cb"), before);
             bool pending = false;
-            for (ClientDataSet* ds : f->EditedDataSets())
+            for (ClientDataSet* ds : EditedByControls(f.get()))
                 pending = pending || ds->State() != DataSetState::Browse || ds->ChangeCount() == 0;
             EXPECT_TRUE(pending);
             dialogs.yes();

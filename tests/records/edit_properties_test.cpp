@@ -91,215 +91,25 @@ QStringList Differences(const Stored& before, const Stored& after, bool withLog)
 
 // --- the actions a form offers -----------------------------------------------------------
 
-template <class T>
-T* ByPath(QWidget* form, const QString& path)
-{
-    for (T* w : form->findChildren<T*>())
-        if (PathOf(form, w) == path)
-            return w;
-    return nullptr;
-}
-
-// What the operator can reach: shown and enabled, in this window.
-bool Reachable(QWidget* form, QWidget* w)
-{
-    return w && w->window() == form && w->isVisible() && w->isEnabled();
-}
-
-QString Caption(QAbstractButton* b)
-{
-    return b->text().remove(QLatin1Char('&')).trimmed();
-}
-
-// Leaving the form is the edit cycle's own business (tested there).
-bool Leaves(QAbstractButton* b)
-{
-    static const QStringList leaving = {QStringLiteral("退出"), QStringLiteral("关闭"), QStringLiteral("返回")};
-    return leaving.contains(Caption(b));
-}
-
-// The menu a control pops up on a right click, shown; nullptr when none.
-QMenu* PopUp(QWidget* host)
-{
-    if (host->contextMenuPolicy() != Qt::CustomContextMenu)
-        return nullptr;
-    QWidget* area = host;
-    if (auto* view = qobject_cast<QAbstractItemView*>(host))
-        area = view->viewport();
-    emit host->customContextMenuRequested(area->rect().center());
-    QApplication::processEvents();
-    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-}
-
-void CloseMenus()
-{
-    while (QWidget* p = QApplication::activePopupWidget())
-        p->close();
-}
-
-// The actions of a menu the operator can choose, by their texts (a
-// submenu's as "sub/item").
-void MenuActions(QMenu* menu, const QString& prefix, QList<QPair<QString, QAction*>>& out)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
-            continue;
-        const QString name = prefix + a->text().remove(QLatin1Char('&'));
-        if (a->menu())
-            MenuActions(a->menu(), name + QLatin1Char('/'), out);
-        else
-            out.append({name, a});
-    }
-}
+using tvtest::CloseMenus;
 
 struct Action {
     QString what;                                      // for the report
     std::function<bool(EditCycleForm*)> run;           // false: not there in this form
 };
 
-void ClickAt(QWidget* w, const QPoint& p, bool twice)
-{
-    QTest::mouseClick(w, Qt::LeftButton, {}, p);
-    if (twice)
-        QTest::mouseDClick(w, Qt::LeftButton, {}, p);
-}
-
 // Every button, menu action, page and list row the form offers now, but for
 // the save, the cancel and leaving the form.
 std::vector<Action> ActionsOf(EditCycleForm* f, const Entry& e)
 {
+    QStringList skip;
+    if (e.save)
+        skip << QString::fromLatin1(e.save);
+    if (e.cancel)
+        skip << QString::fromLatin1(e.cancel);
     std::vector<Action> out;
-    for (QAbstractButton* b : f->findChildren<QAbstractButton*>()) {
-        if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b))
-            continue;
-        if (!Reachable(f, b) || Leaves(b))
-            continue;
-        const QString name = b->objectName();
-        if ((e.save && name == QLatin1String(e.save)) || (e.cancel && name == QLatin1String(e.cancel)))
-            continue;
-        const QString path = PathOf(f, b);
-        out.push_back({QStringLiteral("button %1 (%2)").arg(path, Caption(b)), [path](EditCycleForm* g) {
-                           auto* w = ByPath<QAbstractButton>(g, path);
-                           if (!Reachable(g, w))
-                               return false;
-                           QTest::mouseClick(w, Qt::LeftButton);
-                           return true;
-                       }});
-    }
-    for (QWidget* host : f->findChildren<QWidget*>()) {
-        if (!Reachable(f, host) || host->contextMenuPolicy() != Qt::CustomContextMenu)
-            continue;
-        QMenu* menu = PopUp(host);
-        if (!menu)
-            continue;
-        QList<QPair<QString, QAction*>> items;
-        MenuActions(menu, QString(), items);
-        CloseMenus();
-        const QString path = PathOf(f, host);
-        for (const auto& item : items) {
-            const QString text = item.first;
-            out.push_back({QStringLiteral("menu of %1: %2").arg(path, text), [path, text](EditCycleForm* g) {
-                               auto* h = ByPath<QWidget>(g, path);
-                               if (!Reachable(g, h))
-                                   return false;
-                               QMenu* m = PopUp(h);
-                               if (!m)
-                                   return false;
-                               QList<QPair<QString, QAction*>> now;
-                               MenuActions(m, QString(), now);
-                               CloseMenus();
-                               for (const auto& [t, a] : now)
-                                   if (t == text) {
-                                       a->trigger();
-                                       return true;
-                                   }
-                               return false;
-                           }});
-        }
-    }
-    for (QMenuBar* bar : f->findChildren<QMenuBar*>()) {
-        if (!Reachable(f, bar))
-            continue;
-        for (QAction* top : bar->actions()) {
-            if (!top->menu() || !top->isEnabled() || !top->isVisible())
-                continue;
-            QList<QPair<QString, QAction*>> items;
-            MenuActions(top->menu(), QString(), items);
-            for (const auto& item : items) {
-                const QString text = item.first;
-                const QString path = PathOf(f, bar);
-                const QString title = top->text();
-                out.push_back({QStringLiteral("menu bar %1: %2").arg(title, text), [path, title, text](EditCycleForm* g) {
-                                   auto* b2 = ByPath<QMenuBar>(g, path);
-                                   if (!Reachable(g, b2))
-                                       return false;
-                                   for (QAction* t : b2->actions())
-                                       if (t->text() == title && t->menu()) {
-                                           QList<QPair<QString, QAction*>> now;
-                                           MenuActions(t->menu(), QString(), now);
-                                           for (const auto& [x, a] : now)
-                                               if (x == text) {
-                                                   a->trigger();
-                                                   return true;
-                                               }
-                                       }
-                                   return false;
-                               }});
-            }
-        }
-    }
-    for (QTabWidget* tabs : f->findChildren<QTabWidget*>()) {
-        if (!Reachable(f, tabs) || !tabs->tabBar()->isVisible())
-            continue;
-        const QString path = PathOf(f, tabs);
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (i == tabs->currentIndex() || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
-                continue;
-            out.push_back({QStringLiteral("page %1 of %2").arg(tabs->tabText(i), path), [path, i](EditCycleForm* g) {
-                               auto* t = ByPath<QTabWidget>(g, path);
-                               if (!Reachable(g, t) || !t->tabBar()->isVisible() || !t->isTabEnabled(i))
-                                   return false;
-                               // There and back to the page of the edit.
-                               QTabBar* bar = t->tabBar();
-                               const int back = t->currentIndex();
-                               QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-                               if (t->isTabEnabled(back) && bar->isVisible())
-                                   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(back).center());
-                               return true;
-                           }});
-        }
-    }
-    for (QAbstractItemView* view : f->findChildren<QAbstractItemView*>()) {
-        if (!Reachable(f, view) || !view->model() || view->model()->rowCount() < 2)
-            continue;
-        const QString path = PathOf(f, view);
-        for (const bool twice : {false, true}) {
-            out.push_back({QStringLiteral("%1 on another row of %2").arg(twice ? "double click" : "click", path),
-                           [path, twice](EditCycleForm* g) {
-                               auto* v = ByPath<QAbstractItemView>(g, path);
-                               if (!Reachable(g, v) || !v->model() || v->model()->rowCount() < 2)
-                                   return false;
-                               const int row = v->currentIndex().row() == 0 ? 1 : 0;
-                               const QModelIndex index = v->model()->index(row, 0);
-                               v->scrollTo(index);
-                               ClickAt(v->viewport(), v->visualRect(index).center(), twice);
-                               return true;
-                           }});
-        }
-    }
-    // Labels that act when clicked (the building labels): they show a hand.
-    for (QLabel* l : f->findChildren<QLabel*>()) {
-        if (!Reachable(f, l) || l->cursor().shape() != Qt::PointingHandCursor)
-            continue;
-        const QString path = PathOf(f, l);
-        out.push_back({QStringLiteral("label %1 (%2)").arg(path, l->text()), [path](EditCycleForm* g) {
-                           auto* w = ByPath<QLabel>(g, path);
-                           if (!Reachable(g, w))
-                               return false;
-                           QTest::mouseClick(w, Qt::LeftButton);
-                           return true;
-                       }});
-    }
+    for (const tvtest::FormAction& a : tvtest::ActionsOf(f, skip))
+        out.push_back({a.what, [run = a.run](EditCycleForm* g) { return run(g); }});
     return out;
 }
 
@@ -433,7 +243,7 @@ protected:
     static std::vector<EditedRow> RowsInEdit(EditCycleForm* f)
     {
         std::vector<EditedRow> out;
-        for (ClientDataSet* ds : f->EditedDataSets())
+        for (ClientDataSet* ds : EditedByControls(f))
             if (ds->Active() && ds->State() != DataSetState::Browse)
                 out.push_back({ds, ds->State(),
                                ds->FindField(QStringLiteral("id")) ? ds->FieldByName(QStringLiteral("id")).AsString()

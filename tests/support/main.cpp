@@ -1,9 +1,12 @@
-// Test entry: a headless QApplication around GoogleTest.
+// Test entry: the program's application object, headless, around GoogleTest:
+// an error no handler caught stops at the event that raised it and reaches
+// the message box, as in the program.
 // Every run gets its own folders for c:\, d:\ and the Windows folder, a desktop
 // that opens and starts nothing, and fallbacks for message boxes and modal forms
 // a test did not script (boxes get their default answer, forms are rejected), so
 // nothing ever waits for a person.
 #include "platform/ui/AppLifecycle.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRunner.h"
 
@@ -55,7 +58,7 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsEmpty(name))
             qputenv(name, value);
     }
-    QApplication app(argc, argv);
+    tv::ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tenvoro物业租赁系统"));
     ::testing::InitGoogleTest(&argc, argv);
 

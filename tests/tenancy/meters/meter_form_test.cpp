@@ -5,14 +5,19 @@
 #include "tenancy/meters/zdb.h"
 
 #include "core/FormRegistry.h"
+#include "core/Reconnect.h"
 #include "core/Session.h"
 #include "core/uMain_tp.h"
 #include "tests/sim/MeterSim.h"
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/QtValues.h"
+#include "platform/ui/FormRunner.h"
 
 #include <algorithm>
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -91,17 +96,44 @@ protected:
                 return b;
         return nullptr;
     }
-    // Presses a room button and switches its meter from the menu, then waits
-    // until a box follows (the meter's answer or its absence).
+    // Presses a room button and switches its meter from its pop-up menu, as
+    // the operator does, then waits until a box follows (the meter's answer
+    // or its absence).
     void switchRoom(TfrmFw_db& f, const QString& caption, bool on, int waitMs = 3000)
     {
         QToolButton* b = button(f, caption);
         ASSERT_NE(b, nullptr) << caption.toStdString();
         QTest::mousePress(b, Qt::RightButton);
         QTest::mouseRelease(b, Qt::RightButton);
+        emit b->customContextMenuRequested(b->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.PopupMenu1->isVisible(); }, 1000));
         const int before = dialogs.count();
-        (on ? f.N1 : f.N3)->trigger();
+        QAction* action = on ? f.N1 : f.N3;
+        QTest::mouseClick(f.PopupMenu1, Qt::LeftButton, {}, f.PopupMenu1->actionGeometry(action).center());
         (void)QTest::qWaitFor([&] { return dialogs.count() > before; }, waitMs);
+    }
+    // Clicks a building of the tree with the mouse.
+    void clickBuilding(TfrmFw_db& f, const QString& text)
+    {
+        QTreeWidgetItem* n = node(f, text);
+        ASSERT_NE(n, nullptr) << text.toStdString();
+        QTest::mouseClick(f.TreeView1->viewport(), Qt::LeftButton, {}, f.TreeView1->visualItemRect(n).center());
+    }
+    QStringList visibleRooms(TfrmFw_db& f)
+    {
+        QStringList out;
+        for (QToolButton* b : f.RoomButtons())
+            if (b->isVisible())
+                out << b->text();
+        return out;
+    }
+    // The one message a lost connection gave: in Chinese, from the application.
+    void toldTheConnectionWasLost(int from)
+    {
+        ASSERT_EQ(dialogs.count(), from + 1) << dialogs.texts().join(QStringLiteral(" | ")).toStdString();
+        const tv::ui::Message m = dialogs.last();
+        EXPECT_TRUE(m.text.contains(QStringLiteral("应用服务器"))) << m.text.toStdString();
+        EXPECT_EQ(m.kind, tv::ui::MessageKind::Error);
     }
 
     tvtest::FixedClock clock{QDate(2025, 6, 10)};
@@ -220,6 +252,64 @@ TEST_F(MeterSwitching, TheLogRowIsWrittenBeforeTheCommandAndNamesTheWindow)
     EXPECT_EQ(sim.requests().size(), 1); // the first switch only
     EXPECT_FALSE(sim.powerOn(kMeter102));
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1")), QStringLiteral("1"));
+    f.close();
+}
+
+// The server gone in each of the form's handlers (its opening, a building's
+// click, 远程停电): one message each, in Chinese; a window that could not
+// open is closed, a click that could not read leaves the building shown as it
+// was, a switch that could not write its trace sends nothing; after the
+// reconnect the form works on.
+TEST_F(MeterSwitching, ALostConnectionInAHandlerTellsOnceAndTheProgramGoesOn)
+{
+    tv::core::ClearFormRegistry();
+    RegisterMeterSwitchingForm();
+    MeterComPort.clear();
+    {
+        TfrmMain_tp page;
+        server.stop();
+        dialogs.clear();
+        QPointer<QDialog> opened;
+        forms.expect([&](QDialog* d) { opened = d; });
+        QTest::mouseClick(page.btn_zndb, Qt::LeftButton);
+        toldTheConnectionWasLost(1); // after the port's own note
+        EXPECT_TRUE(!opened || !opened->isVisible());
+        EXPECT_EQ(tv::ui::FormRunner::openForms().size(), 0);
+        server.start();
+    }
+    tv::core::ClearFormRegistry();
+    ReconnectDataServer();
+    ASSERT_TRUE(DM->socket_data->Connected());
+
+    MeterComPort = sim.device();
+    TfrmFw_db f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    clickBuilding(f, QStringLiteral("A"));
+    const QStringList rooms = visibleRooms(f);
+    ASSERT_EQ(rooms.size(), 4);
+    server.stop();
+    dialogs.clear();
+    clickBuilding(f, QStringLiteral("B'1"));
+    toldTheConnectionWasLost(0);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(visibleRooms(f), rooms);
+    EXPECT_EQ(f.PanelText(0), QStringLiteral("当前楼栋：A"));
+
+    dialogs.clear();
+    switchRoom(f, "102", false, 0);
+    toldTheConnectionWasLost(0);
+    QTest::qWait(200);
+    EXPECT_TRUE(sim.requests().isEmpty());
+    EXPECT_TRUE(sim.powerOn(kMeter102));
+
+    server.start();
+    ReconnectDataServer();
+    dialogs.clear();
+    clickBuilding(f, QStringLiteral("B'1"));
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_EQ(visibleRooms(f), QStringList{QStringLiteral("201")});
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
     f.close();
 }
 
