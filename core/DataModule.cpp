@@ -6,7 +6,7 @@
 
 #include "classlib/csAllClass.h"
 #include "classlib/csFileBase.h"
-#include "core/UnitOfWork.h"
+#include "core/RefusalText.h"
 #include "platform/system/Desktop.h"
 
 #include <QAction>
@@ -72,7 +72,8 @@ TDM::TDM(const QString& programDir, QObject* parent)
     if (!DM)
         DM = this;
     // Every dataset's refused change reads as the operator's text.
-    tv::data::ClientDataSet::SetReasonText(&tv::core::RefusalText);
+    tv::data::ClientDataSet::SetReasonText(
+        [](const QString& reason, const tv::data::ClientDataSet& dataSet) { return tv::core::RefusalText(reason, {&dataSet}); });
     Socket = new Connection(this);
     Socket->setObjectName(QStringLiteral("Socket"));
     Socket->setPort(1010);
@@ -283,10 +284,31 @@ tv::data::ClientDataSet* FormDataSet(QObject* owner, const char* name, const cha
     return ds;
 }
 
+namespace {
+
+// A direct call on the data server: the server's text of its failure reaches
+// the operator as the operator's text, like a unit's.
+template <class Call>
+auto onDataServer(Call&& call)
+{
+    try {
+        return call();
+    } catch (const tv::remote::LoginRefused&) {
+        throw;   // the login's own road answers it
+    } catch (const tv::remote::RemoteError& e) {
+        const QString text = tv::core::RefusalText(e.text());
+        if (text == e.text())
+            throw;
+        throw tv::remote::RemoteError(text);
+    }
+}
+
+} // namespace
+
 void ExecSql(const QString& sql)
 {
     QString text = sql;
-    DM->socket_data->call(QStringLiteral("FOnExecData"), {tv::remote::textRef(text)});
+    onDataServer([&] { return DM->socket_data->call(QStringLiteral("FOnExecData"), {tv::remote::textRef(text)}); });
 }
 
 namespace {
@@ -309,7 +331,9 @@ void OpenSql(const QString& sql, const tv::remote::Value& data, tv::data::Client
 {
     tv::remote::Value packet = data;
     QString text = sql;
-    DM->socket_data->call(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet)});
+    onDataServer([&] {
+        return DM->socket_data->call(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet)});
+    });
     loadAnswer(packet, dataSet);
 }
 
@@ -333,7 +357,7 @@ void SentQuery::receive()
     if (!connection_)
         throw tv::remote::RemoteError(tv::remote::text::connectionClosed());
     QString text;
-    connection_->receiveCall(ticket_, {tv::remote::textRef(text), tv::remote::varRef(packet_)});
+    onDataServer([&] { return connection_->receiveCall(ticket_, {tv::remote::textRef(text), tv::remote::varRef(packet_)}); });
 }
 
 void SentQuery::loadInto(tv::data::ClientDataSet* dataSet)
@@ -365,7 +389,9 @@ int MaxIdFromReply(const QString& reply)
 int GetMaxId(const QString& tableName)
 {
     QString name = tableName;
-    return MaxIdFromReply(DM->socket_data->call(QStringLiteral("FGetMaxid"), {tv::remote::textRef(name)}).toText());
+    return MaxIdFromReply(
+        onDataServer([&] { return DM->socket_data->call(QStringLiteral("FGetMaxid"), {tv::remote::textRef(name)}); })
+            .toText());
 }
 
 int ServerPortNumber()
