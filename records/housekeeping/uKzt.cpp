@@ -95,7 +95,7 @@ void TfrmKzt::btn_sjzlClick()
         && (!tv::ui::Dialogs::input(QStringLiteral("提示信息"), QStringLiteral("请输入要整理的帐套名称："), account)
             || account.trimmed().isEmpty()))
         return;
-    const QString clause = tv::records::TidyAccountClause(account);
+    const QString clause = RowAccountClause(tv::records::TidyAccount(account));
     if (clause.isEmpty())
         return;
 
