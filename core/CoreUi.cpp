@@ -8,7 +8,6 @@
 #include "platform/ui/FormRunner.h"
 
 #include "core/FormRegistry.h"
-#include "core/uMain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -57,7 +56,7 @@ void ShowOwnedModal(QWidget* w)
     if (!form) {
         // A window that is no dialog: one per form, shown again while it
         // lives; it goes with the main window.
-        QWidget* main = MainWindow() ? static_cast<QWidget*>(MainWindow()->window) : nullptr;
+        QWidget* main = MainWindow() ? MainWindow()->widget : nullptr;
         QWidget* shown = w;
         for (QWidget* other : QApplication::topLevelWidgets())
             if (other != w && other->objectName() == w->objectName()

@@ -6,8 +6,8 @@
 
 #include "classlib/csAllClass.h"
 #include "classlib/csFileBase.h"
-#include "core/UnitOfWork.h"
 #include "core/GridColumnChooser.h"
+#include "core/RefusalText.h"
 #include "platform/widgets/GridView.h"
 #include "platform/system/Desktop.h"
 #include "platform/ui/Application.h"
@@ -76,10 +76,11 @@ TDM::TDM(const QString& programDir, QObject* parent)
     if (!DM)
         DM = this;
     // Every dataset's refused change reads as the operator's text.
-    tv::data::ClientDataSet::SetReasonText(&tv::core::RefusalText);
+    tv::data::ClientDataSet::SetReasonText(
+        [](const QString& reason, const tv::data::ClientDataSet& dataSet) { return tv::core::RefusalText(reason, {&dataSet}); });
     tv::widgets::GridView::setShowHook(&tv::core::ShowAccountColumn);
     // And so does a server's reason no handler caught.
-    tv::ui::SetErrorText(&tv::core::RefusalText);
+    tv::ui::SetErrorText([](const QString& reason) { return tv::core::RefusalText(reason); });
     // A lost connection is told once per action, by the first call it failed.
     tv::ui::Dialogs::setCauseOf([](const QString& text) {
         return text.contains(tv::remote::text::notConnected()) || text.contains(tv::remote::text::connectionClosed())
@@ -296,10 +297,31 @@ tv::data::ClientDataSet* FormDataSet(QObject* owner, const char* name, const cha
     return ds;
 }
 
+namespace {
+
+// A direct call on the data server: the server's text of its failure reaches
+// the operator as the operator's text, like a unit's.
+template <class Call>
+auto onDataServer(Call&& call)
+{
+    try {
+        return call();
+    } catch (const tv::remote::LoginRefused&) {
+        throw;   // the login's own road answers it
+    } catch (const tv::remote::RemoteError& e) {
+        const QString text = tv::core::RefusalText(e.text());
+        if (text == e.text())
+            throw;
+        throw tv::remote::RemoteError(text);
+    }
+}
+
+} // namespace
+
 void ExecSql(const QString& sql)
 {
     QString text = sql;
-    DM->socket_data->call(QStringLiteral("FOnExecData"), {tv::remote::textRef(text)});
+    onDataServer([&] { return DM->socket_data->call(QStringLiteral("FOnExecData"), {tv::remote::textRef(text)}); });
 }
 
 namespace {
@@ -322,7 +344,9 @@ void OpenSql(const QString& sql, const tv::remote::Value& data, tv::data::Client
 {
     tv::remote::Value packet = data;
     QString text = sql;
-    DM->socket_data->call(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet)});
+    onDataServer([&] {
+        return DM->socket_data->call(QStringLiteral("FOnOpenData"), {tv::remote::textRef(text), tv::remote::varRef(packet)});
+    });
     loadAnswer(packet, dataSet);
 }
 
@@ -346,7 +370,7 @@ void SentQuery::receive()
     if (!connection_)
         throw tv::remote::RemoteError(tv::remote::text::connectionClosed());
     QString text;
-    connection_->receiveCall(ticket_, {tv::remote::textRef(text), tv::remote::varRef(packet_)});
+    onDataServer([&] { return connection_->receiveCall(ticket_, {tv::remote::textRef(text), tv::remote::varRef(packet_)}); });
 }
 
 void SentQuery::loadInto(tv::data::ClientDataSet* dataSet)
@@ -378,7 +402,9 @@ int MaxIdFromReply(const QString& reply)
 int GetMaxId(const QString& tableName)
 {
     QString name = tableName;
-    return MaxIdFromReply(DM->socket_data->call(QStringLiteral("FGetMaxid"), {tv::remote::textRef(name)}).toText());
+    return MaxIdFromReply(
+        onDataServer([&] { return DM->socket_data->call(QStringLiteral("FGetMaxid"), {tv::remote::textRef(name)}); })
+            .toText());
 }
 
 int ServerPortNumber()

@@ -13,6 +13,9 @@ struct DocKind {
     const char* prefix;
     const char* table;
     const char* filter;   // the kind's rows of the table, "" for all of them
+    // The last number is the highest of the series, not the latest row's:
+    // bills take their receipt number when they are paid, in any order.
+    bool byNumber = false;
 };
 
 const DocKind kKinds[] = {
@@ -22,7 +25,7 @@ const DocKind kKinds[] = {
     {4, "Rzd", "client_into", ""},
     {5, "Tfd", "tf", ""},
     {6, "Bfd", "bfy", ""},
-    {7, "Sfd", "cb", "isover=1"},
+    {7, "Sfd", "cb", "isover=1", true},
     {11, "Gzc", "baseinfo", "flag=111"},
     {66, "BfY", "bfy_yz", ""},
     {88, "Ffz", "baseinfo", "flag=999"},
@@ -96,11 +99,14 @@ void NextDocumentNumber(int kind, QString& number, const QString& account)
     const DocKind* k = findKind(kind);
     if (!k)
         return;
-    const QString sql = QStringLiteral("select top 1 dj_h") + kindRows(*k) + QStringLiteral("isnull(dj_h,'')<>''")
-        + accountOf(account) + QStringLiteral(" order by id desc");
+    const QString prefix = QString::fromLatin1(k->prefix);
+    // Seven zero-padded digits sort as text.
+    const QString sql = QStringLiteral("select top 1 dj_h") + kindRows(*k)
+        + (k->byNumber ? QStringLiteral("dj_h like ") + SqlText(prefix + QLatin1Char('%')) : QStringLiteral("isnull(dj_h,'')<>''"))
+        + accountOf(account) + (k->byNumber ? QStringLiteral(" order by dj_h desc") : QStringLiteral(" order by id desc"));
     OpenSql(sql, DM->cdsPublic);
     const QString last = DM->cdsPublic->RecordCount() > 0 ? DM->cdsPublic->Fields(0).AsString().trimmed() : QString();
-    number = NextNumberAfter(QString::fromLatin1(k->prefix), last);
+    number = NextNumberAfter(prefix, last);
 }
 
 QString DocumentNumberHoldersSql(int kind, const QString& number, qint64 ownId, const QString& account)

@@ -28,8 +28,10 @@ QString DocumentPrefix(int kind);
 // prefix plus one, at least seven digits.
 QString NextNumberAfter(const QString& prefix, const QString& last);
 
-// The account's next number of the kind, in number. A kind without a prefix
-// leaves number as it was. A failing query raises.
+// The account's next number of the kind, in number: after the number of the
+// kind's latest row, for receipts ("Sfd", given when a bill is paid, in any
+// order of the bills) after the highest receipt number. A kind without a
+// prefix leaves number as it was. A failing query raises.
 //
 // Numbers count per account. `account` is the account of the document the
 // number is for; empty: the session's own (ZtName). The head office may save

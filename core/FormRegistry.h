@@ -48,6 +48,7 @@ const HomePageHooks& HomePage();
 // data layer) there is nothing to set.
 struct MainWindowHooks {
     TfrmMain* window = nullptr;                                      // handed to the home page's creation
+    QWidget* widget = nullptr;                                       // the same, as the parent of windows that go with it
     std::function<void(int panel, const QString& text)> setPanelText; // status bar panels 0..3
     std::function<void(const QString& text)> setNotice;              // the notice line
     std::function<void(const QString& name, bool visible)> showToolButton;

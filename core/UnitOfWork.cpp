@@ -1,99 +1,15 @@
 #include "core/UnitOfWork.h"
 
 #include "core/DataModule.h"
+#include "core/RefusalText.h"
 #include "core/SqlText.h"
 #include "platform/remote/UnitRefusal.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace tv::core {
 
 using tv::remote::Value;
-
-QString StaleDataRefusal()
-{
-    return QStringLiteral("数据已被其他操作员修改，请刷新后再试！");
-}
-
-QString DeletedDataRefusal()
-{
-    return QStringLiteral("数据已被其他操作员删除，请刷新后再试！");
-}
-
-namespace {
-
-bool hasChinese(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF)
-            return true;
-    return false;
-}
-
-QString typeName(const QString& serverType)
-{
-    const QString t = serverType.toLower();
-    if (t == QLatin1String("int") || t == QLatin1String("bigint") || t == QLatin1String("smallint")
-        || t == QLatin1String("tinyint"))
-        return QStringLiteral("整数");
-    if (t.contains(QLatin1String("date")) || t.contains(QLatin1String("time")))
-        return QStringLiteral("日期");
-    if (t == QLatin1String("bit"))
-        return QStringLiteral("是/否值");
-    return QStringLiteral("数值");
-}
-
-// "table.column" or "column" as the operator can look it up.
-QString columnName(const QString& qualified)
-{
-    return qualified.section(QLatin1Char('.'), -1).trimmed();
-}
-
-} // namespace
-
-QString RefusalText(const QString& serverReason)
-{
-    const QString reason = serverReason.trimmed();
-    if (reason.isEmpty() || hasChinese(reason))
-        return serverReason;
-    if (reason == QLatin1String("Record changed by another user"))
-        return StaleDataRefusal();
-    if (reason == QLatin1String("Record not found"))
-        return DeletedDataRefusal();
-
-    QString text;
-    static const QRegularExpression conversion(
-        QStringLiteral("^Conversion failed when converting the n?varchar value '(.*)' to data type (\\w+)\\.?$"));
-    static const QRegularExpression dateConversion(QStringLiteral("^Conversion failed when converting date"));
-    static const QRegularExpression dateForColumn(QStringLiteral("^Invalid date '(.*)' for column (\\S+)$"));
-    static const QRegularExpression kindForColumn(QStringLiteral("^Invalid (date|value) for column (\\S+)$"));
-    static const QRegularExpression unique(QStringLiteral("^UNIQUE constraint failed: (.+)$"));
-    static const QRegularExpression notNull(QStringLiteral("^NOT NULL constraint failed: (.+)$"));
-    static const QRegularExpression check(QStringLiteral("^CHECK constraint failed"));
-    QRegularExpressionMatch m;
-    if ((m = conversion.match(reason)).hasMatch())
-        text = QStringLiteral("“%1”不是有效的%2，无法处理！").arg(m.captured(1), typeName(m.captured(2)));
-    else if (dateConversion.match(reason).hasMatch())
-        text = QStringLiteral("日期格式不正确，无法转换为日期！");
-    else if ((m = dateForColumn.match(reason)).hasMatch())
-        text = QStringLiteral("字段%1的日期“%2”不正确！").arg(columnName(m.captured(2)), m.captured(1));
-    else if ((m = kindForColumn.match(reason)).hasMatch())
-        text = QStringLiteral("字段%1的%2不正确！")
-                   .arg(columnName(m.captured(2)),
-                        m.captured(1) == QLatin1String("date") ? QStringLiteral("日期") : QStringLiteral("值"));
-    else if ((m = unique.match(reason)).hasMatch())
-        text = QStringLiteral("字段%1的值与已有数据重复，不能保存！").arg(columnName(m.captured(1)));
-    else if ((m = notNull.match(reason)).hasMatch())
-        text = QStringLiteral("字段%1不能为空！").arg(columnName(m.captured(1)));
-    else if (check.match(reason).hasMatch())
-        text = QStringLiteral("数据不符合数据库的约束条件，不能保存！");
-    else
-        text = QStringLiteral("服务器未能完成本次操作！");
-    // The server's own words after it, for the log and the supplier.
-    return text + QStringLiteral("\n（") + reason + QStringLiteral("）");
-}
 
 QString SeenDate(const QString& column, const QDate& seen)
 {
@@ -204,12 +120,15 @@ void UnitOfWork::commit()
         throw;
     } catch (const tv::remote::UnitRefusal& e) {
         const int i = e.step();
-        const QString why = RefusalText(e.text());
-        if (i >= 0 && i < int(sent.size()) && !sent[size_t(i)]->number.isEmpty())
-            throw DocumentNumberTaken(why, sent[size_t(i)]->number);
+        const Step* step = i >= 0 && i < int(sent.size()) ? sent[size_t(i)] : nullptr;
+        const QString why = step && step->dataSet ? RefusalText(e.text(), {step->dataSet.data()})
+                                                  : RefusalText(e.text(), {applied.begin(), applied.end()});
+        if (step && !step->number.isEmpty())
+            throw DocumentNumberTaken(why, step->number);
         throw UnitOfWorkError(why, true);
     } catch (const tv::remote::RemoteError& e) {
-        throw UnitOfWorkError(RefusalText(e.text()));
+        // A column the server names is one of the datasets the unit wrote.
+        throw UnitOfWorkError(RefusalText(e.text(), {applied.begin(), applied.end()}));
     } catch (const std::exception& e) {
         throw UnitOfWorkError(QString::fromUtf8(e.what()));
     }

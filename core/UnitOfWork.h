@@ -24,6 +24,7 @@
 // translation as ExecSql. A dataset's change log is taken when commit() sends
 // the unit; on success every dataset's log is merged (as after ApplyUpdates),
 // on a refusal or failure every log stays exactly as it was.
+#include "core/RefusalText.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
 
@@ -61,18 +62,6 @@ public:
 private:
     QString number_;
 };
-
-// The refusal of an update whose row no longer holds what the operator saw.
-QString StaleDataRefusal();   // "数据已被其他操作员修改，请刷新后再试！"
-// The refusal of an update or delete whose row another desk deleted meanwhile.
-QString DeletedDataRefusal();   // "数据已被其他操作员删除，请刷新后再试！"
-
-// What the operator reads for a reason the server gave: the server's
-// protocol reasons (a row changed or gone, a value it cannot convert or
-// store) in Chinese, saying which value is wrong, the server's text after it
-// for the log; a reason already in Chinese (a unit's own refusal) unchanged.
-// Every unit and every dataset's ApplyUpdates reports through it.
-QString RefusalText(const QString& serverReason);
 
 // Conditions on a value the operator saw, each " and ..." to append to an
 // update's where:

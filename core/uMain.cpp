@@ -220,6 +220,7 @@ TfrmMain::TfrmMain(QWidget* parent)
         hooks_ = std::make_unique<tv::core::MainWindowHooks>();
         auto& h = *hooks_;
         h.window = this;
+        h.widget = this;
         h.setPanelText = [this](int panel, const QString& text) { SetPanelText(panel, text); };
         h.setNotice = [this](const QString& text) { p_xt->setText(text); };
         h.showToolButton = [this](const QString& name, bool visible) {

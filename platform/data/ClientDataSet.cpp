@@ -1114,14 +1114,14 @@ Value::List ClientDataSet::ChangeLog() const
 }
 
 namespace {
-std::function<QString(const QString&)>& reasonText()
+std::function<QString(const QString&, const ClientDataSet&)>& reasonText()
 {
-    static std::function<QString(const QString&)> text;
+    static std::function<QString(const QString&, const ClientDataSet&)> text;
     return text;
 }
 } // namespace
 
-void ClientDataSet::SetReasonText(std::function<QString(const QString&)> text)
+void ClientDataSet::SetReasonText(std::function<QString(const QString&, const ClientDataSet&)> text)
 {
     reasonText() = std::move(text);
 }
@@ -1159,7 +1159,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     QStringList reasons;
     refusals_.clear();
     for (const auto& e : result.errors) {
-        const QString reason = reasonText() ? reasonText()(e.reason) : e.reason;
+        const QString reason = reasonText() ? reasonText()(e.reason, *this) : e.reason;
         if (e.index >= 0 && e.index < int(refused.size())) {
             refused[size_t(e.index)] = true;
             if (list[size_t(e.index)].row >= 0)

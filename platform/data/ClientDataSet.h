@@ -182,9 +182,10 @@ public:
     // refused, or its change has left the log since.
     QString RecordRefusal() const;
     // The text the operator reads for a reason the server gave for a refused
-    // change; the application installs it once (the server's reasons are
-    // protocol texts). Without one the reason is shown as it came.
-    static void SetReasonText(std::function<QString(const QString&)> text);
+    // change of the given dataset (a column it names is one of the dataset's);
+    // the application installs it once (the server's reasons are protocol
+    // texts). Without one the reason is shown as it came.
+    static void SetReasonText(std::function<QString(const QString& reason, const ClientDataSet& dataSet)> text);
     // The log as PROTOCOL.md "apply" changes (for tests and diagnostics).
     Value::List ChangeLog() const;
 

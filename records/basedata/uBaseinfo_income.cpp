@@ -2,6 +2,8 @@
 // amount's exit rule and the house a document is for.
 #include "records/basedata/uBaseinfo_parts.h"
 
+#include "core/RowAccounts.h"
+
 using namespace baseinfo_parts;
 
 void TfrmBaseinfo::buildIncomePage()
@@ -150,10 +152,7 @@ void pickHouseInto(tv::data::ClientDataSet* ds, const char* codeField, const cha
 {
     if (ds->State() == DataSetState::Browse || !pickHouse() || !IsSqlInteger(PickedHouseId))
         return;
-    OpenSql(QStringLiteral("select ztname from fw_data_xzl_my..baseinfo where flag=4 and id=") + SqlInteger(PickedHouseId)
-                + ZtAndClause,
-            DM->cdsPublic);
-    const QString account = DM->cdsPublic->RecordCount() > 0 ? DM->cdsPublic->Fields(0).AsString().trimmed() : QString();
+    const QString account = AccountOfRow(QStringLiteral("baseinfo"), PickedHouseId);
     if (!MoveNewDocumentTo(ds, docKind, account)) {
         tv::core::Info(QStringLiteral("该房屋属于其他帐套，不能选用！"));
         return;

@@ -20,7 +20,6 @@ namespace tv::records {
 
 namespace {
 
-const QString kHeadOffice = QStringLiteral("总公司");
 const QDate kNotPaidYet(2000, 1, 1);
 
 // The rows of one query in a set of the run's own (the shared scratch sets
@@ -84,11 +83,9 @@ void each(ClientDataSet& d, const TidyProgress& progress, F&& f)
 
 } // namespace
 
-QString TidyAccountClause(const QString& headOfficeAccount)
+QString TidyAccount(const QString& headOfficeAccount)
 {
-    if (ZtName != kHeadOffice && !ZtAndClause.isEmpty())
-        return ZtAndClause;
-    return RowAccountClause(headOfficeAccount.trimmed());
+    return ZtAndClause.isEmpty() ? headOfficeAccount.trimmed() : ZtName;
 }
 
 bool AccountHoldsRows(const QString& account)

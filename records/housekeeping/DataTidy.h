@@ -33,9 +33,10 @@ struct TidyResult {
     int skipped = 0;   // rows changed since the plan read them
 };
 
-// The account clause every statement carries: the session's, or for the head
-// office (which sees every account) the clause of the account it names.
-QString TidyAccountClause(const QString& headOfficeAccount = QString());
+// The account the tidy-up and the scan work in: the session's, or for the
+// head office (which sees every account) the account it names ("" when it
+// names none). Every statement carries RowAccountClause of it.
+QString TidyAccount(const QString& headOfficeAccount = QString());
 // Whether an account the head office names holds any row (a mistyped name
 // would run over nothing); NoSuchAccountText says so to the operator.
 bool AccountHoldsRows(const QString& account);

@@ -61,15 +61,14 @@ QString HousesWithoutBuildingSql(const QString& clause)
         + clause + QStringLiteral(")") + clause + QStringLiteral(" order by bm_id");
 }
 
-QString BillsBehindPaidUntilSql(const QString& clause)
+QString BillsBehindPaidUntilSql(const QString& account)
 {
-    QString inner = clause;
-    inner.replace(QStringLiteral(" and ztname="), QStringLiteral(" and a.ztname="));
     // Correlated on the account too: the head office sees room codes of several accounts.
     return QStringLiteral("select id,fw_code,lxr,thismonth,jzlx,fwzj,ysje,isover,istrue,bm_id from fw_data_xzl_my..cb c where isover=0 "
                           "and istrue=1 and fwzj>0 and thismonth<(select top 1 convert(char(6), a.zjyxq, 112) from "
                           "fw_data_xzl_my..baseinfo a where a.flag=4 and a.code=c.fw_code and a.ztname=c.ztname")
-        + inner + QStringLiteral(")") + clause + QStringLiteral(" order by bm_id");
+        + RowAccountClause(account, QStringLiteral("a")) + QStringLiteral(")") + RowAccountClause(account)
+        + QStringLiteral(" order by bm_id");
 }
 
 int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgress& progress)
@@ -305,8 +304,8 @@ bool TfrmCwfx::chooseAccount()
         tv::core::Info(tv::records::NoSuchAccountText(account));
         return false;
     }
-    clause_ = tv::records::TidyAccountClause(account);
-    account_ = ZtAndClause.isEmpty() ? account.trimmed() : ZtName;
+    account_ = tv::records::TidyAccount(account);
+    clause_ = RowAccountClause(account_);
     return !clause_.isEmpty();
 }
 
@@ -380,7 +379,7 @@ void TfrmCwfx::btnScanClick()
 
 void TfrmCwfx::CheckBills()
 {
-    OpenSql(BillsBehindPaidUntilSql(clause_), ADOQuery4);
+    OpenSql(BillsBehindPaidUntilSql(account_), ADOQuery4);
 }
 
 void TfrmCwfx::setEditing(bool on)

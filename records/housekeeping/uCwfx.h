@@ -26,7 +26,7 @@ class ClientDataSet;
 // The scan's queries and steps, without widgets.
 QString PaidUntilMarksSql(const QString& clause);          // ADOQuery1
 QString HousesWithoutBuildingSql(const QString& clause);   // ADOQuery2
-QString BillsBehindPaidUntilSql(const QString& clause);    // ADOQuery4
+QString BillsBehindPaidUntilSql(const QString& account);   // ADOQuery4, of the account the scan works in
 // Marks the let houses whose paid-until date is not their tenant's last paid
 // bill's (is_sc, the bill's date in www_date) in one unit; returns how many.
 // Reads the paid bills a month at a time, reporting its progress after each

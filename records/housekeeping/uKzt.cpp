@@ -99,7 +99,7 @@ void TfrmKzt::btn_sjzlClick()
         tv::core::Info(tv::records::NoSuchAccountText(account));
         return;
     }
-    const QString clause = tv::records::TidyAccountClause(account);
+    const QString clause = RowAccountClause(tv::records::TidyAccount(account));
     if (clause.isEmpty())
         return;
 

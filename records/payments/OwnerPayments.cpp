@@ -101,19 +101,6 @@ QString PaymentBanksSql(const QString& account)
     return QStringLiteral("select id,code from baseinfo where flag=305") + RowAccountClause(account);
 }
 
-QString PaidRecordAccount(int flag, const QString& paidId)
-{
-    if (!IsSqlInteger(paidId))
-        return QString();
-    ClientDataSet probe;
-    if (!OpenSqlHasRows(QStringLiteral("select ztname from fw_data_xzl_my..baseinfo where flag=")
-                            + QString::number(flag == kOwnerPaymentFlag ? 678 : 567) + QStringLiteral(" and id=")
-                            + SqlInteger(paidId) + ZtAndClause,
-                        &probe))
-        return QString();
-    return probe.FieldByName(QStringLiteral("ztname")).AsString();
-}
-
 QString NextPaymentNumber(int flag, const QString& account)
 {
     QString number;

@@ -43,11 +43,6 @@ QString AdvanceOwnerSql(const QString& ownerId, const QDate& end, const QDate& n
 QString AdvanceFixedExpenseSql(const QString& expenseId, const QDate& end, const QDate& next,
                                const QString& ztAndClause);
 
-// The account of the owner (flag kOwnerPaymentFlag) or fixed expense paid,
-// as far as the session sees it; "" when there is no such record. The head
-// office pays every account's records, each in the record's own account.
-QString PaidRecordAccount(int flag, const QString& paidId);
-
 // The next owner (flag kOwnerPaymentFlag) or fixed-expense payment number of
 // the account: the head office numbers a payment in the account it is made for.
 QString NextPaymentNumber(int flag, const QString& account);

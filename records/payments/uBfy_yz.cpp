@@ -10,6 +10,7 @@
 #include "core/DataModule_Records.h"
 #include "core/FormDataSet.h"
 #include "core/GridColumnChooser.h"
+#include "core/RowAccounts.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/FrReport.h"
@@ -367,7 +368,7 @@ void TfrmBfy_yz::SpeedButton4Click()
     // The head office picks among every account's owners: a new slip goes to
     // the owner's account.
     const bool moved = ShowingFailure([this] {
-        if (!MoveNewDocumentTo(slips_, kSlipDocKind, PaidRecordAccount(kOwnerPaymentFlag, PickedId)))
+        if (!MoveNewDocumentTo(slips_, kSlipDocKind, AccountOfRow(QStringLiteral("baseinfo"), PickedId)))
             throw std::runtime_error(kOwnerOfOtherAccount);
     });
     if (!moved)

@@ -3,6 +3,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/FormDataSet.h"
+#include "core/RowAccounts.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "platform/data/ClientDataSet.h"
@@ -57,7 +58,7 @@ void TfrmBfy_yz1::btnAddClick()
     try {
         // The owner's own account: the head office records the slip there,
         // paid from that account's banks.
-        const QString account = PaidRecordAccount(kOwnerPaymentFlag, PickedId);
+        const QString account = AccountOfRow(QStringLiteral("baseinfo"), PickedId);
         OpenSql(PaymentBanksSql(account), banks_);
         RzDBLookup_yh->reloadList();
         OpenSql(QStringLiteral("select * from fw_data_xzl_my..bfy_yz where id=0"), slips_);

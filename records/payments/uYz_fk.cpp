@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_DocNo.h"
 #include "core/FormDataSet.h"
+#include "core/RowAccounts.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
@@ -86,7 +87,7 @@ void TfrmPaymentOut::btnAddClick()
     try {
         // The record's own account: the head office pays for every account,
         // from that account's banks.
-        const QString account = PaidRecordAccount(flag_, PickedId);
+        const QString account = AccountOfRow(QStringLiteral("baseinfo"), PickedId);
         accountClause_ = RowAccountClause(account);
         OpenSql(PaymentBanksSql(account), banks_);
         RzDBLookup_yh->reloadList();

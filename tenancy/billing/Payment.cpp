@@ -26,7 +26,8 @@ QString iso(const QDate& d)
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-const QString kReceiptPrefix = QStringLiteral("Sfd");
+// Receipts are the bills' "Sfd" document numbers.
+constexpr int kReceiptDocKind = 7;
 
 // The receipt columns and the tables they come from, shared by every receipt.
 QString printColumns()
@@ -70,13 +71,9 @@ std::optional<int> SettleDayAfterPayment(const QDate& paidUntil, int billSettleD
 
 QString NextReceiptNumber(const QString& account)
 {
-    // The highest number, not the latest bill's: seven zero-padded digits sort as text.
-    const QString sql = QStringLiteral("select top 1 dj_h from cb where isover=1 and dj_h like 'Sfd%' and ztname=")
-        + SqlText(account.isEmpty() ? ZtName : account) + QStringLiteral(" order by dj_h desc");
-    OpenSql(sql, DM->cdsPublic);
-    DM->cdsPublic->First();
-    const QString last = DM->cdsPublic->IsEmpty() ? QString() : DM->cdsPublic->Fields(0).AsString().trimmed();
-    return NextNumberAfter(kReceiptPrefix, last);
+    QString number;
+    NextDocumentNumber(kReceiptDocKind, number, account);
+    return number;
 }
 
 // --- collecting -------------------------------------------------------------------
@@ -162,7 +159,7 @@ qint64 CollectPayment(ClientDataSet& cb)
     // Another payment of the account may take the same number meanwhile: the
     // receipt then takes the next free one.
     SaveWithFreeNumber(
-        7, number,
+        kReceiptDocKind, number,
         [&](const QString& n) {
             if (trimmed(cb, "dj_h") != n) {
                 cb.Edit();
@@ -170,7 +167,7 @@ qint64 CollectPayment(ClientDataSet& cb)
                 cb.Post();
             }
             tv::core::UnitOfWork uow;
-            RequireFreeNumber(uow, 7, n, id, account);
+            RequireFreeNumber(uow, kReceiptDocKind, n, id, account);
             if (!rentBefore.isEmpty())
                 uow.require(QStringLiteral("select id from fw_data_xzl_my..baseinfo where flag=4 and id=")
                                 + SqlInteger(trimmed(cb, "fw_id")) + QStringLiteral(" and isnull(myzj,0)=") + rentBefore
@@ -184,7 +181,7 @@ qint64 CollectPayment(ClientDataSet& cb)
             uow.apply(cb);
             uow.commit();
         },
-        {}, [&] { return NextReceiptNumber(account); });
+        {}, {}, account);
     return id;
 }
 

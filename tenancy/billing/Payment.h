@@ -31,9 +31,9 @@ QString BillMonthOfPeriodStart(const QDate& start);
 std::optional<int> SettleDayAfterPayment(const QDate& paidUntil, int billSettleDay);
 
 
-// The account's next receipt number: the highest "Sfd" number of its paid
-// bills plus one (not the number of the bill with the highest id, so bills
-// paid out of order never share one). account: the bill's account (the head
+// The account's next receipt number, as NextDocumentNumber gives every "Sfd"
+// number: the highest of its paid bills plus one (not the number of the bill
+// with the highest id, so bills paid out of order never share one). account: the bill's account (the head
 // office collects every account's bills); empty: the session's.
 QString NextReceiptNumber(const QString& account = QString());
 

@@ -179,7 +179,7 @@ void FillCheckInFromHouse(ClientDataSet* cds)
     const bool found = !house->IsEmpty();
     // The tenancy belongs to the house's account (the head office lets every
     // account's houses) and is numbered among its check-ins.
-    const QString account = RowAccount(found ? text(*house, "ztname") : QString());
+    const QString account = HouseAccount(houseId);
     if (account != RowAccount(QString()) && !DocumentPrefix(4).isEmpty() && text(c, "dj_h").startsWith(DocumentPrefix(4))) {
         QString number = DocumentPrefix(4);
         NextDocumentNumber(4, number, account);

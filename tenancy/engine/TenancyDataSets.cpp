@@ -3,6 +3,7 @@
 #include "core/AccountContext.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Sql.h"
+#include "core/RowAccounts.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "platform/data/ClientDataSet.h"
@@ -148,12 +149,7 @@ QString FirstRentHouseSql(const QString& houseId)
 
 QString HouseAccount(const QString& houseId)
 {
-    if (!IsSqlInteger(houseId.trimmed()))
-        return RowAccount(QString());
-    ClientDataSet ds;
-    OpenSql(QStringLiteral("select ztname from fw_data_xzl_my..baseinfo where flag=4 and id=") + SqlInteger(houseId.trimmed()), &ds);
-    ds.First();
-    return RowAccount(ds.IsEmpty() ? QString() : ds.Fields(0).AsString());
+    return RowAccount(AccountOfRow(QStringLiteral("baseinfo"), houseId));
 }
 
 void TakeHouseAccount(QWidget* form, const QString& houseId)

@@ -251,7 +251,7 @@ TEST_F(UnitOfWorkTest, EveryRefusalKindOfTheServerReadsInChinese)
          [&](UnitOfWork& u) {
              u.exec(QStringLiteral("insert into fw_data_xzl_my..baseinfo(id,flag,code) values(9020,4,'C#303')"));
          },
-         QStringLiteral("字段id的值与已有数据重复"), QStringLiteral("UNIQUE")},
+         QStringLiteral("“编号”的值与已有数据重复"), QStringLiteral("UNIQUE")},
         {"a statement the server cannot run",
          [&](UnitOfWork& u) { u.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set nosuchcolumn=1")); },
          QStringLiteral("服务器未能完成本次操作"), QStringLiteral("nosuchcolumn")},

@@ -580,6 +580,11 @@ TEST_F(Services, DocumentNumbersFromTheStoredRows)
     server->sql("insert into cb(id,dj_h,isover,ztname) values(2,'Sfd0000050',0," + acc() + ")");
     NextDocumentNumber(7, number);
     EXPECT_EQ(number, "Sfd0000008");
+    // Bills take their receipt number when they are paid, in any order: an
+    // older bill paid last holds the highest number, and that one counts.
+    server->sql("insert into cb(id,dj_h,isover,ztname) values(0,'Sfd0000012',1," + acc() + ")");
+    NextDocumentNumber(7, number);
+    EXPECT_EQ(number, "Sfd0000013");
     // An account name with a quote stays one literal.
     SetAccountName("O'Brien");
     NextDocumentNumber(7, number);
