@@ -353,6 +353,102 @@ TEST_F(CheckOutList, CancellingWithoutBillsTakesTheTenancysOwnDateAndWithoutCont
     EXPECT_EQ(dialogs.texts().value(1), QStringLiteral("该退房记录没有对应的合同号，请联系供应商，手工调整！"));
 }
 
+// A check-out corrected after it was saved (another contract number typed, or
+// another, vacant room picked with 选) is still the check-out of the tenancy
+// it ended: 取消退房 brings back that tenancy, its bills and its house, and
+// leaves the room the row now shows as it was.
+TEST_F(CheckOutList, CancellingACorrectedCheckOutUndoesTheTenancyItEnded)
+{
+    struct Case {
+        const char* name;
+        bool pickRoom;   // else the contract number is typed over
+    };
+    for (const Case& k : {Case{"合同号", false}, Case{"选", true}}) {
+        SCOPED_TRACE(k.name);
+        server.sql(QStringLiteral("delete from tf"));
+        server.sql(QStringLiteral("delete from log1"));
+        server.sql(QStringLiteral("update client_into set istrue=1,tf_id=null"));
+        server.sql(QStringLiteral("update cb set istrue=1"));
+        server.sql(QStringLiteral("update baseinfo set expand10=1 where id=%1").arg(house));
+        server.sql(QStringLiteral("delete from baseinfo where flag=4 and code='A#105'"));
+        const qint64 other = builders().house({.code = "A#105", .rent = 800});
+        server.sql(QStringLiteral("update baseinfo set expand10=0 where id=%1").arg(other));
+        checkOut();
+        tv::core::RegisterNamedForm(QStringLiteral("TfrmSel_fw"), [] { return new QDialog; });
+
+        open();
+        form->BitBtn18->click();
+        ASSERT_TRUE(form->Editing());
+        if (k.pickRoom) {
+            forms.expect([&](QDialog* d) {
+                PickedHouseId = QString::number(other);
+                PickedCode = QStringLiteral("A#105");
+                PickedInfo = QStringLiteral("A");
+                d->accept();
+            });
+            form->btnSel->click();
+        } else {
+            form->edtHth->selectAll();
+            QTest::keyClicks(form->edtHth, QStringLiteral("9999"));
+        }
+        form->BitBtn2->click();
+        ASSERT_FALSE(form->Editing()) << dialogs.texts().join('|').toStdString();
+
+        dialogs.clear();
+        dialogs.yes();
+        form->BitBtn6->click();
+        EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("是否要取消房号：A#101--的退房信息"),
+                                                QStringLiteral("取消退房处理成功！")}));
+        EXPECT_EQ(server.rows(QStringLiteral("select istrue from client_into where id=%1").arg(tenancy)),
+                  (QList<QStringList>{{"1"}}));
+        EXPECT_EQ(server.rows(QStringLiteral("select id,expand10,convert(char(10),zjyxq,120) from baseinfo where flag=4 "
+                                             "order by id")),
+                  (QList<QStringList>{{QString::number(house), "1", "2016-06-01"}, {QString::number(other), "0", ""}}));
+        EXPECT_EQ(value(QStringLiteral("select count(*) from cb where istrue=1")), QStringLiteral("6"));
+        EXPECT_EQ(value(QStringLiteral("select count(*) from tf")), QStringLiteral("0"));
+        EXPECT_EQ(server.rows(QStringLiteral("select fw_code from log1 where dz='取消退房'")), (QList<QStringList>{{"A#101"}}));
+        delete form;
+        form = nullptr;
+    }
+}
+
+// Each step of the cancel changes the one row its link names; a link that
+// names two tenancies, or a house that is gone, is refused and changes nothing.
+TEST_F(CheckOutList, ACancelWhoseLinkNamesNoSingleRowIsRefused)
+{
+    const QString id = checkOut();
+    auto make = builders();
+    const qint64 stray = make.tenancy({.houseId = house, .clientId = client, .startDate = "2015-01-01"});
+    struct Case {
+        const char* name;
+        QString breakIt, mendIt, refusal;
+    };
+    const Case cases[] = {
+        {"two tenancies", QStringLiteral("update client_into set istrue=0,tf_id=%1 where id=%2").arg(id).arg(stray),
+         QStringLiteral("update client_into set tf_id=null where id=%1").arg(stray),
+         QStringLiteral("该退房记录对应多条租户信息，请联系供应商，手工调整！")},
+        {"house gone", QStringLiteral("update baseinfo set flag=40 where id=%1").arg(house),
+         QStringLiteral("update baseinfo set flag=4 where id=%1").arg(house),
+         QStringLiteral("该退房记录对应的房屋已不存在，不可以进行取消退房处理！")},
+    };
+    open();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        server.sql(k.breakIt);
+        const QList<QStringList> before = server.rows(QStringLiteral("select id,istrue from client_into order by id"));
+        form->btnRefreshClick();
+        dialogs.clear();
+        dialogs.yes();
+        form->BitBtn6->click();
+        EXPECT_EQ(dialogs.texts().value(1), k.refusal);
+        EXPECT_EQ(server.rows(QStringLiteral("select id,istrue from client_into order by id")), before);
+        EXPECT_EQ(value(QStringLiteral("select count(*) from tf")), QStringLiteral("1"));
+        // Called without the check, the cancel refuses it as well.
+        EXPECT_THROW(CancelCheckOut(DM->cdsTf), tv::core::UnitOfWorkError);
+        server.sql(k.mendIt);
+    }
+}
+
 TEST_F(CheckOutList, ReprintAndTheCheckOutsReadingsCorrectedWithoutTouchingTheRefund)
 {
     checkOut();
