@@ -537,7 +537,7 @@ TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPriceOrThroughTheHousesTie
         {"update baseinfo set bl3=10 where id=%2", "df", 2008, CorrectedBillValue::PowerReading, "80", "49", "0.8",
          "849", ""},
         // A bill made on a replaced meter keeps its usage whatever the readings say.
-        {"update cb set isls=1,lsyl=7 where id=%1", "ls", 90, CorrectedBillValue::WaterReading, "7", "24.5", "3.5",
+        {"update cb set isls=1,lsyl=7,lsfy=24.5 where id=%1", "ls", 90, CorrectedBillValue::WaterReading, "7", "24.5", "3.5",
          "825", ""},
         // A tenancy not charged for water, found through the bill's client when the bill has no contract.
         {"update cb set hth='',kh_id=%4 where id=%1;update client_into set isls=1 where id=%3", "ls", 112,
@@ -549,7 +549,7 @@ TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPriceOrThroughTheHousesTie
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.setup) + " " + c.field + " " + std::to_string(c.value));
-        const QString reset = QStringLiteral("update cb set isls=0,lsyl=0,hth='%1',kh_id=0 where id=%2;"
+        const QString reset = QStringLiteral("update cb set isls=0,lsyl=0,lsfy=0,hth='%1',kh_id=0 where id=%2;"
                                              "update client_into set isls=0 where id=%1;"
                                              "update baseinfo set bl3=1 where id=%3")
                                   .arg(tenancy)
@@ -579,6 +579,46 @@ TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPriceOrThroughTheHousesTie
         DM->cdsCb->Cancel();
     }
     EXPECT_EQ(b("df"), QStringLiteral("2000"));
+}
+
+// A correction never reprices the unchanged part of a past month at a later
+// tariff: when the house's tariff no longer gives the bill's own fee for the
+// usage it was made with, the reprice is refused and the bill stays; with the
+// tariff unchanged the corrected usage is priced and 水电合计 follows.
+TEST_F(BillReadings, ACorrectionAfterTheTariffChangedIsRefused)
+{
+    // Power 120 in the third tier: 50*0.5 + 50*0.8 + 20*1.0 = 85.
+    server.sql(QStringLiteral("update cb set df=2120,ydl=120,ydfy=85,dfprice=1,otherfy=85,zj=885,ysje=885,ssje=885 "
+                              "where id=%1")
+                   .arg(billId));
+    const QString changed = QStringLiteral("【电表费用】收费标准在该账单结算后已变更，按现在的标准算不出该账单原来的费用，"
+                                           "不能重新计价，请核对！");
+    struct Case {
+        const char* name;
+        const char* tariff;   // the house's power tariff now
+        double power;         // the corrected reading
+        const char* fee;      // ydfy afterwards
+        const char* otherfy;
+        const char* total;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"unchanged", "dbjt=1,dbdj3=1.0", 2121, "86", "86", "886", QString()},
+        {"tier 3 raised", "dbjt=1,dbdj3=1.2", 2121, "85", "85", "885", changed},
+        {"made flat", "dbjt=0,dbdj3=1.0", 2121, "85", "85", "885", changed},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        server.sql(QStringLiteral("update baseinfo set %1 where id=%2").arg(QLatin1String(k.tariff)).arg(house));
+        load();
+        DM->cdsCb->Edit();
+        DM->cdsCb->FieldByName(QStringLiteral("df")).setAsFloat(k.power);
+        QString refusal;
+        EXPECT_EQ(RepriceCorrectedBill(DM->cdsCb, CorrectedBillValue::PowerReading, refusal), k.refusal.isEmpty());
+        EXPECT_EQ(refusal, k.refusal);
+        EXPECT_EQ((QStringList{b("ydfy"), b("otherfy"), b("zj")}), (QStringList{k.fee, k.otherfy, k.total}));
+        DM->cdsCb->Cancel();
+    }
 }
 
 // 修改水电刻度 opened and closed with 确定, nothing typed, changes nothing,
