@@ -740,6 +740,50 @@ TEST_F(SlipPages, AnIncomeNeedsATypeANumberAndABankAndIsNumberedInTurn)
     EXPECT_EQ(forms.shown().size(), 1);
 }
 
+// 60 income slips and then one numbered by hand "Srd00000061" (the numbering
+// reads its first seven digits, Srd0000006): a number the series holds is
+// never offered, and a clash goes on after the series' highest number, so the
+// first 保存 goes through; only a number another desk took meanwhile moves on.
+TEST_F(SlipPages, AfterAHandTypedNumberTheSeriesGoesOnAfterItsHighestNumber)
+{
+    const QString a = account();
+    for (int i = 1; i <= 60; ++i)
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,dj_h,expand9,ztname) values(%1,8,'Srd%2','2024-04-01','%3')")
+                       .arg(1000 + i)
+                       .arg(i, 7, 10, QLatin1Char('0'))
+                       .arg(a));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,dj_h,expand9,ztname) values(1061,8,'Srd00000061','2024-04-01','%1')")
+                   .arg(a));
+    auto form = open(17);
+    tv::data::ClientDataSet* ds = DM->cdsSbpc;
+    const auto fill = [&] {
+        ds->FieldByName(QStringLiteral("main_tree")).setAsInteger(801);
+        type(form.get(), "RzDBEdit_srje", QStringLiteral("100"));
+        ds->FieldByName(QStringLiteral("cw_id")).setAsInteger(800);
+    };
+    form->btnAdd->click();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("dj_h")).AsString(), QStringLiteral("Srd0000061"));
+    fill();
+    dialogs.clear();
+    form->btnSave->click();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_FALSE(form->Editing());
+    EXPECT_EQ(count(QStringLiteral("flag=8 and dj_h='Srd0000061'")), 1);
+
+    // Offered Srd0000062; another desk saves a slip under it meanwhile: this
+    // one is saved under the next free number, without a word.
+    form->btnAdd->click();
+    ASSERT_EQ(ds->FieldByName(QStringLiteral("dj_h")).AsString(), QStringLiteral("Srd0000062"));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,dj_h,expand9,ztname) values(1070,8,'Srd0000062','2024-04-01','%1')")
+                   .arg(a));
+    fill();
+    dialogs.clear();
+    form->btnSave->click();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_FALSE(form->Editing());
+    EXPECT_EQ(count(QStringLiteral("flag=8 and dj_h='Srd0000063'")), 1);
+}
+
 TEST_F(SlipPages, ExpenseListsFollowTheirFiltersOrTheDocumentNumber)
 {
     const QString a = account();
