@@ -12,6 +12,7 @@
 #include "tenancy/shared/HouseList.h"
 
 #include "core/DataModule.h"
+#include "core/DataModule_Records.h"
 #include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/UnitOfWork.h"
@@ -741,6 +742,27 @@ const Race kRaces[] = {
          EXPECT_EQ(t.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")),
                    QStringLiteral("2024-05-18"));
          EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("1"));
+     }},
+    {"an extension of a house another desk locked after the list was read is refused",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         const bool extender = swapped, locker = !swapped;
+         const QDate seen(2024, 5, 15);   // the extender's list shows the house unlocked
+         t.at(locker, [&] {
+             OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where id=501"), DM->cdsFw);
+             CanAudit = true;
+             LockRecord(DM->cdsFw);
+         });
+         ASSERT_EQ(t.value(QStringLiteral("select js_man from baseinfo where id=501")),
+                   locker ? Races::operatorB() : Races::operatorA());
+         EXPECT_EQ(t.at(extender, [&] { return t.refusal([&] { tv::tenancy::ExtendPaidUntil(501, QStringLiteral("A#101"), seen); }); }),
+                   QStringLiteral("该数据已经审核，你没有权力操作数据!"));
+         EXPECT_EQ(t.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")),
+                   QStringLiteral("2024-05-15"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1 where dz='修改'")), QStringLiteral("0"));
+         // The locker itself may.
+         EXPECT_EQ(t.at(locker, [&] { return t.refusal([&] { tv::tenancy::ExtendPaidUntil(501, QStringLiteral("A#101"), seen); }); }),
+                   QString());
      }},
     {"two equal room codes: the second is refused",
      [](Races& t, bool swapped) {

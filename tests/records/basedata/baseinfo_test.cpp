@@ -270,6 +270,45 @@ TEST_F(BaseinfoEditor, RowsStillReferredToAreNotDeleted)
     EXPECT_EQ(count(QStringLiteral("id=601 and expand4='AB'")), 1);
 }
 
+// The "in use" check is asked again inside the delete's unit: a row that
+// comes to refer to the kind's row while the question is shown (another desk
+// saves a house of the type, a bill paid into the bank) stops the delete.
+TEST_F(BaseinfoEditor, ARowReferredToWhileTheQuestionIsAskedIsNotDeleted)
+{
+    const QString a = account();
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(608,13,'单间','%1')").arg(a));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(604,305,'工行','%1')").arg(a));
+    const struct {
+        int code;
+        qint64 id;
+        const char* meanwhile;
+        const char* message;
+    } cases[] = {
+        {66, 608, "insert into baseinfo(id,flag,code,expand8,ztname) values(903,4,'AB#103',608,'%1')",
+         "此房屋类型已经使用，不能进行删除！"},
+        {305, 604, "insert into cb(id,fw_id,sflx_type,ztname) values(904,903,604,'%1')",
+         "此收费类型已经被收费记录使用，不能进行删除！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto form = open(c.code);
+        tv::data::ClientDataSet* ds = form->Grids[c.code]->dataSet();
+        ASSERT_TRUE(ds->Locate(QStringLiteral("id"), tv::data::Value(c.id)));
+        dialogs.clear();
+        dialogs.onShow = [&](const tv::ui::Message& m) {
+            if (m.text.startsWith(QStringLiteral("是否要删除该")))
+                server.sql(QString::fromUtf8(c.meanwhile).arg(a));
+        };
+        dialogs.yes();
+        form->btnDel->click();
+        dialogs.onShow = nullptr;
+        EXPECT_EQ(dialogs.texts().value(1), QString::fromUtf8(c.message)) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("id=%1").arg(c.id)), 1);
+        EXPECT_EQ(logRows(QStringLiteral("删除")), 0);
+        EXPECT_TRUE(ds->Locate(QStringLiteral("id"), tv::data::Value(c.id)));   // the row is back in the list
+    }
+}
+
 // ---- operators: rights and passwords
 
 TEST_F(BaseinfoEditor, OperatorRightsReachTheSessionOfThatOperator)
