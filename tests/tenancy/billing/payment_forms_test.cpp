@@ -16,6 +16,7 @@
 #include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "core/U_Preview.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/FrReport.h"
 #include "platform/system/Clock.h"
@@ -475,6 +476,46 @@ TEST_F(PaymentForms, CorrectingAnUnpaidBill)
     EXPECT_EQ(value(QStringLiteral("select count(*) from cb where id=801")), QStringLiteral("0"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from log1 where dz='删除' and fw_code='A#101'")), QStringLiteral("1"));
     EXPECT_EQ(listedRooms(sf.cxGridDBTableView3), QStringList{QStringLiteral("A#102")});
+}
+
+// A bill changed at another desk while it is edited here: 保存 is refused and
+// the bill stays in edit; 取消 is the way back: the bill as the server holds it,
+// the lists on again, the form still open.
+TEST_F(PaymentForms, AfterAStaleRefusalCancelLeadsBackToTheList)
+{
+    rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
+    bill(801, 501, QStringLiteral("A#101"), "202405", "2024-06-15", 1000);
+    FunctionCode = 28;
+    TfrmSf sf;
+    sf.show();
+    QApplication::setActiveWindow(&sf);
+    ASSERT_TRUE(DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(qint64(801))));
+    EXPECT_FALSE(sf.BitBtn13->isEnabled());
+    sf.BitBtn17->click();
+    ASSERT_TRUE(sf.Editing());
+    EXPECT_TRUE(sf.BitBtn13->isEnabled());
+    type(sf.feeEdits[0], QStringLiteral("20"));
+    sf.FeeExit(sf.feeEdits[0]);
+    server.sql(QStringLiteral("update cb set memo='changed' where id=801"));
+    dialogs.clear();
+    sf.BitBtn6->click();
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogs.texts().at(0).endsWith(tv::core::StaleDataRefusal())) << dialogs.texts().at(0).toStdString();
+    ASSERT_TRUE(sf.Editing());
+    EXPECT_FALSE(sf.BitBtn5->isEnabled());
+
+    dialogs.clear();
+    sf.BitBtn13->click();
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_FALSE(sf.Editing());
+    EXPECT_TRUE(sf.isVisible());
+    EXPECT_EQ(DM->cdsCb->ChangeCount(), 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{sf.BitBtn5, sf.btnRefresh, sf.BitBtn17, sf.cxGridDBTableView3})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(sf.BitBtn13->isEnabled());
+    sf.btnRefresh->click();
+    EXPECT_EQ(DM->cdsCb->FieldByName(QStringLiteral("memo")).AsString(), QStringLiteral("changed"));
+    EXPECT_EQ(value(QStringLiteral("select dsf from cb where id=801")), QStringLiteral("0"));
 }
 
 // The rent of a bill in correction typed wrong and left with Tab: refused whole
