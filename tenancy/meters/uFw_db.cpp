@@ -289,25 +289,36 @@ void TfrmFw_db::switchRoom(bool on)
     }
     // Switching a tenant's power must be traceable (who, which room, when):
     // the row is written first, so no command goes without it.
+    const QString action = on ? QStringLiteral("远程通电") : QStringLiteral("远程停电");
+    QString tenant;
+    const auto logRow = [&](const QString& what) {
+        // The row names this window, whatever function ran before it.
+        const QString before = FunctionTitle;
+        FunctionTitle = QStringLiteral("远程电表管理");
+        const QString log = LogInsertSql(what, roomCode, tenant, account);
+        FunctionTitle = before;
+        ExecSql(log);
+    };
     try {
         OpenSql(QStringLiteral("select zkhname from client_into where istrue=1 and fw_id=") + SqlInteger(houseId)
                     + ZtAndClause,
                 cdsTemp);
         cdsTemp->First();
-        const QString tenant = cdsTemp->IsEmpty() ? QString() : cdsTemp->FieldByName(QStringLiteral("zkhname")).AsString();
-        // The row names this window, whatever function ran before it.
-        const QString before = FunctionTitle;
-        FunctionTitle = QStringLiteral("远程电表管理");
-        const QString log =
-            LogInsertSql(on ? QStringLiteral("远程通电") : QStringLiteral("远程停电"), roomCode, tenant, account);
-        FunctionTitle = before;
-        ExecSql(log);
+        tenant = cdsTemp->IsEmpty() ? QString() : cdsTemp->FieldByName(QStringLiteral("zkhname")).AsString();
+        logRow(action);
     } catch (const std::exception& e) {
         tv::core::Info(QString::fromUtf8(e.what()));
         return;
     }
     const bool sent = on ? MeterPowerOn(meterNo, error) : MeterPowerOff(meterNo, error);
     if (!sent) {
+        // The port refused the command after its row was written: the log
+        // says that it never went out.
+        try {
+            logRow(action + QStringLiteral("未发出"));
+        } catch (const std::exception& e) {
+            error += QLatin1Char('\n') + QString::fromUtf8(e.what());
+        }
         tv::core::Info(error);
         return;
     }
