@@ -440,6 +440,17 @@ protected:
     {
         return server.value(QStringLiteral("select %1 from cs where ztname='%2'").arg(column, server.phone()));
     }
+    // Desk B saves the settings (mq 45) while desk A's dialog is open.
+    void bSavesTheSettings()
+    {
+        asB([&] {
+            tv::data::ClientDataSet* cs = DM->cdsCs;
+            cs->Edit();
+            cs->FieldByName(QStringLiteral("mq")).setAsString(QStringLiteral("45"));
+            cs->Post();
+            cs->ApplyUpdates(-1);
+        });
+    }
 };
 
 TEST_F(BasicSettingsTwoDesks, AfterAnotherDesksSaveOkSavesOnTheSecondPress)
@@ -448,14 +459,7 @@ TEST_F(BasicSettingsTwoDesks, AfterAnotherDesksSaveOkSavesOnTheSecondPress)
         auto* rs = child<QLineEdit>(d, "RzDBEdit7");
         rs->selectAll();
         rs->insert(QStringLiteral("4"));
-        // Desk B saves the settings meanwhile.
-        asB([&] {
-            tv::data::ClientDataSet* cs = DM->cdsCs;
-            cs->Edit();
-            cs->FieldByName(QStringLiteral("mq")).setAsString(QStringLiteral("45"));
-            cs->Post();
-            cs->ApplyUpdates(-1);
-        });
+        bSavesTheSettings();
         child<QPushButton>(d, "btnOk")->click();
         EXPECT_TRUE(d->isVisible());
         EXPECT_TRUE(dialogs.last().text.endsWith(tv::core::StaleDataRefusal())) << dialogs.last().text.toStdString();
@@ -480,13 +484,7 @@ TEST_F(BasicSettingsTwoDesks, AFailedReReadKeepsWhatWasTyped)
         auto* rs = child<QLineEdit>(d, "RzDBEdit7");
         rs->selectAll();
         rs->insert(QStringLiteral("4"));
-        asB([&] {
-            tv::data::ClientDataSet* cs = DM->cdsCs;
-            cs->Edit();
-            cs->FieldByName(QStringLiteral("mq")).setAsString(QStringLiteral("45"));
-            cs->Post();
-            cs->ApplyUpdates(-1);
-        });
+        bSavesTheSettings();
         // The connection goes the moment the refused row is put back, before the read.
         tv::data::ClientDataSet* cs = DM->cdsCs;
         auto* once = new QObject(d);

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,19 @@ protected:
                        .arg(settleDay)
                        .arg(1000 - house)
                        .arg(a));
+    }
+    // 租户交钱 on the one unpaid bill 801 of A#101 (1000), shown and current.
+    std::unique_ptr<TfrmSf> openOneBill()
+    {
+        rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
+        bill(801, 501, QStringLiteral("A#101"), "202405", "2024-06-15", 1000);
+        FunctionCode = 28;
+        auto sf = std::make_unique<TfrmSf>();
+        sf->show();
+        QApplication::setActiveWindow(sf.get());
+        if (!DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(qint64(801))))
+            return nullptr;
+        return sf;
     }
     static QString sqlText(QString v) { return QLatin1Char('\'') + v.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
     QString value(const QString& sql) { return server.value(sql); }
@@ -483,13 +497,9 @@ TEST_F(PaymentForms, CorrectingAnUnpaidBill)
 // the lists on again, the form still open.
 TEST_F(PaymentForms, AfterAStaleRefusalCancelLeadsBackToTheList)
 {
-    rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
-    bill(801, 501, QStringLiteral("A#101"), "202405", "2024-06-15", 1000);
-    FunctionCode = 28;
-    TfrmSf sf;
-    sf.show();
-    QApplication::setActiveWindow(&sf);
-    ASSERT_TRUE(DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(qint64(801))));
+    const std::unique_ptr<TfrmSf> form = openOneBill();
+    ASSERT_TRUE(form);
+    TfrmSf& sf = *form;
     EXPECT_FALSE(sf.BitBtn13->isEnabled());
     sf.BitBtn17->click();
     ASSERT_TRUE(sf.Editing());
@@ -522,13 +532,9 @@ TEST_F(PaymentForms, AfterAStaleRefusalCancelLeadsBackToTheList)
 // with the message, the rent and the total as they were; 保存 sends nothing of it.
 TEST_F(PaymentForms, ARentThatIsNoNumberIsRefusedWholeAndNothingOfItIsSaved)
 {
-    rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
-    bill(801, 501, QStringLiteral("A#101"), "202405", "2024-06-15", 1000);
-    FunctionCode = 28;
-    TfrmSf sf;
-    sf.show();
-    QApplication::setActiveWindow(&sf);
-    ASSERT_TRUE(DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(qint64(801))));
+    const std::unique_ptr<TfrmSf> form = openOneBill();
+    ASSERT_TRUE(form);
+    TfrmSf& sf = *form;
     sf.BitBtn17->click();
     ASSERT_TRUE(sf.Editing());
     tv::data::ClientDataSet& cb = *DM->cdsCb;
