@@ -99,16 +99,21 @@ bool IsCodeUniqueExcept(int flag, const QString& code, const QString& oldCode, c
                            DM->cdsPublic);
 }
 
-bool CanDeleteCategory(int kind, qint64 id)
+QString CategoryUsersSql(int kind, qint64 id)
 {
     switch (kind) {
     case 13: // house types, referred to by the houses' expand8
-        return !OpenSqlHasRows(QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and expand8 = ")
-                                   + QString::number(id) + ZtAndClause,
-                               DM->cdsPublic);
+        return QStringLiteral("select id from fw_data_xzl_my..baseinfo where flag=4 and expand8 = ") + QString::number(id)
+               + ZtAndClause;
     default:
-        return true;
+        return {};
     }
+}
+
+bool CanDeleteCategory(int kind, qint64 id)
+{
+    const QString users = CategoryUsersSql(kind, id);
+    return users.isEmpty() || !OpenSqlHasRows(users, DM->cdsPublic);
 }
 
 bool IsHouseVacant(const QString& houseId)

@@ -25,6 +25,9 @@ bool IsCodeUniqueExcept(int flag, const QString& code, const QString& oldCode, c
 // buildings): the query a save's unit forbids, so two desks cannot both take it.
 QString CodeHoldersSql(int flag, const QString& code, qint64 ownId, const QString& account = QString());
 bool CanDeleteCategory(int kind, qint64 id);
+// The rows using a category (a house type's houses), for the delete's unit
+// to forbid; "" for a kind nothing refers to.
+QString CategoryUsersSql(int kind, qint64 id);
 bool IsHouseVacant(const QString& houseId);   // an id that is no whole number gives false
 // The caller's clause follows "select * from fw_data_xzl_my..client_into " as
 // it is: callers build it from ids and ZtAndClause only.

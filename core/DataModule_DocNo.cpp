@@ -94,6 +94,33 @@ QString NextNumberAfter(const QString& prefix, const QString& last)
     return prefix + QStringLiteral("%1").arg(value + 1, 7, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// The number after the highest the series holds in the account (the
+// numbering's own form: the prefix and seven digits, or eight without a
+// leading zero past 9999999); the series' first number when it holds none.
+QString afterHighest(const DocKind& k, const QString& account)
+{
+    const QString prefix = QString::fromLatin1(k.prefix);
+    const QString digit = QStringLiteral("[0-9]");
+    const QString seven = prefix + digit.repeated(7);
+    const QString eight = prefix + QStringLiteral("[1-9]") + digit.repeated(7);
+    OpenSql(QStringLiteral("select top 1 dj_h") + kindRows(k) + QStringLiteral("(dj_h like ") + SqlText(seven)
+                + QStringLiteral(" or dj_h like ") + SqlText(eight) + QStringLiteral(")") + accountOf(account)
+                + QStringLiteral(" order by len(dj_h) desc,dj_h desc"),
+            DM->cdsPublic);
+    const QString highest = DM->cdsPublic->RecordCount() > 0 ? DM->cdsPublic->Fields(0).AsString().trimmed() : QString();
+    // Letter case aside, as the number guard compares them.
+    return NextNumberAfter(prefix, highest.isEmpty() ? QString() : prefix + highest.mid(prefix.size()));
+}
+
+bool numberHeld(int kind, const QString& number, const QString& account)
+{
+    return OpenSqlHasRows(DocumentNumberHoldersSql(kind, number, 0, account), DM->cdsPublic);
+}
+
+} // namespace
+
 void NextDocumentNumber(int kind, QString& number, const QString& account)
 {
     const DocKind* k = findKind(kind);
@@ -107,6 +134,11 @@ void NextDocumentNumber(int kind, QString& number, const QString& account)
     OpenSql(sql, DM->cdsPublic);
     const QString last = DM->cdsPublic->RecordCount() > 0 ? DM->cdsPublic->Fields(0).AsString().trimmed() : QString();
     number = NextNumberAfter(prefix, last);
+    // After a number typed by hand the rule may land inside the series (a
+    // typed "Srd00000061" counts as Srd0000006): a number already held is
+    // never offered, the series goes on after its highest number instead.
+    if (numberHeld(kind, number, account))
+        number = afterHighest(*k, account);
 }
 
 QString DocumentNumberHoldersSql(int kind, const QString& number, qint64 ownId, const QString& account)
@@ -159,9 +191,12 @@ void SaveWithFreeNumber(int kind, QString& number, const std::function<void(cons
                 candidate = next();
             else
                 NextDocumentNumber(kind, candidate, account);
-            const QString after = NextNumberAfter(prefix, taken.number());
-            if (seriesValue(prefix, candidate) < seriesValue(prefix, after))
-                candidate = after;
+            // Go on after the highest number the series holds: a clash is
+            // then another desk's save landing meanwhile, never a number of
+            // the series the candidate rule walked into.
+            for (const QString& after : {NextNumberAfter(prefix, taken.number()), afterHighest(*findKind(kind), account)})
+                if (seriesValue(prefix, candidate) < seriesValue(prefix, after))
+                    candidate = after;
             number = candidate;
             if (shown)
                 shown(number);

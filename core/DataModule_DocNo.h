@@ -30,8 +30,10 @@ QString NextNumberAfter(const QString& prefix, const QString& last);
 
 // The account's next number of the kind, in number: after the number of the
 // kind's latest row, for receipts ("Sfd", given when a bill is paid, in any
-// order of the bills) after the highest receipt number. A kind without a
-// prefix leaves number as it was. A failing query raises.
+// order of the bills) after the highest receipt number; when the series
+// already holds that one (after a number typed by hand), the number after the
+// highest the series holds. A kind without a prefix leaves number as it was.
+// A failing query raises.
 //
 // Numbers count per account. `account` is the account of the document the
 // number is for; empty: the session's own (ZtName). The head office may save
@@ -56,7 +58,9 @@ void RequireFreeNumber(tv::core::UnitOfWork& uow, int kind, const QString& numbe
 // steps and commits it. When another operator took the number meanwhile, the
 // account's next free number (next(), by default NextDocumentNumber in
 // `account`) goes into number, shown(number) puts it on the form, and save
-// runs again: the operator is not asked. Every other refusal or failure
+// runs again: the operator is not asked. After a clash the number goes on
+// after the highest the series holds, so a clash means another desk's save
+// landed meanwhile; only a run of such clashes raises "单据号…已被其他操作员使用". Every other refusal or failure
 // raises to the caller.
 void SaveWithFreeNumber(int kind, QString& number, const std::function<void(const QString&)>& save,
                         const std::function<void(const QString&)>& shown = {},

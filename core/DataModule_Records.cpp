@@ -86,15 +86,19 @@ void forbidOthersLock(tv::core::UnitOfWork& unit, ClientDataSet& ds)
     tv::data::Field* id = ds.FindField(QStringLiteral("id"));
     if (table.isEmpty() || !id || !ds.FindField(QStringLiteral("js_man")))
         return;
-    const QString kinds = table == QLatin1String("baseinfo") ? QStringLiteral(" and flag in (4,8,23,29,111,999)")
-                                                             : QString();
-    unit.forbid(QStringLiteral("select 1 from fw_data_xzl_my..") + table + QStringLiteral(" where id=")
-                    + SqlInteger(id->AsInteger()) + kinds + QStringLiteral(" and isnull(js_man,'')<>'' and js_man<>")
-                    + SqlText(OperatorCode),
-                QStringLiteral("该数据已经审核，你没有权力操作数据!"));
+    ForbidOthersLock(unit, table, id->AsInteger());
 }
 
 } // namespace
+
+void ForbidOthersLock(tv::core::UnitOfWork& unit, const QString& table, qint64 id)
+{
+    const QString kinds = table == QLatin1String("baseinfo") ? QStringLiteral(" and flag in (4,8,23,29,111,999)")
+                                                             : QString();
+    unit.forbid(QStringLiteral("select 1 from fw_data_xzl_my..") + table + QStringLiteral(" where id=") + SqlInteger(id)
+                    + kinds + QStringLiteral(" and isnull(js_man,'')<>'' and js_man<>") + SqlText(OperatorCode),
+                QStringLiteral("该数据已经审核，你没有权力操作数据!"));
+}
 
 QString LogInsertSql(const QString& action, const QString& houseCode, const QString& clientName, const QString& account)
 {
@@ -161,6 +165,12 @@ void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString
 
 bool DeleteWithLog(ClientDataSet* dataSet, const QString& what, const QString& houseCode)
 {
+    return DeleteWithLog(dataSet, what, houseCode, {});
+}
+
+bool DeleteWithLog(ClientDataSet* dataSet, const QString& what, const QString& houseCode,
+                   const std::function<void(tv::core::UnitOfWork&)>& guards)
+{
     // Nothing to delete: nothing to ask.
     if (!dataSet->Active() || dataSet->IsEmpty())
         return false;
@@ -183,6 +193,8 @@ bool DeleteWithLog(ClientDataSet* dataSet, const QString& what, const QString& h
     const QString account = ztname ? ztname->AsString() : QString();   // the row's own, as SaveWithLog
     dataSet->Delete();
     tv::core::UnitOfWork unit;
+    if (guards)
+        guards(unit);
     unit.exec(LogInsertSql(QStringLiteral("删除"), houseCode, QString(), account));
     unit.apply(*dataSet);
     try {

@@ -40,6 +40,14 @@ void SaveWithLog(tv::data::ClientDataSet* dataSet, const QString& houseCode, con
 // raises tv::data::DataSetError with the server's reason, stores no log row
 // and brings the row back with nothing left pending; true when deleted.
 bool DeleteWithLog(tv::data::ClientDataSet* dataSet, const QString& what, const QString& houseCode);
+// The same with the delete's own guards (nothing refers to the row any more
+// ...) added first to its unit.
+bool DeleteWithLog(tv::data::ClientDataSet* dataSet, const QString& what, const QString& houseCode,
+                   const std::function<void(tv::core::UnitOfWork&)>& guards);
+// The guard of a save that changes the stored row `id` of `table` by a
+// statement of its own: refused with "该数据已经审核，你没有权力操作数据!"
+// when the row carries another operator's audit lock as the unit runs.
+void ForbidOthersLock(tv::core::UnitOfWork& unit, const QString& table, qint64 id);
 // true when the current operator may change the current record.
 bool CanEditAudited(tv::data::ClientDataSet* dataSet);
 void LockRecord(tv::data::ClientDataSet* dataSet);

@@ -128,18 +128,25 @@ void Tclass_ctr_Baseinfo::CancelRecord(DataSet* dataSet, QWidget* form, bool onl
 }
 
 void Tclass_ctr_Baseinfo::DeleteRecord(int kind, DataSet* dataSet, const QString& kindText, const QString& houseCode,
-                                       bool checkUse)
+                                       bool checkUse, const std::function<void(tv::core::UnitOfWork&)>& guards)
 {
     if (dataSet->IsEmpty())
         return;
-    if (checkUse) {
-        const qint64 id = dataSet->FieldByName(QStringLiteral("id")).AsInteger();
-        if (!CanDelete(kind, id)) {
-            note(QStringLiteral("此") + kindText + QStringLiteral("已经使用，不能进行删除！"));
-            return;
-        }
+    const qint64 id = dataSet->FieldByName(QStringLiteral("id")).AsInteger();
+    const QString inUse = QStringLiteral("此") + kindText + QStringLiteral("已经使用，不能进行删除！");
+    if (checkUse && !CanDelete(kind, id)) {
+        note(inUse);
+        return;
     }
-    DeleteWithLog(dataSet, kindText, houseCode);
+    // Checked again as the delete runs: another desk may be saving a row of
+    // it meanwhile.
+    const QString users = checkUse ? CategoryUsersSql(kind, id) : QString();
+    DeleteWithLog(dataSet, kindText, houseCode, [&](tv::core::UnitOfWork& unit) {
+        if (!users.isEmpty())
+            unit.forbid(users, inUse);
+        if (guards)
+            guards(unit);
+    });
 }
 
 bool Tclass_ctr_Baseinfo::CanDelete(int kind, qint64 id)

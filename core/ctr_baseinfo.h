@@ -3,6 +3,7 @@
 // list and the editors of clients and base data: append or edit, save after a
 // code check, cancel, delete after an in-use check. One instance per process.
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -13,6 +14,9 @@ inline const char* kOwnerLastPaidEnd = "www_date";
 
 namespace tv::data {
 class ClientDataSet;
+}
+namespace tv::core {
+class UnitOfWork;
 }
 
 class Tclass_ctr_Baseinfo {
@@ -36,7 +40,10 @@ public:
     void SaveNumberedRecord(int docKind, DataSet* dataSet);
     // The row's edit and every change of the set not applied go.
     void CancelRecord(DataSet* dataSet, QWidget* form, bool onlyTagged);
-    void DeleteRecord(int kind, DataSet* dataSet, const QString& kindText, const QString& houseCode, bool checkUse);
+    // checkUse: a category still used is refused, before the question and
+    // again inside the delete's unit; guards: the caller's own, in the unit.
+    void DeleteRecord(int kind, DataSet* dataSet, const QString& kindText, const QString& houseCode, bool checkUse,
+                      const std::function<void(tv::core::UnitOfWork&)>& guards = {});
     bool CanDelete(int kind, qint64 id);
     // Inside account, the account of the row the code is for (empty: the session's).
     bool IsCodeUnique(int flag, const QString& code, const QString& oldCode, bool isNew,

@@ -324,15 +324,28 @@ void TfrmSystem2::rereadKeepingTyped()
 {
     tv::data::ClientDataSet* cs = DM->cdsCs;
     const QStringList typed = rowTexts(*cs);
+    // What the operator typed goes onto the row as it stands: the fresh one,
+    // or, when the read fails, the one shown (for 确定 again or closing).
+    const auto putTyped = [&] {
+        if (!cs->Active() || cs->IsEmpty())
+            return;
+        if (cs->State() == tv::data::DataSetState::Browse)
+            cs->Edit();
+        for (int i = 0; i < cs->FieldCount() && i < typed.size() && i < shownRow_.size(); ++i)
+            if (typed[i] != shownRow_[i])
+                cs->Fields(i).setAsString(typed[i]);
+    };
     cs->CancelUpdates();
-    OpenSql(SettingsRowSql(), cs);
+    try {
+        OpenSql(SettingsRowSql(), cs);
+    } catch (...) {
+        putTyped();
+        throw;
+    }
     if (cs->IsEmpty())
         return;
     const QStringList fresh = rowTexts(*cs);
-    cs->Edit();
-    for (int i = 0; i < cs->FieldCount() && i < typed.size() && i < shownRow_.size(); ++i)
-        if (typed[i] != shownRow_[i])
-            cs->Fields(i).setAsString(typed[i]);
+    putTyped();
     shownRow_ = fresh;
 }
 

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
+#include "core/UnitOfWork.h"
 #include "platform/text/Gbk.h"
 
 #include <QLocale>
@@ -167,48 +168,58 @@ int OperatorRightCount()
     return int(std::size(kRights));
 }
 
-QString ReferenceOf(int flag, qint64 id, const QString& buildingNumber, const QString& account)
+std::vector<Reference> ReferencesOf(int flag, qint64 id, const QString& buildingNumber, const QString& account)
 {
     const QString key = SqlInteger(id);
     const QString clause = RowAccountClause(account);
     auto base = [&](const QString& condition) {
-        return anyRow(QStringLiteral("select id from fw_data_xzl_my..baseinfo where ") + condition + clause);
+        return QStringLiteral("select id from fw_data_xzl_my..baseinfo where ") + condition + clause;
     };
     auto table = [&](const char* name, const QString& condition) {
-        return anyRow(QStringLiteral("select id from fw_data_xzl_my..") + QLatin1String(name)
-                      + QStringLiteral(" where ") + condition + clause);
+        return QStringLiteral("select id from fw_data_xzl_my..") + QLatin1String(name) + QStringLiteral(" where ")
+               + condition + clause;
     };
+    std::vector<Reference> refs;
     switch (flag) {
     case FlagBuilding:
         if (buildingNumber.trimmed().isEmpty())
-            return QString();
-        if (base(QStringLiteral("flag=4 and expand7=") + SqlText(buildingNumber.trimmed())))
-            return QStringLiteral("房屋");
-        if (base(QStringLiteral("flag=678 and expand7=") + SqlText(buildingNumber.trimmed())))
-            return QStringLiteral("业主房源");
-        return QString();
-    case FlagBank: {
-        if (base(QStringLiteral("flag in (8,23,111,999) and cw_id=") + key))
-            return QStringLiteral("收支记录");
-        if (base(QStringLiteral("flag=222 and main_tree=") + key))
-            return QStringLiteral("银行互转");
-        const char* tables[] = {"client_into", "cb", "tf", "bfy", "bfy_yz"};
-        for (const char* t : tables)
-            if (table(t, QStringLiteral("sflx_type=") + key))
-                return QStringLiteral("收费记录");
-        return QString();
-    }
+            break;
+        refs.push_back({base(QStringLiteral("flag=4 and expand7=") + SqlText(buildingNumber.trimmed())),
+                        QStringLiteral("房屋")});
+        refs.push_back({base(QStringLiteral("flag=678 and expand7=") + SqlText(buildingNumber.trimmed())),
+                        QStringLiteral("业主房源")});
+        break;
+    case FlagBank:
+        refs.push_back({base(QStringLiteral("flag in (8,23,111,999) and cw_id=") + key), QStringLiteral("收支记录")});
+        refs.push_back({base(QStringLiteral("flag=222 and main_tree=") + key), QStringLiteral("银行互转")});
+        for (const char* t : {"client_into", "cb", "tf", "bfy", "bfy_yz"})
+            refs.push_back({table(t, QStringLiteral("sflx_type=") + key), QStringLiteral("收费记录")});
+        break;
     case FlagExpenseType:
-        if (base(QStringLiteral("flag in (23,111,567) and main_tree=") + key))
-            return QStringLiteral("支出记录");
-        return QString();
+        refs.push_back({base(QStringLiteral("flag in (23,111,567) and main_tree=") + key), QStringLiteral("支出记录")});
+        break;
     case FlagIncomeType:
-        if (base(QStringLiteral("flag=8 and main_tree=") + key))
-            return QStringLiteral("其它收入");
-        return QString();
+        refs.push_back({base(QStringLiteral("flag=8 and main_tree=") + key), QStringLiteral("其它收入")});
+        break;
     default:
-        return QString();
+        break;
     }
+    return refs;
+}
+
+QString ReferenceOf(int flag, qint64 id, const QString& buildingNumber, const QString& account)
+{
+    for (const Reference& r : ReferencesOf(flag, id, buildingNumber, account))
+        if (anyRow(r.sql))
+            return r.what;
+    return QString();
+}
+
+void ForbidReferences(tv::core::UnitOfWork& unit, int flag, qint64 id, const QString& buildingNumber,
+                      const QString& word, const QString& account)
+{
+    for (const Reference& r : ReferencesOf(flag, id, buildingNumber, account))
+        unit.forbid(r.sql, InUseMessage(word, r.what));
 }
 
 QString InUseMessage(const QString& word, const QString& what)

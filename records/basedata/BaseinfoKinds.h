@@ -8,11 +8,15 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "core/ctr_baseinfo.h"
 
 namespace tv::data {
 class ClientDataSet;
+}
+namespace tv::core {
+class UnitOfWork;
 }
 
 namespace tv::records {
@@ -99,6 +103,17 @@ int OperatorRightCount();
 // references give "" at once (no query). account is the row's (building
 // numbers repeat from one account to the next; empty: the session's).
 QString ReferenceOf(int flag, qint64 id, const QString& buildingNumber, const QString& account = QString());
+// The same references as queries, each with what it names.
+struct Reference {
+    QString sql;    // the rows referring to it
+    QString what;   // "房屋", "收费记录" ...
+};
+std::vector<Reference> ReferencesOf(int flag, qint64 id, const QString& buildingNumber,
+                                    const QString& account = QString());
+// The delete's guards: refused with InUseMessage(word, what) when a reference
+// exists as the unit runs (another desk may be saving a row of it meanwhile).
+void ForbidReferences(tv::core::UnitOfWork& unit, int flag, qint64 id, const QString& buildingNumber,
+                      const QString& word, const QString& account = QString());
 // "此" + word + "已经被" + what + "使用，不能进行删除！"
 QString InUseMessage(const QString& word, const QString& what);
 

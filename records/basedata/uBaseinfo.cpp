@@ -696,13 +696,19 @@ void TfrmBaseinfo::deleteCurrent()
     case 305: {
         if (ds->IsEmpty())
             return;
-        const QString what = ReferenceOf(kind->flag, ds->FieldByName(QStringLiteral("id")).AsInteger(),
-                                         text(ds, "expand4"), text(ds, "ztname"));
+        const qint64 id = ds->FieldByName(QStringLiteral("id")).AsInteger();
+        const QString building = text(ds, "expand4");
+        const QString account = text(ds, "ztname");
+        const QString what = ReferenceOf(kind->flag, id, building, account);
         if (!what.isEmpty()) {
             tv::core::Note(InUseMessage(word, what));
             return;
         }
-        CtrBaseinfo()->DeleteRecord(kind->flag, ds, word, code == 305 ? text(ds, "code") : QString(), false);
+        // Asked again as the delete runs: another desk may save a row of it meanwhile.
+        CtrBaseinfo()->DeleteRecord(kind->flag, ds, word, code == 305 ? text(ds, "code") : QString(), false,
+                                    [&](tv::core::UnitOfWork& unit) {
+                                        ForbidReferences(unit, kind->flag, id, building, word, account);
+                                    });
         return;
     }
     case 18:

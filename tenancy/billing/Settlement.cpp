@@ -15,6 +15,7 @@
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/system/Clock.h"
 
 using namespace tv::tenancy::row;
@@ -73,10 +74,19 @@ QString DeleteUnpaidBillSql(const QString& billMonth, const QString& roomCode, c
         + QStringLiteral(" and fw_code=") + SqlText(roomCode) + RowAccountClause(account);
 }
 
-QString UnpaidBillsOfMonthSql(const QString& billMonth, const QString& roomCode, const QString& account)
+QString UnpaidBillsOfMonthSql(const QString& billMonth, const QString& roomCode, const QString& account,
+                              const QString& moreColumns = QString())
 {
-    return QStringLiteral("select id from cb where isover=0 and thismonth=") + monthLiteral(billMonth)
+    return QStringLiteral("select id") + moreColumns + QStringLiteral(" from cb where isover=0 and thismonth=") + monthLiteral(billMonth)
         + QStringLiteral(" and fw_code=") + SqlText(roomCode) + RowAccountClause(account);
+}
+
+QString ReplaceOthersBillQuestion(const QString& billOperator, double due)
+{
+    if (billOperator.isEmpty() || billOperator.compare(OperatorCode.trimmed(), Qt::CaseInsensitive) == 0)
+        return {};
+    return QStringLiteral("该房屋本月已由操作员") + billOperator + QStringLiteral("结算，应收金额")
+        + QString::number(due, 'f', 2) + QStringLiteral("元，尚未收费。重新结算将替换该结算，是否继续？");
 }
 
 const QString kSettledElsewhere = QStringLiteral("该房屋本月已在其他操作员处结算，请刷新后再试！");
@@ -149,9 +159,19 @@ MonthlySettlement::Outcome MonthlySettlement::run(const SettlementHouse& house)
     // re-settlement replaces; one made after this is another desk's.
     seenUnpaid_.clear();
     ClientDataSet& unpaid = *DM->cdsPublic;
-    OpenSql(UnpaidBillsOfMonthSql(billMonth, room, account_), &unpaid);
-    for (unpaid.First(); !unpaid.Eof(); unpaid.Next())
+    OpenSql(UnpaidBillsOfMonthSql(billMonth, room, account_, QStringLiteral(",oprman_cb,ysje")), &unpaid);
+    QString question;
+    for (unpaid.First(); !unpaid.Eof(); unpaid.Next()) {
         seenUnpaid_ << SqlInteger(unpaid.Fields(0).AsInteger());
+        if (question.isEmpty())
+            question = ReplaceOthersBillQuestion(trimmed(unpaid, "oprman_cb"), real(unpaid, "ysje"));
+    }
+    // Another operator's unpaid bill (a notice may already be printed for it)
+    // is replaced only when the operator says so.
+    if (!question.isEmpty() && !tv::ui::Dialogs::yesNo(question)) {
+        cb.Cancel();
+        return Outcome::Cancelled;
+    }
     if (!PrepareTenancyBill(house.id, billMonth, house.period))
         return Outcome::NoTenancy;
     ReadingsConfirmed = false;

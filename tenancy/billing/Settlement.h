@@ -51,12 +51,17 @@ struct SettlementHouse {
 QString DeleteUnpaidBillSql(const QString& billMonth, const QString& roomCode, const QString& account = QString());
 QString PaidBillOfMonthSql(const QString& billMonth, const QString& roomCode, const QString& account = QString());
 
+// The question asked before an unpaid bill of the month that another operator
+// made is replaced, naming that operator and the bill's amount due; empty for
+// the operator's own bill (or one that names no operator).
+QString ReplaceOthersBillQuestion(const QString& billOperator, double due);
+
 class MonthlySettlement {
 public:
     enum class Outcome {
         NotRented,   // refused: the house is not let
         NoTenancy,   // refused: no current tenancy
-        Cancelled,   // the readings dialog was closed without 确定
+        Cancelled,   // the readings dialog was closed without 确定, or 否 to replacing another operator's bill
         Refused,     // the engine refused a reading; nothing saved, payment form opened
         AlreadyPaid, // a paid bill of the month exists; payment form opened
         Saved,       // the bill was saved; payment form opened
@@ -75,7 +80,8 @@ public:
     // tv::core::StaleDataRefusal() when meanwhile a bill of the month was paid
     // or the tenancy's period changed; with "该房屋本月已在其他操作员处结算，请刷新后再试！"
     // when another desk made an unpaid bill of the month since the house was
-    // read (the unpaid bill read with the house is replaced).
+    // read. An unpaid bill of the month read with the house is replaced; one
+    // another operator made only after 是 to ReplaceOthersBillQuestion.
     Outcome Run(const SettlementHouse& house);
 
     // Checks the house's current tenancy and prepares the period of the new

@@ -194,6 +194,7 @@ TfrmSf::TfrmSf(QWidget* parent) : EditCycleForm(parent)
     auto* buttons = new QHBoxLayout;
     BitBtn17 = button(this, "BitBtn17", QStringLiteral("编辑"), kTag);
     BitBtn6 = button(this, "BitBtn6", QStringLiteral("保存"), kTag, false);
+    BitBtn13 = button(this, "BitBtn13", QStringLiteral("取消"), kTag, false);
     btnDel = button(this, "btnDel", QStringLiteral("删除"), kTag);
     BitBtn7 = button(this, "BitBtn7", QStringLiteral("收费"), kTag);
     btnPrint_tz = button(this, "btnPrint_tz", QStringLiteral("打印通知单"), 0);
@@ -201,7 +202,7 @@ TfrmSf::TfrmSf(QWidget* parent) : EditCycleForm(parent)
     btnPrint_sf1 = button(this, "btnPrint_sf1", QStringLiteral("单个收费单"), kTag);
     btnPrint_sf = button(this, "btnPrint_sf", QStringLiteral("批量收费单"), kTag);
     buttons->addStretch();
-    for (QPushButton* b : {BitBtn17, BitBtn6, btnDel, BitBtn7, btnPrint_tz, btnPrint_tz1, btnPrint_sf1, btnPrint_sf})
+    for (QPushButton* b : {BitBtn17, BitBtn6, BitBtn13, btnDel, BitBtn7, btnPrint_tz, btnPrint_tz1, btnPrint_sf1, btnPrint_sf})
         buttons->addWidget(b);
     root->addLayout(buttons);
 
@@ -209,6 +210,7 @@ TfrmSf::TfrmSf(QWidget* parent) : EditCycleForm(parent)
     connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
     connect(BitBtn17, &QPushButton::clicked, this, [this] { BitBtn17Click(); });
     connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
+    connect(BitBtn13, &QPushButton::clicked, this, [this] { BitBtn13Click(); });
     connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
     connect(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
     connect(btnPrint_tz, &QPushButton::clicked, this, [this] { btnPrint_tzClick(); });
@@ -320,6 +322,12 @@ void TfrmSf::BitBtn6Click()
     // Refused: the change stays pending and the bill stays in the box.
     if (saveEditing(GroupBox3, [] { return SaveBillFees(*DM->cdsCb), true; }))
         DM->cdsCb->Locate(QStringLiteral("fw_code"), tv::data::Value(PickedCode));
+}
+
+void TfrmSf::BitBtn13Click()
+{
+    // The bill as the server holds it; the lists are on again.
+    cancelEditing(*DM->cdsCb);
 }
 
 void TfrmSf::btnDelClick()

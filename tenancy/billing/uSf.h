@@ -61,6 +61,7 @@ public:
 
     QPushButton* BitBtn17 = nullptr;             // 编辑
     QPushButton* BitBtn6 = nullptr;              // 保存
+    QPushButton* BitBtn13 = nullptr;             // 取消: the way back from an edit (also after a refused save)
     QPushButton* btnDel = nullptr;               // 删除
     QPushButton* BitBtn7 = nullptr;              // 收费
     QPushButton* btnPrint_tz = nullptr;          // 打印通知单
@@ -74,6 +75,7 @@ public:
     void btnRefreshClick();                      // 全部数据
     void BuildingFilter(const QString& label);
     void BitBtn17Click();                        // 编辑
+    void BitBtn13Click();                        // 取消
     void BitBtn6Click();                         // 保存
     void btnDelClick();                          // 删除
     void BitBtn7Click();                         // 收费

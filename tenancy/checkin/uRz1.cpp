@@ -128,7 +128,15 @@ TfrmRz1::TfrmRz1(QWidget* parent) : EditCycleForm(parent)
     lblFwCode = bound<tv::widgets::DBText>(GroupBox2, "lblFwCode", s, "fw_code");
     lblZkhname = bound<tv::widgets::DBText>(GroupBox2, "lblZkhname", s, "zkhname");
     put(0, 0, QStringLiteral("房    号"), lblFwCode);
-    put(0, 1, QStringLiteral("客户名称"), lblZkhname);
+    // 选: the tenant picked again (the tenancy's client may have been deleted since).
+    btnSel = new QPushButton(QStringLiteral("选"), GroupBox2);
+    btnSel->setObjectName(QStringLiteral("btnSel"));
+    auto* tenant = new QWidget(GroupBox2);
+    auto* tenantRow = new QHBoxLayout(tenant);
+    tenantRow->setContentsMargins(0, 0, 0, 0);
+    tenantRow->addWidget(lblZkhname, 1);
+    tenantRow->addWidget(btnSel);
+    put(0, 1, QStringLiteral("客户名称"), tenant);
     dtpStart = bound<tv::widgets::DBDateEdit>(GroupBox2, "dtpStart", s, "startdate");
     dtpEnd = bound<tv::widgets::DBDateEdit>(GroupBox2, "dtpEnd", s, "enddate");
     put(1, 0, QStringLiteral("开始日期"), dtpStart);
@@ -222,6 +230,7 @@ TfrmRz1::TfrmRz1(QWidget* parent) : EditCycleForm(parent)
     connect(BitBtn26, &QPushButton::clicked, this, [this] { BitBtn26Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(BitBtn13, &QPushButton::clicked, this, [this] { BitBtn13Click(); });
+    connect(btnSel, &QPushButton::clicked, this, [this] { btnSelClick(); });
 }
 
 DBEdit* TfrmRz1::edit(QWidget* parent, const char* name, const char* field, bool amount)
@@ -283,6 +292,19 @@ void TfrmRz1::BitBtn2Click()
         SaveCorrection(DM->cdsClient_into, wasCurrent_);
         return true;
     });
+}
+
+void TfrmRz1::btnSelClick()
+{
+    if (!editing_)
+        return;
+    const tv::core::FormFactory factory = tv::core::NamedForm(QStringLiteral("TfrmSel_client"));
+    if (!factory) {
+        tv::core::Info(QStringLiteral("没有该功能，请于供应商联系！"));
+        return;
+    }
+    if (PickClient(factory))
+        TakePickedClient(DM->cdsClient_into);
 }
 
 void TfrmRz1::BitBtn13Click()

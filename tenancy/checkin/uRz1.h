@@ -36,6 +36,7 @@ public:
     QGroupBox* GroupBox4 = nullptr;       // 入住预交
     tv::widgets::DBText* lblFwCode = nullptr;
     tv::widgets::DBText* lblZkhname = nullptr;
+    QPushButton* btnSel = nullptr;        // 选: the tenant (TfrmSel_client)
     tv::widgets::DBDateEdit* dtpStart = nullptr;
     tv::widgets::DBDateEdit* dtpEnd = nullptr;
     tv::widgets::DBEdit* edtHth = nullptr;
@@ -64,6 +65,7 @@ public:
     void BitBtn26Click();    // 删除
     void BitBtn2Click();     // 保存
     void BitBtn13Click();    // 取消
+    void btnSelClick();      // 选
     bool RzDBEdit26Exit(tv::widgets::DBEdit* edit); // amounts
     bool RzDBEdit10Exit(tv::widgets::DBEdit* edit); // readings
 

@@ -557,21 +557,6 @@ void SaveCheckOutCorrection(ClientDataSet* cds)
 }
 
 namespace {
-QString roomWhere(ClientDataSet& c)
-{
-    return QStringLiteral(" where fw_code=") + SqlText(text(c, "fw_code")) + QStringLiteral(" and hth=")
-           + SqlText(text(c, "hth").trimmed()) + RowAccountClause(text(c, "ztname"));
-}
-// A tenancy's contract number is a whole number (its check-in's id); a
-// check-out added by hand may carry one with letters ("HT-OLD-9"), which is
-// no tenancy's, and compared with the number column it would fail the save.
-QString tenancyWhere(ClientDataSet& c)
-{
-    const QString hth = text(c, "hth").trimmed();
-    return QStringLiteral(" where fw_code=") + SqlText(text(c, "fw_code"))
-           + (IsSqlInteger(hth) ? QStringLiteral(" and hth=") + SqlInteger(hth) : QStringLiteral(" and 1=0"))
-           + RowAccountClause(text(c, "ztname"));
-}
 QString rentedRefusal(const QString& code)
 {
     return QStringLiteral("房号：") + code + QStringLiteral("--有人在住，不可以进行取消退房处理！");
@@ -580,11 +565,13 @@ QString notLatestRefusal(const QString& code)
 {
     return QStringLiteral("房号：") + code + QStringLiteral("--只能取消最近一次的退房！");
 }
-// Only the room's latest check-out may be undone: an older one would bring
-// back a tenancy the later ones already followed. Rows added by 补退房数据 end
-// no tenancy: they are not the check-out to undo. The query finds a check-out
-// that ended a tenancy of the room and comes after the row (by date, then id),
-// or any such check-out when the row itself ended none.
+const QString kSeveralTenancies = QStringLiteral("该退房记录对应多条租户信息，请联系供应商，手工调整！");
+const QString kHouseGone = QStringLiteral("该退房记录对应的房屋已不存在，不可以进行取消退房处理！");
+
+// A row added by 补退房数据 ended no tenancy. Only the room's latest
+// check-out may be undone; such a row is refused when the room (as the row
+// names it) has a check-out that ended a tenancy and comes after the row (by
+// date, then id), or any such check-out.
 QString laterCheckOutSql(ClientDataSet& c)
 {
     const QString code = SqlText(text(c, "fw_code"));
@@ -596,18 +583,104 @@ QString laterCheckOutSql(ClientDataSet& c)
            + QStringLiteral(" or a.tfdate>b.tfdate or (a.tfdate=b.tfdate and a.id>b.id)"
                             " or (b.tfdate is null and a.tfdate is not null))");
 }
-// The tenancy the row ended: a row added by 补退房数据 ended none.
+
+// What a check-out ended, found by its stored link (the tenancy's tf_id and
+// that tenancy's house), never by the room code or contract number the row
+// shows now: both may have been corrected since.
+struct EndedTenancy {
+    int count = 0;          // tenancies linked to the row
+    QString id;             // the one tenancy, when count is 1
+    QString houseId;
+    QString hth;
+    QString tenant;
+    QString account;
+    bool houseFound = false;
+    QString houseCode;      // the house's code as stored
+    bool let = false;
+};
+
+QString linkWhere(ClientDataSet& c)
+{
+    return QStringLiteral(" where tf_id=") + SqlInteger(text(c, "id").trimmed()) + RowAccountClause(text(c, "ztname"));
+}
 QString endedTenancySql(ClientDataSet& c)
 {
-    return QStringLiteral("select id from fw_data_xzl_my..client_into where tf_id=") + SqlInteger(text(c, "id").trimmed())
-           + RowAccountClause(text(c, "ztname"));
+    return QStringLiteral("select id from fw_data_xzl_my..client_into") + linkWhere(c);
 }
-bool endedTenancy(ClientDataSet& c) { return OpenSqlHasRows(endedTenancySql(c), DM->cdsPublic1); }
+
+EndedTenancy readEndedTenancy(ClientDataSet& c)
+{
+    EndedTenancy t;
+    ClientDataSet* p = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select id,fw_id,hth,zkhname,ztname from fw_data_xzl_my..client_into") + linkWhere(c), p);
+    t.count = p->RecordCount();
+    if (t.count != 1)
+        return t;
+    p->First();
+    t.id = text(*p, "id").trimmed();
+    t.houseId = text(*p, "fw_id").trimmed();
+    t.hth = text(*p, "hth").trimmed();
+    t.tenant = text(*p, "zkhname");
+    t.account = text(*p, "ztname");
+    if (!IsSqlInteger(t.houseId))
+        return t;
+    OpenSql(QStringLiteral("select code,expand10 from fw_data_xzl_my..baseinfo where flag=4 and id=") + SqlInteger(t.houseId)
+                + RowAccountClause(t.account),
+            p);
+    p->First();
+    t.houseFound = p->RecordCount() == 1;
+    t.houseCode = text(*p, "code");
+    t.let = t.houseFound && p->FieldByName(QStringLiteral("expand10")).AsBoolean();
+    return t;
+}
+
+// The tenancy's bills: its contract number, or for an old tenancy without
+// one its tenant's name, among its house's bills.
+QString tenancyBillsWhere(const EndedTenancy& t)
+{
+    return QStringLiteral(" where fw_id=") + SqlInteger(t.houseId)
+           + (t.hth.isEmpty() ? QStringLiteral(" and lxr=") + SqlText(t.tenant) : QStringLiteral(" and hth=") + SqlText(t.hth))
+           + RowAccountClause(t.account);
+}
+
+// Another tenancy of the same house ended after this one (by check-out date,
+// then check-out id): this check-out is no longer the house's latest.
+QString laterTenancySql(const EndedTenancy& t)
+{
+    return QStringLiteral("select a.id from fw_data_xzl_my..client_into a,fw_data_xzl_my..client_into b where b.id=")
+           + SqlInteger(t.id) + QStringLiteral(" and a.id<>b.id and a.fw_id=b.fw_id and a.ztname=b.ztname and a.tf_id>0")
+           + QStringLiteral(" and (a.tfdate>b.tfdate or (a.tfdate=b.tfdate and a.tf_id>b.tf_id)"
+                            " or (b.tfdate is null and a.tfdate is not null))")
+           + RowAccountClause(t.account, QStringLiteral("b"));
+}
+
+// The refusal for a check-out that ended exactly one tenancy, empty when it may go.
+QString linkedRefusal(const EndedTenancy& t)
+{
+    if (t.count > 1)
+        return kSeveralTenancies;
+    if (!t.houseFound)
+        return kHouseGone;
+    if (t.let)
+        return rentedRefusal(t.houseCode);
+    if (OpenSqlHasRows(laterTenancySql(t), DM->cdsPublic1))
+        return notLatestRefusal(t.houseCode);
+    return {};
+}
 } // namespace
+
+QString CancelCheckOutRoom(ClientDataSet* cds)
+{
+    const EndedTenancy t = readEndedTenancy(*cds);
+    return t.houseFound ? t.houseCode : text(*cds, "fw_code");
+}
 
 QString CancelCheckOutRefusal(ClientDataSet* cds)
 {
     ClientDataSet& c = *cds;
+    const EndedTenancy t = readEndedTenancy(c);
+    if (t.count > 0)
+        return linkedRefusal(t);
     const QString code = text(c, "fw_code");
     if (text(c, "hth").trimmed().isEmpty())
         return QStringLiteral("该退房记录没有对应的合同号，请联系供应商，手工调整！");
@@ -627,39 +700,47 @@ QString CancelCheckOutRefusal(ClientDataSet* cds)
 void CancelCheckOut(ClientDataSet* cds)
 {
     ClientDataSet& c = *cds;
-    const QString code = text(c, "fw_code");
-    const QString where = roomWhere(c);
-    // Paid until the tenancy's latest bill, or without bills the tenancy's own
-    // date: read by the unit itself, as the rows stand when it runs.
-    const QString until = QStringLiteral("isnull((select max(zjyxq) from fw_data_xzl_my..cb") + where
-                          + QStringLiteral("),(select max(zjyxq) from fw_data_xzl_my..client_into")
-                          + tenancyWhere(c) + QStringLiteral("))");
-
-    tv::core::UnitOfWork uow;
     const QString id = SqlInteger(text(c, "id").trimmed());
-    if (!endedTenancy(c)) {
+    const EndedTenancy t = readEndedTenancy(c);
+    tv::core::UnitOfWork uow;
+    if (t.count == 0) {
         // Added by hand: it ended no tenancy, so there is nothing to bring
         // back; the row alone goes, the house and the tenancies stay.
         uow.forbid(endedTenancySql(c), tv::core::StaleDataRefusal());
         uow.exec(QStringLiteral("delete fw_data_xzl_my..tf where id=") + id + ZtAndClause, 1,
                  tv::core::StaleDataRefusal());
-        uow.exec(LogInsertSql(QStringLiteral("取消退房"), code, text(c, "lxr"), text(c, "ztname")));
+        uow.exec(LogInsertSql(QStringLiteral("取消退房"), text(c, "fw_code"), text(c, "lxr"), text(c, "ztname")));
         uow.commit();
         return;
     }
-    uow.require(endedTenancySql(c), tv::core::StaleDataRefusal());
-    // Checked again in the unit: another desk may have let the room and
-    // checked it out again meanwhile.
-    uow.forbid(laterCheckOutSql(c), notLatestRefusal(code));
+    const QString refusal = linkedRefusal(t);
+    if (!refusal.isEmpty())
+        throw tv::core::UnitOfWorkError(refusal, true);
+
+    // Each step changes the one row the link names, checked again in the
+    // unit: another desk may have let the house, checked it out again or
+    // cancelled this check-out meanwhile.
+    const QString tenancy = SqlInteger(t.id);
+    const QString bills = tenancyBillsWhere(t);
+    // Paid until the tenancy's latest bill, or without bills the tenancy's own
+    // date: read by the unit itself, as the rows stand when it runs.
+    const QString until = QStringLiteral("isnull((select max(zjyxq) from fw_data_xzl_my..cb") + bills
+                          + QStringLiteral("),(select zjyxq from fw_data_xzl_my..client_into where id=") + tenancy
+                          + QStringLiteral("))");
+    uow.require(endedTenancySql(c) + QStringLiteral(" and id=") + tenancy + QStringLiteral(" and fw_id=")
+                    + SqlInteger(t.houseId) + QStringLiteral(" and istrue=0"),
+                tv::core::StaleDataRefusal());
+    uow.forbid(laterTenancySql(t), notLatestRefusal(t.houseCode));
     uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand10=1,zjyxq=") + until
-                 + QStringLiteral(" where flag=4 and code=") + SqlText(code) + QStringLiteral(" and expand10=0")
-                 + RowAccountClause(text(c, "ztname")),
-             1, rentedRefusal(code));
-    uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=1") + tenancyWhere(c));
-    uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=1") + where);
-    // Cancelled at another desk meanwhile: nothing to undo.
-    uow.exec(QStringLiteral("delete fw_data_xzl_my..tf where id=") + SqlInteger(text(c, "id").trimmed()) + ZtAndClause, 1,
+                 + QStringLiteral(" where flag=4 and expand10=0 and id=") + SqlInteger(t.houseId)
+                 + RowAccountClause(t.account),
+             1, rentedRefusal(t.houseCode));
+    uow.exec(QStringLiteral("update fw_data_xzl_my..client_into set istrue=1 where istrue=0 and id=") + tenancy
+                 + RowAccountClause(t.account),
+             1, tv::core::StaleDataRefusal());
+    uow.exec(QStringLiteral("update fw_data_xzl_my..cb set istrue=1") + bills);
+    uow.exec(QStringLiteral("delete fw_data_xzl_my..tf where id=") + id + RowAccountClause(text(c, "ztname")), 1,
              tv::core::StaleDataRefusal());
-    uow.exec(LogInsertSql(QStringLiteral("取消退房"), code, text(c, "lxr"), text(c, "ztname")));
+    uow.exec(LogInsertSql(QStringLiteral("取消退房"), t.houseCode, t.tenant, t.account));
     uow.commit();
 }

@@ -176,10 +176,19 @@ void StartHandCheckOutRow(tv::data::ClientDataSet* cds);
 // as one unit. Throws tv::core::UnitOfWorkError; the row stays in edit.
 void SaveCheckOutCorrection(tv::data::ClientDataSet* cds);
 
-// 取消退房 of the current row: the refusal (empty when it may go).
+// 取消退房 undoes what the check-out ended, found by its stored link (the
+// tenancy whose tf_id is the row's id, and that tenancy's house), whatever
+// room code or contract number the row shows after a correction. A row that
+// ended no tenancy (补退房数据) is only removed.
+//
+// The room the cancel lets again: the linked house's code, else the row's.
+QString CancelCheckOutRoom(tv::data::ClientDataSet* cds);
+// 取消退房 of the current row: the refusal (empty when it may go); also when
+// the link names more than one tenancy or a house that is gone.
 QString CancelCheckOutRefusal(tv::data::ClientDataSet* cds);
-// Lets the house again, paid until the tenancy's latest bill (or, without
-// bills, the tenancy's own first paid-until date), makes the tenancy and its
-// bills current again, deletes the check-out row and logs "取消退房", as one
-// unit. Throws tv::core::UnitOfWorkError.
+// Lets the linked house again, paid until the tenancy's latest bill (or,
+// without bills, the tenancy's own first paid-until date), makes the tenancy
+// and its bills current again, deletes the check-out row and logs "取消退房",
+// as one unit in which each step must change its one row. Throws
+// tv::core::UnitOfWorkError.
 void CancelCheckOut(tv::data::ClientDataSet* cds);

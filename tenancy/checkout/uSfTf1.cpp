@@ -377,7 +377,13 @@ void TfrmSfTf1::BitBtn6Click()
     tv::data::ClientDataSet* c = DM->cdsTf;
     if (!mayDiscardEdit() || !c->Active() || c->IsEmpty())
         return;
-    const QString code = field(c, "fw_code");
+    QString code;
+    try {
+        code = CancelCheckOutRoom(c);
+    } catch (const std::exception& e) {
+        ShowStepError(e);
+        return;
+    }
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("是否要取消房号：") + code + QStringLiteral("--的退房信息")))
         return;
     try {

@@ -296,17 +296,28 @@ void TfrmFw_db::switchRoom(bool on)
     // Switching a tenant's power must be traceable (who, which room, when):
     // the row is written first, so no command goes without it. A server that
     // cannot be reached stops the switch here (the application tells why).
+    const QString action = on ? QStringLiteral("远程通电") : QStringLiteral("远程停电");
     OpenSql(QStringLiteral("select zkhname from client_into where istrue=1 and fw_id=") + SqlInteger(houseId) + ZtAndClause,
             cdsTemp);
     cdsTemp->First();
     const QString tenant = cdsTemp->IsEmpty() ? QString() : cdsTemp->FieldByName(QStringLiteral("zkhname")).AsString();
-    {
+    const auto logRow = [&](const QString& what) {
         // The row names this window, whatever function ran before it.
         const FunctionCodeScope title(FunctionCode, QStringLiteral("远程电表管理"));
-        ExecSql(LogInsertSql(on ? QStringLiteral("远程通电") : QStringLiteral("远程停电"), roomCode, tenant, account));
+        ExecSql(LogInsertSql(what, roomCode, tenant, account));
+    };
+    {
+        logRow(action);
     }
     const bool sent = on ? MeterPowerOn(meterNo, error) : MeterPowerOff(meterNo, error);
     if (!sent) {
+        // The port refused the command after its row was written: the log
+        // says that it never went out.
+        try {
+            logRow(action + QStringLiteral("未发出"));
+        } catch (const std::exception& e) {
+            error += QLatin1Char('\n') + QString::fromUtf8(e.what());
+        }
         tv::core::Info(error);
         return;
     }

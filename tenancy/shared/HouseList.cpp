@@ -144,6 +144,8 @@ void ExtendPaidUntil(qint64 houseId, const QString& code, const QDate& seen, con
     uow.require(QStringLiteral("select 1 from fw_data_xzl_my..baseinfo where flag=4 and id=") + SqlInteger(houseId)
                     + ZtAndClause,
                 code + QStringLiteral("房号已不存在，不能延期处理！"));
+    // Locked at another desk after the list was read: left to its locker.
+    ForbidOthersLock(uow, QStringLiteral("baseinfo"), houseId);
     uow.exec(LogInsertSql(QStringLiteral("修改"), code, tenant, HouseAccount(QString::number(houseId))));
     uow.execSeen(ExtensionSql(houseId, seen));
     uow.commit();

@@ -66,8 +66,9 @@ ExtensionCheck CheckExtension(bool rented, const QDate& paidUntil);
 QString ExtensionSql(qint64 houseId, const QDate& seen);
 // 租金有效期延期 as one unit with its log row "修改" (tenant: the log's client
 // name). Throws tv::core::UnitOfWorkError: "<code>房号已不存在，不能延期处理！"
-// for a house gone, tv::core::StaleDataRefusal() when another desk changed
-// its date (or let it go) meanwhile; then nothing is written.
+// for a house gone, "该数据已经审核，你没有权力操作数据!" when another operator
+// has locked it, tv::core::StaleDataRefusal() when another desk changed its
+// date (or let it go) meanwhile; then nothing is written.
 void ExtendPaidUntil(qint64 houseId, const QString& code, const QDate& seen, const QString& tenant = QString());
 
 // --- the house's picture folder: ProgramDir + "image_dj/" + the house's

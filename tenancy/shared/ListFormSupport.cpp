@@ -204,6 +204,16 @@ bool PickHouse(const std::function<QWidget*()>& picker)
     return !PickedHouseId.trimmed().isEmpty();
 }
 
+bool PickClient(const std::function<QWidget*()>& picker)
+{
+    PickedId.clear();
+    PickedName.clear();
+    PickedPhone.clear();
+    PickedIdNo.clear();
+    GetAllClass()->FormBasePart->ShowFormModal(picker, QString());
+    return !PickedId.trimmed().isEmpty();
+}
+
 void OpenBillReadingCorrection(ClientDataSet* bills, const QString& title)
 {
     if (!CanCorrectBillReadings(bills))

@@ -116,6 +116,9 @@ bool TakeNumber(tv::widgets::DBEdit* edit);
 // values PickedHouseId, PickedCode and PickedInfo cleared first, so that a
 // cancelled pick hands nothing over; true when a house was picked.
 bool PickHouse(const std::function<QWidget*()>& picker);
+// The client picker the same way: PickedId, PickedName, PickedPhone and
+// PickedIdNo cleared first; true when a client was picked.
+bool PickClient(const std::function<QWidget*()>& picker);
 
 // 修改水电刻度 of the current bill: only its lock holder may change a locked
 // bill's readings, an audited one asks first; then TfrmEdit_sdkd by name,

@@ -14,6 +14,8 @@
 #include "core/SqlText.h"
 #include "platform/data/ClientDataSet.h"
 
+#include <cmath>
+
 using namespace tv::tenancy::row;
 
 using tv::data::ClientDataSet;
@@ -64,6 +66,31 @@ BillTariff tariffOf(ClientDataSet& cb)
     return t;
 }
 
+// The bill's usage and fee of the utility as stored; false for a bill not
+// stored yet.
+bool storedUtility(ClientDataSet& cb, bool water, double& usage, double& fee)
+{
+    const QString id = text(cb, "id").trimmed();
+    if (!IsSqlInteger(id))
+        return false;
+    ClientDataSet* p = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select ") + QLatin1String(water ? "lsyl,lsfy" : "ydl,ydfy")
+                + QStringLiteral(" from fw_data_xzl_my..cb where id=") + SqlInteger(id) + RowAccountClause(text(cb, "ztname")),
+            p);
+    p->First();
+    if (p->IsEmpty())
+        return false;
+    usage = p->Fields(0).AsFloat();
+    fee = p->Fields(1).AsFloat();
+    return true;
+}
+
+QString tariffChangedRefusal(const QString& itemName)
+{
+    return QStringLiteral("【") + itemName
+           + QStringLiteral("费用】收费标准在该账单结算后已变更，按现在的标准算不出该账单原来的费用，不能重新计价，请核对！");
+}
+
 } // namespace
 
 bool RepriceCorrectedBill(ClientDataSet* cds, CorrectedBillValue what, QString& refusal)
@@ -97,6 +124,20 @@ bool RepriceCorrectedBill(ClientDataSet* cds, CorrectedBillValue what, QString& 
     UtilityTariff tariff = water ? t.house.water : t.house.power;
     if (!tariff.tiered)
         tariff.flatPrice = r.price;
+    // A past month is never repriced at a later tariff: the tariff used must
+    // give the bill's own fee for the usage it was made with (tiers raised, or
+    // a tiered house made flat, whose bill carries only its top tier's price).
+    double storedUsage = 0, storedFee = 0;
+    const bool exempt = water ? t.waterExempt : t.powerExempt;
+    if (!exempt && storedUtility(c, water, storedUsage, storedFee)) {
+        double unused = 0;
+        const double again = tariff.tiered ? TieredFee(storedUsage, tariff.bounds, tariff.prices, unused)
+                                           : storedUsage * tariff.flatPrice;
+        if (std::abs(again - storedFee) >= 0.005) {
+            refusal = tariffChangedRefusal(water ? WaterItemName : PowerItemName);
+            return false;
+        }
+    }
     if (!ComputeUtility(water ? Utility::Water : Utility::Power, water ? t.waterExempt : t.powerExempt, tariff,
                         water ? WaterItemName : PowerItemName, r, refusal))
         return false;
@@ -108,6 +149,8 @@ bool RepriceCorrectedBill(ClientDataSet* cds, CorrectedBillValue what, QString& 
     put(c, usage, r.usage);
     put(c, price, r.price);
     put(c, fee, r.fee);
+    // 水电合计 follows the fees, as the bill's own save writes it.
+    put(c, "otherfy", num(c, "lsfy") + num(c, "ydfy"));
     const double total = BillTotal(ReadBillAmounts(c));
     put(c, "zj", total);
     put(c, "ysje", total);

@@ -3,9 +3,12 @@
 // of a check-out (cdsTf) after the fact. A bill's corrected readings or
 // usage are priced again, with the house's meter multiplier and minimum: at
 // the unit price stored on the bill where the house's tariff is flat,
-// through the house's tiers where it is tiered; its total follows; a paid
-// bill keeps the amount received. Only a utility whose reading or usage was
-// changed is priced again.
+// through the house's tiers where it is tiered; its total and 水电合计
+// follow; a paid bill keeps the amount received. Only a utility whose
+// reading or usage was changed is priced again. A past month is never
+// repriced at a later tariff: when the tariff used does not give the bill's
+// stored fee for its stored usage (tiers changed since, or a tiered house
+// made flat), the reprice is refused, saying the tariff changed.
 // A check-out keeps its fees and refund: only readings and usages change.
 #include <QString>
 
@@ -23,8 +26,9 @@ enum class CorrectedBillValue {
 
 // Prices one utility of the current bill row again (the row is put into
 // edit): usage, unit price, fee, then zj, ysje and, on an unpaid bill, ssje
-// and dxze. false with the engine's message in `refusal` (a reading below
-// the previous one, a negative typed usage); the amounts then stay.
+// and dxze. false with the message in `refusal` (a reading below the
+// previous one, a negative typed usage, the tariff changed since the bill);
+// the amounts then stay.
 bool RepriceCorrectedBill(tv::data::ClientDataSet* cb, CorrectedBillValue what, QString& refusal);
 
 // The opener's checks before a dialog opens, each refusal shown: an empty

@@ -465,6 +465,17 @@ protected:
     {
         return server.value(QStringLiteral("select %1 from cs where ztname='%2'").arg(column, server.phone()));
     }
+    // Desk B saves the settings (mq 45) while desk A's dialog is open.
+    void bSavesTheSettings()
+    {
+        asB([&] {
+            tv::data::ClientDataSet* cs = DM->cdsCs;
+            cs->Edit();
+            cs->FieldByName(QStringLiteral("mq")).setAsString(QStringLiteral("45"));
+            cs->Post();
+            cs->ApplyUpdates(-1);
+        });
+    }
 };
 
 TEST_F(BasicSettingsTwoDesks, AfterAnotherDesksSaveOkSavesOnTheSecondPress)
@@ -473,14 +484,7 @@ TEST_F(BasicSettingsTwoDesks, AfterAnotherDesksSaveOkSavesOnTheSecondPress)
         auto* rs = child<QLineEdit>(d, "RzDBEdit7");
         rs->selectAll();
         rs->insert(QStringLiteral("4"));
-        // Desk B saves the settings meanwhile.
-        asB([&] {
-            tv::data::ClientDataSet* cs = DM->cdsCs;
-            cs->Edit();
-            cs->FieldByName(QStringLiteral("mq")).setAsString(QStringLiteral("45"));
-            cs->Post();
-            cs->ApplyUpdates(-1);
-        });
+        bSavesTheSettings();
         child<QPushButton>(d, "btnOk")->click();
         EXPECT_TRUE(d->isVisible());
         EXPECT_TRUE(dialogs.last().text.endsWith(tv::core::StaleDataRefusal())) << dialogs.last().text.toStdString();
@@ -493,6 +497,42 @@ TEST_F(BasicSettingsTwoDesks, AfterAnotherDesksSaveOkSavesOnTheSecondPress)
     EXPECT_EQ(csValue("rs"), QStringLiteral("4"));
     EXPECT_EQ(csValue("mq"), QStringLiteral("45"));
     EXPECT_TRUE(tv::ui::AppLifecycle::endRequested());
+    tv::ui::AppLifecycle::reset();
+}
+
+// The refused 确定 reads the row again; when that read fails (the connection
+// lost just then) the dialog keeps what was typed, and after the reconnect
+// 确定 saves it.
+TEST_F(BasicSettingsTwoDesks, AFailedReReadKeepsWhatWasTyped)
+{
+    forms.expect([&](QDialog* d) {
+        auto* rs = child<QLineEdit>(d, "RzDBEdit7");
+        rs->selectAll();
+        rs->insert(QStringLiteral("4"));
+        bSavesTheSettings();
+        // The connection goes the moment the refused row is put back, before the read.
+        tv::data::ClientDataSet* cs = DM->cdsCs;
+        auto* once = new QObject(d);
+        QObject::connect(cs, &tv::data::ClientDataSet::dataReset, once, [cs, once] {
+            if (cs->ChangeCount() != 0 || cs->State() != tv::data::DataSetState::Browse)
+                return;
+            delete once;
+            DM->socket_data->Close();
+        });
+        child<QPushButton>(d, "btnOk")->click();
+        ASSERT_FALSE(DM->socket_data->Connected());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(rs->text(), QStringLiteral("4"));   // kept as typed
+        EXPECT_EQ(cs->FieldByName(QStringLiteral("rs")).AsString(), QStringLiteral("4"));
+        DM->socket_data->Open();
+        child<QPushButton>(d, "btnOk")->click();   // refused again (B's row), read again, kept
+        EXPECT_EQ(rs->text(), QStringLiteral("4"));
+        child<QPushButton>(d, "btnOk")->click();
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("系统设置成功,请重新启动本系统!"));
+    });
+    GetAllClass()->FormBasePart->ShowFormModal(tv::core::FunctionForm(5));
+    EXPECT_EQ(csValue("rs"), QStringLiteral("4"));
+    EXPECT_EQ(csValue("mq"), QStringLiteral("45"));
     tv::ui::AppLifecycle::reset();
 }
 

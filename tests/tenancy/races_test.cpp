@@ -12,6 +12,7 @@
 #include "tenancy/shared/HouseList.h"
 
 #include "core/DataModule.h"
+#include "core/DataModule_Records.h"
 #include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/UnitOfWork.h"
@@ -46,6 +47,7 @@ public:
     using TwoOperators::operatorA;
     using TwoOperators::operatorB;
     using TwoOperators::whenPosted;
+    using TwoOperators::dialogs;
 
     void SetUp() override
     {
@@ -496,11 +498,26 @@ const Race kRaces[] = {
          const QString earlyOperator = early ? Races::operatorB() : Races::operatorA();
          EXPECT_EQ(t.rows(month), (QList<QStringList>{{"120", earlyOperator}}));
          EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("1"));
-         // Settled again once the house is read afresh: the unpaid bill is replaced as before.
-         t.at(late, [&] {
-             EXPECT_EQ(t.settle(501, QStringLiteral("A#101"), {}, QStringLiteral("月交租"), 130),
-                       MonthlySettlement::Outcome::Saved);
-         });
+         // Settled again as the refusal says: the other operator's unpaid bill
+         // (a notice may be printed for it) is replaced only after a question
+         // naming that operator and the bill's amount; 否 changes nothing.
+         const QString question = QStringLiteral("该房屋本月已由操作员%1结算，应收金额%2元，尚未收费。重新结算将替换该结算，是否继续？")
+                                       .arg(earlyOperator)
+                                       .arg(t.value(QStringLiteral("select ysje from cb where fw_id=501")).toDouble(), 0, 'f', 2);
+         const QList<QStringList> before = t.rows(QStringLiteral("select * from cb"));
+         for (const bool replace : {false, true}) {
+             t.dialogs.clear();
+             t.dialogs.answer(replace ? tv::ui::Button::Yes : tv::ui::Button::No);
+             t.at(late, [&] {
+                 EXPECT_EQ(t.settle(501, QStringLiteral("A#101"), {}, QStringLiteral("月交租"), 130),
+                           replace ? MonthlySettlement::Outcome::Saved : MonthlySettlement::Outcome::Cancelled);
+             });
+             EXPECT_EQ(t.dialogs.texts(), QStringList{question});
+             if (!replace) {
+                 EXPECT_EQ(t.rows(QStringLiteral("select * from cb")), before);
+                 EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("1"));
+             }
+         }
          EXPECT_EQ(t.rows(month), (QList<QStringList>{{"130", late ? Races::operatorB() : Races::operatorA()}}));
      }},
     {"a desk settling its own unpaid bill of the month again replaces it",
@@ -725,6 +742,27 @@ const Race kRaces[] = {
          EXPECT_EQ(t.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")),
                    QStringLiteral("2024-05-18"));
          EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1")), QStringLiteral("1"));
+     }},
+    {"an extension of a house another desk locked after the list was read is refused",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         const bool extender = swapped, locker = !swapped;
+         const QDate seen(2024, 5, 15);   // the extender's list shows the house unlocked
+         t.at(locker, [&] {
+             OpenSql(QStringLiteral("select * from fw_data_xzl_my..baseinfo where id=501"), DM->cdsFw);
+             CanAudit = true;
+             LockRecord(DM->cdsFw);
+         });
+         ASSERT_EQ(t.value(QStringLiteral("select js_man from baseinfo where id=501")),
+                   locker ? Races::operatorB() : Races::operatorA());
+         EXPECT_EQ(t.at(extender, [&] { return t.refusal([&] { tv::tenancy::ExtendPaidUntil(501, QStringLiteral("A#101"), seen); }); }),
+                   QStringLiteral("该数据已经审核，你没有权力操作数据!"));
+         EXPECT_EQ(t.value(QStringLiteral("select convert(char(10),zjyxq,120) from baseinfo where id=501")),
+                   QStringLiteral("2024-05-15"));
+         EXPECT_EQ(t.value(QStringLiteral("select count(*) from log1 where dz='修改'")), QStringLiteral("0"));
+         // The locker itself may.
+         EXPECT_EQ(t.at(locker, [&] { return t.refusal([&] { tv::tenancy::ExtendPaidUntil(501, QStringLiteral("A#101"), seen); }); }),
+                   QString());
      }},
     {"two equal room codes: the second is refused",
      [](Races& t, bool swapped) {

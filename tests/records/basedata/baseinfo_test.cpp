@@ -270,6 +270,45 @@ TEST_F(BaseinfoEditor, RowsStillReferredToAreNotDeleted)
     EXPECT_EQ(count(QStringLiteral("id=601 and expand4='AB'")), 1);
 }
 
+// The "in use" check is asked again inside the delete's unit: a row that
+// comes to refer to the kind's row while the question is shown (another desk
+// saves a house of the type, a bill paid into the bank) stops the delete.
+TEST_F(BaseinfoEditor, ARowReferredToWhileTheQuestionIsAskedIsNotDeleted)
+{
+    const QString a = account();
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(608,13,'单间','%1')").arg(a));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(604,305,'工行','%1')").arg(a));
+    const struct {
+        int code;
+        qint64 id;
+        const char* meanwhile;
+        const char* message;
+    } cases[] = {
+        {66, 608, "insert into baseinfo(id,flag,code,expand8,ztname) values(903,4,'AB#103',608,'%1')",
+         "此房屋类型已经使用，不能进行删除！"},
+        {305, 604, "insert into cb(id,fw_id,sflx_type,ztname) values(904,903,604,'%1')",
+         "此收费类型已经被收费记录使用，不能进行删除！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto form = open(c.code);
+        tv::data::ClientDataSet* ds = form->Grids[c.code]->dataSet();
+        ASSERT_TRUE(ds->Locate(QStringLiteral("id"), tv::data::Value(c.id)));
+        dialogs.clear();
+        dialogs.onShow = [&](const tv::ui::Message& m) {
+            if (m.text.startsWith(QStringLiteral("是否要删除该")))
+                server.sql(QString::fromUtf8(c.meanwhile).arg(a));
+        };
+        dialogs.yes();
+        form->btnDel->click();
+        dialogs.onShow = nullptr;
+        EXPECT_EQ(dialogs.texts().value(1), QString::fromUtf8(c.message)) << dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("id=%1").arg(c.id)), 1);
+        EXPECT_EQ(logRows(QStringLiteral("删除")), 0);
+        EXPECT_TRUE(ds->Locate(QStringLiteral("id"), tv::data::Value(c.id)));   // the row is back in the list
+    }
+}
+
 // ---- operators: rights and passwords
 
 TEST_F(BaseinfoEditor, OperatorRightsReachTheSessionOfThatOperator)
@@ -769,6 +808,50 @@ TEST_F(SlipPages, AnIncomeNeedsATypeANumberAndABankAndIsNumberedInTurn)
     EXPECT_TRUE(page.contains(QStringLiteral("停车费")));
     EXPECT_TRUE(page.contains(QStringLiteral("system")));
     EXPECT_EQ(forms.shown().size(), 1);
+}
+
+// 60 income slips and then one numbered by hand "Srd00000061" (the numbering
+// reads its first seven digits, Srd0000006): a number the series holds is
+// never offered, and a clash goes on after the series' highest number, so the
+// first 保存 goes through; only a number another desk took meanwhile moves on.
+TEST_F(SlipPages, AfterAHandTypedNumberTheSeriesGoesOnAfterItsHighestNumber)
+{
+    const QString a = account();
+    for (int i = 1; i <= 60; ++i)
+        server.sql(QStringLiteral("insert into baseinfo(id,flag,dj_h,expand9,ztname) values(%1,8,'Srd%2','2024-04-01','%3')")
+                       .arg(1000 + i)
+                       .arg(i, 7, 10, QLatin1Char('0'))
+                       .arg(a));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,dj_h,expand9,ztname) values(1061,8,'Srd00000061','2024-04-01','%1')")
+                   .arg(a));
+    auto form = open(17);
+    tv::data::ClientDataSet* ds = DM->cdsSbpc;
+    const auto fill = [&] {
+        ds->FieldByName(QStringLiteral("main_tree")).setAsInteger(801);
+        type(form.get(), "RzDBEdit_srje", QStringLiteral("100"));
+        ds->FieldByName(QStringLiteral("cw_id")).setAsInteger(800);
+    };
+    form->btnAdd->click();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("dj_h")).AsString(), QStringLiteral("Srd0000061"));
+    fill();
+    dialogs.clear();
+    form->btnSave->click();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_FALSE(form->Editing());
+    EXPECT_EQ(count(QStringLiteral("flag=8 and dj_h='Srd0000061'")), 1);
+
+    // Offered Srd0000062; another desk saves a slip under it meanwhile: this
+    // one is saved under the next free number, without a word.
+    form->btnAdd->click();
+    ASSERT_EQ(ds->FieldByName(QStringLiteral("dj_h")).AsString(), QStringLiteral("Srd0000062"));
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,dj_h,expand9,ztname) values(1070,8,'Srd0000062','2024-04-01','%1')")
+                   .arg(a));
+    fill();
+    dialogs.clear();
+    form->btnSave->click();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_FALSE(form->Editing());
+    EXPECT_EQ(count(QStringLiteral("flag=8 and dj_h='Srd0000063'")), 1);
 }
 
 TEST_F(SlipPages, ExpenseListsFollowTheirFiltersOrTheDocumentNumber)

@@ -16,6 +16,7 @@
 #include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "core/U_Preview.h"
+#include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/FrReport.h"
 #include "platform/system/Clock.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,19 @@ protected:
                        .arg(settleDay)
                        .arg(1000 - house)
                        .arg(a));
+    }
+    // 租户交钱 on the one unpaid bill 801 of A#101 (1000), shown and current.
+    std::unique_ptr<TfrmSf> openOneBill()
+    {
+        rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
+        bill(801, 501, QStringLiteral("A#101"), "202405", "2024-06-15", 1000);
+        FunctionCode = 28;
+        auto sf = std::make_unique<TfrmSf>();
+        sf->show();
+        QApplication::setActiveWindow(sf.get());
+        if (!DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(qint64(801))))
+            return nullptr;
+        return sf;
     }
     static QString sqlText(QString v) { return QLatin1Char('\'') + v.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
     QString value(const QString& sql) { return server.value(sql); }
@@ -477,17 +492,49 @@ TEST_F(PaymentForms, CorrectingAnUnpaidBill)
     EXPECT_EQ(listedRooms(sf.cxGridDBTableView3), QStringList{QStringLiteral("A#102")});
 }
 
+// A bill changed at another desk while it is edited here: 保存 is refused and
+// the bill stays in edit; 取消 is the way back: the bill as the server holds it,
+// the lists on again, the form still open.
+TEST_F(PaymentForms, AfterAStaleRefusalCancelLeadsBackToTheList)
+{
+    const std::unique_ptr<TfrmSf> form = openOneBill();
+    ASSERT_TRUE(form);
+    TfrmSf& sf = *form;
+    EXPECT_FALSE(sf.BitBtn13->isEnabled());
+    sf.BitBtn17->click();
+    ASSERT_TRUE(sf.Editing());
+    EXPECT_TRUE(sf.BitBtn13->isEnabled());
+    type(sf.feeEdits[0], QStringLiteral("20"));
+    sf.FeeExit(sf.feeEdits[0]);
+    server.sql(QStringLiteral("update cb set memo='changed' where id=801"));
+    dialogs.clear();
+    sf.BitBtn6->click();
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogs.texts().at(0).endsWith(tv::core::StaleDataRefusal())) << dialogs.texts().at(0).toStdString();
+    ASSERT_TRUE(sf.Editing());
+    EXPECT_FALSE(sf.BitBtn5->isEnabled());
+
+    dialogs.clear();
+    sf.BitBtn13->click();
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_FALSE(sf.Editing());
+    EXPECT_TRUE(sf.isVisible());
+    EXPECT_EQ(DM->cdsCb->ChangeCount(), 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{sf.BitBtn5, sf.btnRefresh, sf.BitBtn17, sf.cxGridDBTableView3})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(sf.BitBtn13->isEnabled());
+    sf.btnRefresh->click();
+    EXPECT_EQ(DM->cdsCb->FieldByName(QStringLiteral("memo")).AsString(), QStringLiteral("changed"));
+    EXPECT_EQ(value(QStringLiteral("select dsf from cb where id=801")), QStringLiteral("0"));
+}
+
 // The rent of a bill in correction typed wrong and left with Tab: refused whole
 // with the message, the rent and the total as they were; 保存 sends nothing of it.
 TEST_F(PaymentForms, ARentThatIsNoNumberIsRefusedWholeAndNothingOfItIsSaved)
 {
-    rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
-    bill(801, 501, QStringLiteral("A#101"), "202405", "2024-06-15", 1000);
-    FunctionCode = 28;
-    TfrmSf sf;
-    sf.show();
-    QApplication::setActiveWindow(&sf);
-    ASSERT_TRUE(DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(qint64(801))));
+    const std::unique_ptr<TfrmSf> form = openOneBill();
+    ASSERT_TRUE(form);
+    TfrmSf& sf = *form;
     sf.BitBtn17->click();
     ASSERT_TRUE(sf.Editing());
     tv::data::ClientDataSet& cb = *DM->cdsCb;

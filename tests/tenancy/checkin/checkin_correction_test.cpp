@@ -2,9 +2,11 @@
 // tenancy, the refusals, and deleting a check-in with its log row.
 #include "tenancy/checkin/CheckIn.h"
 #include "tenancy/checkin/uRz1.h"
+#include "tenancy/shared/uSel_client.h"
 
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
+#include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "platform/widgets/GridView.h"
 #include "tests/support/ConnectedClient.h"
@@ -149,6 +151,43 @@ TEST_F(CheckInCorrection, SavingACurrentTenancyRepointsItsClientAndTheHouseDepos
     EXPECT_EQ(row(QStringLiteral("select expand8 from baseinfo where id=603")), QStringList{"502"});
     EXPECT_EQ(server.rows(QStringLiteral("select gn,dz,fw_code,zkhname from log1")),
               (QList<QStringList>{{"客户入住纠正", "修改", "A#101", "张三"}}));
+}
+
+// The tenancy's client was deleted: 保存 is refused and says to pick one;
+// 选 (the client picker) picks another client and the save goes through.
+TEST_F(CheckInCorrection, AGoneClientIsPickedAgainWithSel)
+{
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmSel_client"),
+                                [] { return static_cast<QWidget*>(new TfrmSel_client(nullptr)); });
+    server.sql(QStringLiteral("delete from baseinfo where id=601"));
+    TfrmRz1 f;
+    f.show();
+    ASSERT_TRUE(locate("Rzd0000003"));
+    EXPECT_FALSE(f.btnSel->isEnabled());   // only while editing
+    f.BitBtn18->click();
+    ASSERT_TRUE(f.btnSel->isEnabled());
+    f.BitBtn2->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{kClientGone});
+    EXPECT_TRUE(f.Editing());
+
+    // Closed without a pick: nothing changes.
+    forms.rejectNext();
+    f.btnSel->click();
+    EXPECT_EQ(DM->cdsClient_into->FieldByName(QStringLiteral("zkhname")).AsString(), QStringLiteral("张三"));
+    forms.expect([](QDialog* d) {
+        auto* picker = static_cast<TfrmSel_client*>(d);
+        ASSERT_TRUE(picker->cdsClient->Locate(QStringLiteral("name"), tv::data::Value(QStringLiteral("李四"))));
+        picker->btnSelect->click();
+    });
+    f.btnSel->click();
+    EXPECT_EQ(f.lblZkhname->text(), QStringLiteral("李四"));
+    dialogs.clear();
+    f.BitBtn2->click();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_FALSE(f.Editing());
+    EXPECT_EQ(row(QStringLiteral("select kh_id,zkhname from client_into where id=13")), (QStringList{"602", "李四"}));
+    EXPECT_EQ(row(QStringLiteral("select expand8,js_man from baseinfo where id=602")), (QStringList{"501", "A#101"}));
+    tv::core::ClearFormRegistry();
 }
 
 TEST_F(CheckInCorrection, RefusalsWhileEditing)

@@ -353,6 +353,102 @@ TEST_F(CheckOutList, CancellingWithoutBillsTakesTheTenancysOwnDateAndWithoutCont
     EXPECT_EQ(dialogs.texts().value(1), QStringLiteral("该退房记录没有对应的合同号，请联系供应商，手工调整！"));
 }
 
+// A check-out corrected after it was saved (another contract number typed, or
+// another, vacant room picked with 选) is still the check-out of the tenancy
+// it ended: 取消退房 brings back that tenancy, its bills and its house, and
+// leaves the room the row now shows as it was.
+TEST_F(CheckOutList, CancellingACorrectedCheckOutUndoesTheTenancyItEnded)
+{
+    struct Case {
+        const char* name;
+        bool pickRoom;   // else the contract number is typed over
+    };
+    for (const Case& k : {Case{"合同号", false}, Case{"选", true}}) {
+        SCOPED_TRACE(k.name);
+        server.sql(QStringLiteral("delete from tf"));
+        server.sql(QStringLiteral("delete from log1"));
+        server.sql(QStringLiteral("update client_into set istrue=1,tf_id=null"));
+        server.sql(QStringLiteral("update cb set istrue=1"));
+        server.sql(QStringLiteral("update baseinfo set expand10=1 where id=%1").arg(house));
+        server.sql(QStringLiteral("delete from baseinfo where flag=4 and code='A#105'"));
+        const qint64 other = builders().house({.code = "A#105", .rent = 800});
+        server.sql(QStringLiteral("update baseinfo set expand10=0 where id=%1").arg(other));
+        checkOut();
+        tv::core::RegisterNamedForm(QStringLiteral("TfrmSel_fw"), [] { return new QDialog; });
+
+        open();
+        form->BitBtn18->click();
+        ASSERT_TRUE(form->Editing());
+        if (k.pickRoom) {
+            forms.expect([&](QDialog* d) {
+                PickedHouseId = QString::number(other);
+                PickedCode = QStringLiteral("A#105");
+                PickedInfo = QStringLiteral("A");
+                d->accept();
+            });
+            form->btnSel->click();
+        } else {
+            form->edtHth->selectAll();
+            QTest::keyClicks(form->edtHth, QStringLiteral("9999"));
+        }
+        form->BitBtn2->click();
+        ASSERT_FALSE(form->Editing()) << dialogs.texts().join('|').toStdString();
+
+        dialogs.clear();
+        dialogs.yes();
+        form->BitBtn6->click();
+        EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("是否要取消房号：A#101--的退房信息"),
+                                                QStringLiteral("取消退房处理成功！")}));
+        EXPECT_EQ(server.rows(QStringLiteral("select istrue from client_into where id=%1").arg(tenancy)),
+                  (QList<QStringList>{{"1"}}));
+        EXPECT_EQ(server.rows(QStringLiteral("select id,expand10,convert(char(10),zjyxq,120) from baseinfo where flag=4 "
+                                             "order by id")),
+                  (QList<QStringList>{{QString::number(house), "1", "2016-06-01"}, {QString::number(other), "0", ""}}));
+        EXPECT_EQ(value(QStringLiteral("select count(*) from cb where istrue=1")), QStringLiteral("6"));
+        EXPECT_EQ(value(QStringLiteral("select count(*) from tf")), QStringLiteral("0"));
+        EXPECT_EQ(server.rows(QStringLiteral("select fw_code from log1 where dz='取消退房'")), (QList<QStringList>{{"A#101"}}));
+        delete form;
+        form = nullptr;
+    }
+}
+
+// Each step of the cancel changes the one row its link names; a link that
+// names two tenancies, or a house that is gone, is refused and changes nothing.
+TEST_F(CheckOutList, ACancelWhoseLinkNamesNoSingleRowIsRefused)
+{
+    const QString id = checkOut();
+    auto make = builders();
+    const qint64 stray = make.tenancy({.houseId = house, .clientId = client, .startDate = "2015-01-01"});
+    struct Case {
+        const char* name;
+        QString breakIt, mendIt, refusal;
+    };
+    const Case cases[] = {
+        {"two tenancies", QStringLiteral("update client_into set istrue=0,tf_id=%1 where id=%2").arg(id).arg(stray),
+         QStringLiteral("update client_into set tf_id=null where id=%1").arg(stray),
+         QStringLiteral("该退房记录对应多条租户信息，请联系供应商，手工调整！")},
+        {"house gone", QStringLiteral("update baseinfo set flag=40 where id=%1").arg(house),
+         QStringLiteral("update baseinfo set flag=4 where id=%1").arg(house),
+         QStringLiteral("该退房记录对应的房屋已不存在，不可以进行取消退房处理！")},
+    };
+    open();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        server.sql(k.breakIt);
+        const QList<QStringList> before = server.rows(QStringLiteral("select id,istrue from client_into order by id"));
+        form->btnRefreshClick();
+        dialogs.clear();
+        dialogs.yes();
+        form->BitBtn6->click();
+        EXPECT_EQ(dialogs.texts().value(1), k.refusal);
+        EXPECT_EQ(server.rows(QStringLiteral("select id,istrue from client_into order by id")), before);
+        EXPECT_EQ(value(QStringLiteral("select count(*) from tf")), QStringLiteral("1"));
+        // Called without the check, the cancel refuses it as well.
+        EXPECT_THROW(CancelCheckOut(DM->cdsTf), tv::core::UnitOfWorkError);
+        server.sql(k.mendIt);
+    }
+}
+
 TEST_F(CheckOutList, ReprintAndTheCheckOutsReadingsCorrectedWithoutTouchingTheRefund)
 {
     checkOut();
@@ -441,7 +537,7 @@ TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPriceOrThroughTheHousesTie
         {"update baseinfo set bl3=10 where id=%2", "df", 2008, CorrectedBillValue::PowerReading, "80", "49", "0.8",
          "849", ""},
         // A bill made on a replaced meter keeps its usage whatever the readings say.
-        {"update cb set isls=1,lsyl=7 where id=%1", "ls", 90, CorrectedBillValue::WaterReading, "7", "24.5", "3.5",
+        {"update cb set isls=1,lsyl=7,lsfy=24.5 where id=%1", "ls", 90, CorrectedBillValue::WaterReading, "7", "24.5", "3.5",
          "825", ""},
         // A tenancy not charged for water, found through the bill's client when the bill has no contract.
         {"update cb set hth='',kh_id=%4 where id=%1;update client_into set isls=1 where id=%3", "ls", 112,
@@ -453,7 +549,7 @@ TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPriceOrThroughTheHousesTie
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.setup) + " " + c.field + " " + std::to_string(c.value));
-        const QString reset = QStringLiteral("update cb set isls=0,lsyl=0,hth='%1',kh_id=0 where id=%2;"
+        const QString reset = QStringLiteral("update cb set isls=0,lsyl=0,lsfy=0,hth='%1',kh_id=0 where id=%2;"
                                              "update client_into set isls=0 where id=%1;"
                                              "update baseinfo set bl3=1 where id=%3")
                                   .arg(tenancy)
@@ -483,6 +579,46 @@ TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPriceOrThroughTheHousesTie
         DM->cdsCb->Cancel();
     }
     EXPECT_EQ(b("df"), QStringLiteral("2000"));
+}
+
+// A correction never reprices the unchanged part of a past month at a later
+// tariff: when the house's tariff no longer gives the bill's own fee for the
+// usage it was made with, the reprice is refused and the bill stays; with the
+// tariff unchanged the corrected usage is priced and 水电合计 follows.
+TEST_F(BillReadings, ACorrectionAfterTheTariffChangedIsRefused)
+{
+    // Power 120 in the third tier: 50*0.5 + 50*0.8 + 20*1.0 = 85.
+    server.sql(QStringLiteral("update cb set df=2120,ydl=120,ydfy=85,dfprice=1,otherfy=85,zj=885,ysje=885,ssje=885 "
+                              "where id=%1")
+                   .arg(billId));
+    const QString changed = QStringLiteral("【电表费用】收费标准在该账单结算后已变更，按现在的标准算不出该账单原来的费用，"
+                                           "不能重新计价，请核对！");
+    struct Case {
+        const char* name;
+        const char* tariff;   // the house's power tariff now
+        double power;         // the corrected reading
+        const char* fee;      // ydfy afterwards
+        const char* otherfy;
+        const char* total;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"unchanged", "dbjt=1,dbdj3=1.0", 2121, "86", "86", "886", QString()},
+        {"tier 3 raised", "dbjt=1,dbdj3=1.2", 2121, "85", "85", "885", changed},
+        {"made flat", "dbjt=0,dbdj3=1.0", 2121, "85", "85", "885", changed},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        server.sql(QStringLiteral("update baseinfo set %1 where id=%2").arg(QLatin1String(k.tariff)).arg(house));
+        load();
+        DM->cdsCb->Edit();
+        DM->cdsCb->FieldByName(QStringLiteral("df")).setAsFloat(k.power);
+        QString refusal;
+        EXPECT_EQ(RepriceCorrectedBill(DM->cdsCb, CorrectedBillValue::PowerReading, refusal), k.refusal.isEmpty());
+        EXPECT_EQ(refusal, k.refusal);
+        EXPECT_EQ((QStringList{b("ydfy"), b("otherfy"), b("zj")}), (QStringList{k.fee, k.otherfy, k.total}));
+        DM->cdsCb->Cancel();
+    }
 }
 
 // 修改水电刻度 opened and closed with 确定, nothing typed, changes nothing,

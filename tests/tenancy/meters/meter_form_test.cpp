@@ -8,6 +8,7 @@
 #include "core/Reconnect.h"
 #include "core/Session.h"
 #include "core/uMain_tp.h"
+#include "platform/serial/SerialLine.h"
 #include "tests/sim/MeterSim.h"
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/QtValues.h"
@@ -310,6 +311,26 @@ TEST_F(MeterSwitching, ALostConnectionInAHandlerTellsOnceAndTheProgramGoesOn)
     EXPECT_EQ(dialogs.count(), 0);
     EXPECT_EQ(visibleRooms(f), QStringList{QStringLiteral("201")});
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
+    f.close();
+}
+
+// A command the port refuses after its row was written: the log says it never
+// went out, next to the row of the attempt.
+TEST_F(MeterSwitching, ACommandThePortRefusesIsLoggedAsNotSent)
+{
+    TfrmFw_db f;
+    f.show();
+    chooseBuilding(f, QStringLiteral("A"));
+    ASSERT_NE(MeterLine(), nullptr);
+    MeterLine()->close();
+    dialogs.clear();
+    switchRoom(f, "102", false, 0);
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogs.texts().at(0).startsWith(QStringLiteral("发送失败:"))) << dialogs.texts().at(0).toStdString();
+    EXPECT_EQ(server.rows(QStringLiteral("select gn,dz,fw_code,zkhname from log1 order by dz")),
+              (QList<QStringList>{{"远程电表管理", "远程停电", "A#102", "张三"},
+                                  {"远程电表管理", "远程停电未发出", "A#102", "张三"}}));
+    EXPECT_TRUE(sim.requests().isEmpty());
     f.close();
 }
 
