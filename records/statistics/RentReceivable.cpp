@@ -20,6 +20,23 @@ QString quotedDate(const QDate& d) { return SqlText(d.toString(QStringLiteral("y
 QString month(const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); }
 QString day(const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); }
 
+// "a.code not in (select fw_code from <from> where <rows> and <account>=a.ztname)"
+// asked as two lookups: the house's own code among the rows, and a row without
+// a code (which leaves "not in" unknown, so no house of the account passes).
+// The result is the same, but each house is found by the code's index instead
+// of walking the month's rows of the whole account. The row's own account
+// (a.ztname, itself held to the session's account) keeps each to its account;
+// where no index starts with the account and the month, the account is
+// compared as an expression so the code's index is the one used.
+QString notAmong(const QString& from, const QString& rows, const char* account)
+{
+    const QString where = QStringLiteral(" from ") + from + QStringLiteral(" where ") + rows + QStringLiteral(" and ")
+                          + QLatin1String(account) + QStringLiteral("=a.ztname");
+    return QStringLiteral(" and a.code not in (select fw_code") + where
+           + QStringLiteral(" and fw_code=a.code) and not exists (select fw_code") + where
+           + QStringLiteral(" and fw_code is null)");
+}
+
 // The house's due date: its paid-until date plus the grace days.
 QString dueDate(const ReceivableContext& c)
 {
@@ -35,20 +52,18 @@ Parts parts(ReceivableTab tab, const ReceivableContext& c)
     case ReceivableTab::Due: {
         const QString daysLeft = QStringLiteral("DateDiff(day,") + T + QLatin1Char(',') + due + QLatin1Char(')');
         QString body = QStringLiteral(" from baseinfo a,client_into b where a.code=b.fw_code and a.flag=4 and "
-                                      "b.istrue=1 and a.expand10=1 and a.ztname=b.ztname");
+                                      "b.istrue=1 and a.expand10=1 and a.ztname=b.ztname+''");
         if (c.graceDays > 0)
-            body += QStringLiteral(" and a.code not in (select fw_code from cb where isover=1 and "
-                                   "convert(char(6),cb_update,112)=")
-                    + M + QStringLiteral(" and ztname=a.ztname") + ZtAndClause + QStringLiteral(")") + ZtAliasClause
-                    + QStringLiteral(" and ") + daysLeft
-                    + QStringLiteral(">=0 and a.code not in (select fw_code from fw_data_xzl_my..client_into where "
-                                     "istrue=1 and jfdate=0 and convert(char(6), zjyxq_zx, 112)=")
-                    + M + QStringLiteral(" and ztname=a.ztname") + ZtAndClause + QStringLiteral(")");
+            body += notAmong(QStringLiteral("cb"), QStringLiteral("isover=1 and convert(char(6),cb_update,112)=") + M,
+                             "ztname+''")
+                    + ZtAliasClause + QStringLiteral(" and ") + daysLeft + QStringLiteral(">=0")
+                    + notAmong(QStringLiteral("fw_data_xzl_my..client_into"),
+                               QStringLiteral("istrue=1 and jfdate=0 and convert(char(6), zjyxq_zx, 112)=") + M,
+                               "ztname+''");
         else
             body += QStringLiteral(" and convert(char(6),a.zjyxq,112)=") + M
-                    + QStringLiteral(" and a.code not in (select fw_code from cb where isover=1 and thismonth=") + M
-                    + QStringLiteral(" and ztname=a.ztname") + ZtAndClause + QStringLiteral(")") + ZtAliasClause
-                    + QStringLiteral(" and ") + daysLeft + QStringLiteral(">=0");
+                    + notAmong(QStringLiteral("cb"), QStringLiteral("isover=1 and thismonth=") + M, "ztname")
+                    + ZtAliasClause + QStringLiteral(" and ") + daysLeft + QStringLiteral(">=0");
         return {QStringLiteral("select convert(char(6), a.zjyxq, 112) as ts,a.expand30,a.code,a.bm_id,a.ztname,"
                                "a.zjyxq,")
                     + daysLeft
@@ -68,7 +83,7 @@ Parts parts(ReceivableTab tab, const ReceivableContext& c)
                     + QStringLiteral(",126) as datetime)) as ts"),
                 QStringLiteral("select count(*)"),
                 QStringLiteral(" from fw_data_xzl_my..baseinfo a,client_into b where a.code=b.fw_code and "
-                               "a.ztname=b.ztname and a.flag=4 and a.expand10=1 and b.istrue=1 and convert(char(8),")
+                               "a.ztname=b.ztname+'' and a.flag=4 and a.expand10=1 and b.istrue=1 and convert(char(8),")
                     + due + QStringLiteral(",112)<") + SqlText(day(c.today)) + ZtAliasClause,
                 QString()};
     case ReceivableTab::NotCharged:

@@ -191,6 +191,95 @@ TEST_F(Receivable, TheBuildingFilterKeepsTheFirstTabsCondition)
     EXPECT_EQ(tv::records::ReceivableDueByBuildingSql(ctx, QStringLiteral("A'B")).count(QStringLiteral("'A''B'")), 1);
 }
 
+// Each house is looked up by its own code in the month's paid bills and
+// charge-free tenancies and finds its tenancy by the code: the due and arrears
+// rows are those of the statements that walked the whole account, at a desk
+// and at the head office, with another account's houses, bills and tenancies
+// on the same room codes and with a bill whose room code is empty (which
+// leaves "not in" unknown, so none of its account's houses is due).
+TEST_F(Receivable, DueAndArrearsLookedUpByCodeAreTheRowsOfTheWholeAccountStatements)
+{
+    auto other = tvtest::Builders([this](const QString& s) { ExecSql(s); },
+                                  [](const QString& t) { return qint64(GetMaxId(t)); }, QStringLiteral("other"));
+    const qint64 o101 = other.house({.code = "A#101"});
+    other.tenancy({.houseId = o101, .clientName = "张三", .startDate = "2024-01-01", .settleDay = 0,
+                   .paidUntil = "2024-03-20"});
+    other.bill({.houseId = o101, .clientName = "张三", .periodStart = "2024-03-01", .periodEnd = "2024-03-31",
+                .paid = true, .payDate = "2024-03-03"});
+    ExecSql(QStringLiteral("update client_into set zjyxq_zx='2024-03-31' where ztname='other'"));
+    auto rows = [](const QString& body) {
+        tv::data::ClientDataSet d;
+        OpenSql(QStringLiteral("select a.ztname,a.code,b.zkhname,a.zjyxq") + body
+                    + QStringLiteral(" order by a.ztname,a.code,b.zkhname"),
+                &d);
+        QList<QStringList> r;
+        for (d.First(); !d.Eof(); d.Next()) {
+            QStringList row;
+            for (int i = 0; i < d.FieldCount(); ++i)
+                row << d.Fields(i).AsString();
+            r << row;
+        }
+        return r;
+    };
+    // The statements as they were, each house's tenancy and month rows read
+    // from every row of the account.
+    auto oldDue = [](bool grace) {
+        const QString within = QStringLiteral(" and ztname=a.ztname") + ZtAndClause + QStringLiteral(")");
+        QString body = QStringLiteral(" from baseinfo a,client_into b where a.code=b.fw_code and a.flag=4 and "
+                                      "b.istrue=1 and a.expand10=1 and a.ztname=b.ztname");
+        if (grace)
+            return body
+                   + QStringLiteral(" and a.code not in (select fw_code from cb where isover=1 and "
+                                    "convert(char(6),cb_update,112)='202403'")
+                   + within + ZtAliasClause
+                   + QStringLiteral(" and DateDiff(day,'2024-03-15',a.zjyxq+3)>=0 and a.code not in (select fw_code "
+                                    "from fw_data_xzl_my..client_into where istrue=1 and jfdate=0 and "
+                                    "convert(char(6), zjyxq_zx, 112)='202403'")
+                   + within;
+        return body
+               + QStringLiteral(" and convert(char(6),a.zjyxq,112)='202403' and a.code not in (select fw_code from cb "
+                                "where isover=1 and thismonth='202403'")
+               + within + ZtAliasClause + QStringLiteral(" and DateDiff(day,'2024-03-15',a.zjyxq)>=0");
+    };
+    auto oldArrears = [](bool grace) {
+        return QStringLiteral(" from fw_data_xzl_my..baseinfo a,client_into b where a.code=b.fw_code and "
+                              "a.ztname=b.ztname and a.flag=4 and a.expand10=1 and b.istrue=1 and convert(char(8),")
+               + (grace ? QStringLiteral("a.zjyxq+3") : QStringLiteral("a.zjyxq"))
+               + QStringLiteral(",112)<'20240315'") + ZtAliasClause;
+    };
+    auto body = [](ReceivableTab tab) {
+        const QString count = tv::records::ReceivableCountSql(tab, tv::records::CurrentReceivableContext());
+        return count.mid(count.indexOf(QStringLiteral(" from ")));
+    };
+    const QString own = ZtName;
+    for (const bool emptyCode : {false, true}) {
+        if (emptyCode) {
+            auto make = builders();
+            const qint64 id = make.bill({.month = "202403", .clientName = "无房号", .periodStart = "2024-03-01",
+                                         .paid = true, .payDate = "2024-03-04"});
+            ExecSql(QStringLiteral("update cb set fw_code=null where id=%1").arg(id));
+        }
+        for (const bool headOffice : {false, true}) {
+            SetAccountName(headOffice ? HeadOfficeName : own);
+            for (const bool grace : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                                 .arg(emptyCode ? "empty code" : "codes", headOffice ? "head office" : "desk",
+                                      grace ? "grace" : "no grace")
+                                 .toStdString());
+                SettleAdvanceDays = grace ? QStringLiteral("-3") : QStringLiteral("0");
+                const auto due = rows(body(ReceivableTab::Due));
+                EXPECT_EQ(due, rows(oldDue(grace)));
+                if (!headOffice) // the other account's houses are still due at the head office
+                    EXPECT_EQ(due.isEmpty(), emptyCode);
+                const auto arrears = rows(body(ReceivableTab::Arrears));
+                EXPECT_EQ(arrears, rows(oldArrears(grace)));
+                EXPECT_FALSE(arrears.isEmpty());
+            }
+        }
+        SetAccountName(own);
+    }
+}
+
 TEST(ReceivableRules, GraceDaysAndCaptions)
 {
     using tv::records::GraceDays;
