@@ -5,6 +5,8 @@
 #include "core/Session.h"
 #include "platform/ui/FormRunner.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -130,9 +132,13 @@ void Tfrm_kd::RzDBCheckBox18Click()
 
 bool Tfrm_kd::readingLeft(DBEdit* e)
 {
-    // Refused: the edit cycle puts the focus back into the reading (a click on
-    // 确定 comes back through 确定 itself, which stops there).
-    return e->checkNumber();
+    if (e->checkNumber())
+        return true;
+    // Left by Tab or a click elsewhere: back into the reading. A click on 确定
+    // comes back through 确定 itself, which stops there.
+    if (!qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
+        e->setFocus();
+    return false;
 }
 
 void Tfrm_kd::btnOkClick()
