@@ -6,7 +6,6 @@
 
 #include "classlib/csAllClass.h"
 #include "classlib/csFileBase.h"
-#include "core/GridColumnChooser.h"
 #include "core/RefusalText.h"
 #include "platform/widgets/GridView.h"
 #include "platform/system/Desktop.h"
@@ -78,7 +77,6 @@ TDM::TDM(const QString& programDir, QObject* parent)
     // Every dataset's refused change reads as the operator's text.
     tv::data::ClientDataSet::SetReasonText(
         [](const QString& reason, const tv::data::ClientDataSet& dataSet) { return tv::core::RefusalText(reason, {&dataSet}); });
-    tv::widgets::GridView::setShowHook(&tv::core::ShowAccountColumn);
     // And so does a server's reason no handler caught.
     tv::ui::SetErrorText([](const QString& reason) { return tv::core::RefusalText(reason); });
     // A lost connection is told once per action, by the first call it failed.

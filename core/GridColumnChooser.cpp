@@ -114,6 +114,14 @@ QAction* AddColumnChooserEntry(QWidget* form, GridView* view, QMenu* menu, GridK
     return action;
 }
 
+namespace {
+// Every grid shows its account column at the head office.
+const bool kAccountColumn = [] {
+    GridView::setShowHook(&ShowAccountColumn);
+    return true;
+}();
+} // namespace
+
 void ShowAccountColumn(GridView& view)
 {
     static const QString kAdded = QStringLiteral("colAccount");

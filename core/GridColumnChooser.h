@@ -43,7 +43,7 @@ void KeepGridLayout(QWidget* form, tv::widgets::GridView* view, GridKind kind = 
 // The head office sees every account's rows, whose room codes and names
 // repeat: every list it shows has the account (帐套, ztname) as its first
 // column, also where a desk's list hides it or has none. A desk's list is as
-// designed. Installed for every grid by the data module.
+// designed. Installed for every grid when this unit is linked in.
 void ShowAccountColumn(tv::widgets::GridView& view);
 
 } // namespace tv::core

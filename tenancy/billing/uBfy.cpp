@@ -11,6 +11,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
 #include "core/DataModule_DocNo.h"
+#include "core/RowAccounts.h"
 #include "core/DataModule_Layout.h"
 #include "core/DataModule_Records.h"
 #include "core/FormRegistry.h"
@@ -246,7 +247,9 @@ void TfrmBfy::SpeedButton4Click()
             cds->Edit();
         // A new slip moves to the picked house's account, numbered there; a
         // stored one keeps its account.
-        if (!MoveNewDocumentTo(cds, 6, HouseAccount(PickedHouseId))) {
+        // A house out of this account's view (another account's) is refused too.
+        const QString houseAccount = AccountOfRow(QStringLiteral("baseinfo"), PickedHouseId);
+        if (houseAccount.isEmpty() || !MoveNewDocumentTo(cds, 6, houseAccount)) {
             tv::core::Info(kOtherAccountRow);
             return;
         }

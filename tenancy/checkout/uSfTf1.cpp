@@ -13,6 +13,7 @@
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
 #include "core/DataModule_DocNo.h"
+#include "core/RowAccounts.h"
 #include "core/DataModule_Records.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
@@ -336,7 +337,9 @@ void TfrmSfTf1::btnSelClick()
         // A new check-out belongs to the picked house's account and is numbered
         // there (the head office picks from every account); a stored one keeps
         // its account.
-        if (!MoveNewDocumentTo(c, 5, HouseAccount(PickedHouseId))) {
+        // A house out of this account's view (another account's) is refused too.
+        const QString houseAccount = AccountOfRow(QStringLiteral("baseinfo"), PickedHouseId);
+        if (houseAccount.isEmpty() || !MoveNewDocumentTo(c, 5, houseAccount)) {
             tv::core::Info(kOtherAccountRow);
             return;
         }

@@ -328,9 +328,11 @@ TEST_F(Login, HeadOfficeSeesEveryAccount)
     ASSERT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(ZtName, head); // not replaced by the parameter row's account
     EXPECT_TRUE(ZtAndClause.isEmpty() && ZtWhereClause.isEmpty() && ZtAliasClause.isEmpty());
-    EXPECT_EQ(CompanyName, server.phone()); // the first parameter row there is
+    // The head office's own parameter row, made at its first login (not the
+    // first account's row there is).
+    EXPECT_EQ(CompanyName, head);
     EXPECT_EQ(main->PanelText(3), QStringLiteral("登录帐套：总公司"));
-    EXPECT_EQ(server.value(QStringLiteral("select count(*) from cs")), QStringLiteral("1"));
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from cs")), QStringLiteral("2"));
 }
 
 TEST_F(Login, ExitClosesTheHomePageBeforeTheMainWindow)

@@ -238,8 +238,8 @@ inline const std::vector<Entry>& Table()
         {"TfrmHdh", 0, nullptr, nullptr, "edtPhone", nullptr, nullptr, "btnSave", nullptr, {}, "",
          [] { OpenSql(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause, DM->cdsClient); },
          [](QDialog*) { DM->cdsClient->Edit(); }},
-        // An unpaid bill's fees (no 取消: closing drops the edit).
-        {"TfrmSf", 28, nullptr, "BitBtn17", "edtFwzj", "cb", "fwzj", "BitBtn6", nullptr, {}, "", {}, {},
+        // An unpaid bill's fees.
+        {"TfrmSf", 28, nullptr, "BitBtn17", "edtFwzj", "cb", "fwzj", "BitBtn6", "BitBtn13", {}, "", {}, {},
          true, "4321", "88", 0, "edtFee0"},
         // A check-out: corrected (新增 needs a house picked: closing only).
         {"TfrmSfTf1", 87, "btnAdd", "BitBtn18", "edtLxr", "tf", "lxr", "BitBtn2", "BitBtn13", {}, "", {}, {},
