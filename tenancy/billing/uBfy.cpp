@@ -10,6 +10,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
+#include "core/AccountContext.h"
 #include "core/DataModule_DocNo.h"
 #include "core/RowAccounts.h"
 #include "core/DataModule_Layout.h"
@@ -247,9 +248,10 @@ void TfrmBfy::SpeedButton4Click()
             cds->Edit();
         // A new slip moves to the picked house's account, numbered there; a
         // stored one keeps its account.
-        // A house out of this account's view (another account's) is refused too.
+        // At the head office a house out of the account's view (another
+        // account's) is refused too.
         const QString houseAccount = AccountOfRow(QStringLiteral("baseinfo"), PickedHouseId);
-        if (houseAccount.isEmpty() || !MoveNewDocumentTo(cds, 6, houseAccount)) {
+        if ((houseAccount.isEmpty() && tv::core::AtHeadOffice()) || !MoveNewDocumentTo(cds, 6, houseAccount)) {
             tv::core::Info(kOtherAccountRow);
             return;
         }

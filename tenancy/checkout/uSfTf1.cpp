@@ -12,6 +12,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
+#include "core/AccountContext.h"
 #include "core/DataModule_DocNo.h"
 #include "core/RowAccounts.h"
 #include "core/DataModule_Records.h"
@@ -337,9 +338,10 @@ void TfrmSfTf1::btnSelClick()
         // A new check-out belongs to the picked house's account and is numbered
         // there (the head office picks from every account); a stored one keeps
         // its account.
-        // A house out of this account's view (another account's) is refused too.
+        // At the head office a house out of the account's view (another
+        // account's) is refused too.
         const QString houseAccount = AccountOfRow(QStringLiteral("baseinfo"), PickedHouseId);
-        if (houseAccount.isEmpty() || !MoveNewDocumentTo(c, 5, houseAccount)) {
+        if ((houseAccount.isEmpty() && tv::core::AtHeadOffice()) || !MoveNewDocumentTo(c, 5, houseAccount)) {
             tv::core::Info(kOtherAccountRow);
             return;
         }
