@@ -375,7 +375,6 @@ void TfrmBaseinfo::btnAddClick()
         ds->FieldByName(QStringLiteral("istrue")).setAsBoolean(true);
         ds->FieldByName(QStringLiteral("expand10")).setAsBoolean(true);
         ds->FieldByName(QStringLiteral("expand9")).setAsDateTime(QDateTime(today(), QTime(0, 0)));
-        cbo_yz_ld->clear();
         fillBuildings(cbo_yz_ld);
         dtp_yz_ksExit();
         ToggleEditControls(this, true);
@@ -423,9 +422,14 @@ void TfrmBaseinfo::btnEditClick()
     case 678:
         ds->Edit();
         ToggleEditControls(this, true);
-        if (code == 678 && cbo_yz_ld->count() == 0 && DM && DM->cdsAdd->Active()) {
+        if (code == 678 && DM && DM->cdsAdd->Active()) {
+            // The buildings of the row's own account (what 新增 filled may
+            // be another account's).
             const QString current = ds->FieldByName(QStringLiteral("expand7")).AsString();
-            fillBuildings(cbo_yz_ld);
+            {
+                const tv::core::AccountScope account(ds->FieldByName(QStringLiteral("ztname")).AsString());
+                fillBuildings(cbo_yz_ld);
+            }
             cbo_yz_ld->setCurrentText(current);
         }
         break;

@@ -5,6 +5,7 @@
 #include "records/basedata/uBaseinfo.h"
 
 #include "classlib/csAllClass.h"
+#include "core/AccountContext.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
@@ -190,13 +191,17 @@ inline void thisMonthSoFar(QDateEdit* from, QDateEdit* to)
     to->setDate(today());
 }
 
-// The account's building numbers as the choices of combo.
+// The building numbers of the account worked in as the choices of combo
+// (the head office's list holds every account's: only those offered for a
+// row of that account, as the look-up lists offer them).
 inline void fillBuildings(QComboBox* combo)
 {
+    combo->clear();
     if (!DM || !DM->cdsAdd->Active())
         return;
     for (int r = 0; r < DM->cdsAdd->RecordCount(); ++r)
-        combo->addItem(DM->cdsAdd->cellText(r, DM->cdsAdd->FieldIndex(QStringLiteral("expand4"))));
+        if (tv::core::Offered(*DM->cdsAdd, r))
+            combo->addItem(DM->cdsAdd->cellText(r, DM->cdsAdd->FieldIndex(QStringLiteral("expand4"))));
 }
 
 // A list bound to field, choosing among the code column of list by its id.

@@ -2,6 +2,7 @@
 
 #include "records/sms/SendSms.h"
 
+#include "core/AccountContext.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/Session.h"
@@ -134,6 +135,22 @@ void SmsBatchForm::FormShow()
     Edit1->setText(SmsAccount);
     Edit2->setText(SmsPassword);
     btnAll->click();
+}
+
+QString SmsBatchForm::AccountWorkedIn(bool where)
+{
+    return (where ? QStringLiteral(" where ztname=") : QStringLiteral(" and ztname=")) + SqlText(ZtName);
+}
+
+void SmsBatchForm::markRows(const std::function<QString()>& sql, bool standing) const
+{
+    QString account;
+    tv::data::ClientDataSet* list = listDataSet();
+    if (standing && list && list->Active() && !list->IsEmpty())
+        if (const tv::data::Field* zt = list->FindField(QStringLiteral("ztname")))
+            account = zt->AsString();
+    const tv::core::AccountScope scope(account);
+    ExecSql(sql());
 }
 
 void SmsBatchForm::reject()

@@ -79,6 +79,17 @@ protected:
 
     // The first showing: the account from the settings, then the list.
     void FormShow() override;
+
+    // Ticks or clears rows of the list with the statement made by `sql`,
+    // which ends in AccountWorkedIn(): the ticks are a desk's work in
+    // progress, so another account's are never touched. A selection button
+    // (standing) works in the account of the row the operator stands on, as
+    // that account's desk's button would; the clearing as the window opens in
+    // the account worked in (at the head office with none held, its own rows).
+    void markRows(const std::function<QString()>& sql, bool standing) const;
+    // " and ztname=<the account worked in>" (" where ..." for `where`): also
+    // at the head office, whose own clauses are empty.
+    static QString AccountWorkedIn(bool where = false);
     // The window box, Esc and the program's end request; during a batch they
     // end it as 停止 does and the window goes once it has ended.
     void reject() override;

@@ -123,20 +123,20 @@ void TfrmDx::loadHistory()
 
 void TfrmDx::loadAll()
 {
-    ExecSql(QStringLiteral("update cb set isqdtf=0") + kBillsDue + ZtAndClause);
+    markRows([] { return QStringLiteral("update cb set isqdtf=0") + kBillsDue + AccountWorkedIn(); }, false);
     loadHistory();
     loadBills();
 }
 
 void TfrmDx::selectAll()
 {
-    ExecSql(QStringLiteral("update cb set isqdtf=1") + kBillsDue + ZtAndClause);
+    markRows([] { return QStringLiteral("update cb set isqdtf=1") + kBillsDue + AccountWorkedIn(); }, true);
     loadBills();
 }
 
 void TfrmDx::selectNone()
 {
-    ExecSql(QStringLiteral("update cb set isqdtf=0") + kBillsDue + ZtAndClause);
+    markRows([] { return QStringLiteral("update cb set isqdtf=0") + kBillsDue + AccountWorkedIn(); }, true);
     loadBills();
 }
 

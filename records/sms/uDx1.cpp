@@ -47,20 +47,22 @@ TfrmDx1::~TfrmDx1() = default;
 
 void TfrmDx1::loadAll()
 {
-    ExecSql(QStringLiteral("update baseinfo set expand11=0 where flag=2 and istrue=1") + ZtAndClause);
+    markRows([] { return QStringLiteral("update baseinfo set expand11=0 where flag=2 and istrue=1") + AccountWorkedIn(); },
+             false);
     OpenSql(QStringLiteral("select * from baseinfo where flag=2 and istrue=1") + ZtAndClause, cdsBill);
 }
 
 void TfrmDx1::selectAll()
 {
-    ExecSql(QStringLiteral("update baseinfo set expand11=1 where flag=2 and istrue=1") + ZtAndClause);
+    markRows([] { return QStringLiteral("update baseinfo set expand11=1 where flag=2 and istrue=1") + AccountWorkedIn(); },
+             true);
     OpenSql(QStringLiteral("select * from baseinfo where flag=2 and istrue=1") + ZtAndClause, cdsBill);
 }
 
 void TfrmDx1::selectNone()
 {
     // Lists former clients too.
-    ExecSql(QStringLiteral("update baseinfo set expand11=0 where flag=2") + ZtAndClause);
+    markRows([] { return QStringLiteral("update baseinfo set expand11=0 where flag=2") + AccountWorkedIn(); }, true);
     OpenSql(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause, cdsBill);
 }
 

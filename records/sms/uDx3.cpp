@@ -37,7 +37,8 @@ void TfrmDx3::FormShow()
 {
     // Every reminder mark of the account is cleared before the list loads.
     try {
-        ExecSql(QStringLiteral("update fw_data_xzl_my..client_into set is_field1=0") + ZtWhereClause);
+        markRows([] { return QStringLiteral("update fw_data_xzl_my..client_into set is_field1=0") + AccountWorkedIn(true); },
+                 false);
     } catch (const std::exception& ex) {
         tv::ui::Dialogs::error(QString::fromUtf8(ex.what()));
     }
@@ -52,14 +53,19 @@ void TfrmDx3::loadAll()
 void TfrmDx3::selectAll()
 {
     const QString today = SqlText(tv::system::Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
-    ExecSql(QStringLiteral("update client_into set is_field1=1 where istrue=1 and DateDiff(day, ") + today
-            + QStringLiteral(" , enddate) <= ") + SqlInteger(ContractDueDays.trimmed()) + ZtAndClause);
+    markRows(
+        [&today] {
+            return QStringLiteral("update client_into set is_field1=1 where istrue=1 and DateDiff(day, ") + today
+                   + QStringLiteral(" , enddate) <= ") + SqlInteger(ContractDueDays.trimmed()) + AccountWorkedIn();
+        },
+        true);
     loadAll();
 }
 
 void TfrmDx3::selectNone()
 {
-    ExecSql(QStringLiteral("update fw_data_xzl_my..client_into set is_field1=0") + ZtWhereClause);
+    markRows([] { return QStringLiteral("update fw_data_xzl_my..client_into set is_field1=0") + AccountWorkedIn(true); },
+             true);
     loadAll();
 }
 

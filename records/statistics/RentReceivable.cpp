@@ -136,12 +136,13 @@ QString ReceivableListSql(ReceivableTab tab, const ReceivableContext& c)
     return p.select + p.body + p.order;
 }
 
-QString ReceivableDueByBuildingSql(const ReceivableContext& c, const QString& building)
+QString ReceivableDueByBuildingSql(const ReceivableContext& c, const QString& building, const QString& account)
 {
     const Parts p = parts(ReceivableTab::Due, c);
     if (building == QStringLiteral("全部楼栋"))
         return p.select + p.body + p.order;
-    return p.select + p.body + QStringLiteral(" and a.expand7=") + SqlText(building) + p.order;
+    return p.select + p.body + QStringLiteral(" and a.expand7=") + SqlText(building) + RowAccountClause(account, QStringLiteral("a"))
+           + p.order;
 }
 
 QString ReceivableScoreHouses(ReceivableTab tab, const ReceivableContext& c)

@@ -26,7 +26,9 @@ ReceivableContext CurrentReceivableContext();
 QString ReceivableCountSql(ReceivableTab tab, const ReceivableContext& c);
 QString ReceivableListSql(ReceivableTab tab, const ReceivableContext& c);
 // The first tab's list limited to one building; "全部楼栋" is the whole list.
-QString ReceivableDueByBuildingSql(const ReceivableContext& c, const QString& building);
+// account: the clicked label's (the head office's labels name it: two
+// accounts may each have a building "A"); empty: the session's.
+QString ReceivableDueByBuildingSql(const ReceivableContext& c, const QString& building, const QString& account = {});
 // The houses whose tenants' integrity scores the tab shows (arrears and
 // contracts), as a condition on the bills' fw_code; empty for the others.
 QString ReceivableScoreHouses(ReceivableTab tab, const ReceivableContext& c);

@@ -266,7 +266,8 @@ void TfrmStat_mx3_21::readScores(ReceivableTab tab, const tv::records::Receivabl
 
 void TfrmStat_mx3_21::BuildingFilter(const QString& label)
 {
-    OpenSql(tv::records::ReceivableDueByBuildingSql(tv::records::CurrentReceivableContext(), label), cdsZjdq);
+    OpenSql(tv::records::ReceivableDueByBuildingSql(tv::records::CurrentReceivableContext(), label, Panel_ld->clickedAccount()),
+            cdsZjdq);
 }
 
 void TfrmStat_mx3_21::BitBtn2Click()

@@ -243,10 +243,10 @@ QString UnpaidBillsLikeSql(const QString& room)
         + SqlLikeContains(room) + ZtAndClause + QStringLiteral(" order by bm_id");
 }
 
-QString UnpaidBillsOfBuildingSql(const QString& label, const QString& order)
+QString UnpaidBillsOfBuildingSql(const QString& label, const QString& account, const QString& order)
 {
     return QStringLiteral("select * from fw_data_xzl_my..cb where isover=0 and istrue=1 and glc=") + SqlText(label)
-        + ZtAndClause + QStringLiteral(" order by ") + (order == QLatin1String("fw_code") ? order : QStringLiteral("bm_id"));
+        + RowAccountClause(account) + QStringLiteral(" order by ") + (order == QLatin1String("fw_code") ? order : QStringLiteral("bm_id"));
 }
 
 QString UnpaidBillsByRoomSql()
@@ -256,7 +256,7 @@ QString UnpaidBillsByRoomSql()
 
 QString ClearPrintMarksSql()
 {
-    return QStringLiteral("update fw_data_xzl_my..cb set isqdtf=0") + ZtWhereClause;
+    return QStringLiteral("update fw_data_xzl_my..cb set isqdtf=0 where ztname=") + SqlText(ZtName);
 }
 
 QString BuildingLabelsSql()

@@ -86,11 +86,16 @@ void SaveBillFees(tv::data::ClientDataSet& cb);
 
 QString UnpaidBillsSql();                          // 全部数据
 QString UnpaidBillsLikeSql(const QString& room);   // 查询显示
-QString UnpaidBillsOfBuildingSql(const QString& label, const QString& order = QStringLiteral("bm_id"));
+// A building label's unpaid bills; account: the clicked label's (the head
+// office's labels name it: two accounts may each have a building "A").
+QString UnpaidBillsOfBuildingSql(const QString& label, const QString& account,
+                                 const QString& order = QStringLiteral("bm_id"));
 QString BuildingLabelsSql();
 // The batch print forms' lists: all unpaid bills in room order.
 QString UnpaidBillsByRoomSql();
-// Opening a batch print form clears the account's print marks.
+// Opening a batch print form clears the print marks of the account it works
+// in. Another account's marks are its desk's work in progress: at the head
+// office, with no account held, only its own rows are cleared.
 QString ClearPrintMarksSql();
 // The columns every receipt and notice prints after the house columns: the
 // tenancy period, the bill's periods as text, the operator and the print time

@@ -104,7 +104,7 @@ void TfrmPl_dy::BuildingFilter(const QString& label)
     if (label == QStringLiteral("全部楼栋"))
         load(UnpaidBillsByRoomSql());
     else
-        load(UnpaidBillsOfBuildingSql(label, QStringLiteral("fw_code")));
+        load(UnpaidBillsOfBuildingSql(label, Panel_ld->clickedAccount(), QStringLiteral("fw_code")));
 }
 
 bool TfrmPl_dy::Tick(int row, bool on)

@@ -282,7 +282,7 @@ void TfrmSf::BuildingFilter(const QString& label)
     if (label == QStringLiteral("全部楼栋"))
         btnRefreshClick();
     else
-        load(UnpaidBillsOfBuildingSql(label));
+        load(UnpaidBillsOfBuildingSql(label, Panel_ld->clickedAccount()));
 }
 
 // --- correcting a bill --------------------------------------------------------------------

@@ -92,12 +92,12 @@ void SaveForcedChange(ClientDataSet& houses, const QString& period)
 
 // --- display order -------------------------------------------------------------------------------
 
-QString OrderBuildingSql(const QString& label)
+QString OrderBuildingSql(const QString& label, const QString& account)
 {
     QString sql = QStringLiteral("select * from baseinfo where flag=4");
-    if (label != kAllBuildings)
-        sql += QStringLiteral(" and expand7=") + SqlText(label);
-    return sql + ZtAndClause + QStringLiteral(" order by code");
+    if (label == kAllBuildings)
+        return sql + ZtAndClause + QStringLiteral(" order by code");
+    return sql + QStringLiteral(" and expand7=") + SqlText(label) + RowAccountClause(account) + QStringLiteral(" order by code");
 }
 
 QString OrderHousesSql()
@@ -236,12 +236,12 @@ QString RentFreeAllSql()
            + kOrderById;
 }
 
-QString RentFreeBuildingSql(const QString& label)
+QString RentFreeBuildingSql(const QString& label, const QString& account)
 {
     if (label == kAllBuildings)
         return QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4") + ZtAndClause + kOrderById;
     return QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and expand7=") + SqlText(label)
-           + ZtAndClause + kOrderById;
+           + RowAccountClause(account) + kOrderById;
 }
 
 } // namespace tv::tenancy

@@ -34,7 +34,9 @@ QString PeriodNotReadMessage();
 void SaveForcedChange(tv::data::ClientDataSet& houses, const QString& period);
 
 // --- 房屋信息显示的顺序调整 -------------------------------------------------------
-QString OrderBuildingSql(const QString& label);   // a building label; "全部楼栋" = every house
+// A building label ("全部楼栋" = every house) of account (the clicked label's
+// at the head office, whose labels name it; empty: the session's).
+QString OrderBuildingSql(const QString& label, const QString& account = {});
 QString OrderHousesSql();                         // the grid when it is first filled
 // Every house of the logged-in account gets 9999; the head office clears its own
 // account's houses only, never every account's.
@@ -77,7 +79,8 @@ bool IsRentFreeMonth(const QString& text);
 // nor a real month; "" when every month may be kept.
 QString RentFreeMonthsRefusal(const std::array<QString, 5>& months);
 QString RentFreeAllSql();                          // the rented houses
-QString RentFreeBuildingSql(const QString& label); // a building label (vacant houses too)
+// A building label (vacant houses too) of account, as OrderBuildingSql.
+QString RentFreeBuildingSql(const QString& label, const QString& account = {});
 
 // 一 .. 六 for 1..6.
 QString ChineseNumeral(int n);

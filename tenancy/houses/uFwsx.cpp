@@ -96,7 +96,7 @@ void TfrmFwsx::BuildingFilter(const QString& label)
 {
     if (!mayDiscardEdit())
         return;
-    load(tv::tenancy::OrderBuildingSql(label));
+    load(tv::tenancy::OrderBuildingSql(label, Panel_ld->clickedAccount()));
 }
 
 void TfrmFwsx::btnSaveClick()

@@ -110,7 +110,7 @@ void Tfrm_fw_mz::btnAllClick() { LoadList(tv::tenancy::RentFreeAllSql(), DM->cds
 void Tfrm_fw_mz::BuildingFilter(const QString& label)
 {
     if (!editing_)
-        LoadList(tv::tenancy::RentFreeBuildingSql(label), DM->cdsFw);
+        LoadList(tv::tenancy::RentFreeBuildingSql(label, Panel_ld->clickedAccount()), DM->cdsFw);
 }
 
 void Tfrm_fw_mz::setEditing(bool on)

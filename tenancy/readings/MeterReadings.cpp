@@ -53,16 +53,17 @@ QString UnpaidReadingsSearchSql(const QString& roomText)
         + QStringLiteral(" order by bm_id");
 }
 
-QString UnpaidReadingsOfBuildingSql(const QString& label)
+QString UnpaidReadingsOfBuildingSql(const QString& label, const QString& account)
 {
     if (label == QStringLiteral("全部楼栋"))
         return UnpaidReadingsAllSql();
-    return kUnpaid + QStringLiteral(" and glc=") + SqlText(label) + ZtAndClause + QStringLiteral(" order by bm_id");
+    return kUnpaid + QStringLiteral(" and glc=") + SqlText(label) + RowAccountClause(account) + QStringLiteral(" order by bm_id");
 }
 
 QString ReadingBuildingsSql()
 {
-    return QStringLiteral("select flag,expand4 from baseinfo where flag=16") + ZtAndClause + QStringLiteral(" order by expand4");
+    return QStringLiteral("select flag,expand4,ztname from baseinfo where flag=16") + ZtAndClause
+           + QStringLiteral(" order by ztname,expand4");
 }
 
 QString ReadingMonth(const QString& year, const QString& month)

@@ -19,8 +19,11 @@ class ClientDataSet;
 // --- the lists (unpaid current bills of the account, in display order) --------
 QString UnpaidReadingsAllSql();
 QString UnpaidReadingsSearchSql(const QString& roomText);
-// "全部楼栋" gives the whole list.
-QString UnpaidReadingsOfBuildingSql(const QString& label);
+// "全部楼栋" gives the whole list; account: the clicked label's (the head
+// office's labels name it: two accounts may each have a building "A");
+// empty: the session's.
+QString UnpaidReadingsOfBuildingSql(const QString& label, const QString& account = {});
+// The building labels, with their accounts (the head office's name them).
 QString ReadingBuildingsSql();
 
 // --- the rules ---------------------------------------------------------------------

@@ -262,7 +262,7 @@ void TfrmOperation::BuildingClick(const QString& label)
 {
     // The labels stay live while a reading is entered: a refill asks first.
     if (mayDiscardEdit())
-        load(UnpaidReadingsOfBuildingSql(label));
+        load(UnpaidReadingsOfBuildingSql(label, Panel_ld->clickedAccount()));
 }
 
 void TfrmOperation::BitBtn4Click()

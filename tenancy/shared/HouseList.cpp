@@ -318,11 +318,12 @@ QString PickerSearchSql(bool rentedOnly, const QString& codeText, const QStringL
     return sql + ZtAndClause + kOrder;
 }
 
-QString PickerBuildingSql(const QString& label)
+QString PickerBuildingSql(const QString& label, const QString& account)
 {
     if (label == kAllBuildings)
         return QStringLiteral("select * from baseinfo where flag=4") + ZtAndClause + kOrder;
-    return QStringLiteral("select * from baseinfo where flag=4 and expand7=") + SqlText(label) + ZtAndClause + kOrder;
+    return QStringLiteral("select * from baseinfo where flag=4 and expand7=") + SqlText(label) + RowAccountClause(account)
+           + kOrder;
 }
 
 QString QuickAddClientSql(const QuickClient& c)

@@ -104,7 +104,8 @@ QString PickerTenanciesSql();                  // the house picker's tenancy loo
 QString PickerHousesSql(bool rentedOnly);      // 全部数据
 QString PickerSearchSql(bool rentedOnly, const QString& codeText, const QStringList& houseIds,
                         const QString& internalCode);
-QString PickerBuildingSql(const QString& label);
+// account: the clicked label's (the head office's labels name it); empty: the session's.
+QString PickerBuildingSql(const QString& label, const QString& account = {});
 
 // The client picker's quick-add: one insert, the client current (istrue = 1).
 struct QuickClient {

@@ -183,7 +183,7 @@ void TfrmSel_fw::btnQueryClick()
 void TfrmSel_fw::BuildingFilter(const QString& label)
 {
     // A building lists all its houses, whatever the mode.
-    OpenSql(PickerBuildingSql(label), cdsFw);
+    OpenSql(PickerBuildingSql(label, Panel_ld->clickedAccount()), cdsFw);
 }
 
 void TfrmSel_fw::Edit1Change()

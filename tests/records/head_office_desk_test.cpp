@@ -12,11 +12,19 @@
 #include "platform/widgets/DataControls.h"
 #include "records/ProgramForms.h"
 #include "records/clients/ClientRecords.h"
+#include "records/sms/uDx.h"
+#include "records/sms/uDx1.h"
+#include "records/sms/uDx3.h"
+#include "tenancy/shared/BuildingLabels.h"
 #include "tests/support/ModalForms.h"
 #include "tests/support/TwoAccounts.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -69,6 +77,33 @@ protected:
         TwoAccounts::TearDown();
     }
     static QString quoted(const QString& s) { return QLatin1Char('\'') + s + QLatin1Char('\''); }
+    // Both accounts' building "A" (the houses' and bills' label), and the
+    // head office's own building "H".
+    void sameBuildings()
+    {
+        for (const QString& a : {mine(), other()})
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand4,ztname) values(%1,16,'A栋','A',%2)")
+                        .arg(a == mine() ? 590 : 690)
+                        .arg(quoted(a)));
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand4,ztname) values(790,16,'总部','H','总公司')"));
+        LoadSessionLookups();
+    }
+    // Sets a flag column on the rows of an account a list shows.
+    static void mark(const QString& table, const QString& flag, const QString& rows, const QString& account, int on)
+    {
+        ExecSql(QStringLiteral("update %1 set %2=%3 where %4 and ztname=%5").arg(table, flag).arg(on).arg(rows, quoted(account)));
+    }
+    static int marked(const QString& table, const QString& flag, const QString& rows, const QString& account)
+    {
+        return count(QStringLiteral("select count(*) from %1 where %2=1 and %3 and ztname=%4").arg(table, flag, rows, quoted(account)));
+    }
+    static QStringList comboItems(QComboBox* box)
+    {
+        QStringList out;
+        for (int i = 0; box && i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    }
     QStringList banksOf(const QString& account) const
     {
         const qint64 base = account == mine() ? 500 : 600;
@@ -208,6 +243,164 @@ TEST_F(HeadOfficeDesk, AClientOfAnotherAccountsCurrentTenancyIsStillATenant)
     EXPECT_FALSE(tenant()) << "its own tenancy has ended";
     ExecSql(QStringLiteral("update client_into set kh_id=%1 where id=%2").arg(client).arg(rows(other()).tenancy101));
     EXPECT_TRUE(tenant());
+}
+
+// The SMS windows' 选择全部 and 选择取消, and the clearing as a window opens,
+// tick and clear rows of the account worked in only: at the head office the
+// account of the row the operator stands on (as that account's desk's buttons
+// would), never another account's ticks; a desk ticks its own rows as before.
+TEST_F(HeadOfficeDesk, TheSmsSelectionButtonsKeepToTheAccountWorkedIn)
+{
+    ContractDueDays = QStringLiteral("365");
+    struct Case {
+        const char* form;
+        std::function<SmsBatchForm*()> make;
+        QString table, flag, rows;   // the rows the window lists and ticks
+    };
+    const Case cases[] = {
+        {"TfrmDx", [] { return new TfrmDx; }, "cb", "isqdtf", "isover=0 and istrue=1"},
+        {"TfrmDx1", [] { return new TfrmDx1; }, "baseinfo", "expand11", "flag=2 and istrue=1"},
+        {"TfrmDx3", [] { return new TfrmDx3; }, "client_into", "is_field1", "istrue=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        headOffice();
+        // The other account's desk has ticked its rows.
+        mark(c.table, c.flag, c.rows, other(), 1);
+        mark(c.table, c.flag, c.rows, mine(), 1);
+        auto before = snapshot(other());
+        std::unique_ptr<SmsBatchForm> form(c.make());
+        form->show();
+        EXPECT_TRUE(unchanged(other(), before)) << "opening";
+        EXPECT_EQ(marked(c.table, c.flag, c.rows, mine()), count(QStringLiteral("select count(*) from %1 where %2 and ztname=%3")
+                                                                      .arg(c.table, c.rows, quoted(mine()))))
+            << "no account is worked in as the window opens at the head office";
+        ClientDataSet* listed = form->cxGridDBTableView1->dataSet();
+        ASSERT_TRUE(listed && listed->Locate(QStringLiteral("ztname"), tv::data::Value(mine())));
+
+        mark(c.table, c.flag, c.rows, other(), 0);
+        mark(c.table, c.flag, c.rows, mine(), 0);
+        before = snapshot(other());
+        QTest::mouseClick(form->btnSelectAll, Qt::LeftButton);
+        EXPECT_TRUE(unchanged(other(), before)) << "选择全部";
+        EXPECT_GT(marked(c.table, c.flag, c.rows, mine()), 0) << "the account of the row stood on is ticked";
+
+        mark(c.table, c.flag, c.rows, other(), 1);
+        before = snapshot(other());
+        ASSERT_TRUE(listed->Locate(QStringLiteral("ztname"), tv::data::Value(mine())));
+        QTest::mouseClick(form->btnSelectNone, Qt::LeftButton);
+        EXPECT_TRUE(unchanged(other(), before)) << "选择取消";
+        EXPECT_EQ(marked(c.table, c.flag, c.rows, mine()), 0);
+        EXPECT_EQ(ZtName, HeadOfficeName);
+        form.reset();
+
+        // A desk ticks its own rows, whichever row it stands on.
+        ownAccount();
+        mark(c.table, c.flag, c.rows, other(), 0);
+        before = snapshot(other());
+        form.reset(c.make());
+        form->show();
+        QTest::mouseClick(form->btnSelectAll, Qt::LeftButton);
+        EXPECT_TRUE(unchanged(other(), before));
+        EXPECT_GT(marked(c.table, c.flag, c.rows, mine()), 0);
+        form.reset();
+    }
+}
+
+// Opening 批量打印 clears the print marks of the account it works in: the
+// account of the form it was opened from, and at the head office with none
+// no account's marks (another account's desk may be ticking its own).
+TEST_F(HeadOfficeDesk, OpeningTheBatchPrintClearsTheMarksOfTheAccountWorkedInOnly)
+{
+    const QString all = QStringLiteral("1=1");
+    for (const QString& a : {mine(), other()})
+        mark(QStringLiteral("cb"), QStringLiteral("isqdtf"), all, a, 1);
+    auto before = snapshot(other());
+    const auto beforeMine = snapshot(mine());
+    auto open = [] {
+        std::unique_ptr<QWidget> form(tv::core::NamedForm(QStringLiteral("TfrmPl_dytzd"))());
+        form->show();
+        return form;
+    };
+    {
+        auto form = open();
+        EXPECT_GT(DM->cdsCb->RecordCount(), 0) << "every account's unpaid bills are listed";
+    }
+    EXPECT_TRUE(unchanged(other(), before));
+    EXPECT_TRUE(unchanged(mine(), beforeMine));
+    {
+        const tv::core::AccountScope account(mine());
+        auto form = open();
+    }
+    EXPECT_TRUE(unchanged(other(), before));
+    EXPECT_EQ(marked(QStringLiteral("cb"), QStringLiteral("isqdtf"), all, mine()), 0);
+}
+
+// A new owner row of the base data is written in the account worked in (the
+// head office's own when no row's account is held) and its 楼栋号 offers that
+// account's buildings only; editing another account's owner offers that
+// account's, each building once.
+TEST_F(HeadOfficeDesk, AnOwnerRowOffersTheBuildingsOfItsOwnAccountOnly)
+{
+    sameBuildings();
+    FunctionCode = 678;
+    std::unique_ptr<QWidget> form(tv::core::FunctionForm(678)());
+    ASSERT_TRUE(form);
+    form->show();
+    auto* building = tvtest::child<QComboBox>(form.get(), "cbo_yz_ld");
+    tvtest::child<QPushButton>(form.get(), "btnAdd")->click();
+    EXPECT_EQ(DM->cdsYz->FieldByName(QStringLiteral("ztname")).AsString(), HeadOfficeName);
+    EXPECT_EQ(comboItems(building), QStringList{QStringLiteral("H")});
+    tvtest::child<QPushButton>(form.get(), "btnCancel")->click();
+
+    ASSERT_TRUE(DM->cdsYz->Locate(QStringLiteral("id"), tv::data::Value(rows(other()).owner)));
+    tvtest::child<QPushButton>(form.get(), "btnEdit")->click();
+    EXPECT_EQ(comboItems(building), QStringList{QStringLiteral("A")});
+    tvtest::child<QPushButton>(form.get(), "btnCancel")->click();
+}
+
+// A building label clicked at the head office, where two accounts each have a
+// building "A", lists that account's rows only, in every form with the labels.
+TEST_F(HeadOfficeDesk, ABuildingLabelListsTheRowsOfItsOwnAccountOnly)
+{
+    sameBuildings();
+    struct Case {
+        const char* form;
+        std::function<ClientDataSet*(QWidget*)> listed;
+    };
+    auto own = [](const char* name) {
+        return [name](QWidget* f) { return f->findChild<ClientDataSet*>(QString::fromLatin1(name)); };
+    };
+    const Case cases[] = {
+        {"TfrmSf", [](QWidget*) { return DM->cdsCb; }},
+        {"TfrmPl_dytzd", [](QWidget*) { return DM->cdsCb; }},
+        {"TfrmOperation", [](QWidget*) { return DM->cdsCb; }},
+        {"TfrmSel_fw", own("cdsFw")},
+        {"Tfrm_fw_mz", [](QWidget*) { return DM->cdsFw; }},
+        {"TfrmFwsx", own("cdsFw")},
+        {"TfrmStat_mx3_21", own("cdsZjdq")},
+    };
+    for (const Case& c : cases) [&] {
+        SCOPED_TRACE(c.form);
+        std::unique_ptr<QWidget> form(tv::core::NamedForm(QString::fromLatin1(c.form))());
+        ASSERT_TRUE(form);
+        form->show();
+        auto* labels = form->findChild<TBuildingLabels*>(QStringLiteral("Panel_ld"));
+        ASSERT_TRUE(labels);
+        QLabel* a = nullptr;
+        for (QLabel* l : labels->labels())
+            if (l->property("building").toString() == QLatin1String("A") && l->property("account").toString() == other())
+                a = l;
+        ASSERT_TRUE(a) << "no label of account " << other().toStdString() << "'s building A";
+        QTest::mouseClick(a, Qt::LeftButton);
+        ClientDataSet* list = c.listed(form.get());
+        ASSERT_TRUE(list && list->Active());
+        const QStringList accounts = column(*list, "ztname");
+        EXPECT_FALSE(accounts.isEmpty());
+        EXPECT_EQ(accounts.filter(other()).size(), accounts.size()) << accounts.join(QLatin1Char(',')).toStdString();
+        form.reset();
+        EXPECT_EQ(ZtName, HeadOfficeName);
+    }();
 }
 
 } // namespace
