@@ -11,8 +11,8 @@ const QString kCurrent = QStringLiteral("select * from fw_data_xzl_my..client_in
 
 QString BuildingNumbersSql()
 {
-    return QStringLiteral("select flag,expand4 from baseinfo where flag=16") + ZtAndClause
-           + QStringLiteral(" order by expand4");
+    return QStringLiteral("select flag,expand4,ztname from baseinfo where flag=16") + ZtAndClause
+           + QStringLiteral(" order by ztname,expand4");
 }
 
 QString TenancyQuerySql(const QString& roomCode, const QString& clientName)
@@ -27,11 +27,12 @@ QString TenancyAllSql()
     return kCurrent + QStringLiteral(" ") + ZtAndClause + QStringLiteral("order by fw_code");
 }
 
-QString TenancyBuildingSql(const QString& building)
+QString TenancyBuildingSql(const QString& building, const QString& account)
 {
     if (building == AllBuildingsLink)
         return kCurrent + ZtAndClause + QStringLiteral(" order by fw_code");
-    return kCurrent + QStringLiteral(" and glc=") + SqlText(building) + ZtAndClause + QStringLiteral(" order by fw_code");
+    return kCurrent + QStringLiteral(" and glc=") + SqlText(building) + RowAccountClause(account)
+           + QStringLiteral(" order by fw_code");
 }
 
 QString TenancyHouseSql(qint64 houseId)

@@ -6,12 +6,15 @@
 
 namespace tv::records {
 
+// The building numbers with their accounts (the head office reads every
+// account's, and two accounts may each have a building "A").
 QString BuildingNumbersSql();
 // Current tenancies: room code and client name contain the filters.
 QString TenancyQuerySql(const QString& roomCode, const QString& clientName);
 QString TenancyAllSql();
-// "全部楼栋" gives every current tenancy; another building those whose glc is it.
-QString TenancyBuildingSql(const QString& building);
+// "全部楼栋" gives every current tenancy; another building those whose glc is
+// it, in account (the clicked link's at the head office; empty: the session's).
+QString TenancyBuildingSql(const QString& building, const QString& account = {});
 inline const QString AllBuildingsLink = QStringLiteral("全部楼栋");
 // The panels of one tenancy: its house, its client, its bills (newest first).
 QString TenancyHouseSql(qint64 houseId);

@@ -284,13 +284,20 @@ void TfrmClient1::buildLinks()
     qDeleteAll(linkLabels_);
     linkLabels_.clear();
     links_ = QStringList{tv::records::AllBuildingsLink};
+    QStringList accounts{QString()};
     OpenSql(tv::records::BuildingNumbersSql(), cdsLd);
-    for (cdsLd->First(); !cdsLd->Eof(); cdsLd->Next())
+    // The head office reads every account's buildings: each link names its
+    // account ("01（帐套）"), as the other forms' building labels do.
+    const bool named = ZtAndClause.isEmpty();
+    for (cdsLd->First(); !cdsLd->Eof(); cdsLd->Next()) {
         links_ << cdsLd->FieldByName(QStringLiteral("expand4")).AsString();
+        accounts << (named ? cdsLd->FieldByName(QStringLiteral("ztname")).AsString().trimmed() : QString());
+    }
     for (int i = 0; i < links_.size(); ++i) {
         auto* link = new QLabel(Panel_ld);
         link->setObjectName(QStringLiteral("lab_ld%1").arg(i));
-        link->setText(links_[i]);
+        const QString& account = accounts.at(i);
+        link->setText(account.isEmpty() ? links_[i] : links_[i] + QStringLiteral("（") + account + QStringLiteral("）"));
         QFont f = link->font();
         f.setPixelSize(12);
         f.setUnderline(true);
@@ -302,6 +309,7 @@ void TfrmClient1::buildLinks()
         const QString building = links_[i];
         // A click on the label runs its building filter.
         link->setProperty("building", building);
+        link->setProperty("account", account);
         link->show();
         linkLabels_ << link;
     }
@@ -324,16 +332,16 @@ bool TfrmClient1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
         if (auto* l = qobject_cast<QLabel*>(watched); l && linkLabels_.contains(l)) {
-            LinkClick(l->property("building").toString());
+            LinkClick(l->property("building").toString(), l->property("account").toString());
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmClient1::LinkClick(const QString& building)
+void TfrmClient1::LinkClick(const QString& building, const QString& account)
 {
-    OpenSql(tv::records::TenancyBuildingSql(building), cdsBill);
+    OpenSql(tv::records::TenancyBuildingSql(building, account), cdsBill);
 }
 
 void TfrmClient1::BitBtn22Click()

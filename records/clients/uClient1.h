@@ -52,7 +52,8 @@ public:
 
     // The link texts of the bar, "全部楼栋" first.
     QStringList BuildingLinks() const { return links_; }
-    void LinkClick(const QString& building);
+    // account: the link's (the head office's links name it), else the session's.
+    void LinkClick(const QString& building, const QString& account = {});
 
     void FormShow();
     void BitBtn22Click();

@@ -366,32 +366,38 @@ TEST_F(HeadOfficeDesk, ABuildingLabelListsTheRowsOfItsOwnAccountOnly)
     sameBuildings();
     struct Case {
         const char* form;
+        int code;   // opened by its function code, else by its class name
         std::function<ClientDataSet*(QWidget*)> listed;
     };
     auto own = [](const char* name) {
         return [name](QWidget* f) { return f->findChild<ClientDataSet*>(QString::fromLatin1(name)); };
     };
     const Case cases[] = {
-        {"TfrmSf", [](QWidget*) { return DM->cdsCb; }},
-        {"TfrmPl_dytzd", [](QWidget*) { return DM->cdsCb; }},
-        {"TfrmOperation", [](QWidget*) { return DM->cdsCb; }},
-        {"TfrmSel_fw", own("cdsFw")},
-        {"Tfrm_fw_mz", [](QWidget*) { return DM->cdsFw; }},
-        {"TfrmFwsx", own("cdsFw")},
-        {"TfrmStat_mx3_21", own("cdsZjdq")},
+        {"TfrmSf", 0, [](QWidget*) { return DM->cdsCb; }},
+        {"TfrmPl_dytzd", 0, [](QWidget*) { return DM->cdsCb; }},
+        {"TfrmOperation", 0, [](QWidget*) { return DM->cdsCb; }},
+        {"TfrmSel_fw", 0, own("cdsFw")},
+        {"Tfrm_fw_mz", 0, [](QWidget*) { return DM->cdsFw; }},
+        {"TfrmFwsx", 0, own("cdsFw")},
+        {"TfrmStat_mx3_21", 0, own("cdsZjdq")},
+        {"TfrmClient1", 1, own("cdsBill")},
     };
     for (const Case& c : cases) [&] {
         SCOPED_TRACE(c.form);
-        std::unique_ptr<QWidget> form(tv::core::NamedForm(QString::fromLatin1(c.form))());
-        ASSERT_TRUE(form);
+        FunctionCode = c.code;
+        const tv::core::FormFactory make =
+            c.code ? tv::core::FunctionForm(c.code) : tv::core::NamedForm(QString::fromLatin1(c.form));
+        ASSERT_TRUE(make);
+        std::unique_ptr<QWidget> form(make());
         form->show();
-        auto* labels = form->findChild<TBuildingLabels*>(QStringLiteral("Panel_ld"));
+        auto* labels = form->findChild<QWidget*>(QStringLiteral("Panel_ld"));
         ASSERT_TRUE(labels);
         QLabel* a = nullptr;
-        for (QLabel* l : labels->labels())
+        for (QLabel* l : labels->findChildren<QLabel*>())
             if (l->property("building").toString() == QLatin1String("A") && l->property("account").toString() == other())
                 a = l;
         ASSERT_TRUE(a) << "no label of account " << other().toStdString() << "'s building A";
+        EXPECT_EQ(a->text(), QStringLiteral("A（%1）").arg(other()));
         QTest::mouseClick(a, Qt::LeftButton);
         ClientDataSet* list = c.listed(form.get());
         ASSERT_TRUE(list && list->Active());
