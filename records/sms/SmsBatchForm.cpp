@@ -142,12 +142,11 @@ QString SmsBatchForm::AccountWorkedIn(bool where)
     return (where ? QStringLiteral(" where ztname=") : QStringLiteral(" and ztname=")) + SqlText(ZtName);
 }
 
-void SmsBatchForm::markRows(const std::function<QString()>& sql, bool standing) const
+void SmsBatchForm::ExecInAccountOf(tv::data::ClientDataSet* standing, const std::function<QString()>& sql)
 {
     QString account;
-    tv::data::ClientDataSet* list = listDataSet();
-    if (standing && list && list->Active() && !list->IsEmpty())
-        if (const tv::data::Field* zt = list->FindField(QStringLiteral("ztname")))
+    if (standing && standing->Active() && !standing->IsEmpty())
+        if (const tv::data::Field* zt = standing->FindField(QStringLiteral("ztname")))
             account = zt->AsString();
     const tv::core::AccountScope scope(account);
     ExecSql(sql());

@@ -80,13 +80,12 @@ protected:
     // The first showing: the account from the settings, then the list.
     void FormShow() override;
 
-    // Ticks or clears rows of the list with the statement made by `sql`,
-    // which ends in AccountWorkedIn(): the ticks are a desk's work in
-    // progress, so another account's are never touched. A selection button
-    // (standing) works in the account of the row the operator stands on, as
-    // that account's desk's button would; the clearing as the window opens in
-    // the account worked in (at the head office with none held, its own rows).
-    void markRows(const std::function<QString()>& sql, bool standing) const;
+    // Runs the statement made by `sql`, which ends in AccountWorkedIn(), in
+    // the account of the current row of `standing` (a button of a list works
+    // as that account's desk's button would), or with none in the account
+    // worked in (at the head office holding none, its own rows). The ticks and
+    // the history are each account's: another account's are never touched.
+    static void ExecInAccountOf(tv::data::ClientDataSet* standing, const std::function<QString()>& sql);
     // " and ztname=<the account worked in>" (" where ..." for `where`): also
     // at the head office, whose own clauses are empty.
     static QString AccountWorkedIn(bool where = false);

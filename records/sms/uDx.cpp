@@ -123,20 +123,24 @@ void TfrmDx::loadHistory()
 
 void TfrmDx::loadAll()
 {
-    markRows([] { return QStringLiteral("update cb set isqdtf=0") + kBillsDue + AccountWorkedIn(); }, false);
+    ExecInAccountOf(nullptr, [] { return QStringLiteral("update cb set isqdtf=0") + kBillsDue + AccountWorkedIn(); });
     loadHistory();
     loadBills();
 }
 
 void TfrmDx::selectAll()
 {
-    markRows([] { return QStringLiteral("update cb set isqdtf=1") + kBillsDue + AccountWorkedIn(); }, true);
+    ExecInAccountOf(listDataSet(), [] {
+        return QStringLiteral("update cb set isqdtf=1") + kBillsDue + AccountWorkedIn();
+    });
     loadBills();
 }
 
 void TfrmDx::selectNone()
 {
-    markRows([] { return QStringLiteral("update cb set isqdtf=0") + kBillsDue + AccountWorkedIn(); }, true);
+    ExecInAccountOf(listDataSet(), [] {
+        return QStringLiteral("update cb set isqdtf=0") + kBillsDue + AccountWorkedIn();
+    });
     loadBills();
 }
 
@@ -145,7 +149,8 @@ void TfrmDx::btnClearClick()
     if (!tv::ui::Dialogs::yesNo(QStringLiteral("确定要清空全部历史短信记录吗？")))
         return;
     try {
-        ExecSql(QStringLiteral("delete dx") + ZtWhereClause);
+        // The history of the account of the history row stood on.
+        ExecInAccountOf(cdsDx, [] { return QStringLiteral("delete dx") + AccountWorkedIn(true); });
         loadHistory();
     } catch (const std::exception& ex) {
         tv::ui::Dialogs::error(QString::fromUtf8(ex.what()));

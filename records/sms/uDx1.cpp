@@ -47,22 +47,26 @@ TfrmDx1::~TfrmDx1() = default;
 
 void TfrmDx1::loadAll()
 {
-    markRows([] { return QStringLiteral("update baseinfo set expand11=0 where flag=2 and istrue=1") + AccountWorkedIn(); },
-             false);
+    ExecInAccountOf(nullptr, [] {
+        return QStringLiteral("update baseinfo set expand11=0 where flag=2 and istrue=1") + AccountWorkedIn();
+    });
     OpenSql(QStringLiteral("select * from baseinfo where flag=2 and istrue=1") + ZtAndClause, cdsBill);
 }
 
 void TfrmDx1::selectAll()
 {
-    markRows([] { return QStringLiteral("update baseinfo set expand11=1 where flag=2 and istrue=1") + AccountWorkedIn(); },
-             true);
+    ExecInAccountOf(listDataSet(), [] {
+        return QStringLiteral("update baseinfo set expand11=1 where flag=2 and istrue=1") + AccountWorkedIn();
+    });
     OpenSql(QStringLiteral("select * from baseinfo where flag=2 and istrue=1") + ZtAndClause, cdsBill);
 }
 
 void TfrmDx1::selectNone()
 {
     // Lists former clients too.
-    markRows([] { return QStringLiteral("update baseinfo set expand11=0 where flag=2") + AccountWorkedIn(); }, true);
+    ExecInAccountOf(listDataSet(), [] {
+        return QStringLiteral("update baseinfo set expand11=0 where flag=2") + AccountWorkedIn();
+    });
     OpenSql(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause, cdsBill);
 }
 

@@ -37,8 +37,9 @@ void TfrmDx3::FormShow()
 {
     // Every reminder mark of the account is cleared before the list loads.
     try {
-        markRows([] { return QStringLiteral("update fw_data_xzl_my..client_into set is_field1=0") + AccountWorkedIn(true); },
-                 false);
+        ExecInAccountOf(nullptr, [] {
+            return QStringLiteral("update fw_data_xzl_my..client_into set is_field1=0") + AccountWorkedIn(true);
+        });
     } catch (const std::exception& ex) {
         tv::ui::Dialogs::error(QString::fromUtf8(ex.what()));
     }
@@ -53,19 +54,18 @@ void TfrmDx3::loadAll()
 void TfrmDx3::selectAll()
 {
     const QString today = SqlText(tv::system::Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
-    markRows(
-        [&today] {
-            return QStringLiteral("update client_into set is_field1=1 where istrue=1 and DateDiff(day, ") + today
-                   + QStringLiteral(" , enddate) <= ") + SqlInteger(ContractDueDays.trimmed()) + AccountWorkedIn();
-        },
-        true);
+    ExecInAccountOf(listDataSet(), [&today] {
+        return QStringLiteral("update client_into set is_field1=1 where istrue=1 and DateDiff(day, ") + today
+               + QStringLiteral(" , enddate) <= ") + SqlInteger(ContractDueDays.trimmed()) + AccountWorkedIn();
+    });
     loadAll();
 }
 
 void TfrmDx3::selectNone()
 {
-    markRows([] { return QStringLiteral("update fw_data_xzl_my..client_into set is_field1=0") + AccountWorkedIn(true); },
-             true);
+    ExecInAccountOf(listDataSet(), [] {
+        return QStringLiteral("update fw_data_xzl_my..client_into set is_field1=0") + AccountWorkedIn(true);
+    });
     loadAll();
 }
 

@@ -307,6 +307,22 @@ TEST_F(HeadOfficeDesk, TheSmsSelectionButtonsKeepToTheAccountWorkedIn)
     }
 }
 
+// 清除历史短信记录 at the head office clears the history of the account of
+// the history row stood on, as that account's desk's button would.
+TEST_F(HeadOfficeDesk, ClearingTheSmsHistoryKeepsToTheAccountOfTheRowStoodOn)
+{
+    for (const QString& a : {mine(), other()})
+        ExecSql(QStringLiteral("insert into dx(thismonth,fw_code,lxr,ztname) values(202405,'A#101','张三',%1)").arg(quoted(a)));
+    const auto before = snapshot(other());
+    TfrmDx form;
+    form.show();
+    ASSERT_TRUE(form.cdsDx->Locate(QStringLiteral("ztname"), tv::data::Value(mine())));
+    dialogs.yes();
+    QTest::mouseClick(form.btnClear, Qt::LeftButton);
+    EXPECT_TRUE(unchanged(other(), before));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from dx where ztname=%1").arg(quoted(mine()))), 0);
+}
+
 // Opening 批量打印 clears the print marks of the account it works in: the
 // account of the form it was opened from, and at the head office with none
 // no account's marks (another account's desk may be ticking its own).
