@@ -141,8 +141,8 @@ QString ReceivableDueByBuildingSql(const ReceivableContext& c, const QString& bu
     const Parts p = parts(ReceivableTab::Due, c);
     if (building == QStringLiteral("全部楼栋"))
         return p.select + p.body + p.order;
-    return p.select + p.body + QStringLiteral(" and a.expand7=") + SqlText(building) + RowAccountClause(account, QStringLiteral("a"))
-           + p.order;
+    return p.select + p.body + QStringLiteral(" and a.expand7=") + SqlText(building)
+           + RowAccountClause(account, QStringLiteral("a")) + p.order;
 }
 
 QString ReceivableScoreHouses(ReceivableTab tab, const ReceivableContext& c)

@@ -246,7 +246,8 @@ QString UnpaidBillsLikeSql(const QString& room)
 QString UnpaidBillsOfBuildingSql(const QString& label, const QString& account, const QString& order)
 {
     return QStringLiteral("select * from fw_data_xzl_my..cb where isover=0 and istrue=1 and glc=") + SqlText(label)
-        + RowAccountClause(account) + QStringLiteral(" order by ") + (order == QLatin1String("fw_code") ? order : QStringLiteral("bm_id"));
+        + RowAccountClause(account) + QStringLiteral(" order by ")
+        + (order == QLatin1String("fw_code") ? order : QStringLiteral("bm_id"));
 }
 
 QString UnpaidBillsByRoomSql()

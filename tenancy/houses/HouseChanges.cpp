@@ -97,7 +97,8 @@ QString OrderBuildingSql(const QString& label, const QString& account)
     QString sql = QStringLiteral("select * from baseinfo where flag=4");
     if (label == kAllBuildings)
         return sql + ZtAndClause + QStringLiteral(" order by code");
-    return sql + QStringLiteral(" and expand7=") + SqlText(label) + RowAccountClause(account) + QStringLiteral(" order by code");
+    return sql + QStringLiteral(" and expand7=") + SqlText(label) + RowAccountClause(account)
+           + QStringLiteral(" order by code");
 }
 
 QString OrderHousesSql()

@@ -57,7 +57,8 @@ QString UnpaidReadingsOfBuildingSql(const QString& label, const QString& account
 {
     if (label == QStringLiteral("全部楼栋"))
         return UnpaidReadingsAllSql();
-    return kUnpaid + QStringLiteral(" and glc=") + SqlText(label) + RowAccountClause(account) + QStringLiteral(" order by bm_id");
+    return kUnpaid + QStringLiteral(" and glc=") + SqlText(label) + RowAccountClause(account)
+           + QStringLiteral(" order by bm_id");
 }
 
 QString ReadingBuildingsSql()
