@@ -24,7 +24,6 @@
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -172,19 +171,6 @@ protected:
             tables_ << r.value(0);
         EXPECT_TRUE(tables_.contains(QStringLiteral("baseinfo")));
         tv::report::setPrintDialogHandler([](QPrinter&, int, int) { return false; });
-        // A window left open on the screen (a dialog of its own, not through
-        // the program's runner) is closed, and noted.
-        watchdog_.setInterval(3000);
-        QObject::connect(&watchdog_, &QTimer::timeout, [this] {
-            if (QWidget* m = QApplication::activeModalWidget(); m && m == lastModal_) {
-                ADD_FAILURE() << "a window stayed open: " << m->metaObject()->className();
-                if (auto* d = qobject_cast<QDialog*>(m))
-                    d->reject();
-                else
-                    m->close();
-            }
-            lastModal_ = QApplication::activeModalWidget();
-        });
         watchdog_.start();
     }
     void TearDown() override
@@ -277,8 +263,7 @@ protected:
 
     QStringList tables_;
     qint64 tiered_ = 0;
-    QTimer watchdog_;
-    QPointer<QWidget> lastModal_;
+    tvtest::OpenWindowWatchdog watchdog_;
 };
 
 // Forms the property does not hold for yet, with what they do instead.

@@ -13,7 +13,7 @@
 #include "platform/report/Output.h"
 #include "platform/ui/Application.h"
 
-#include <QTimer>
+#include <QMouseEvent>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -53,6 +53,46 @@ void AsAnEvent(const std::function<void()>& step)
     QApplication::processEvents();
 }
 
+// The operator's presses while it lives, as the application starts a new
+// action at each (a press not answering a box): the number of boxes shown
+// before each. A press Qt hands on to the parents of the widget that did not
+// take it is one press.
+class Presses : public QObject {
+public:
+    explicit Presses(std::function<int()> shown) : shown_(std::move(shown)) { qApp->installEventFilter(this); }
+    ~Presses() override { qApp->removeEventFilter(this); }
+    QList<int> at;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* e) override
+    {
+        if ((e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick
+             && e->type() != QEvent::KeyPress)
+            || !e->spontaneous() || tv::ui::Dialogs::openCount() != 0)
+            return false;
+        // Handed on: the same kind and time, to a parent of the last receiver.
+        const quint64 stamp = static_cast<QInputEvent*>(e)->timestamp();
+        bool handedOn = e->type() == lastType_ && stamp == lastStamp_ && last_;
+        if (handedOn) {
+            handedOn = false;
+            for (QObject* p = last_->parent(); p && !handedOn; p = p->parent())
+                handedOn = p == receiver;
+        }
+        last_ = receiver;
+        lastType_ = e->type();
+        lastStamp_ = stamp;
+        if (!handedOn)
+            at << shown_();
+        return false;
+    }
+
+private:
+    std::function<int()> shown_;
+    QPointer<QObject> last_;
+    QEvent::Type lastType_ = QEvent::None;
+    quint64 lastStamp_ = 0;
+};
+
 bool HasChinese(const QString& text)
 {
     for (const QChar c : text)
@@ -69,24 +109,6 @@ protected:
         if (HasFatalFailure())
             return;
         tv::report::setPrintDialogHandler([](QPrinter&, int, int) { return false; });
-        // A window left open on the screen (a dialog of its own, not through
-        // the program's runner) is closed, and noted.
-        watchdog_.setInterval(3000);
-        QObject::connect(&watchdog_, &QTimer::timeout, [this] {
-            if (auto* files = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                files && files->inherits("QFileDialog")) {
-                files->reject(); // a file to choose: the operator cancels
-                return;
-            }
-            if (QWidget* m = QApplication::activeModalWidget(); m && m == lastModal_) {
-                ADD_FAILURE() << "a window stayed open: " << m->metaObject()->className();
-                if (auto* d = qobject_cast<QDialog*>(m))
-                    d->reject();
-                else
-                    m->close();
-            }
-            lastModal_ = QApplication::activeModalWidget();
-        });
         watchdog_.start();
     }
     void TearDown() override
@@ -97,23 +119,28 @@ protected:
     }
 
     // What the operator was told after the connection dropped and `step`
-    // ran, the questions (answered 否) left out; `guarded`: by the
+    // ran, the questions (answered 否) left out, action by action (the
+    // step's presses: a page's there and back is two); `guarded`: by the
     // application's guard (an error no handler caught).
     struct Told {
-        QStringList texts;
+        QList<QStringList> actions;
         bool guarded = false;
     };
     Told WithTheConnectionLost(const std::function<void()>& step)
     {
         EXPECT_GE(DropConnections(server.port()), 1);
         const int before = dialogs.count();
+        Presses presses([this] { return dialogs.count(); });
         AsAnEvent(step);
         Told told;
+        told.actions << QStringList();
         for (int i = before; i < dialogs.count(); ++i) {
+            while (told.actions.size() < presses.at.size() && presses.at.at(told.actions.size()) <= i)
+                told.actions << QStringList();
             const tv::ui::Message& m = dialogs.messages().at(i);
             if (m.kind == tv::ui::MessageKind::Question)
                 continue;
-            told.texts << m.text;
+            told.actions.last() << m.text;
             told.guarded = told.guarded || (m.kind == tv::ui::MessageKind::Error && m.caption == tv::ui::Dialogs::appTitle());
         }
         return told;
@@ -130,16 +157,18 @@ protected:
         dialogs.clear();
     }
 
-    // The loss told once at most, every text in Chinese (what the step
-    // tells anyway, an export's note, stands beside it).
-    static void OneChineseMessage(const QStringList& told)
+    // The loss told once at most in each action, every text in Chinese
+    // (what the step tells anyway, an export's note, stands beside it).
+    static void OneChineseMessage(const Told& told)
     {
-        int losses = 0;
-        for (const QString& t : told) {
-            EXPECT_TRUE(HasChinese(t)) << t.toStdString();
-            losses += t.contains(tv::remote::text::notConnected()) || t.contains(tv::remote::text::connectionClosed());
+        for (const QStringList& action : told.actions) {
+            int losses = 0;
+            for (const QString& t : action) {
+                EXPECT_TRUE(HasChinese(t)) << t.toStdString();
+                losses += t.contains(tv::remote::text::notConnected()) || t.contains(tv::remote::text::connectionClosed());
+            }
+            EXPECT_LE(losses, 1) << action.join(QStringLiteral(" | ")).toStdString();
         }
-        EXPECT_LE(losses, 1) << told.join(QStringLiteral(" | ")).toStdString();
     }
 
     // Windows on the screen now, but for `form`.
@@ -152,12 +181,17 @@ protected:
         return out;
     }
 
-    QTimer watchdog_;
-    QPointer<QWidget> lastModal_;
+    // A file to choose: the operator cancels.
+    tvtest::OpenWindowWatchdog watchdog_{[](QWidget* m) {
+        auto* files = qobject_cast<QDialog*>(m);
+        if (!files || !files->inherits("QFileDialog"))
+            return false;
+        files->reject();
+        return true;
+    }};
 };
 
-// Not yet green everywhere: see the branch report (forms whose handlers go on after a lost call).
-TEST_F(LostConnection, DISABLED_EveryOpeningAndEveryActionTellsOnceAndTheProgramGoesOn)
+TEST_F(LostConnection, EveryOpeningAndEveryActionTellsOnceAndTheProgramGoesOn)
 {
     dialogs.declineUnscripted();
     int openings = 0;
@@ -179,7 +213,7 @@ TEST_F(LostConnection, DISABLED_EveryOpeningAndEveryActionTellsOnceAndTheProgram
             form->show();
         });
         ++openings;
-        OneChineseMessage(told.texts);
+        OneChineseMessage(told);
         // A form that could not open is gone from the screen; one that
         // opened (reading nothing, or telling why it could not) stands whole.
         if (told.guarded)
@@ -213,7 +247,7 @@ TEST_F(LostConnection, DISABLED_EveryOpeningAndEveryActionTellsOnceAndTheProgram
             tvtest::CloseMenus();
             if (there)
                 ++actions;
-            OneChineseMessage(actionTold.texts);
+            OneChineseMessage(actionTold);
             for (QWidget* w : OtherWindows(f.get()))
                 EXPECT_TRUE(open.contains(w)) << "a window was left: " << w->metaObject()->className();
             Reconnected();

@@ -11,12 +11,14 @@
 // - every action it offers now: buttons, pop-up and menu-bar actions, other
 //   pages, other list rows, labels that act when clicked.
 // Property tests walk these, so a new form, control or button is covered by
-// being there.
+// being there. A walk's watchdog closes (and notes) a window left open.
 #include "core/FormRegistry.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
+
+#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -24,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +39,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <set>
@@ -425,5 +429,43 @@ inline std::vector<FormAction> ActionsOf(QWidget* f, const QStringList& skip = {
     }
     return out;
 }
+
+// --- a window left open --------------------------------------------------------------
+
+// While it runs, a modal window still on the screen at the next look (a
+// dialog of its own that no step answered, not through the program's
+// runner) is noted as a failure and closed, so the walk goes on. `excused`
+// sees each modal window first: true when the walk leaves it alone or has
+// dealt with it itself (a runner's form, a file dialog the operator cancels).
+class OpenWindowWatchdog {
+public:
+    explicit OpenWindowWatchdog(std::function<bool(QWidget*)> excused = {}) : excused_(std::move(excused))
+    {
+        timer_.setInterval(3000);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+    }
+    void start() { timer_.start(); }
+    void stop() { timer_.stop(); }
+
+private:
+    void look()
+    {
+        QWidget* m = QApplication::activeModalWidget();
+        if (m && excused_ && excused_(m))
+            return;
+        if (m && m == last_) {
+            ADD_FAILURE() << "a window stayed open: " << m->metaObject()->className();
+            if (auto* d = qobject_cast<QDialog*>(m))
+                d->reject();
+            else
+                m->close();
+        }
+        last_ = QApplication::activeModalWidget();
+    }
+
+    std::function<bool(QWidget*)> excused_;
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
 
 } // namespace tvtest
