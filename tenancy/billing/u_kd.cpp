@@ -35,6 +35,7 @@ Tfrm_kd::Tfrm_kd(QWidget* parent) : EditCycleForm(parent)
     setWindowTitle(QStringLiteral("水电刻度输入窗体"));
     dsCb = new tv::widgets::DataSource(DM->cdsCb, this);
     dsCb->setObjectName(QStringLiteral("dsCb"));
+    editsDataSet(DM->cdsCb);
 
     auto* root = new QVBoxLayout(this);
     GroupBox13 = new QGroupBox(QStringLiteral("抄刻度"), this);
@@ -114,6 +115,13 @@ void Tfrm_kd::FormShow()
     RzDBCheckBox18Click();
     tv::ui::FormRunner::centre(this);
     RzDBEdit5->setFocus();
+    markEditStart();
+}
+
+bool Tfrm_kd::Editing() const
+{
+    const tv::data::ClientDataSet& cb = *DM->cdsCb;
+    return cb.Active() && (cb.State() == tv::data::DataSetState::Edit || cb.State() == tv::data::DataSetState::Insert);
 }
 
 void Tfrm_kd::RzDBCheckBox16Click()

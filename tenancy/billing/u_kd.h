@@ -6,7 +6,10 @@
 // leaves it false. A text that is no number is refused where it is typed (an
 // exit rule of the edit cycle: the dialog stays open with the focus back in
 // the edit, left by Enter, Tab or a click on 确定); the values themselves are
-// checked by the bill engine.
+// checked by the bill engine. The dialog is on the edit cycle of the opener's
+// bill: it edits while that row is in edit; the window box and Esc ask before
+// they drop what was typed and put back the values the row held when the
+// dialog opened.
 #include "core/EditCycle.h"
 
 #include "platform/widgets/DataControls.h"
@@ -42,6 +45,9 @@ public:
     void btnOkClick();
     void RzDBCheckBox16Click();
     void RzDBCheckBox18Click();
+
+    // While the bill row it types into is in edit.
+    bool Editing() const override;
 
 protected:
     // The dialog is shown only to type into the settlement's new bill.

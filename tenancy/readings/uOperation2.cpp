@@ -41,7 +41,7 @@ QString errorFile() { return ProgramDir + QStringLiteral("cb_error.txt"); }
 
 } // namespace
 
-TfrmOperation2::TfrmOperation2(QWidget* parent) : QDialog(parent)
+TfrmOperation2::TfrmOperation2(QWidget* parent) : EditCycleForm(parent)
 {
     setObjectName(QStringLiteral("frmOperation2"));
     setWindowTitle(QStringLiteral("批量结算处理"));
@@ -50,6 +50,14 @@ TfrmOperation2::TfrmOperation2(QWidget* parent) : QDialog(parent)
     cdsStat->setObjectName(QStringLiteral("cdsStat"));
     dsStat = new tv::widgets::DataSource(cdsStat, this);
     dsStat->setObjectName(QStringLiteral("dsStat"));
+    editsDataSet(cdsStat);
+    // The first reading typed starts the edit; the rows typed stay in it
+    // until the run takes them (the list as it was is the untyped state).
+    connect(dsStat, &tv::widgets::DataSource::stateChanged, this, [this] {
+        const auto state = cdsStat->State();
+        if (!editing_ && (state == tv::data::DataSetState::Edit || state == tv::data::DataSetState::Insert))
+            setEditing(true);
+    });
     auto* root = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
@@ -178,13 +186,11 @@ TfrmOperation2::~TfrmOperation2()
     FunctionCode = PrevFunctionCode;
 }
 
-void TfrmOperation2::showEvent(QShowEvent* e)
+void TfrmOperation2::setEditing(bool on)
 {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
+    editing_ = on;
+    if (on)
+        markEditStart();
 }
 
 void TfrmOperation2::FormShow()
@@ -231,7 +237,7 @@ void TfrmOperation2::addLine(const QString& line) { Memo1->appendPlainText(line)
 void TfrmOperation2::reject()
 {
     if (!busy_) {
-        QDialog::reject();
+        EditCycleForm::reject();
         return;
     }
     // A run lets the window's messages through between houses. Hiding the
@@ -249,7 +255,7 @@ bool TfrmOperation2::closeIfAsked()
     if (!closeAsked_)
         return false;
     closeAsked_ = false;
-    QDialog::reject();
+    EditCycleForm::reject();
     return true;
 }
 
@@ -265,7 +271,7 @@ void TfrmOperation2::reportAfterClose(const QString& report)
 
 void TfrmOperation2::btnRefreshClick()
 {
-    if (busy_)
+    if (busy_ || !mayDiscardEdit())
         return;
     setBusy(true);
     Memo1->clear();
@@ -306,6 +312,8 @@ void TfrmOperation2::BitBtn2Click()
     try {
         const BatchRunResult r = run.Run(*cdsStat);
         setBusy(false);
+        // The run took the typed readings.
+        setEditing(false);
         SaveBatchMessages(errorFile(), r.messages);
         // Closed during the run: the run's lines wait in the file for the next
         // opening, and the operator hears how far it went.
@@ -342,7 +350,7 @@ void TfrmOperation2::btndrClick()
 
 void TfrmOperation2::btndcClick()
 {
-    if (busy_)
+    if (busy_ || !mayDiscardEdit())
         return;
     // The file is read first; the list is replaced only when that worked.
     const QString path = chooseSheetFile ? chooseSheetFile() : QString();

@@ -6,8 +6,11 @@
 // operator from starting a second loop while one runs. During the two long
 // runs the grid is read-only and 停止 ends the run between houses; closing
 // the window during a run ends it the same way, the window goes once the
-// run has ended and the run's report follows.
-#include <QDialog>
+// run has ended and the run's report follows. Readings typed into the list
+// are an edit until the run takes them: another query, an import and closing
+// ask before they drop them.
+#include "core/EditCycle.h"
+
 #include <functional>
 
 #include "platform/data/ClientDataSet.h"
@@ -25,7 +28,7 @@ class QSpinBox;
 class QStatusBar;
 class RemoteMeterReading;
 
-class TfrmOperation2 : public QDialog {
+class TfrmOperation2 : public EditCycleForm {
     Q_OBJECT
 public:
     explicit TfrmOperation2(QWidget* parent = nullptr);
@@ -55,7 +58,7 @@ public:
     // The file 导入抄表单 reads; the file dialog unless a test sets it.
     std::function<QString()> chooseSheetFile;
 
-    void FormShow();
+    void FormShow() override;
     void btnRefreshClick();
     void BitBtn2Click();
     void btnDelClick();
@@ -71,10 +74,8 @@ public:
     // The window box and Esc come here.
     void reject() override;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
+    void setEditing(bool on) override;
     // `stoppable`: a long run that 停止 may end.
     void setBusy(bool on, bool stoppable = false);
     void progress(int position, int maximum);
@@ -89,7 +90,6 @@ private:
     bool busy_ = false;
     bool stopRequested_ = false;
     bool closeAsked_ = false;
-    bool shown_ = false;
 };
 
 void RegisterBatchSettlementForm();

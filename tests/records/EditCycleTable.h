@@ -15,11 +15,13 @@
 #include "records/ProgramForms.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -62,6 +64,9 @@ struct Entry {
     const char* amount = nullptr;
     // What closing mid-edit types into the field.
     const char* typed = "12";
+    // The save is a run that makes rows of its own from the list (the
+    // batch's bills): 保存 with nothing typed is no property of it.
+    bool saveMakesRows = false;
 };
 
 // A grid's column named "grid.field": the grid, and the field in `field`.
@@ -73,6 +78,13 @@ inline tv::widgets::GridView* gridCell(QWidget* form, const char* name, QString*
         return nullptr;
     *field = n.mid(dot + 1);
     return form->findChild<tv::widgets::GridView*>(n.left(dot));
+}
+
+// A list row's key: its id, or the house's of a work list of houses.
+inline int rowKey(const ClientDataSet& ds)
+{
+    const int id = ds.FieldIndex(QStringLiteral("id"));
+    return id >= 0 ? id : ds.FieldIndex(QStringLiteral("fw_id"));
 }
 
 // Into a grid's column the text goes as the operator types it into the cell
@@ -93,11 +105,11 @@ inline void typeIntoCell(tv::widgets::GridView* grid, const QString& field, cons
     editor->setFocus();
     editor->selectAll();
     QTest::keyClicks(editor, text);
-    // The row typed into, by its id (a list kept in order may move it), for
+    // The row typed into, by its key (a list kept in order may move it), for
     // fieldText whatever row is current later.
     ClientDataSet* ds = grid->dataSet();
-    ASSERT_TRUE(ds && ds->FindField(QStringLiteral("id")));
-    grid->setProperty("tvTypedRow", ds->cellText(index.row(), ds->FieldIndex(QStringLiteral("id"))));
+    ASSERT_TRUE(ds && rowKey(*ds) >= 0);
+    grid->setProperty("tvTypedRow", ds->cellText(index.row(), rowKey(*ds)));
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents(); // the cell's editor commits at the next turn
 }
@@ -136,7 +148,7 @@ inline QString fieldText(QWidget* form, const char* name)
         ClientDataSet* ds = grid->dataSet();
         const QString typed = grid->property("tvTypedRow").toString();
         const int c = ds && ds->Active() ? ds->FieldIndex(field) : -1;
-        const int id = ds && ds->Active() ? ds->FieldIndex(QStringLiteral("id")) : -1;
+        const int id = ds && ds->Active() ? rowKey(*ds) : -1;
         for (int r = 0; c >= 0 && id >= 0 && r < ds->RecordCount(); ++r)
             if (ds->cellText(r, id) == typed)
                 return ds->cellText(r, c);
@@ -204,6 +216,25 @@ inline void handOverFixedExpense()
     PickedIdNo.clear();
     PickedCode = QStringLiteral("300");
     PickedInfo = QStringLiteral("2024-05-01");
+}
+
+// The batch's work list: the let houses paid until a day of June (those
+// without a paid-until given one), queried for June (forced: whatever today
+// is), its first row in edit.
+inline void paidUntilJune()
+{
+    ExecSql(QStringLiteral("update baseinfo set zjyxq='2024-06-01' where flag=4 and expand10=1 and zjyxq is null")
+            + ZtAndClause);
+}
+inline void queryWorkList(QDialog* d)
+{
+    child<QSpinBox>(d, "RzSpinEdit1")->setValue(2024);
+    child<QSpinBox>(d, "RzSpinEdit2")->setValue(6);
+    child<QCheckBox>(d, "CheckBox1")->setChecked(true);
+    click(d, "btnRefresh");
+    auto* list = d->findChild<ClientDataSet*>(QStringLiteral("cdsStat"));
+    ASSERT_TRUE(list && list->Active() && !list->IsEmpty());
+    list->Edit();
 }
 
 inline const std::vector<Entry>& Table()
@@ -304,10 +335,14 @@ inline const std::vector<Entry>& Table()
         // The basic settings, in edit from the showing (a save ends the program: its refusals in its own tests).
         {"TfrmSystem2", 5, nullptr, nullptr, "RzDBEdit7", nullptr, nullptr, "btnOk", nullptr, {}, "", {},
          [](QDialog*) {}},
-        // Not on the edit cycle yet, found by their controls: the settlement's readings
-        // dialog types into the opener's new bill, the batch readings into the month's work list.
-        {"Tfrm_kd", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {"TfrmOperation2", 21, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        // The settlement's readings dialog types into the opener's bill (in edit
+        // from the opener); its readings refuse a text that is no number.
+        {"Tfrm_kd", 0, nullptr, nullptr, "RzDBEdit5", nullptr, nullptr, "btnOk", nullptr, {}, "",
+         [] { OpenSql(QStringLiteral("select * from cb where thismonth='202405'") + ZtAndClause, DM->cdsCb); },
+         [](QDialog*) { DM->cdsCb->Edit(); }, false, "REFUSED", "ZZ9", 1, "RzDBEdit5"},
+        // The batch's readings typed into the month's work list, which its run takes.
+        {"TfrmOperation2", 21, nullptr, nullptr, "cxGridDBTableView1.ls", nullptr, nullptr, "BitBtn2", nullptr, {}, "",
+         paidUntilJune, queryWorkList, false, "REFUSED", "ZZ9", 1, nullptr, "12", true},
         // The error check edits the rows its scan found: its cycle in its own tests.
         {"TfrmCwfx", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         // The readings of the current bill, in edit from the showing.

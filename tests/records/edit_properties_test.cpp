@@ -275,7 +275,7 @@ TEST_F(EditProperties, NothingTypedNothingChanged)
     int tried = 0;
     for (const auto& [cls, code] : EditingForms()) {
         const Entry* e = EntryOf(cls, code);
-        if (!e || !e->save || (!e->edit && !e->begin))
+        if (!e || !e->save || e->saveMakesRows || (!e->edit && !e->begin))
             continue;
         const char* start = e->edit;
         SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));

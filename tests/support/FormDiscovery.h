@@ -313,8 +313,12 @@ inline std::vector<FormAction> ActionsOf(QWidget* f, const QStringList& skip = {
                            return true;
                        }});
     }
-    for (QWidget* host : f->findChildren<QWidget*>()) {
-        if (!Reachable(f, host) || host->contextMenuPolicy() != Qt::CustomContextMenu)
+    // A pop-up takes the focus: a cell's editor open in a list closes and goes meanwhile.
+    QList<QPointer<QWidget>> hosts;
+    for (QWidget* host : f->findChildren<QWidget*>())
+        hosts << host;
+    for (QWidget* host : hosts) {
+        if (!host || !Reachable(f, host) || host->contextMenuPolicy() != Qt::CustomContextMenu)
             continue;
         QMenu* menu = PopUp(host);
         if (!menu)
