@@ -55,7 +55,8 @@ TfrmOperation2::TfrmOperation2(QWidget* parent) : EditCycleForm(parent)
     // until the run takes them (the list as it was is the untyped state).
     connect(dsStat, &tv::widgets::DataSource::stateChanged, this, [this] {
         const auto state = cdsStat->State();
-        if (!editing_ && (state == tv::data::DataSetState::Edit || state == tv::data::DataSetState::Insert))
+        // What a run writes into the list (a sheet, a meter's reading) is no typing.
+        if (!editing_ && !busy_ && (state == tv::data::DataSetState::Edit || state == tv::data::DataSetState::Insert))
             setEditing(true);
     });
     auto* root = new QVBoxLayout(this);
@@ -157,6 +158,12 @@ TfrmOperation2::TfrmOperation2(QWidget* parent) : EditCycleForm(parent)
     };
     reading_->finished = [this] {
         setBusy(false);
+        // The meters' readings are the list's now; readings typed before
+        // the run still wait for the batch (closing asks about them).
+        if (!typedBeforeRun_) {
+            cdsStat->MergeChangeLog();
+            setEditing(false);
+        }
         if (closeIfAsked()) {
             reportAfterClose(RemoteReadingSummary(reading_->Result()));
             return;
@@ -303,6 +310,7 @@ void TfrmOperation2::BitBtn2Click()
 {
     if (busy_ || !loaded_)
         return;
+    typedBeforeRun_ = Editing() && SomethingTyped();
     setBusy(true, true);
     Memo1->clear();
     BatchRun run;
@@ -312,8 +320,12 @@ void TfrmOperation2::BitBtn2Click()
     try {
         const BatchRunResult r = run.Run(*cdsStat);
         setBusy(false);
-        // The run took the typed readings.
-        setEditing(false);
+        // The run took the typed readings: the list as it stands is no edit.
+        // Stopped, the rows it did not reach keep theirs (closing asks).
+        if (!r.stopped || !typedBeforeRun_) {
+            cdsStat->MergeChangeLog();
+            setEditing(false);
+        }
         SaveBatchMessages(errorFile(), r.messages);
         // Closed during the run: the run's lines wait in the file for the next
         // opening, and the operator hears how far it went.
@@ -385,6 +397,7 @@ void TfrmOperation2::btndbClick()
         tv::core::Info(QStringLiteral("没有要处理的数据，请先点[查询抄表数据]按钮！"));
         return;
     }
+    typedBeforeRun_ = Editing() && SomethingTyped();
     setBusy(true, true);
     reading_->Start(MeterComPort);
 }

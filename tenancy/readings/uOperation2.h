@@ -90,6 +90,7 @@ private:
     bool busy_ = false;
     bool stopRequested_ = false;
     bool closeAsked_ = false;
+    bool typedBeforeRun_ = false;   // readings typed when a run started
 };
 
 void RegisterBatchSettlementForm();

@@ -153,6 +153,36 @@ TEST_F(BatchRuns, GridClicksDuringTheRunChangeNothing)
     EXPECT_TRUE(f.cxGridDBTableView1->editable());
 }
 
+// Readings typed into the list wait for the run: another query and closing
+// ask before they drop them (否 keeps them as typed), the run takes them, and
+// closing after it asks nothing.
+TEST_F(BatchRuns, TypedReadingsWaitForTheRun)
+{
+    const QString discard = QStringLiteral("数据已修改，是否放弃修改？");
+    houses(2);
+    TfrmOperation2 f;
+    f.show();
+    rebuild(f, 2);
+    ASSERT_TRUE(typePower(f, 0, QStringLiteral("1234")));
+    dialogs.clear();
+    dialogs.no();
+    QTest::mouseClick(f.btnRefresh, Qt::LeftButton);
+    dialogs.no();
+    f.close();
+    EXPECT_EQ(dialogs.texts(), (QStringList{discard, discard}));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(listPower(f, 1), 1234);
+
+    dialogs.clear();
+    QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("处理完毕！")});
+    EXPECT_EQ(bills(), (QList<QStringList>{{"B#601", "1000", "1234", "234"}, {"B#602", "1000", "1000", "0"}}));
+    dialogs.clear();
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(dialogs.texts(), QStringList());
+}
+
 // 停止 ends the run before the next house: the houses not reached get no bill
 // and their rows stay as typed; the report counts all three kinds.
 TEST_F(BatchRuns, StopEndsTheRunBetweenHouses)
@@ -322,6 +352,9 @@ TEST_F(RemoteRuns, ClosingDuringARunEndsItBeforeTheWindowGoes)
         f->show();
         rebuild(*f, 4);
         setPower(*f, 4, 900); // below the previous reading: raised only when reached
+        // The list as it stands, nothing typed: closing asks nothing (a typed
+        // reading is asked about as every edit is).
+        f->cdsStat->MergeChangeLog();
         // The close arrives the way the operator's does: through the run's own message pump.
         const auto close = [&f, &c] {
             if (c.close == Close::WindowBox)
