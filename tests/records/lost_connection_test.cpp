@@ -1,6 +1,7 @@
 // A connection lost in the middle of the work, over every registered form:
 // with the connection to the server dropped just before, the form's opening
-// and each action it offers end in one Chinese message at most, leave no
+// and each action it offers tell the loss once at most for each press of the
+// operator's (a page's there and back is two), every text in Chinese, leave no
 // window half built, and the program goes on: the reconnect works and the
 // next call reaches the server. The connection is dropped for real (its
 // socket shut, as a network that went away) and the steps reach the forms
