@@ -128,11 +128,12 @@ std::vector<TableDef> buildTables()
         // the marks find them without walking every bill of the account. A
         // month's paid bills in payment order come from the month's index, not
         // from walking the account's bills by payment date; the paid bills of
-        // a rent period's start month from the index on that start (after
-        // isover, so a house's bills in that order are not walked through it).
+        // a rent period's start month from a partial index on that start (of
+        // the paid bills only: as a whole index it would draw a house's bills
+        // in that order, or the paid bills of a house, away from their own).
         {{"ztname", "thismonth", "cldate"}, {"thismonth"}, {"fw_id"}, {"fw_code"}, {"kh_id"}, {"hth"},
          {"ztname", "cldate"}, {"ztname", "fw_id", "thismonth"}, {"ztname", "thismonth", "fw_code"},
-         {"ztname", "isover", "cb_update"}, {"ztname", "bm_id", "where isover=0"}, {"ztname", "where isqdtf<>0"}}));
+         {"ztname", "cb_update", "where isover=1"}, {"ztname", "bm_id", "where isover=0"}, {"ztname", "where isqdtf<>0"}}));
     v.push_back(table(kDataDb, "tf", "id",
         std::string("id:I dj_h:T cldate:D tfdate:D fw_id:I fw_code:T glc:T lxr:T lxdh:T jzlx:T hth:T fwzj:A "
         "upls:A lskd:A lsyl1:A sfprice:A lsfy:A upydl:A dbkd:A ydl1:A dfprice:A ydfy:A rsyl1:A mqyl1:A thfz:A wyj:A "
