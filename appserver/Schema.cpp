@@ -123,8 +123,17 @@ std::vector<TableDef> buildTables()
         "ysje:A ssje:A dxze:T dz_month1:I dz_day1:I dz_month2:I dz_day2:I dz_oldzj:A dz_newzj:A dz_sjd:D "
         "iscb:F istrue:F isover:F cldate:D oprman_sf:T sflx:T memo:T sflx_type:I oprman_cb:T cb_jsr:T='' "
         "qfday:I qfday1:I isqdtf:F otherfy_dq:I") + kAudit + "ztname:T",
-        {{"ztname", "thismonth"}, {"thismonth"}, {"fw_id"}, {"fw_code"}, {"kh_id"}, {"hth"}, {"ztname", "cldate"},
-         {"ztname", "fw_id", "thismonth"}, {"ztname", "thismonth", "fw_code"}}));
+        // The unpaid bills (a month's worth) and the bills marked for printing
+        // have partial indexes of their own: their lists and the clearing of
+        // the marks find them without walking every bill of the account. A
+        // month's paid bills in payment order come from the month's index, not
+        // from walking the account's bills by payment date; the paid bills of
+        // a rent period's start month from a partial index on that start (of
+        // the paid bills only: as a whole index it would draw a house's bills
+        // in that order, or the paid bills of a house, away from their own).
+        {{"ztname", "thismonth", "cldate"}, {"thismonth"}, {"fw_id"}, {"fw_code"}, {"kh_id"}, {"hth"},
+         {"ztname", "cldate"}, {"ztname", "fw_id", "thismonth"}, {"ztname", "thismonth", "fw_code"},
+         {"ztname", "cb_update", "where isover=1"}, {"ztname", "bm_id", "where isover=0"}, {"ztname", "where isqdtf<>0"}}));
     v.push_back(table(kDataDb, "tf", "id",
         std::string("id:I dj_h:T cldate:D tfdate:D fw_id:I fw_code:T glc:T lxr:T lxdh:T jzlx:T hth:T fwzj:A "
         "upls:A lskd:A lsyl1:A sfprice:A lsfy:A upydl:A dbkd:A ydl1:A dfprice:A ydfy:A rsyl1:A mqyl1:A thfz:A wyj:A "
@@ -225,12 +234,22 @@ std::vector<std::string> createStatements(const std::string& database, const std
         out.push_back(sql);
         for (const auto& ix : t.indexes) {
             std::string name = "ix_" + t.name;
-            std::string cols;
+            std::string cols, where;
             for (const auto& c : ix) {
+                // "where ...": a partial index, of the rows a list reads only.
+                if (c.rfind("where ", 0) == 0) {
+                    where = " " + c;
+                    name += "_";
+                    for (char ch : c.substr(6))
+                        if (std::isalnum(static_cast<unsigned char>(ch)))
+                            name += ch;
+                    continue;
+                }
                 name += "_" + c;
                 cols += (cols.empty() ? "" : ", ") + c;
             }
-            out.push_back("CREATE INDEX IF NOT EXISTS " + database + "." + name + " ON " + t.name + " (" + cols + ")");
+            out.push_back("CREATE INDEX IF NOT EXISTS " + database + "." + name + " ON " + t.name + " (" + cols + ")"
+                          + where);
         }
     }
     return out;

@@ -9,7 +9,15 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
+#include <QScopeGuard>
+
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 
 namespace tv::appserver {
@@ -23,6 +31,64 @@ std::string filePath(const std::string& dir, const char* name)
 {
     return (std::filesystem::path(dir) / name).string();
 }
+
+} // namespace
+
+// The writers of one store take turns in the order they came. SQLite's own
+// busy handler retries after growing sleeps (up to 100 ms a try): a writer
+// that comes back at once after each short unit (a tidy-up's rows, a
+// rebuild's houses) took the file again and again while another desk's save
+// slept, which waited seconds for its turn. Queued, a save waits for the unit
+// in hand only.
+class WriterTurns {
+public:
+    static std::shared_ptr<WriterTurns> of(const std::string& dataDir)
+    {
+        static std::mutex m;
+        static std::map<std::string, std::weak_ptr<WriterTurns>> stores;
+        const std::string key = std::filesystem::absolute(dataDir).lexically_normal().string();
+        std::lock_guard<std::mutex> lock(m);
+        std::shared_ptr<WriterTurns> turns = stores[key].lock();
+        if (!turns) {
+            turns = std::make_shared<WriterTurns>();
+            stores[key] = turns;
+        }
+        return turns;
+    }
+
+    // False when the turn did not come within `timeout`.
+    bool take(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        const std::uint64_t me = next_++;
+        queue_.push_back(me);
+        if (!cv_.wait_for(lock, timeout, [&] { return !busy_ && queue_.front() == me; })) {
+            queue_.remove(me);
+            cv_.notify_all();
+            return false;
+        }
+        queue_.pop_front();
+        busy_ = true;
+        return true;
+    }
+    void give()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            busy_ = false;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::list<std::uint64_t> queue_;
+    std::uint64_t next_ = 0;
+    bool busy_ = false;
+};
+
+namespace {
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what = {})
 {
@@ -170,6 +236,21 @@ void Db::exec(const std::string& sql)
 
 void Db::writeTransaction(const std::function<void()>& fn)
 {
+    std::shared_ptr<WriterTurns> turns;
+    if (!inTurn_) {
+        if (!turns_)
+            turns_ = WriterTurns::of(dataDir_);
+        turns = turns_;
+        if (!turns->take(std::chrono::milliseconds(kBusyTimeoutMs)))
+            throw ServerError("database is locked");
+        inTurn_ = true;
+    }
+    const auto done = qScopeGuard([&] {
+        if (turns) {
+            inTurn_ = false;
+            turns->give();
+        }
+    });
     exec("BEGIN IMMEDIATE");
     try {
         fn();

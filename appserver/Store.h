@@ -65,6 +65,8 @@ private:
     sqlite3_stmt* s_ = nullptr;
 };
 
+class WriterTurns;
+
 class Db {
 public:
     // Opens the files of `dataDir` (created with the schema by Store::initialise).
@@ -104,6 +106,8 @@ private:
     Module module_;
     Syntax syntax_;
     bool untrusted_ = false;
+    std::shared_ptr<WriterTurns> turns_;   // the store's writers' queue
+    bool inTurn_ = false;                         // this connection holds its turn
     std::unique_ptr<Dialect> dialect_;
 };
 

@@ -77,19 +77,37 @@ int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgre
     // month the latest bill. Every paid bill of the account is read, a month
     // at a time from the latest (bills without a month last), so the bar
     // moves and the window paints while they come; then over the houses.
+    // A month's paid bills are counted as its bills less its unpaid ones: both
+    // come from indexes alone, where counting the paid ones fetched every bill
+    // of the account.
     const QString paid = QStringLiteral(" from fw_data_xzl_my..cb where isover=1");
+    const auto monthKey = [](const tv::data::Field& m) {
+        return m.IsNull() ? QStringLiteral("\x01") : m.AsString().trimmed();
+    };
     ClientDataSet months;
     months.setRemoteServer(DM->socket_data);
-    OpenSql(QStringLiteral("select thismonth,count(*) as n") + paid + clause
+    // (The unpaid ones are counted here: grouped on the server, the month's
+    // order would draw the planner to the month index and every bill.)
+    OpenSql(QStringLiteral("select thismonth from fw_data_xzl_my..cb where isover=0") + clause, &months);
+    QHash<QString, int> unpaid;
+    for (months.First(); !months.Eof(); months.Next())
+        ++unpaid[monthKey(months.FieldByName(QStringLiteral("thismonth")))];
+    OpenSql(QStringLiteral("select thismonth,count(*) as n from fw_data_xzl_my..cb where 1=1") + clause
                 + QStringLiteral(" group by thismonth order by thismonth desc"),
             &months);
     int billCount = 0;
+    const auto paidOf = [&] {
+        return months.FieldByName(QStringLiteral("n")).AsInteger()
+               - unpaid.value(monthKey(months.FieldByName(QStringLiteral("thismonth"))));
+    };
     for (months.First(); !months.Eof(); months.Next())
-        billCount += months.FieldByName(QStringLiteral("n")).AsInteger();
+        billCount += paidOf();
     QHash<QString, QString> lastPaid;   // room + tenant -> yyyymmdd
     QHash<QString, QString> lastPaidIso;
     int done = 0;
     for (months.First(); !months.Eof(); months.Next()) {
+        if (paidOf() <= 0)
+            continue;
         const tv::data::Field& month = months.FieldByName(QStringLiteral("thismonth"));
         ClientDataSet bills;
         bills.setRemoteServer(DM->socket_data);

@@ -29,17 +29,25 @@ QString CurrentTenanciesSql()
            + QStringLiteral(" order by bm_id");
 }
 
-QString RefreshLateDaysSql(const QString& roomCode, const QString& account)
+QString RefreshLateDaysSql(const QStringList& roomCodes, const QString& account)
 {
-    // An early payment is stored as 0 at once: an analysis stopped after this
-    // house leaves no negative late days behind for the other windows.
+    // An early payment is stored as 0 at once: an analysis stopped after these
+    // houses leaves no negative late days behind for the other windows.
     const QString days = QStringLiteral("isnull(DATEDIFF(d,cb_update-1,cldate),0)");
+    QStringList rooms;
+    for (const QString& code : roomCodes)
+        rooms << SqlText(code);
     // The account is compared as an expression (ztname+''): the room code's
-    // index finds the house's bills, where the account's would walk them all.
+    // index finds the houses' bills, where the account's would walk them all.
     const QString own = !account.trimmed().isEmpty() ? account : ZtAndClause.isEmpty() ? QString() : ZtName;
     return QStringLiteral("update cb set qfday1=case when ") + days + QStringLiteral("<0 then 0 else ") + days
-           + QStringLiteral(" end where istrue=1 and isover=1 and fw_code=") + SqlText(roomCode)
-           + (own.isEmpty() ? QString() : QStringLiteral(" and ztname+''=") + SqlText(own));
+           + QStringLiteral(" end where istrue=1 and isover=1 and fw_code in (") + rooms.join(QLatin1Char(','))
+           + QLatin1Char(')') + (own.isEmpty() ? QString() : QStringLiteral(" and ztname+''=") + SqlText(own));
+}
+
+QString RefreshLateDaysSql(const QString& roomCode, const QString& account)
+{
+    return RefreshLateDaysSql(QStringList{roomCode}, account);
 }
 
 QString IntegrityHousesSql()
@@ -79,12 +87,16 @@ QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList account
     };
     // Units of consecutive house ids that together cover every id (and the
     // bills without a house): another desk's save waits for one unit only.
+    // The bills without a house are a unit of their own: "fw_id is null or
+    // fw_id<=..." would keep the house index out and walk the account's bills.
     QStringList units;
     QString after;
     const qsizetype step = std::max<qsizetype>(housesPerUnit, 1);
     for (qsizetype i = step - 1; i < houseIds.size() - 1; i += step) {
         const QString upTo = QStringLiteral(" fw_id<=") + SqlInteger(houseIds[i]);
-        units << unit(after.isEmpty() ? QStringLiteral(" and (fw_id is null or") + upTo + QLatin1Char(')')
+        if (after.isEmpty())
+            units << unit(QStringLiteral(" and fw_id is null"));
+        units << unit(after.isEmpty() ? QStringLiteral(" and") + upTo
                                       : QStringLiteral(" and fw_id>") + after + QStringLiteral(" and") + upTo);
         after = SqlInteger(houseIds[i]);
     }

@@ -23,8 +23,11 @@ QString IntegrityRuleText();
 // --- the full analysis (开始分析)
 // The account's current tenancies, in house-list order: id, fw_code, rzzf, ztname.
 QString CurrentTenanciesSql();
-// Refreshes the late days of one house's paid bills, in the tenancy's account
-// (empty: the session's).
+// Refreshes the late days of the paid bills of the rooms, in the tenancies'
+// account (empty: the session's). One statement for many rooms: a statement
+// per room made the analysis a round trip per house.
+QString RefreshLateDaysSql(const QStringList& roomCodes, const QString& account = QString());
+inline constexpr qsizetype kLateDaysRoomsPerStatement = 200;
 QString RefreshLateDaysSql(const QString& roomCode, const QString& account = QString());
 // The houses the account's paid bills belong to, in id order (fw_id), and the
 // accounts with current tenants (ztname): what the rebuild below is cut by.

@@ -48,6 +48,7 @@ Parts parts(ReceivableTab tab, const ReceivableContext& c)
     const QString T = quotedDate(c.today);
     const QString M = SqlText(month(c.today));
     const QString due = dueDate(c);
+    const QDate firstOfMonth(c.today.year(), c.today.month(), 1);
     switch (tab) {
     case ReceivableTab::Due: {
         const QString daysLeft = QStringLiteral("DateDiff(day,") + T + QLatin1Char(',') + due + QLatin1Char(')');
@@ -74,9 +75,13 @@ Parts parts(ReceivableTab tab, const ReceivableContext& c)
         return {QStringLiteral("select a.thismonth as ts,a.glc,a.fw_code,a.lxr,a.ztname,a.jfdate,a.cb_update,a.zjyxq,"
                                "a.ysje,a.oprman_sf,a.cldate"),
                 QStringLiteral("select count(a.id)"),
+                // The month as a range of the period's start: the account's
+                // index on it finds the month's bills, where the month's text
+                // made of each date walked every bill of the account.
                 QStringLiteral(" from fw_data_xzl_my..cb a,baseinfo b where a.isover=1 and a.fw_code=b.code and "
-                               "a.ztname=b.ztname and b.flag=4 and b.expand10=1 and convert(char(6),a.cb_update,112)=")
-                    + M + ZtAliasClause,
+                               "a.ztname=b.ztname and b.flag=4 and b.expand10=1 and a.cb_update>=")
+                    + quotedDate(firstOfMonth) + QStringLiteral(" and a.cb_update<")
+                    + quotedDate(firstOfMonth.addMonths(1)) + ZtAliasClause,
                 QStringLiteral(" order by a.cb_update,a.fw_code")};
     case ReceivableTab::Arrears:
         return {QStringLiteral("select a.*,b.zkhname,b.lxdh,DATEDIFF(day,a.zjyxq,cast(convert(char(10),") + T

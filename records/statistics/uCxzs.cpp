@@ -135,19 +135,35 @@ void TfrmCxzs::BitBtn1Click()
     const int n = tenancies.RecordCount();
     ProgressBar1->setRange(0, std::max(n, 1));
     ProgressBar1->setValue(0);
+    // The bills of those rooms in the tenancies' own account (room codes
+    // repeat from one account to the next), a few hundred rooms a statement:
+    // a statement per house made the analysis a round trip per house.
+    QStringList rooms;
+    QString account;
     int i = 0;
-    for (tenancies.First(); !tenancies.Eof(); tenancies.Next()) {
-        // The bills of that room in the tenancy's own account: room codes
-        // repeat from one account to the next.
-        ExecSql(RefreshLateDaysSql(tenancies.FieldByName(QStringLiteral("fw_code")).AsString(),
-                                   tenancies.FieldByName(QStringLiteral("ztname")).AsString()));
-        ProgressBar1->setValue(++i);
+    const auto refresh = [&] {
+        if (rooms.isEmpty())
+            return;
+        ExecSql(RefreshLateDaysSql(rooms, account));
+        i += int(rooms.size());
+        rooms.clear();
+        ProgressBar1->setValue(i);
         tv::ui::ProcessMessages();
+    };
+    for (tenancies.First(); !tenancies.Eof(); tenancies.Next()) {
+        const QString own = tenancies.FieldByName(QStringLiteral("ztname")).AsString();
+        if (own != account || rooms.size() >= kLateDaysRoomsPerStatement)
+            refresh();
         // Closed meanwhile: the houses refreshed so far keep their late days
         // (never below 0), the scores stay as the last full analysis left them.
         if (closeAsked_)
             return;
+        account = own;
+        rooms << tenancies.FieldByName(QStringLiteral("fw_code")).AsString();
     }
+    refresh();
+    if (closeAsked_)
+        return;
     ProgressBar1->setValue(ProgressBar1->maximum());
     for (const QString& unit : IntegrityRebuildUnits())
         ExecSql(unit);

@@ -257,7 +257,9 @@ QString UnpaidBillsByRoomSql()
 
 QString ClearPrintMarksSql()
 {
-    return QStringLiteral("update fw_data_xzl_my..cb set isqdtf=0 where ztname=") + SqlText(ZtName);
+    // Only the marked bills: their own index finds them, where clearing every
+    // bill of the account rewrote them all.
+    return QStringLiteral("update fw_data_xzl_my..cb set isqdtf=0 where isqdtf<>0 and ztname=") + SqlText(ZtName);
 }
 
 QString BuildingLabelsSql()

@@ -12,6 +12,7 @@
 #include "records/statistics/uCxzs_1.h"
 #include "tenancy/checkout/CheckOut.h"
 #include "tests/support/ModalForms.h"
+#include "tests/support/SecondDesk.h"
 #include "tests/support/TwoAccounts.h"
 
 #include <atomic>
@@ -198,9 +199,10 @@ TEST_F(IntegrityAccounts, ACheckOutScoresOnlyByItsAccountsCurrentTenants)
     EXPECT_EQ(CheckOutScore(QString::number(rows(other()).house101)).bills, 1);
 }
 
-// The integrity analysis on a large account while a second desk saves a bill:
-// the rebuild writes in short units, so the save goes through (a single long
-// write made it wait 30 s and fail with "database is locked").
+// The integrity analysis on a large account while a second desk saves a bill
+// again and again: the rebuild writes in short units, so every save goes
+// through (a single long write made it wait 30 s and fail with "database is
+// locked"); the longest wait is reported.
 class IntegrityRebuildAtScale : public RecordsTest {};
 
 TEST_F(IntegrityRebuildAtScale, ASecondDeskSavesABillWhileTheScoresAreRebuilt)
@@ -216,8 +218,8 @@ TEST_F(IntegrityRebuildAtScale, ASecondDeskSavesABillWhileTheScoresAreRebuilt)
                               "m(k) as (select 0 union all select k+1 from m where k<%2) "
                               "insert into fw_data_xzl_my.cb(fw_id,fw_code,lxr,cb_update,cldate,isover,istrue,qfday1,"
                               "ssje,ztname) select n, 'H'||n, '租户'||(n%500), "
-                              "printf('%04d-%02d-01 00:00:00.000', 2014+k/12, k%12+1), "
-                              "printf('%04d-%02d-05 00:00:00.000', 2014+k/12, k%12+1), 1, 1, (n+k)%4, 100, '%3' "
+                              "(2014+k/12)||'-'||substr('0'||(k%12+1),-2)||'-01 00:00:00.000', "
+                              "(2014+k/12)||'-'||substr('0'||(k%12+1),-2)||'-05 00:00:00.000', 1, 1, (n+k)%4, 100, '%3' "
                               "from h, m")
                    .arg(kHouses)
                    .arg(kMonths - 1)
@@ -225,48 +227,25 @@ TEST_F(IntegrityRebuildAtScale, ASecondDeskSavesABillWhileTheScoresAreRebuilt)
                true);
     const qint64 bill = server.value(QStringLiteral("select max(id) from cb")).toLongLong();
 
-    // The analysis's writing, as the window sends it, from another desk.
-    const QStringList units = IntegrityRebuildUnits();
-    std::atomic<bool> started{false};
-    QString rebuildError;
-    std::thread analysis([&] {
-        try {
-            tv::remote::SocketConnection c;
-            c.setAddress(server.host());
-            c.setPort(server.port());
-            c.setServerName(QStringLiteral("zjc1"));
-            c.setCredentials(server.phone(), server.password());
-            c.Open();
-            for (const QString& u : units) {
-                started = true;
-                c.call(QStringLiteral("FOnExecData"), {u});
-            }
-        } catch (const std::exception& e) {
-            rebuildError = QString::fromUtf8(e.what());
-        }
-    });
-    while (!started)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-
-    // This desk saves a bill's payment meanwhile.
+    // 开始分析 in the window while a second desk saves a bill's payment again
+    // and again.
+    tvtest::SecondDesk desk(server, QStringLiteral("update cb set ssje=ssje+1 where id=%1").arg(bill), 1);
+    TfrmCxzs form;
+    form.show();
+    desk.start();
     const auto t = std::chrono::steady_clock::now();
-    QString saveError;
-    try {
-        tv::core::UnitOfWork u;
-        u.exec(QStringLiteral("update cb set ssje=120 where id=%1").arg(bill), 1, QStringLiteral("未保存"));
-        u.commit();
-    } catch (const std::exception& e) {
-        saveError = QString::fromUtf8(e.what());
-    }
-    const double waitedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-    analysis.join();
-    std::fprintf(stderr, "second desk's save waited %.0f ms\n", waitedMs);
+    form.BitBtn1->click();
+    const double rebuildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    desk.stop();
+    std::fprintf(stderr, "rebuild: %.0f ms; second desk: %d saves, longest wait %.0f ms\n", rebuildMs, desk.saves(),
+                 desk.longestMs());
 
-    EXPECT_EQ(saveError, QString());
-    EXPECT_EQ(rebuildError, QString());
-    EXPECT_EQ(server.value(QStringLiteral("select ssje from cb where id=%1").arg(bill)), QStringLiteral("120"));
+    EXPECT_EQ(desk.errors(), QStringList());
+    EXPECT_GE(desk.saves(), 1);
+    EXPECT_EQ(server.value(QStringLiteral("select ssje from cb where id=%1").arg(bill)),
+              QString::number(100 + desk.saves()));
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from cx_zs")), QString::number(kHouses));
+    EXPECT_EQ(form.cdsBill->RecordCount(), kHouses);
 }
 
 } // namespace

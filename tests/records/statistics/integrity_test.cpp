@@ -248,10 +248,22 @@ TEST_F(Integrity, TheMenuItemsWindowIsRegisteredAndFreedWhenClosed)
 }
 
 // Closing the window from the menu during the analysis, with the window box
-// or Esc, ends it after the house in hand: the window goes (and is freed) only
-// then, and the scores stay as the last full analysis left them.
-TEST_F(Integrity, ClosingDuringTheAnalysisEndsItAfterTheHouseInHand)
+// or Esc, ends it after the statement in hand (a few hundred houses): the
+// window goes (and is freed) only then, and the scores stay as the last full
+// analysis left them.
+TEST_F(Integrity, ClosingDuringTheAnalysisEndsItAfterTheHousesInHand)
 {
+    // Between A#101 and B#201 in the house list, tenancies enough that B#201
+    // comes in the next statement.
+    server.sql(QStringLiteral("update client_into set bm_id=case fw_code when 'A#101' then 0 else 999999 end "
+                              "where ztname='%1'")
+                   .arg(ZtName));
+    server.sql(QStringLiteral("with recursive h(n) as (select 1 union all select n+1 from h where n<%2) "
+                              "insert into fw_data_xzl_my.client_into(fw_id,fw_code,zkhname,istrue,bm_id,ztname) "
+                              "select 0, 'Z#'||n, '某', 1, n, '%1' from h")
+                   .arg(ZtName)
+                   .arg(kLateDaysRoomsPerStatement - 1),
+               true);
     tv::records::RegisterStatisticsForms();
     auto cleanup = qScopeGuard([] { tv::core::ClearFormRegistry(); });
     const auto lateDays = [this](const char* room) {
@@ -270,7 +282,7 @@ TEST_F(Integrity, ClosingDuringTheAnalysisEndsItAfterTheHouseInHand)
         form->show();
         // The close arrives as the operator's does: through the analysis' own message pump.
         QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form, [form, esc](int k) {
-            if (k != 1)
+            if (k != kLateDaysRoomsPerStatement)
                 return;
             if (esc)
                 QCoreApplication::postEvent(form->cxGrid1DBTableView1,

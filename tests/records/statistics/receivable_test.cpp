@@ -280,6 +280,58 @@ TEST_F(Receivable, DueAndArrearsLookedUpByCodeAreTheRowsOfTheWholeAccountStateme
     }
 }
 
+// 已收房租 finds the month's paid bills by the range of their period's start:
+// the rows of the statement that compared each start's month text, at a desk
+// and at the head office, for starts on the month's first and last instant,
+// just outside the month, without a start, unpaid, and in another account.
+TEST_F(Receivable, TheMonthsReceivedRentByTheStartsRangeIsTheRowsOfTheMonthsText)
+{
+    auto other = tvtest::Builders([this](const QString& s) { ExecSql(s); },
+                                  [](const QString& t) { return qint64(GetMaxId(t)); }, QStringLiteral("other"));
+    const qint64 o101 = other.house({.code = "A#101"});
+    other.tenancy({.houseId = o101, .clientName = "张三", .startDate = "2024-01-01", .paidUntil = "2024-03-31"});
+    other.bill({.houseId = o101, .clientName = "张三", .periodStart = "2024-03-01", .paid = true, .payDate = "2024-03-02"});
+    auto make = builders();
+    const qint64 a101 = server.value(QStringLiteral("select id from baseinfo where flag=4 and code='A#101' and ztname='%1'")
+                                         .arg(ZtName))
+                            .toLongLong();
+    const struct {
+        const char* start;
+        bool paid;
+    } bills[] = {{"2024-02-29 23:59:59.997", true}, {"2024-03-01 00:00:00.000", true}, {"2024-03-31 23:59:59.997", true},
+                 {"2024-04-01 00:00:00.000", true}, {"2023-03-15 00:00:00.000", true}, {"", true},
+                 {"2024-03-10 00:00:00.000", false}};
+    for (const auto& b : bills) {
+        const qint64 id = make.bill({.houseId = a101, .houseCode = "A#101", .clientName = "张三",
+                                     .periodStart = QString::fromLatin1(b.start),
+                                     .paid = b.paid, .payDate = "2024-03-05"});
+        if (!*b.start)
+            ExecSql(QStringLiteral("update cb set cb_update=null where id=%1").arg(id));
+    }
+    auto ids = [](const QString& body) {
+        tv::data::ClientDataSet d;
+        OpenSql(QStringLiteral("select a.id,a.ztname") + body + QStringLiteral(" order by a.id"), &d);
+        QStringList r;
+        for (d.First(); !d.Eof(); d.Next())
+            r << d.Fields(0).AsString() + QLatin1Char('/') + d.Fields(1).AsString();
+        return r;
+    };
+    const QString own = ZtName;
+    for (const bool headOffice : {false, true}) {
+        SCOPED_TRACE(headOffice ? "head office" : "desk");
+        SetAccountName(headOffice ? HeadOfficeName : own);
+        const QString count = tv::records::ReceivableCountSql(ReceivableTab::Received, tv::records::CurrentReceivableContext());
+        const QString old = QStringLiteral(" from fw_data_xzl_my..cb a,baseinfo b where a.isover=1 and a.fw_code=b.code and "
+                                           "a.ztname=b.ztname and b.flag=4 and b.expand10=1 and "
+                                           "convert(char(6),a.cb_update,112)='202403'")
+                            + ZtAliasClause;
+        const QStringList want = ids(old);
+        EXPECT_EQ(want.size(), headOffice ? 4 : 3); // B#201's and the two March edges; the other account's
+        EXPECT_EQ(ids(count.mid(count.indexOf(QStringLiteral(" from ")))), want);
+    }
+    SetAccountName(own);
+}
+
 TEST(ReceivableRules, GraceDaysAndCaptions)
 {
     using tv::records::GraceDays;
