@@ -446,11 +446,13 @@ void GridView::setDataSource(DataSource* src)
         links_ << connect(src, &DataSource::rowRemoved, this, [this](int row) {
             model_->removeRow1(row);
             footer_->invalidate();
+            fitFootersLater();
         });
         links_ << connect(src, &DataSource::rowChanged, this, [this](int row) {
             if (row >= 0 && row < model_->rowCount())
                 emit model_->dataChanged(model_->index(row, 0), model_->index(row, ColumnCount() - 1));
             footer_->invalidate();
+            fitFootersLater();   // a sum grows with an edited amount
         });
         links_ << connect(src, &DataSource::recordChanged, this, &GridView::syncCursor);
     }
@@ -673,9 +675,11 @@ void GridView::fitColumnsToContent(bool everyColumn)
 }
 
 // A column fits its rows once, but its footer grows with them ("记录数：9"
-// becomes "记录数：141" when the list is loaded again): each time the rows
-// change the footer keeps its text whole, as it paints it (3 pixels in from
-// either side), unless a width was set for the column.
+// becomes "记录数：141" when the list is loaded again, a sum with an edited
+// amount), and a column may have fitted the rows before its summary was added
+// (a form built over a dataset another form still holds): each time the rows
+// or the summaries change the footer keeps its text whole, as it paints it
+// (3 pixels in from either side), unless a width was set for the column.
 void GridView::fitFooters()
 {
     if (!footerVisible_ || summaries_.empty())
@@ -700,6 +704,18 @@ void GridView::fitFooters()
         return;
     footer_->update();
     syncFrozen();
+}
+
+// Once after a run of edits (a loop ticking every row): each edit would sum every row again.
+void GridView::fitFootersLater()
+{
+    if (footerFitPending_ || !footerVisible_ || summaries_.empty())
+        return;
+    footerFitPending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        footerFitPending_ = false;
+        fitFooters();
+    }, Qt::QueuedConnection);
 }
 
 void GridView::fitEveryColumn() const
@@ -874,6 +890,7 @@ void GridView::addSummary(const FooterSummary& s)
 {
     summaries_.push_back(s);
     footer_->invalidate();
+    fitFooters();   // its column may have fitted the rows before it had a footer
 }
 
 void GridView::clearSummaries()
@@ -887,6 +904,7 @@ void GridView::setFooterVisible(bool on)
     footerVisible_ = on;
     footer_->setVisible(on);
     updateGeometries();
+    fitFooters();
 }
 
 QString GridView::footerText(int column) const

@@ -210,6 +210,7 @@ private:
     // up to a limit. `everyColumn` fits every shown column not fitted yet.
     void fitColumnsToContent(bool everyColumn = false);
     void fitFooters();
+    void fitFootersLater();
     void fitEveryColumn() const;
 
     QPointer<DataSource> src_;
@@ -228,6 +229,7 @@ private:
     bool editable_ = false;
     bool footerVisible_ = true;
     bool syncing_ = false;
+    bool footerFitPending_ = false;
     QSet<int> widthGiven_;   // columns whose width a layout set
     QSet<int> fitted_;       // columns already fitted to their first rows
     mutable QHash<const LookupSource*, QHash<QString, QString>> lookupCache_;

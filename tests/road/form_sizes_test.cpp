@@ -13,6 +13,7 @@
 #include "platform/widgets/GridView.h"
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/Environment.h"
+#include "tests/support/GridInk.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -420,10 +421,11 @@ TEST_F(FormSizes, TheCheckInCorrectionFitsUnderARealTitleBar)
     dialogs.clear();
 }
 
-// 批量收费单 is opened from 收费, whose few bills the data module still holds
-// when the batch's list is built: its count then grows from one digit to three
-// as the batch's bills load. The footer is checked as it is painted: the ink of
-// "记录数：141" starts inside its column, not cut at the list's left edge.
+// 批量收费单 is opened from 收费, whose bills the data module still holds when
+// the batch's list is built: its 楼栋号 column fits those rows before its count
+// is added under it, and the count then grows to three digits as the batch's
+// bills load. The footer is checked as it is painted: all of "记录数：141",
+// not its first character cut at the column's edge.
 TEST_F(FormSizes, TheBatchReceiptsCountIsPaintedWholeAfterASmallerList)
 {
     const QString z = ZtName;
@@ -451,21 +453,9 @@ TEST_F(FormSizes, TheBatchReceiptsCountIsPaintedWholeAfterASmallerList)
         }
     ASSERT_TRUE(g);
     ASSERT_EQ(g->footerText(c), QStringLiteral("记录数：141"));
-    auto* footer = g->findChild<QWidget*>(QStringLiteral("GridFooter"));
-    ASSERT_TRUE(footer);
-    const QImage shot = footer->grab().toImage();
-    const QRgb ground = footer->palette().color(QPalette::Window).rgb();
-    const int from = g->horizontalHeader()->sectionViewportPosition(c);
-    const int to = from + g->horizontalHeader()->sectionSize(c);
-    int ink = -1;
-    for (int x = std::max(0, from); x < std::min(to, shot.width()) && ink < 0; ++x)
-        for (int y = 2; y < shot.height() - 1; ++y)
-            if (qGray(shot.pixel(x, y)) < qGray(ground) - 60) {
-                ink = x;
-                break;
-            }
-    ASSERT_GE(ink, 0) << "no text painted under 楼栋号";
-    EXPECT_GT(ink, from + 1) << "the count starts at the column's edge: cut";
+    const tvtest::FooterInk ink = tvtest::footerInk(*g, c);
+    ASSERT_GT(ink.whole, 0);
+    EXPECT_GE(ink.painted, ink.whole - 1) << "the count is cut at the column's edge";
     dialogs.clear();
 }
 

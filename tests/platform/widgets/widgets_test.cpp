@@ -2,6 +2,7 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
 
+#include "tests/support/GridInk.h"
 #include "tests/support/ModalForms.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -485,6 +486,43 @@ TEST(GridContentFit, ColumnsOutOfViewFitWhenScrolledToOrRead)
     QApplication::processEvents();
     grid.setColumnVisible(hidden, true);
     EXPECT_GE(header->sectionSize(hidden), fits);
+}
+
+// A footer is painted whole however it came to be longer than its column's
+// first fitting: a summary added after the column fitted the rows (a form built
+// over rows another form still holds), an amount edited into a larger sum.
+TEST(GridContentFit, AFooterIsPaintedWholeWhenItOutgrowsItsColumn)
+{
+    const struct {
+        const char* what;
+        const char* field;
+        SummaryKind kind;
+        const char* format;
+        const char* edited;   // a new rent for the second row, or nullptr
+    } cases[] = {
+        {"a count added after the rows", "code", SummaryKind::Count, "记录数：", nullptr},
+        {"a sum grown by an edit", "myzj", SummaryKind::Sum, "0.00", "98765432.25"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ClientDataSet cds;
+        DataSource src{&cds};
+        cds.setData(houses());
+        GridView grid;
+        grid.setDataSource(&src);
+        grid.setEditable(true);
+        const int c = grid.addColumn({.caption = QStringLiteral("列"), .fieldName = k.field, .width = 30, .readOnly = false});
+        grid.resize(400, 200);
+        grid.show();
+        QApplication::processEvents();
+        grid.addSummary({.column = c, .kind = k.kind, .format = QString::fromUtf8(k.format)});
+        if (k.edited)
+            ASSERT_TRUE(grid.model()->setData(grid.model()->index(1, c), QString::fromLatin1(k.edited), Qt::EditRole));
+        QApplication::processEvents();
+        const tvtest::FooterInk ink = tvtest::footerInk(grid, c);
+        ASSERT_GT(ink.whole, 0) << grid.footerText(c).toStdString();
+        EXPECT_GE(ink.painted, ink.whole - 1) << grid.footerText(c).toStdString() << " cut";
+    }
 }
 
 TEST(DataControls, EditWritesIntoTheCurrentRowAndFollowsTheCursor)
