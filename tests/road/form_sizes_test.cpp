@@ -29,6 +29,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
@@ -171,37 +172,21 @@ TEST_F(FormSizes, EveryRegisteredFormOpensShowingItsControlsAndAllItsColumns)
     EXPECT_GT(edits, 40);
 }
 
-// Every top-level window opened the way the operator opens it (the dispatcher
-// for a function, the main window's buttons or another form for a named form)
-// starts wholly inside the work area, its frame included, with every button
-// it shows on the screen.
-TEST_F(FormSizes, EveryWindowOpensInsideTheWorkAreaWithItsButtonsOnScreen)
+// Every top-level window opened the way the operator opens it: the dispatcher
+// for a function, the main window's buttons and other forms for a named form.
+// `look` sees each once it is on screen; the window is then closed. Returns how
+// many were seen. (Boxes they raised are forgotten after each.)
+int OpenEveryWindow(tvtest::ScriptedDialogs& dialogs, const std::function<void(QDialog*)>& look)
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(screen);
-    const QRect area = screen->availableGeometry();
-    if (!kWorkAreaScreen)
-        GTEST_SKIP() << "not on the headless work-area screen";
-    ASSERT_EQ(area.size(), QSize(1366, 728));
-    int checked = 0, buttons = 0;
+    int seen = 0;
     QString opened;
     const tv::ui::FormRunner::Hook saved = tv::ui::FormRunner::hook();
     tv::ui::FormRunner::setHook([&](QDialog* d) {
         SCOPED_TRACE(opened.toStdString());
         SCOPED_TRACE(d->metaObject()->className());
         QApplication::processEvents();
-        const QRect frame = d->frameGeometry();
-        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "×"
-                                          << frame.height();
-        for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
-            if (!b->isVisible() || b->window() != d || b->text().isEmpty())
-                continue;
-            const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
-            EXPECT_TRUE(area.contains(r)) << b->objectName().toStdString() << " " << b->text().toStdString() << " at "
-                                          << r.x() << "," << r.y();
-            ++buttons;
-        }
-        ++checked;
+        look(d);
+        ++seen;
         d->reject();
     });
     for (int code : tv::core::RegisteredFunctionCodes()) {
@@ -223,8 +208,46 @@ TEST_F(FormSizes, EveryWindowOpensInsideTheWorkAreaWithItsButtonsOnScreen)
         dialogs.clear();
     }
     tv::ui::FormRunner::setHook(saved);
+    return seen;
+}
+
+// Every window starts wholly inside the work area, its frame included, with
+// every button it shows on the screen.
+TEST_F(FormSizes, EveryWindowOpensInsideTheWorkAreaWithItsButtonsOnScreen)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    if (!kWorkAreaScreen)
+        GTEST_SKIP() << "not on the headless work-area screen";
+    ASSERT_EQ(area.size(), QSize(1366, 728));
+    int buttons = 0;
+    const int checked = OpenEveryWindow(dialogs, [&](QDialog* d) {
+        const QRect frame = d->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "×"
+                                          << frame.height();
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible() || b->window() != d || b->text().isEmpty())
+                continue;
+            const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+            EXPECT_TRUE(area.contains(r)) << b->objectName().toStdString() << " " << b->text().toStdString() << " at "
+                                          << r.x() << "," << r.y();
+            ++buttons;
+        }
+    });
     EXPECT_GT(checked, 60);
     EXPECT_GT(buttons, 200);
+}
+
+// Every window speaks in the program's font: none sets a larger or another
+// one of its own, on itself or through a window it is opened from.
+TEST_F(FormSizes, EveryWindowUsesTheProgramsFont)
+{
+    const QFont program = QApplication::font();
+    const int checked = OpenEveryWindow(dialogs, [&](QDialog* d) {
+        EXPECT_EQ(d->font().toString().toStdString(), program.toString().toStdString());
+    });
+    EXPECT_GT(checked, 60);
 }
 
 // Texts operators found cut or elided although the window had room: each shows
