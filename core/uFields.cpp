@@ -33,7 +33,6 @@ TfrmFieldsBase::TfrmFieldsBase(bool banded, QWidget* parent)
 {
     setObjectName(banded ? QStringLiteral("frmFields_1") : QStringLiteral("frmFields"));
     setWindowTitle(QStringLiteral("字段显示自定义"));
-    setFont(QFont(QStringLiteral("宋体"), font().pointSize()));
     resize(372, 426);
 
     auto* column = new QVBoxLayout(this);

@@ -85,9 +85,17 @@ bool UseChineseTranslations()
     return loaded;
 }
 
+QFont ProgramFont()
+{
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(12);
+    return f;
+}
+
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    setFont(ProgramFont());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -8,6 +8,7 @@
 // goes on, as the desktop platform did. A window whose showing raised it is
 // closed: it was not built whole.
 #include <QApplication>
+#include <QFont>
 #include <functional>
 
 class QEvent;
@@ -29,6 +30,11 @@ bool DeliverGuarded(const std::function<bool()>& deliver, QObject* receiver = nu
 // and dates and numbers follow the Chinese locale. False when the translations
 // are not found (the dialogs then stay as Qt shows them).
 bool UseChineseTranslations();
+
+// The program's one font, the main window's: 宋体 12 pixels high. The
+// application object sets it, so every window speaks in it whatever the
+// desktop's own default font is; a window sets no font of its own.
+QFont ProgramFont();
 
 class Application : public QApplication {
 public:
