@@ -47,12 +47,22 @@ QSize availableFor(const QWidget* form)
 void keepInside(QWidget* form)
 {
     const QRect area = workArea(form);
+    const bool framed = form->isVisible();
+    const QSize frame = frameOf(form);
     QRect r = form->frameGeometry();
-    if (!form->isVisible())
-        r.setSize(form->size() + frameOf(form));
+    if (!framed)
+        r.setSize(form->size() + frame);
     r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
     r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
-    form->move(r.topLeft());
+    if (framed) {
+        form->move(r.topLeft());
+        return;
+    }
+    // Not framed yet: an X11 window manager puts the window's own area where
+    // it is asked to and its title bar above that, off the screen at the top.
+    // The own area goes below the frame assumed.
+    const int border = frame.width() / 2;
+    form->move(r.topLeft() + QPoint(border, frame.height() - border));
 }
 
 // How much wider and higher the table must be to show every column and a few rows.

@@ -6,6 +6,8 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDate>
 #include <QEvent>
 #include <QHeaderView>
@@ -265,4 +267,19 @@ TEST(FormRunnerTest, OpeningSizeShowsEveryColumnWithinTheScreen)
         EXPECT_GE(room, f.columnsWidth());
         EXPECT_EQ(f.columnsWidth(), 600);
     }
+}
+
+// A form placed before it is shown has no frame yet: an X11 window manager
+// puts its own area where it was asked to and the title bar above that. A form
+// as high as the screen allows under a usual title bar is placed with its own
+// area below one, and the frame's bottom on the screen.
+TEST(FormRunnerTest, ATallFormIsPlacedWithItsTitleBarOnTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog form;
+    form.setFixedSize(400, area.height() - 32);
+    FormRunner::centre(&form);
+    EXPECT_GE(form.pos().y(), area.top() + 28);
+    EXPECT_GE(form.pos().x(), area.left() + 4);
+    EXPECT_LE(form.pos().y() + form.height() + 4, area.bottom() + 1);
 }
