@@ -404,13 +404,15 @@ void TfrmFw::buildEditor(QWidget* host)
     }
     grid->addWidget(GroupBox_fy, row++, 0, 1, 3);
     Label_memo = label(QStringLiteral("详细说明："), "Label_memo");
-    grid->addWidget(Label_memo, row++, 0, 1, 3);
+    // Beside its note, not above it: the window fits a 1366×768 screen under a
+    // real title bar with its buttons in view.
+    grid->addWidget(Label_memo, row, 0, Qt::AlignTop);
     DBMemo1 = new DBMemo(GroupBox2);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
     DBMemo1->setDataSource(dsFw);
     DBMemo1->setDataField(QStringLiteral("expand20"));
     DBMemo1->setFixedHeight(80);
-    grid->addWidget(DBMemo1, row++, 0, 1, 3);
+    grid->addWidget(DBMemo1, row++, 1, 1, 2);
     GroupBox2->setEnabled(false);
 
     // The boxes' exit rules; a failure shows as every step of the list shows it.

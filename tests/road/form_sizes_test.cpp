@@ -8,6 +8,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/U_Preview.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/FormRunner.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/GridView.h"
@@ -53,6 +54,9 @@ const bool kWorkAreaScreen = [] {
     return true;
 }();
 
+// A window manager's frame around a form's own area: a title bar and borders.
+const QSize kRealFrame(8, 32);
+
 class FormSizes : public ConnectedClient {
 protected:
     void SetUp() override
@@ -97,7 +101,10 @@ int textRoom(const QLineEdit* e)
 
 TEST_F(FormSizes, EveryRegisteredFormOpensShowingItsControlsAndAllItsColumns)
 {
-    const QSize screen(1366, 768 - 40);   // less a task bar
+    // A 1366×768 screen less a task bar, less a real window manager's frame
+    // (a 32-pixel title bar and 4-pixel borders; the headless platform draws
+    // only 2 pixels, which once hid forms ending under the task bar).
+    const QSize screen = QSize(1366, 768 - 40) - kRealFrame;
     QList<std::pair<QString, tv::core::FormFactory>> all;
     for (int code : tv::core::RegisteredFunctionCodes())
         all.append({QStringLiteral("function %1").arg(code), tv::core::FunctionForm(code)});
@@ -120,10 +127,13 @@ TEST_F(FormSizes, EveryRegisteredFormOpensShowingItsControlsAndAllItsColumns)
         form->resize(size);
         form->show();
         QApplication::processEvents();
-        // What its layout needs, also after its first showing set its captions.
-        const QSize needs = form->minimumSizeHint().boundedTo(screen);
-        EXPECT_GE(form->width(), needs.width());
-        EXPECT_GE(form->height(), needs.height());
+        // What its layout needs, also after its first showing set its captions:
+        // all of it on the screen.
+        const QSize needs = form->minimumSizeHint();
+        EXPECT_LE(needs.width(), screen.width());
+        EXPECT_LE(needs.height(), screen.height());
+        EXPECT_GE(form->width(), std::min(needs.width(), screen.width()));
+        EXPECT_GE(form->height(), std::min(needs.height(), screen.height()));
         // What shows now, and then on each page of each tab.
         auto checkShown = [&] {
             for (QTableView* t : form->findChildren<QTableView*>()) {
@@ -239,11 +249,13 @@ TEST_F(FormSizes, EveryWindowOpensInsideTheWorkAreaWithItsButtonsOnScreen)
     EXPECT_GT(buttons, 200);
 }
 
-// Every window speaks in the program's font: none sets a larger or another
-// one of its own, on itself or through a window it is opened from.
+// Every window speaks in the program's font, the application's, whatever the
+// desktop's default: none sets a larger or another one of its own, on itself
+// or through a window it is opened from.
 TEST_F(FormSizes, EveryWindowUsesTheProgramsFont)
 {
     const QFont program = QApplication::font();
+    EXPECT_EQ(program.toString().toStdString(), tv::ui::ProgramFont().toString().toStdString());
     const int checked = OpenEveryWindow(dialogs, [&](QDialog* d) {
         EXPECT_EQ(d->font().toString().toStdString(), program.toString().toStdString());
     });
@@ -428,20 +440,6 @@ TEST_F(FormSizes, NamedTextsShowWholeOnFirstShowing)
         form->hide();
         dialogs.clear();
     }
-}
-
-// 客户入住纠正 under a real window manager's title bar (the 32 pixels the form
-// runner assumes; the headless platform draws only 2) still fits a 1366×768
-// screen less its task bar: its buttons once ended under the task bar.
-TEST_F(FormSizes, TheCheckInCorrectionFitsUnderARealTitleBar)
-{
-    std::unique_ptr<QWidget> form(tv::core::NamedForm(QStringLiteral("TfrmRz1"))());
-    ASSERT_TRUE(form);
-    form->ensurePolished();
-    for (QWidget* w : form->findChildren<QWidget*>())
-        w->ensurePolished();
-    EXPECT_LE(form->minimumSizeHint().height() + 32, 768 - 40);
-    dialogs.clear();
 }
 
 // 批量收费单 is opened from 收费, whose bills the data module still holds when
