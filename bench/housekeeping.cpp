@@ -111,7 +111,7 @@ void BM_ConsistencyScan(benchmark::State& state)
             tv::records::ApplyTidyPlan(planner(ZtAndClause, {}));
         repairsMs += tvbench::msSince(t);
         t = std::chrono::steady_clock::now();
-        MarkPaidUntilMismatches(ZtAndClause);
+        MarkPaidUntilMismatches(QString());
         marksMs += tvbench::msSince(t);
         t = std::chrono::steady_clock::now();
         rows = 0;

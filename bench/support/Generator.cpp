@@ -177,6 +177,13 @@ GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& 
                 const bool paid = k + 1 < s.months;
                 if (!paid && !s.billLastMonth)
                     break;
+                // The late days the last 开始分析 stored (paid on the 5th: 5 days
+                // from the day before the period); the last month's paid since.
+                Cell late = std::int64_t(0);
+                if (paid) {
+                    (void)uniform(0, 3);   // the draw the other columns' values follow
+                    late = k + 2 < s.months ? Cell(std::int64_t(5)) : Cell(std::monostate{});
+                }
                 char sfd[16];
                 std::snprintf(sfd, sizeof sfd, "Sfd%07lld", static_cast<long long>(billId));
                 bill.row({billId++, std::string(sfd), month(y, m), std::to_string(y), std::to_string(m), month(uy, um),
@@ -186,7 +193,7 @@ GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& 
                           30.0, 10.0, lsfy + ydfy, total, total, paid ? Cell(total) : Cell(0.0), std::int64_t(1),
                           std::int64_t(1), std::int64_t(paid ? 1 : 0),
                           paid ? Cell(date(y, m, 5)) : Cell(std::monostate{}), std::string("system"), std::string("现金"),
-                          std::string("system"), std::int64_t(paid ? uniform(0, 3) : 0), acc});
+                          std::string("system"), late, acc});
                 water += wUse;
                 power += pUse;
                 ++n.bills;

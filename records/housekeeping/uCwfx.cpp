@@ -71,16 +71,38 @@ QString BillsBehindPaidUntilSql(const QString& account)
         + QStringLiteral(" order by bm_id");
 }
 
-int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgress& progress)
+namespace {
+
+QString LastPaidBillsSql(const QString& account)
 {
-    // The last paid bill of each room and tenant: the latest month, of one
-    // month the latest bill. Every paid bill of the account is read, a month
-    // at a time from the latest (bills without a month last), so the bar
-    // moves and the window paints while they come; then over the houses.
-    // A month's paid bills are counted as its bills less its unpaid ones: both
-    // come from indexes alone, where counting the paid ones fetched every bill
-    // of the account.
-    const QString paid = QStringLiteral(" from fw_data_xzl_my..cb where isover=1");
+    // The last paid bill of each let house's room and tenant (every current
+    // tenancy of the house, or none): the latest month, of one month the latest
+    // bill, bills without a month last. Each house's is looked up by its room
+    // code's index, so only a row per house and tenancy comes back. A house
+    // without a code finds the bills without one, a house without a tenant
+    // the bills without a name. "-" is a bill without a paid-until date.
+    const QString last =
+        QStringLiteral(" from fw_data_xzl_my..cb b where b.isover=1 and (b.fw_code=isnull(h.code,'') or (b.fw_code is "
+                       "null and isnull(h.code,'')='')) and (b.lxr=c.zkhname or (isnull(c.zkhname,'')='' and isnull(b.lxr,'')=''))")
+        // The bill's account as an expression: its index, in month order,
+        // would walk the account's bills for each house.
+        + RowAccountClause(account, QStringLiteral("b")).replace(QStringLiteral("b.ztname="), QStringLiteral("b.ztname+''="))
+        + QStringLiteral(" order by b.thismonth desc,b.id desc)");
+    return QStringLiteral("select h.id,c.zkhname,(select top 1 isnull(convert(char(10),b.zjyxq,120),'-')") + last
+           + QStringLiteral(" as paid_until from fw_data_xzl_my..baseinfo h left join fw_data_xzl_my..client_into c on "
+                            "c.fw_id=h.id and c.istrue=1")
+           + RowAccountClause(account, QStringLiteral("c")) + QStringLiteral(" where h.flag=4 and h.expand10=1")
+           + RowAccountClause(account, QStringLiteral("h"));
+}
+
+} // namespace
+
+int MarkPaidUntilMismatches(const QString& account, const tv::records::TidyProgress& progress)
+{
+    const QString clause = RowAccountClause(account);
+    // The bar's length is the account's paid bills, counted as its bills less
+    // its unpaid ones: both come from indexes alone, where counting the paid
+    // ones fetched every bill of the account.
     const auto monthKey = [](const tv::data::Field& m) {
         return m.IsNull() ? QStringLiteral("\x01") : m.AsString().trimmed();
     };
@@ -93,40 +115,26 @@ int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgre
     for (months.First(); !months.Eof(); months.Next())
         ++unpaid[monthKey(months.FieldByName(QStringLiteral("thismonth")))];
     OpenSql(QStringLiteral("select thismonth,count(*) as n from fw_data_xzl_my..cb where 1=1") + clause
-                + QStringLiteral(" group by thismonth order by thismonth desc"),
+                + QStringLiteral(" group by thismonth"),
             &months);
     int billCount = 0;
-    const auto paidOf = [&] {
-        return months.FieldByName(QStringLiteral("n")).AsInteger()
-               - unpaid.value(monthKey(months.FieldByName(QStringLiteral("thismonth"))));
-    };
     for (months.First(); !months.Eof(); months.Next())
-        billCount += paidOf();
-    QHash<QString, QString> lastPaid;   // room + tenant -> yyyymmdd
-    QHash<QString, QString> lastPaidIso;
-    int done = 0;
-    for (months.First(); !months.Eof(); months.Next()) {
-        if (paidOf() <= 0)
+        billCount += std::max<qint64>(0, months.FieldByName(QStringLiteral("n")).AsInteger()
+                                     - unpaid.value(monthKey(months.FieldByName(QStringLiteral("thismonth")))));
+    ClientDataSet bills;
+    bills.setRemoteServer(DM->socket_data);
+    OpenSql(LastPaidBillsSql(account), &bills);
+    QHash<QString, QString> lastPaid;   // house id + tenant -> yyyy-MM-dd, "" without a date
+    for (bills.First(); !bills.Eof(); bills.Next()) {
+        const tv::data::Field& until = bills.FieldByName(QStringLiteral("paid_until"));
+        if (until.IsNull())
             continue;
-        const tv::data::Field& month = months.FieldByName(QStringLiteral("thismonth"));
-        ClientDataSet bills;
-        bills.setRemoteServer(DM->socket_data);
-        OpenSql(QStringLiteral("select fw_code,lxr,zjyxq") + paid
-                    + (month.IsNull() ? QStringLiteral(" and thismonth is null")
-                                      : QStringLiteral(" and thismonth=") + SqlText(month.AsString()))
-                    + clause + QStringLiteral(" order by id desc"),
-                &bills);
-        for (bills.First(); !bills.Eof(); bills.Next()) {
-            const QString key = trimmed(bills, "fw_code") + QChar(1) + trimmed(bills, "lxr");
-            if (!lastPaid.contains(key)) {
-                lastPaid.insert(key, ymd(bills, "zjyxq"));
-                lastPaidIso.insert(key, bills.FieldByName(QStringLiteral("zjyxq")).AsDateTime().date().toString(QStringLiteral("yyyy-MM-dd")));
-            }
-        }
-        done += bills.RecordCount();
-        if (progress)
-            progress(done, std::max(billCount, done));
+        const QString day = until.AsString().trimmed();
+        lastPaid.insert(trimmed(bills, "id") + QChar(1) + trimmed(bills, "zkhname"),
+                        day == QLatin1String("-") ? QString() : day);
     }
+    if (progress && billCount > 0)
+        progress(billCount, billCount);
     ClientDataSet tenants;
     tenants.setRemoteServer(DM->socket_data);
     OpenSql(QStringLiteral("select fw_id,zkhname from fw_data_xzl_my..client_into where istrue=1") + clause, &tenants);
@@ -141,7 +149,7 @@ int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgre
     uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set is_sc=0 where flag=4") + clause);
     int marked = 0;
     const int houseCount = houses.RecordCount();
-    done = 0;
+    int done = 0;
     for (houses.First(); !houses.Eof(); houses.Next()) {
         if (progress && (++done % 256 == 0 || done == houseCount))
             progress(done, houseCount);
@@ -152,11 +160,10 @@ int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgre
             ++marked;
             continue;
         }
-        const QString key = trimmed(houses, "code") + QChar(1) + tenantOf.value(trimmed(houses, "id"));
-        const auto it = lastPaid.constFind(key);
-        if (it == lastPaid.constEnd() || *it == until)
+        const auto it = lastPaid.constFind(trimmed(houses, "id") + QChar(1) + tenantOf.value(trimmed(houses, "id")));
+        if (it == lastPaid.constEnd() || QString(*it).remove(QLatin1Char('-')) == until)
             continue;
-        uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set is_sc=1,www_date=") + SqlText(lastPaidIso.value(key))
+        uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set is_sc=1,www_date=") + SqlText(*it)
                  + QStringLiteral(" where flag=4 and id=") + id + clause);
         ++marked;
     }
@@ -381,7 +388,7 @@ void TfrmCwfx::btnScanClick()
             OpenSql(QStringLiteral("select fw_id,zkhname,jzlx,jfdate,startdate from fw_data_xzl_my..client_into where istrue=1")
                         + clause_,
                     cdsStat1);
-        MarkPaidUntilMismatches(clause_, progress);
+        MarkPaidUntilMismatches(account_, progress);
         if (closeAsked_)
             return;
         ProgressBar1->setValue(ProgressBar1->maximum());

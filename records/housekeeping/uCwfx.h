@@ -27,11 +27,12 @@ class ClientDataSet;
 QString PaidUntilMarksSql(const QString& clause);          // ADOQuery1
 QString HousesWithoutBuildingSql(const QString& clause);   // ADOQuery2
 QString BillsBehindPaidUntilSql(const QString& account);   // ADOQuery4, of the account the scan works in
-// Marks the let houses whose paid-until date is not their tenant's last paid
-// bill's (is_sc, the bill's date in www_date) in one unit; returns how many.
-// Reads the paid bills a month at a time, reporting its progress after each
-// month's, then over the houses.
-int MarkPaidUntilMismatches(const QString& clause, const tv::records::TidyProgress& progress = {});
+// Marks the let houses of the account (empty: the working one) whose
+// paid-until date is not their tenant's last paid bill's (is_sc, the bill's
+// date in www_date) in one unit; returns how many. The server finds each
+// house's last paid bill; progress is reported once they are in (over the
+// account's paid bills), then over the houses.
+int MarkPaidUntilMismatches(const QString& account, const tv::records::TidyProgress& progress = {});
 // Deletes an unpaid bill of ADOQuery4 with the log row "删除结算", in one unit.
 void DeleteBillBehindPaidUntil(qint64 billId, const QString& roomCode, const QString& clause, const QString& account);
 

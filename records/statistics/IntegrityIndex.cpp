@@ -40,9 +40,13 @@ QString RefreshLateDaysSql(const QStringList& roomCodes, const QString& account)
     // The account is compared as an expression (ztname+''): the room code's
     // index finds the houses' bills, where the account's would walk them all.
     const QString own = !account.trimmed().isEmpty() ? account : ZtAndClause.isEmpty() ? QString() : ZtName;
-    return QStringLiteral("update cb set qfday1=case when ") + days + QStringLiteral("<0 then 0 else ") + days
-           + QStringLiteral(" end where istrue=1 and isover=1 and fw_code in (") + rooms.join(QLatin1Char(','))
-           + QLatin1Char(')') + (own.isEmpty() ? QString() : QStringLiteral(" and ztname+''=") + SqlText(own));
+    // Only the bills whose late days change are written: a second analysis,
+    // or one after a month's new bills, rewrites a few rows, not every paid bill.
+    const QString value = QStringLiteral("case when ") + days + QStringLiteral("<0 then 0 else ") + days + QStringLiteral(" end");
+    return QStringLiteral("update cb set qfday1=") + value + QStringLiteral(" where istrue=1 and isover=1 and fw_code in (")
+           + rooms.join(QLatin1Char(',')) + QLatin1Char(')')
+           + (own.isEmpty() ? QString() : QStringLiteral(" and ztname+''=") + SqlText(own))
+           + QStringLiteral(" and (qfday1 is null or qfday1<>") + value + QLatin1Char(')');
 }
 
 QString RefreshLateDaysSql(const QString& roomCode, const QString& account)

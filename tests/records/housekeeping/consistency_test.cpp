@@ -5,6 +5,8 @@
 
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
+#include "core/SqlText.h"
+#include "tenancy/engine/RowValues.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/AppLifecycle.h"
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,6 +35,66 @@
 namespace {
 
 using tv::data::ClientDataSet;
+
+// The marks as they were made before the server found each house's last paid
+// bill: every paid bill read, a month at a time from the latest, the first of
+// each room and tenant (by id, latest first) kept. The reference the new
+// statement must agree with.
+int oldMarkPaidUntilMismatches(const QString& clause)
+{
+    using tv::tenancy::row::trimmed;
+    const auto read = [](const QString& sql) {
+        auto d = std::make_unique<ClientDataSet>();
+        d->setRemoteServer(DM->socket_data);
+        OpenSql(sql, d.get());
+        return d;
+    };
+    const auto ymd = [](ClientDataSet& d, const char* name) {
+        return d.FieldByName(QString::fromLatin1(name)).AsDateTime().date().toString(QStringLiteral("yyyyMMdd"));
+    };
+    auto months = read(QStringLiteral("select thismonth from fw_data_xzl_my..cb where isover=1") + clause
+                       + QStringLiteral(" group by thismonth order by thismonth desc"));
+    QHash<QString, QString> lastPaid, lastPaidIso;
+    for (months->First(); !months->Eof(); months->Next()) {
+        const tv::data::Field& month = months->FieldByName(QStringLiteral("thismonth"));
+        auto bills = read(QStringLiteral("select fw_code,lxr,zjyxq from fw_data_xzl_my..cb where isover=1")
+                          + (month.IsNull() ? QStringLiteral(" and thismonth is null")
+                                            : QStringLiteral(" and thismonth=") + SqlText(month.AsString()))
+                          + clause + QStringLiteral(" order by id desc"));
+        for (bills->First(); !bills->Eof(); bills->Next()) {
+            const QString key = trimmed(*bills, "fw_code") + QChar(1) + trimmed(*bills, "lxr");
+            if (!lastPaid.contains(key)) {
+                lastPaid.insert(key, ymd(*bills, "zjyxq"));
+                lastPaidIso.insert(key, bills->FieldByName(QStringLiteral("zjyxq")).AsDateTime().date().toString(
+                                            QStringLiteral("yyyy-MM-dd")));
+            }
+        }
+    }
+    auto tenants = read(QStringLiteral("select fw_id,zkhname from fw_data_xzl_my..client_into where istrue=1") + clause);
+    QHash<QString, QString> tenantOf;
+    for (tenants->First(); !tenants->Eof(); tenants->Next())
+        tenantOf.insert(trimmed(*tenants, "fw_id"), trimmed(*tenants, "zkhname"));
+    auto houses = read(QStringLiteral("select id,code,zjyxq from fw_data_xzl_my..baseinfo where flag=4 and expand10=1") + clause);
+    ExecSql(QStringLiteral("update fw_data_xzl_my..baseinfo set is_sc=0 where flag=4") + clause);
+    int marked = 0;
+    for (houses->First(); !houses->Eof(); houses->Next()) {
+        const QString id = trimmed(*houses, "id");
+        const QString until = ymd(*houses, "zjyxq");
+        if (until == QLatin1String("20000101")) {
+            ExecSql(QStringLiteral("update fw_data_xzl_my..baseinfo set is_sc=1 where id=") + id);
+            ++marked;
+            continue;
+        }
+        const QString key = trimmed(*houses, "code") + QChar(1) + tenantOf.value(id);
+        const auto it = lastPaid.constFind(key);
+        if (it == lastPaid.constEnd() || *it == until)
+            continue;
+        ExecSql(QStringLiteral("update fw_data_xzl_my..baseinfo set is_sc=1,www_date=") + SqlText(lastPaidIso.value(key))
+                + QStringLiteral(" where id=") + id);
+        ++marked;
+    }
+    return marked;
+}
 
 class ConsistencyChecks : public ConnectedClient {
 protected:
@@ -226,18 +289,80 @@ TEST_F(ConsistencyChecks, AHouseLockedByAnotherOperatorIsNotEdited)
     EXPECT_EQ(f.ADOQuery2->State(), tv::data::DataSetState::Browse);
 }
 
+// Each house's last paid bill found by the server gives exactly the marks of
+// reading every paid bill, at a desk and at the head office, on an account
+// with the same room codes and names in another account (with later months),
+// two bills of one month, bills without a room, a month, a tenant or a date,
+// former tenants, unpaid bills, houses with two current tenants, without
+// one, without a code, and the placeholder date.
+TEST_F(ConsistencyChecks, TheLastPaidBillsFoundByTheServerGiveTheOldMarks)
+{
+    server.sql(QStringLiteral("delete from fw_data_xzl_my.baseinfo; delete from fw_data_xzl_my.client_into; "
+                              "delete from fw_data_xzl_my.cb"),
+               true);
+    // (Written with replace, not arg: the text's own % signs would be taken as places.)
+    for (const QString& account : {z, QStringLiteral("other")}) {
+        const int base = account == z ? 1000 : 2000, shift = account == z ? 0 : 5;
+        server.sql(QStringLiteral(
+                       "with recursive h(n) as (select 1 union all select n+1 from h where n<60) "
+                       "insert into fw_data_xzl_my.baseinfo(id,flag,code,expand10,zjyxq,bm_id,ztname) "
+                       "select $B+n, 4, case when n=60 then '' else 'R'||n end, case when n%7=0 then 0 else 1 end, "
+                       "case when n%11=0 then '2000-01-01 00:00:00.000' when n%13=0 then null "
+                       "else printf('2016-%02d-%02d 00:00:00.000', 1+n%4, 1+n%28) end, n, '$A' from h")
+                       .replace(QStringLiteral("$B"), QString::number(base))
+                       .replace(QStringLiteral("$A"), account),
+                   true);
+        server.sql(QStringLiteral(
+                       "with recursive h(n) as (select 1 union all select n+1 from h where n<60) "
+                       "insert into fw_data_xzl_my.client_into(fw_id,fw_code,zkhname,istrue,ztname) "
+                       "select $B+n, 'R'||n, case when n%17=3 then '' else 'T'||(n%9) end, 1, '$A' from h where n%5<>0 "
+                       "union all select $B+n, 'R'||n, 'S'||n, 1, '$A' from h where n%8=1 "
+                       "union all select $B+n, 'R'||n, 'F'||n, 0, '$A' from h where n%4=0")
+                       .replace(QStringLiteral("$B"), QString::number(base))
+                       .replace(QStringLiteral("$A"), account),
+                   true);
+        server.sql(QStringLiteral(
+                       "with recursive h(n) as (select 1 union all select n+1 from h where n<60), "
+                       "m(k) as (select 0 union all select k+1 from m where k<7) "
+                       "insert into fw_data_xzl_my.cb(fw_id,fw_code,lxr,thismonth,zjyxq,isover,istrue,ztname) "
+                       "select $B+n, case when (n+k)%19=0 then null when n=60 then '' else 'R'||n end, "
+                       "case (n+k)%6 when 0 then 'F'||n when 1 then null when 2 then 'S'||n else 'T'||(n%9) end, "
+                       "case when (n*k)%23=5 then null else printf('2016%02d', 1+$S+k%4) end, "
+                       "case when (n+k)%10=0 then null else printf('2016-%02d-%02d 00:00:00.000', 1+$S+k%4, 1+(n*k)%28) end, "
+                       "case when (n+k)%7=0 then 0 else 1 end, 1, '$A' from h, m")
+                       .replace(QStringLiteral("$B"), QString::number(base))
+                       .replace(QStringLiteral("$A"), account)
+                       .replace(QStringLiteral("$S"), QString::number(shift)),
+                   true);
+    }
+    const QString marks = QStringLiteral("select id,is_sc,convert(char(10),www_date,120) from baseinfo where flag=4 order by id");
+    const QString own = ZtName;
+    auto back = qScopeGuard([own] { SetAccountName(own); });
+    for (const bool headOffice : {false, true}) {
+        SCOPED_TRACE(headOffice ? "head office" : "desk");
+        SetAccountName(headOffice ? HeadOfficeName : own);
+        const QString account = headOffice ? own : QString();
+        server.sql(QStringLiteral("update baseinfo set is_sc=0,www_date=null"));
+        const int wantMarked = oldMarkPaidUntilMismatches(RowAccountClause(account));
+        const auto want = server.rows(marks);
+        ASSERT_GT(wantMarked, 15);
+        server.sql(QStringLiteral("update baseinfo set is_sc=0,www_date=null"));
+        EXPECT_EQ(MarkPaidUntilMismatches(account), wantMarked);
+        EXPECT_EQ(server.rows(marks), want);
+    }
+}
+
 TEST_F(ConsistencyChecks, TheMarksReportProgressOverThePaidBillsThenTheLetHouses)
 {
     std::vector<std::pair<int, int>> calls;
-    EXPECT_EQ(MarkPaidUntilMismatches(ZtAndClause, [&](int done, int total) { calls.emplace_back(done, total); }), 2);
+    EXPECT_EQ(MarkPaidUntilMismatches(QString(), [&](int done, int total) { calls.emplace_back(done, total); }), 2);
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{2, 2}, {3, 3}}));
 }
 
 // The window's bar moves, and the window paints, while each confirmed repair
-// is made and while the paid bills are read, a month at a time from the
-// latest: 501's March bill, paid to the 31st, is its last paid one, so 501
+// is made and once the last paid bills are found: 501's March bill, paid to the 31st, is its last paid one, so 501
 // agrees now.
-TEST_F(ConsistencyChecks, TheBarMovesWhileTheRepairsAreMadeAndThePaidBillsRead)
+TEST_F(ConsistencyChecks, TheBarMovesWhileTheRepairsAreMadeAndOnceThePaidBillsAreFound)
 {
     server.sql(QStringLiteral("insert into cb(id,fw_id,fw_code,lxr,thismonth,zjyxq,fwzj,ysje,isover,istrue,bm_id,ztname) values"
                               "(800,501,'A#101','张三','201603','2016-03-31',1000,1000,1,1,1,'%1')")
@@ -252,9 +377,9 @@ TEST_F(ConsistencyChecks, TheBarMovesWhileTheRepairsAreMadeAndThePaidBillsRead)
     dialogs.yes();   // settlement days
     f.btnScan->click();
     // Reading the 4 houses; rented flags asked and 2 rows made; reading the 3
-    // tenancies; settlement days asked and 2 rows made; the paid bills of
-    // 201603 (1), then of 201602 (2); the closing box.
-    EXPECT_EQ(seen.join(' '), QStringLiteral("1/4 2/4 3/4 4/4 ? 0/2 2/2 1/3 2/3 3/3 ? 0/2 2/2 1/3 3/3 ?"));
+    // tenancies; settlement days asked and 2 rows made; the last paid bills
+    // found (over the 3 paid bills); the closing box.
+    EXPECT_EQ(seen.join(' '), QStringLiteral("1/4 2/4 3/4 4/4 ? 0/2 2/2 1/3 2/3 3/3 ? 0/2 2/2 3/3 ?"));
     EXPECT_EQ(ids(f.ADOQuery1), QStringList{"503"});
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where www_date is not null")), QStringLiteral("0"));
 }

@@ -122,6 +122,29 @@ TEST_F(Integrity, FullAnalysisRefreshesLateDaysAndRebuildsTheAccountsScores)
               QStringLiteral("3"));
 }
 
+// A second analysis writes only the bills whose late days change: one paid
+// again on another day is rewritten, the others are left as they are.
+TEST_F(Integrity, ASecondAnalysisRewritesOnlyTheBillsWhoseLateDaysChange)
+{
+    TfrmCxzs form;
+    form.BitBtn1->click();
+    server.sql(QStringLiteral("create table fw_data_xzl_my.cb_written(id integer);"
+                              "create trigger fw_data_xzl_my.cb_counted after update of qfday1 on cb "
+                              "begin insert into cb_written values(new.id); end"),
+               true);
+    auto drop = qScopeGuard([this] {
+        server.sql(QStringLiteral("drop trigger fw_data_xzl_my.cb_counted; drop table fw_data_xzl_my.cb_written"), true);
+    });
+    const QString changed = server.value(QStringLiteral("select id from cb where fw_code='A#101' and ztname='%1' and "
+                                                        "cb_update='2024-06-01'").arg(ZtName));
+    server.sql(QStringLiteral("update cb set cldate='2024-06-03' where id=%1").arg(changed));
+    server.sql(QStringLiteral("delete from fw_data_xzl_my.cb_written"), true);
+    form.BitBtn1->click();
+    EXPECT_EQ(server.value(QStringLiteral("select group_concat(id) from fw_data_xzl_my.cb_written"), true), changed);
+    EXPECT_EQ(server.value(QStringLiteral("select qfday1 from cb where id=%1").arg(changed)), QStringLiteral("3"));
+    EXPECT_EQ(column(form.cxGrid1DBTableView1, "诚信指数"), (QStringList{"96", "0", "95"}));
+}
+
 TEST_F(Integrity, AnAnalysisStoppedAfterAHouseLeavesNoNegativeLateDays)
 {
     // The analysis refreshes house after house; stopped after the first, the
