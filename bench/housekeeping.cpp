@@ -116,7 +116,7 @@ void BM_ConsistencyScan(benchmark::State& state)
         t = std::chrono::steady_clock::now();
         rows = 0;
         for (const QString& sql : {PaidUntilMarksSql(ZtAndClause), HousesWithoutBuildingSql(ZtAndClause),
-                                   BillsBehindPaidUntilSql(ZtAndClause)}) {
+                                   BillsBehindPaidUntilSql(QString())}) {
             tv::data::ClientDataSet list;
             OpenSql(sql, &list);
             rows += list.RecordCount();
