@@ -42,11 +42,15 @@ QString RefreshLateDaysSql(const QStringList& roomCodes, const QString& account)
     const QString own = !account.trimmed().isEmpty() ? account : ZtAndClause.isEmpty() ? QString() : ZtName;
     // Only the bills whose late days change are written: a second analysis,
     // or one after a month's new bills, rewrites a few rows, not every paid bill.
-    const QString value = QStringLiteral("case when ") + days + QStringLiteral("<0 then 0 else ") + days + QStringLiteral(" end");
-    return QStringLiteral("update cb set qfday1=") + value + QStringLiteral(" where istrue=1 and isover=1 and fw_code in (")
-           + rooms.join(QLatin1Char(',')) + QLatin1Char(')')
-           + (own.isEmpty() ? QString() : QStringLiteral(" and ztname+''=") + SqlText(own))
-           + QStringLiteral(" and (qfday1 is null or qfday1<>") + value + QLatin1Char(')');
+    // The stored days differ from the new ones (the days, 0 when early) when
+    // they are missing or negative, or differ from the days unless both are
+    // early (0 stored, the days 0 or less); a bill that agrees is told by one
+    // count of its days.
+    const QString changed = QStringLiteral(" and (qfday1 is null or qfday1<0 or (qfday1<>") + days
+                            + QStringLiteral(" and (qfday1<>0 or ") + days + QStringLiteral(">0)))");
+    return QStringLiteral("update cb set qfday1=case when ") + days + QStringLiteral("<0 then 0 else ") + days
+           + QStringLiteral(" end where istrue=1 and isover=1 and fw_code in (") + rooms.join(QLatin1Char(','))
+           + QLatin1Char(')') + (own.isEmpty() ? QString() : QStringLiteral(" and ztname+''=") + SqlText(own)) + changed;
 }
 
 QString RefreshLateDaysSql(const QString& roomCode, const QString& account)

@@ -145,6 +145,47 @@ TEST_F(Integrity, ASecondAnalysisRewritesOnlyTheBillsWhoseLateDaysChange)
     EXPECT_EQ(column(form.cxGrid1DBTableView1, "诚信指数"), (QStringList{"96", "0", "95"}));
 }
 
+// The refresh writes a bill exactly when its stored late days are not the
+// new ones (the days from the day before the period, 0 when early).
+TEST_F(Integrity, TheRefreshWritesExactlyTheBillsWhoseLateDaysDiffer)
+{
+    const struct {
+        const char* stored;
+        const char* paid;   // the period starts 2024-03-01
+        const char* after;
+        bool written;
+    } cases[] = {{"null", "'2024-03-05'", "5", true}, {"-3", "'2024-02-29'", "0", true}, {"0", "'2024-02-27'", "0", false},
+                 {"0", "'2024-02-29'", "0", false},   {"4", "'2024-03-04'", "4", false}, {"4", "'2024-02-27'", "0", true},
+                 {"7", "null", "0", true},             {"0", "'2024-03-05'", "5", true},  {"5", "'2024-03-04'", "4", true}};
+    QStringList written, after;
+    int id = 700;
+    for (const auto& c : cases) {
+        server.sql(QStringLiteral("insert into cb(id,fw_code,lxr,cb_update,cldate,isover,istrue,qfday1,ztname) "
+                                  "values(%1,'Z#1','赵六','2024-03-01',%2,1,1,%3,'%4')")
+                       .arg(++id)
+                       .arg(QString::fromLatin1(c.paid), QString::fromLatin1(c.stored), ZtName));
+        after << QString::fromLatin1(c.after);
+        if (c.written)
+            written << QString::number(id);
+    }
+    server.sql(QStringLiteral("create table fw_data_xzl_my.cb_written(id integer);"
+                              "create trigger fw_data_xzl_my.cb_counted after update of qfday1 on cb "
+                              "begin insert into cb_written values(new.id); end"),
+               true);
+    auto drop = qScopeGuard([this] {
+        server.sql(QStringLiteral("drop trigger fw_data_xzl_my.cb_counted; drop table fw_data_xzl_my.cb_written"), true);
+    });
+    ExecSql(RefreshLateDaysSql(QStringLiteral("Z#1")));
+    EXPECT_EQ(server.value(QStringLiteral("select group_concat(id) from (select id from fw_data_xzl_my.cb_written "
+                                          "order by id)"),
+                           true),
+              written.join(QLatin1Char(',')));
+    QStringList stored;
+    for (const QStringList& r : server.rows(QStringLiteral("select qfday1 from cb where fw_code='Z#1' order by id")))
+        stored << r.value(0);
+    EXPECT_EQ(stored, after);
+}
+
 TEST_F(Integrity, AnAnalysisStoppedAfterAHouseLeavesNoNegativeLateDays)
 {
     // The analysis refreshes house after house; stopped after the first, the
