@@ -65,6 +65,23 @@ protected:
                                   "insert into cx_zs(id,fw_code,lxr,cxzs,cxdj,ztname) "
                                   "values(902,'A#101','张三',93,'诚信','other')"));
     }
+    // The bills whose late days are written from now until the guard goes, by id.
+    auto countLateDaysWrites()
+    {
+        server.sql(QStringLiteral("create table fw_data_xzl_my.cb_written(id integer);"
+                                  "create trigger fw_data_xzl_my.cb_counted after update of qfday1 on cb "
+                                  "begin insert into cb_written values(new.id); end"),
+                   true);
+        return qScopeGuard([this] {
+            server.sql(QStringLiteral("drop trigger fw_data_xzl_my.cb_counted; drop table fw_data_xzl_my.cb_written"),
+                       true);
+        });
+    }
+    QString lateDaysWritten() const
+    {
+        return server.value(
+            QStringLiteral("select group_concat(id) from (select id from fw_data_xzl_my.cb_written order by id)"), true);
+    }
     static QStringList column(tv::widgets::GridView* g, const char* caption)
     {
         QStringList r;
@@ -128,19 +145,13 @@ TEST_F(Integrity, ASecondAnalysisRewritesOnlyTheBillsWhoseLateDaysChange)
 {
     TfrmCxzs form;
     form.BitBtn1->click();
-    server.sql(QStringLiteral("create table fw_data_xzl_my.cb_written(id integer);"
-                              "create trigger fw_data_xzl_my.cb_counted after update of qfday1 on cb "
-                              "begin insert into cb_written values(new.id); end"),
-               true);
-    auto drop = qScopeGuard([this] {
-        server.sql(QStringLiteral("drop trigger fw_data_xzl_my.cb_counted; drop table fw_data_xzl_my.cb_written"), true);
-    });
+    auto counting = countLateDaysWrites();
     const QString changed = server.value(QStringLiteral("select id from cb where fw_code='A#101' and ztname='%1' and "
                                                         "cb_update='2024-06-01'").arg(ZtName));
     server.sql(QStringLiteral("update cb set cldate='2024-06-03' where id=%1").arg(changed));
     server.sql(QStringLiteral("delete from fw_data_xzl_my.cb_written"), true);
     form.BitBtn1->click();
-    EXPECT_EQ(server.value(QStringLiteral("select group_concat(id) from fw_data_xzl_my.cb_written"), true), changed);
+    EXPECT_EQ(lateDaysWritten(), changed);
     EXPECT_EQ(server.value(QStringLiteral("select qfday1 from cb where id=%1").arg(changed)), QStringLiteral("3"));
     EXPECT_EQ(column(form.cxGrid1DBTableView1, "诚信指数"), (QStringList{"96", "0", "95"}));
 }
@@ -168,18 +179,9 @@ TEST_F(Integrity, TheRefreshWritesExactlyTheBillsWhoseLateDaysDiffer)
         if (c.written)
             written << QString::number(id);
     }
-    server.sql(QStringLiteral("create table fw_data_xzl_my.cb_written(id integer);"
-                              "create trigger fw_data_xzl_my.cb_counted after update of qfday1 on cb "
-                              "begin insert into cb_written values(new.id); end"),
-               true);
-    auto drop = qScopeGuard([this] {
-        server.sql(QStringLiteral("drop trigger fw_data_xzl_my.cb_counted; drop table fw_data_xzl_my.cb_written"), true);
-    });
+    auto counting = countLateDaysWrites();
     ExecSql(RefreshLateDaysSql(QStringLiteral("Z#1")));
-    EXPECT_EQ(server.value(QStringLiteral("select group_concat(id) from (select id from fw_data_xzl_my.cb_written "
-                                          "order by id)"),
-                           true),
-              written.join(QLatin1Char(',')));
+    EXPECT_EQ(lateDaysWritten(), written.join(QLatin1Char(',')));
     QStringList stored;
     for (const QStringList& r : server.rows(QStringLiteral("select qfday1 from cb where fw_code='Z#1' order by id")))
         stored << r.value(0);
