@@ -1,4 +1,5 @@
 #include "core/AccountContext.h"
+#include "core/DataModule.h"
 #include "core/Session.h"
 
 #include "platform/data/ClientDataSet.h"
@@ -45,6 +46,13 @@ void apply()
         return;
     SetWorkingAccount(account);
     g_switched = account != LoginZtName;
+    // The account's own settings (company name, settle day, ...), as its desk
+    // reads them. Read here also from a window's going: a failure keeps the
+    // ones read before, and the next statement meets the failure itself.
+    try {
+        LoadWorkingAccountParams();
+    } catch (const std::exception&) {
+    }
     tv::widgets::DBLookupComboBox::reloadOffers();
 }
 
@@ -127,6 +135,15 @@ QString FormAccount(const QWidget* w)
         if (!it->scope && it->window && it->window == window)
             return it->account;
     return ZtName;
+}
+
+QString HeldAccount(const QWidget* w)
+{
+    const QWidget* window = w ? w->window() : nullptr;
+    for (const Holder& h : g_holders)
+        if (!h.scope && h.window && h.window == window)
+            return h.account;
+    return QString();
 }
 
 AccountScope::AccountScope(const QString& rowZtname)

@@ -6,14 +6,15 @@
 // row works as a desk of that account: the session's account and its clauses
 // (ZtName, ZtAndClause, ...) are that account's while the form works on the
 // row, so the statements it sends, the pickers and forms it opens, the lists
-// it offers (banks, types, buildings), the numbers it takes and the log rows
-// it writes are all that account's, exactly as at the account's own desk.
+// it offers (banks, types, buildings), the numbers it takes, the log rows
+// it writes and the settings it reads (the account's cs row) are all that
+// account's, exactly as at the account's own desk.
 //
 // A form takes a row's account
 //   - when it is opened on a row (AccountScope around the opening: the form
 //     and everything it opens is built and run in that account),
-//   - when an edit starts on a row of its own (the edit cycle does this for
-//     every editing form), and when a new row's account is set by what it
+//   - when an edit starts on a row of its own (the edit cycle's edit flag
+//     does this for every editing form), and when a new row's account is set by what it
 //     picks (a new document moved to the picked row's account),
 // and gives it back when the edit ends or the form goes. The innermost form
 // (or scope) that holds an account decides; with none, the login account.
@@ -41,6 +42,8 @@ void GiveBackRowAccount(QWidget* w);
 // The account the window of `w` works in: what it took, else the account the
 // session works in now.
 QString FormAccount(const QWidget* w);
+// What the window of `w` took, "" when it took none.
+QString HeldAccount(const QWidget* w);
 
 // A step about one account's row with no form of its own (an action of a
 // list, which opens forms on that row): the session works in that account

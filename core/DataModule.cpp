@@ -517,14 +517,13 @@ void LoadSessionLookups()
     LoadSystemParams();
 }
 
-void LoadSystemParams()
+namespace {
+// The settings of one account's row of cs.
+void applySettingsRow(tv::data::ClientDataSet* cs)
 {
-    tv::data::ClientDataSet* cs = DM->cdsCs;
     auto text = [cs](const char* column) { return cs->FieldByName(QString::fromLatin1(column)).AsString(); };
     CompanyName = text("comp");
     DefaultSettleDay = text("mrjz");
-    if (LoginZtName != HeadOfficeName)
-        ZtName = LoginZtName = text("ztname");
     SettleAdvanceDays = text("rs");
     if (SettleAdvanceDays.isEmpty())
         SettleAdvanceDays = QStringLiteral("0");
@@ -541,6 +540,32 @@ void LoadSystemParams()
     if (ContractDueDays.isEmpty() || ContractDueDays == QStringLiteral("0"))
         ContractDueDays = QStringLiteral("60");
     IsCb = cs->FieldByName(QStringLiteral("iscb")).AsBoolean();
+}
+} // namespace
+
+void LoadSystemParams()
+{
+    tv::data::ClientDataSet* cs = DM->cdsCs;
+    if (LoginZtName != HeadOfficeName)
+        ZtName = LoginZtName = cs->FieldByName(QStringLiteral("ztname")).AsString();
+    applySettingsRow(cs);
+}
+
+void LoadWorkingAccountParams()
+{
+    if (!DM)
+        return;
+    if (ZtName == LoginZtName) {
+        applySettingsRow(DM->cdsCs);
+        return;
+    }
+    tv::data::ClientDataSet row;
+    OpenSql(SettingsRowSql(), &row);
+    applySettingsRow(&row);
+    // An account whose desk never logged in has no row yet; its desk's first
+    // login files it under the account's name.
+    if (row.RecordCount() == 0)
+        CompanyName = ZtName;
 }
 
 namespace {

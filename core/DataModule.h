@@ -153,6 +153,10 @@ void ConnectAccountServer(int port);
 // Account parameters, lookups and the operator's rights.
 void LoadSessionLookups();
 void LoadSystemParams();
+// The settings a desk reads from its account's row of cs (company name,
+// settle day, alarm rates, ...) for the account the session works in now: the
+// head office working in an account's row uses that account's, as its desk.
+void LoadWorkingAccountParams();
 // The session's own settings row (cs): the head office's is its own, not the
 // first of every account's.
 QString SettingsRowSql();

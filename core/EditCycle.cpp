@@ -216,13 +216,61 @@ void EditCycleForm::setEditing(bool on)
     editing_ = on;
     ToggleEditControls(this, true);
     if (on) {
-        takeEditedRowAccount();
         markEditStart();
     } else {
         start_.clear();
         typedUnbound_ = false;
-        tv::core::GiveBackRowAccount(this);
     }
+}
+
+EditCycleForm::EditFlag& EditCycleForm::EditFlag::operator=(bool on)
+{
+    if (on_ == on)
+        return *this;
+    on_ = on;
+    if (on)
+        form_->editStarted();
+    else
+        form_->editEnded();
+    return *this;
+}
+
+void EditCycleForm::editStarted()
+{
+    endedOn_.clear();
+    if (!stateEdit_)
+        accountBeforeEdit_ = tv::core::HeldAccount(this);
+    stateEdit_ = false;   // the flag tells the edit's end from now on
+    takeEditedRowAccount();
+}
+
+void EditCycleForm::editEnded()
+{
+    giveBackEditAccount();
+    keepRowsEditedLast();
+}
+
+void EditCycleForm::giveBackEditAccount()
+{
+    // A form opened on a row keeps working in that row's account.
+    if (accountBeforeEdit_.isEmpty())
+        tv::core::GiveBackRowAccount(this);
+    else
+        tv::core::TakeRowAccount(this, accountBeforeEdit_);
+}
+
+void EditCycleForm::keepRowsEditedLast()
+{
+    endedOn_.clear();
+    for (ClientDataSet* ds : EditedDataSets()) {
+        const tv::data::Field* id = ds->Active() && !ds->IsEmpty() ? ds->FindField(QStringLiteral("id")) : nullptr;
+        if (id && !id->IsNull())
+            endedOn_.append({ds, id->AsValue()});
+    }
+    // Only the reload of the action that ended the edit: a later one is the
+    // operator's own.
+    if (!endedOn_.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { endedOn_.clear(); }, Qt::QueuedConnection);
 }
 
 void EditCycleForm::takeEditedRowAccount()
@@ -248,9 +296,41 @@ void EditCycleForm::editsDataSet(ClientDataSet* dataSet)
     // A new row moved to another account (by what was picked for it) takes
     // the form along.
     connect(dataSet, &ClientDataSet::fieldChanged, this, [this, dataSet](int field) {
-        if (editing_ && field >= 0 && field < dataSet->FieldCount()
+        if ((editing_ || stateEdit_) && field >= 0 && field < dataSet->FieldCount()
             && dataSet->Fields(field).FieldName().compare(QStringLiteral("ztname"), Qt::CaseInsensitive) == 0)
             takeEditedRowAccount();
+    });
+    // A form that flags its edit before its row goes into edit takes the row's
+    // account then. A form that knows its edit by the state of its datasets
+    // alone (no flag) takes it as a row goes into edit and gives it back as
+    // the last one leaves it.
+    connect(dataSet, &ClientDataSet::stateChanged, this, [this, dataSet] {
+        if (inEdit(*dataSet)) {
+            if (!editing_ && !stateEdit_) {
+                stateEdit_ = true;
+                accountBeforeEdit_ = tv::core::HeldAccount(this);
+            }
+            takeEditedRowAccount();
+            return;
+        }
+        if (!stateEdit_ || editing_)
+            return;
+        for (ClientDataSet* ds : EditedDataSets())
+            if (ds->Active() && inEdit(*ds))
+                return;
+        stateEdit_ = false;
+        giveBackEditAccount();
+        keepRowsEditedLast();
+    });
+    // Read again after an edit ended: back on the row the edit ended on.
+    connect(dataSet, &ClientDataSet::dataReset, this, [this, dataSet] {
+        for (qsizetype i = 0; i < endedOn_.size(); ++i) {
+            if (endedOn_[i].first != dataSet)
+                continue;
+            if (dataSet->Active() && dataSet->State() == DataSetState::Browse && dataSet->FindField(QStringLiteral("id")))
+                dataSet->Locate(QStringLiteral("id"), endedOn_[i].second);
+            return;
+        }
     });
     if (dataSet->Active() && inEdit(*dataSet)) {
         OpenerRow row{dataSet, {}};

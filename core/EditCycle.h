@@ -128,7 +128,25 @@ protected:
     // False (with `refusal` shown) while not loaded.
     bool requireLoaded(const QString& refusal = QStringLiteral("数据没有读取成功，不能保存！"));
 
-    bool editing_ = false;
+    // The edit flag: setting it is where the edit cycle sees an edit start or
+    // end, whatever else a form's own setEditing switches. At the head office
+    // an edit takes the edited row's account and its end gives it back; the
+    // list reloaded after the edit ends (in the same action) stays on the
+    // row the edit ended on, found by its id, not on another account's row
+    // of the same code.
+    class EditFlag {
+    public:
+        explicit EditFlag(EditCycleForm* form) : form_(form) {}
+        EditFlag(const EditFlag&) = delete;
+        EditFlag& operator=(const EditFlag&) = delete;
+        EditFlag& operator=(bool on);
+        operator bool() const { return on_; }
+
+    private:
+        EditCycleForm* form_;
+        bool on_ = false;
+    };
+    EditFlag editing_{this};
 
 private:
     struct Snapshot {
@@ -143,6 +161,13 @@ private:
     void watchExitRule(QWidget* control, std::function<bool()> rule);
     // At the head office: the form works in the account of the row it edits.
     void takeEditedRowAccount();
+    // The edit flag changed.
+    void editStarted();
+    void editEnded();
+    // An edit ends: the window works in the account it held before the edit.
+    void giveBackEditAccount();
+    // The rows the last edit ended on, kept current through the reload that follows.
+    void keepRowsEditedLast();
     // A control's text was refused when it was left; kept only when the focus
     // went to a button (a click that would act on the row as it is now).
     void noteRefusal(QWidget* control);
@@ -169,6 +194,12 @@ private:
     bool loaded_ = true;
     bool closing_ = false;
     bool typedUnbound_ = false;   // an unbound input changed by the operator since the edit started
+    // The window's account before the edit took the edited row's ("" none).
+    QString accountBeforeEdit_;
+    // An edit the form knows by its datasets' state alone (no edit flag) is going on.
+    bool stateEdit_ = false;
+    // (dataset, id of the row the edit ended on), until the action that ended it is over.
+    QList<QPair<QPointer<tv::data::ClientDataSet>, tv::remote::Value>> endedOn_;
 };
 
 // Sets the main window's function code (and its caption) for an action and

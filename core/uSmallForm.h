@@ -9,6 +9,7 @@ class QPushButton;
 class QTabWidget;
 
 class TfrmSmallForm : public QDialog {
+    Q_OBJECT
 public:
     explicit TfrmSmallForm(QWidget* parent = nullptr);
     ~TfrmSmallForm() override; // FormDestroy

@@ -444,9 +444,16 @@ void GridView::setDataSource(DataSource* src)
             fitFooters();
         });
         links_ << connect(src, &DataSource::rowRemoved, this, [this](int row) {
+            // The set has dropped the row and chosen its current row already:
+            // the grid follows it. (While the row goes, the view moves its
+            // current index by the numbers from before the removal, which
+            // would put the set on the row after the one it chose.)
+            syncing_ = true;
             model_->removeRow1(row);
+            syncing_ = false;
             footer_->invalidate();
             fitFootersLater();
+            syncCursor();
         });
         links_ << connect(src, &DataSource::rowChanged, this, [this](int row) {
             if (row >= 0 && row < model_->rowCount())

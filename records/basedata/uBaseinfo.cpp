@@ -247,6 +247,7 @@ void TfrmBaseinfo::menuFollowsAdd()
 
 void TfrmBaseinfo::setEditing(bool on)
 {
+    // The kinds' own steps switch the controls; the flag is the edit cycle's.
     if (Editing() != on)
         ToggleEditControls(this, true);
     editing_ = on;
@@ -385,6 +386,7 @@ void TfrmBaseinfo::btnAddClick()
     }
     if (QWidget* w = focusEditOf(code))
         w->setFocus();
+    setEditing(true);
     markEditStart();
     menuFollowsAdd();
 }
@@ -444,6 +446,7 @@ void TfrmBaseinfo::btnEditClick()
     QWidget* first = code == 678 ? findChild<QWidget*>(QStringLiteral("edt_yz_name")) : focusEditOf(code);
     if (first)
         first->setFocus();
+    setEditing(true);
     markEditStart();
     menuFollowsAdd();
 }
@@ -625,6 +628,7 @@ void TfrmBaseinfo::btnSaveClick()
     }
     if (!saved)
         return; // a taken key: the row stays in editing for the operator to change it
+    setEditing(false);
     if (code == 35)
         loadOperatorPassword();
     btnRefreshClick();
@@ -645,6 +649,7 @@ void TfrmBaseinfo::btnCancelClick()
     } else {
         CtrBaseinfo()->CancelRecord(ds, this, true);
     }
+    setEditing(false);
     if (code == 35)
         loadOperatorPassword();
     menuFollowsAdd();

@@ -319,9 +319,10 @@ void TfrmSf::PeriodExit()
 
 void TfrmSf::BitBtn6Click()
 {
-    // Refused: the change stays pending and the bill stays in the box.
-    if (saveEditing(GroupBox3, [] { return SaveBillFees(*DM->cdsCb), true; }))
-        DM->cdsCb->Locate(QStringLiteral("fw_code"), tv::data::Value(PickedCode));
+    // Refused: the change stays pending and the bill stays in the box. Saved:
+    // the saved bill stays current (a room code may be another account's bill
+    // too at the head office).
+    saveEditing(GroupBox3, [] { return SaveBillFees(*DM->cdsCb), true; });
 }
 
 void TfrmSf::BitBtn13Click()

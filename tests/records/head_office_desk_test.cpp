@@ -51,6 +51,15 @@ public:
     tv::widgets::DBLookupComboBox* bank = nullptr;
 };
 
+// A form that switches its own controls for an edit and only sets the edit flag.
+class OwnSwitches : public Desk {
+public:
+    using Desk::Desk;
+
+protected:
+    void setEditing(bool on) override { editing_ = on; }
+};
+
 class HeadOfficeDesk : public TwoAccounts {
 protected:
     void SetUp() override
@@ -162,6 +171,43 @@ TEST_F(HeadOfficeDesk, TheFormWorksInTheEditedRowsAccountUntilTheEditEnds)
     own.edit(tf);
     EXPECT_EQ(ZtName, mine());
     own.leave(tf);
+}
+
+// The edit flag decides, whatever else a form's own setEditing switches: a
+// form that never calls the edit cycle's works in the edited row's account too.
+TEST_F(HeadOfficeDesk, AFormSwitchingItsOwnControlsTakesTheEditedRowsAccountToo)
+{
+    ClientDataSet tf;
+    OpenSql(QStringLiteral("select * from tf where id=%1").arg(rows(other()).checkOut), &tf);
+    OwnSwitches desk(&tf);
+    desk.show();
+    desk.edit(tf);
+    EXPECT_EQ(ZtName, other());
+    EXPECT_EQ(keys(desk.bank), banksOf(other()));
+    desk.leave(tf);
+    EXPECT_EQ(ZtName, HeadOfficeName);
+}
+
+// What a desk reads from its account's settings row (the company name a new
+// client is filed under, the settle day a check-in starts from) follows the
+// account the head office works in, and is the head office's own again after.
+TEST_F(HeadOfficeDesk, TheSettingsAreThoseOfTheAccountWorkedIn)
+{
+    ExecSql(QStringLiteral("delete from fw_data_xzl_my..cs where ztname=%1").arg(quoted(other())));
+    ExecSql(QStringLiteral("insert into fw_data_xzl_my..cs(comp,ztname,mrjz,rs,mq) values('甲公司',%1,12,3,30)").arg(quoted(other())));
+    ExecSql(QStringLiteral("update fw_data_xzl_my..cs set comp='总部',mrjz=5,rs=1,mq=90 where ztname='总公司'"));
+    LoadSessionLookups();
+    ASSERT_EQ(CompanyName, QStringLiteral("总部"));
+    {
+        const tv::core::AccountScope scope(other());
+        EXPECT_EQ(CompanyName, QStringLiteral("甲公司"));
+        EXPECT_EQ(DefaultSettleDay, QStringLiteral("12"));
+        EXPECT_EQ(SettleAdvanceDays, QStringLiteral("3"));
+        EXPECT_EQ(ContractDueDays, QStringLiteral("30"));
+    }
+    EXPECT_EQ(CompanyName, QStringLiteral("总部"));
+    EXPECT_EQ(DefaultSettleDay, QStringLiteral("5"));
+    EXPECT_EQ(ContractDueDays, QStringLiteral("90"));
 }
 
 // 入住登记 opened at the head office on the other account's vacant house: its

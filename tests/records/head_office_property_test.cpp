@@ -446,12 +446,12 @@ protected:
         return out;
     }
 
-    // What the opener has current when it opens a form: account A's house,
-    // client, bill, owner or fixed expense (as the house list, the client
-    // list and the owner page hand them over).
-    void OpenerOnA(const QString& cls)
+    // What the opener has current when it opens a form: the account's (A's)
+    // house, client, bill, owner or fixed expense (as the house list, the
+    // client list and the owner page hand them over).
+    void OpenerOn(const QString& cls, const QString& account)
     {
-        const Rows& a = rows(A());
+        const Rows& a = rows(account);
         OpenSql(QStringLiteral("select * from baseinfo where flag=4") + ZtAndClause, DM->cdsFw);
         DM->cdsFw->Locate(QStringLiteral("id"), tv::data::Value(a.house101));
         OpenSql(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause, DM->cdsClient);
@@ -473,7 +473,7 @@ protected:
             PickedMeterNo = QStringLiteral("2000");
             PickedInfo = QStringLiteral("2024-05-15");
         } else if (cls == QLatin1String("TfrmGdzc_fk")) {
-            PickedId = QString::number(lists(A()).fixedExpense);
+            PickedId = QString::number(lists(account).fixedExpense);
             PickedName = QStringLiteral("保洁");
             PickedCode = QStringLiteral("300");
             PickedInfo = QStringLiteral("2024-05-15");
@@ -537,14 +537,14 @@ protected:
         return any;
     }
 
-    // Each list of the form on a row of account A.
-    void OnA(QWidget* form, const Stored& s)
+    // Each list of the form on a row of the account (A).
+    void OnRowsOf(QWidget* form, const Stored& s, const QString& account)
     {
         for (tv::widgets::GridView* g : form->findChildren<tv::widgets::GridView*>()) {
             ClientDataSet* ds = g->dataSet();
             if (!ds || !ds->Active() || ds->RecordCount() == 0 || ds->State() != DataSetState::Browse)
                 continue;
-            const int r = RowOf(ds, A(), s);
+            const int r = RowOf(ds, account, s);
             if (r >= 0 && ds->RecNo() != r + 1)
                 ds->setRecNo(r + 1);
             if (qEnvironmentVariableIsSet("TV_HEAD_OFFICE_VERBOSE") && ds->FindField(QStringLiteral("id")))
@@ -623,11 +623,13 @@ protected:
         tv::ui::FormRunner::Hook previous;
     };
 
-    // A fresh form of `f` opened on account A's rows, on screen.
-    std::unique_ptr<QWidget> Open(const FormRef& f, const Stored& s)
+    // A fresh form of `f` opened on account A's rows (or another account's), on screen.
+    std::unique_ptr<QWidget> Open(const FormRef& f, const Stored& s, QString account = QString())
     {
+        if (account.isEmpty())
+            account = A();
         tv::ui::AppLifecycle::reset();
-        OpenerOnA(f.cls);
+        OpenerOn(f.cls, account);
         FunctionCode = f.code;
         const tv::core::FormFactory factory = f.code ? tv::core::FunctionForm(f.code) : tv::core::NamedForm(f.cls);
         std::unique_ptr<QWidget> w(factory ? factory() : nullptr);
@@ -637,7 +639,7 @@ protected:
         w->show();
         QApplication::setActiveWindow(w.get());
         QApplication::processEvents();
-        OnA(w.get(), s);
+        OnRowsOf(w.get(), s, account);
         return w;
     }
     static void Close(std::unique_ptr<QWidget>& w)
@@ -705,10 +707,22 @@ protected:
         return wrong;
     }
 
+    // The text fields the operator can type into now: before a start, the
+    // list's own (search boxes), which are no part of the edit.
+    static std::set<QWidget*> TextFields(QWidget* w)
+    {
+        std::set<QWidget*> out;
+        for (QLineEdit* e : w->findChildren<QLineEdit*>())
+            if (e->window() == w && e->isVisible() && e->isEnabled() && !e->isReadOnly())
+                out.insert(e);
+        return out;
+    }
+
     // What the operator fills in before 保存 where the form asks for it: the
     // table's value typed into its field, the first entry of each list left
-    // empty, "1" in each empty text field.
-    static void Fill(QWidget* w, const edit_cycle::Entry* entry)
+    // empty, "1" in each empty text field of the edit (not in the list's
+    // search boxes, `searchBoxes`).
+    static void Fill(QWidget* w, const edit_cycle::Entry* entry, const std::set<QWidget*>& searchBoxes = {})
     {
         if (entry && entry->field && w->findChild<QWidget*>(QString::fromLatin1(entry->field))) {
             if (entry->fill)
@@ -724,7 +738,8 @@ protected:
             }
         for (QLineEdit* e : w->findChildren<QLineEdit*>())
             if (e->window() == w && e->isVisible() && e->isEnabled() && !e->isReadOnly() && e->text().trimmed().isEmpty()
-                && !qobject_cast<QComboBox*>(e->parentWidget()) && !qobject_cast<QAbstractSpinBox*>(e->parentWidget())) {
+                && !searchBoxes.count(e) && !qobject_cast<QComboBox*>(e->parentWidget())
+                && !qobject_cast<QAbstractSpinBox*>(e->parentWidget())) {
                 e->setFocus();
                 QTest::keyClicks(e, QStringLiteral("1"));
             }
@@ -747,6 +762,13 @@ protected:
         if (!save)
             return offered;
         const std::vector<InEdit> edited = RowsInEdit(w);
+        // The form works in the account of the row it edits, as that account's desk.
+        for (const InEdit& e : edited)
+            if (e.ds && e.ds->FindField(QStringLiteral("ztname"))) {
+                const QString row = e.ds->FieldByName(QStringLiteral("ztname")).AsString().trimmed();
+                if (!row.isEmpty() && row != ZtName)
+                    offered << QStringLiteral("in edit on a row of account %1, the form works in account %2").arg(row, ZtName);
+            }
         QTest::mouseClick(save, Qt::LeftButton);
         QApplication::processEvents();
         if (Editing(w))
@@ -793,7 +815,19 @@ protected:
         wrong << nested_;
         // A new document started with 新增 takes the account of the row picked for it.
         const Stored after = Read();
-        wrong << Crossings(before, after, Home() == A() ? B() : A());
+        QStringList crossed = Crossings(before, after, Home() == A() ? B() : A());
+        // A step on no row of A's that changed only the other account: an
+        // action over every account's rows (a rebuild of the scores). It holds
+        // when it does to each account what that account's own desk does.
+        const bool otherAccountOnly
+            = wrong.isEmpty() && !crossed.isEmpty() && Home() == A() && std::all_of(crossed.begin(), crossed.end(), [](const QString& l) {
+                  return l.startsWith(QStringLiteral("account B changed, "));
+              });
+        if (otherAccountOnly && SameAsEachDesk(f, act, before, after)) {
+            ++wholeAccountSteps_;
+            crossed.clear();
+        }
+        wrong << crossed;
         if (qEnvironmentVariableIsSet("TV_HEAD_OFFICE_VERBOSE"))
             std::printf("step %s%s: %d wrong; said %s\n", what.toUtf8().constData(),
                         picked_.isEmpty() ? "" : (" [" + picked_.join(QStringLiteral("; ")) + "]").toUtf8().constData(),
@@ -807,10 +841,96 @@ protected:
         }
         // The next step starts from the accounts as built, not from what this one wrote
         // (A's row deleted, the lists would stand on B's).
-        if (!wrong.isEmpty() || Lines(before) != Lines(after)) {
+        if (!wrong.isEmpty() || Lines(before) != Lines(after))
+            Fresh();
+    }
+
+    // The two accounts as built, the head office's own operator beside them,
+    // and the session's lists read again.
+    void Fresh()
+    {
+        rebuild(true);
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand1,expand2,ztname,isby2) values(9001,9,'system','',%1,%1,1)")
+                    .arg(quoted(HeadOfficeName)));
+        LoadSessionLookups();
+    }
+
+    // What a step did to the rows of `account`: the rows gone and the rows
+    // new, a new row without its id (the accounts draw ids from one counter).
+    static QStringList ChangesOf(const Stored& before, const Stored& after, const QString& account)
+    {
+        auto lines = [&account](const Stored& s, const Stored* earlier) {
+            QStringList out;
+            for (const auto& [table, t] : s)
+                for (const Row& r : t.rows) {
+                    if (cell(r, "ztname") != account)
+                        continue;
+                    Row row = r;
+                    if (earlier && !cell(r, "id").isEmpty() && AccountOf(*earlier, table, cell(r, "id")).isEmpty())
+                        row.erase(QStringLiteral("id"));
+                    out << lineOf(table, row);
+                }
+            out.sort();
+            return out;
+        };
+        const QStringList was = lines(before, nullptr), now = lines(after, &before);
+        QStringList out;
+        for (const QString& l : was)
+            if (!now.contains(l))
+                out << QStringLiteral("gone: ") + l;
+        for (const QString& l : now)
+            if (!was.contains(l))
+                out << QStringLiteral("new: ") + l;
+        return out;
+    }
+
+    // The step `act` run at each account's own desk (the accounts as built,
+    // the form opened on that account's rows) does to that account exactly
+    // what it did at the head office (before -> after).
+    bool SameAsEachDesk(const FormRef& f, const std::function<QStringList(QWidget*)>& act, const Stored& before,
+                        const Stored& after)
+    {
+        // What the walk notes of the head office's step stays as it was.
+        const std::set<QString> offers = offers_;
+        const QStringList picked = picked_, nested = nested_;
+        const bool pickerSeen = pickerSeen_;
+        const int pickers = pickers_;
+        bool same = true;
+        for (const QString& account : {A(), B()}) {
             rebuild(true);
+            SetAccountName(account);
             LoadSessionLookups();
+            const Stored deskBefore = Read();
+            current_ = deskBefore;
+            GoAhead answers(account);
+            Answering hook(this, deskBefore);
+            try {
+                std::unique_ptr<QWidget> w = Open(f, deskBefore, account);
+                if (w) {
+                    act(w.get());
+                    Close(w);
+                }
+            } catch (const std::exception&) {
+                same = false;
+            }
+            const QStringList desk = ChangesOf(deskBefore, Read(), account);
+            const QStringList office = ChangesOf(before, after, account);
+            if (desk != office) {
+                same = false;
+                if (qEnvironmentVariableIsSet("TV_HEAD_OFFICE_VERBOSE"))
+                    std::printf("  at the desk of %s:\n    %s\n  at the head office:\n    %s\n", account.toUtf8().constData(),
+                                desk.join(QStringLiteral("\n    ")).toUtf8().constData(),
+                                office.join(QStringLiteral("\n    ")).toUtf8().constData());
+            }
         }
+        headOffice();
+        Fresh();
+        offers_ = offers;
+        picked_ = picked;
+        nested_ = nested;
+        pickerSeen_ = pickerSeen;
+        pickers_ = pickers;
+        return same;
     }
 
     // A button pressed (a start: then also 保存), once with the pickers it
@@ -855,8 +975,7 @@ protected:
 
     void Walk(const FormRef& f)
     {
-        rebuild(true);
-        LoadSessionLookups();
+        Fresh();
         offers_.clear();
         Step(f, QStringLiteral("open"), [](QWidget*) { return QStringList(); });
         // What the form offers on A's row, found in a fresh copy of it.
@@ -889,10 +1008,11 @@ protected:
                 continue;
             // A start: 保存 after typing the table's value, and every button the edit offers, then 保存.
             Step(f, label + QStringLiteral(" filled in, 保存"), [&, path = path](QWidget* w) {
+                const std::set<QWidget*> searchBoxes = TextFields(w);
                 Click(w, path);
                 if (!Editing(w))
                     return QStringList();
-                Fill(w, entry);
+                Fill(w, entry, searchBoxes);
                 return Save(w);
             });
             bool editing = false;
@@ -903,6 +1023,7 @@ protected:
             for (const auto& [next, nextCaption] : inEdit)
                 Press(f, label + QStringLiteral(" then ") + nextCaption + QStringLiteral(" (") + next + QStringLiteral("), 保存"),
                       [&, path = path, next = next](QWidget* w) {
+                          const std::set<QWidget*> searchBoxes = TextFields(w);
                           Click(w, path);
                           if (!Editing(w))
                               return QStringList();
@@ -910,7 +1031,7 @@ protected:
                               newDocument_ = newDocument_ || e.state == DataSetState::Insert;
                           Click(w, next);
                           if (Editing(w))
-                              Fill(w, entry);
+                              Fill(w, entry, searchBoxes);
                           return Editing(w) ? Save(w) : QStringList();
                       });
         }
@@ -929,11 +1050,12 @@ protected:
     bool pickB_ = false;            // the step's pickers are answered with B's rows
     int pickers_ = 0;
     int steps_ = 0;
+    int wholeAccountSteps_ = 0;     // steps over every account, each as its own desk does them
 };
 
 // Every registered form, at the head office, works in account A and leaves
 // account B as it was.
-TEST_F(HeadOfficeProperty, DISABLED_EveryFormWorksInTheRowsOwnAccount)
+TEST_F(HeadOfficeProperty, EveryFormWorksInTheRowsOwnAccount)
 {
     headOffice();
     const std::vector<FormRef> forms = AllForms();
@@ -946,7 +1068,9 @@ TEST_F(HeadOfficeProperty, DISABLED_EveryFormWorksInTheRowsOwnAccount)
         Walk(f);
     }
     ownAccount();
-    std::printf("head office property: %d forms, %d steps, %d pickers answered\n", int(forms.size()), steps_, pickers_);
+    std::printf("head office property: %d forms, %d steps (%d over every account, each as its own desk), %d pickers "
+                "answered\n",
+                int(forms.size()), steps_, wholeAccountSteps_, pickers_);
     if (!failures_.isEmpty())
         std::printf("crossings:\n%s\n", failures_.join(QLatin1Char('\n')).toUtf8().constData());
     EXPECT_GT(steps_, 200);

@@ -251,6 +251,23 @@ TEST_F(GridFixture, CursorFollowsSelectionBothWays)
     EXPECT_EQ(grid.model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QString());
 }
 
+// A new row dropped (取消 of 新增) leaves the set on the row it was on
+// before, and the grid with it, wherever the row was added.
+TEST_F(GridFixture, DroppedNewRowLeavesTheCursorOnTheRowBeforeIt)
+{
+    for (int on : {1, 3}) {
+        SCOPED_TRACE(on);
+        grid.setCurrentIndex(grid.model()->index(on - 1, cCode));
+        const QString code = cdsFw.FieldByName("code").AsString();
+        cdsFw.Insert();
+        cdsFw.FieldByName("code").setAsString("NEW");
+        cdsFw.Cancel();
+        EXPECT_EQ(cdsFw.FieldByName("code").AsString(), code);
+        EXPECT_EQ(grid.currentRow(), cdsFw.RecNo() - 1);
+        EXPECT_EQ(grid.model()->rowCount(), 4);
+    }
+}
+
 TEST_F(GridFixture, EditableColumnsWriteReadOnlyColumnsDoNot)
 {
     QAbstractItemModel* m = grid.model();
