@@ -297,7 +297,14 @@ TEST_F(HeadOfficeDesk, AClientOfAnotherAccountsCurrentTenancyIsStillATenant)
 // would), never another account's ticks; a desk ticks its own rows as before.
 TEST_F(HeadOfficeDesk, TheSmsSelectionButtonsKeepToTheAccountWorkedIn)
 {
-    ContractDueDays = QStringLiteral("365");
+    // Every account's contracts count as due: the setting as each desk reads
+    // it, from its account's settings row (the head office working in an
+    // account reads that account's).
+    if (count(QStringLiteral("select count(*) from fw_data_xzl_my..cs where ztname=%1").arg(quoted(other()))) == 0)
+        ExecSql(QStringLiteral("insert into fw_data_xzl_my..cs(comp,ztname) values(%1,%1)").arg(quoted(other())));
+    ExecSql(QStringLiteral("update fw_data_xzl_my..cs set mq=365"));
+    LoadSessionLookups();
+    ASSERT_EQ(ContractDueDays, QStringLiteral("365"));
     struct Case {
         const char* form;
         std::function<SmsBatchForm*()> make;

@@ -222,20 +222,6 @@ protected:
         for (const auto& [table, order] : businessTables())
             tables_ << table;
         tv::report::setPrintDialogHandler([](QPrinter&, int, int) { return false; });
-        // A window of its own left open on the screen (not through the form
-        // runner) is closed, and noted.
-        watchdog_.setInterval(3000);
-        QObject::connect(&watchdog_, &QTimer::timeout, [this] {
-            QWidget* m = QApplication::activeModalWidget();
-            if (m && m == lastModal_ && !tv::ui::FormRunner::openForms().contains(qobject_cast<QDialog*>(m))) {
-                ADD_FAILURE() << "a window stayed open: " << m->metaObject()->className();
-                if (auto* d = qobject_cast<QDialog*>(m))
-                    d->reject();
-                else
-                    m->close();
-            }
-            lastModal_ = QApplication::activeModalWidget();
-        });
         watchdog_.start();
     }
     void TearDown() override
@@ -1038,8 +1024,17 @@ protected:
     }
 
     QStringList tables_;
-    QTimer watchdog_;
-    QPointer<QWidget> lastModal_;
+    // A window of its own left open on the screen (not through the form
+    // runner) is closed, and noted; a file to choose the operator cancels.
+    tvtest::OpenWindowWatchdog watchdog_{[](QWidget* m) {
+        if (tv::ui::FormRunner::openForms().contains(qobject_cast<QDialog*>(m)))
+            return true;
+        auto* files = qobject_cast<QDialog*>(m);
+        if (!files || !files->inherits("QFileDialog"))
+            return false;
+        files->reject();
+        return true;
+    }};
     QStringList failures_;
     QStringList picked_;
     QStringList nested_;            // what the forms a step showed offered wrongly
