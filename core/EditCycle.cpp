@@ -18,11 +18,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <utility>
+#include <vector>
 
 using tv::data::ClientDataSet;
 using tv::data::DataSetState;
@@ -92,12 +94,21 @@ void EditCycleForm::showEvent(QShowEvent* e)
 
 bool EditCycleForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && !leaving_ && exitRulesLive()) {
+    if (event->type() == QEvent::FocusOut && !leaving_ && !closing_ && exitRulesLive()) {
+        // A window coming up over the form (a message box) or a control's own
+        // menu does not leave the control; a form closing leaves nothing.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         auto* control = static_cast<QWidget*>(watched);
         auto it = exitRules_.find(control);
-        if (it != exitRules_.end() && it.value()) {
-            if (!it.value()())
-                noteRefusal(control);
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible()
+            && it != exitRules_.end() && it.value()) {
+            // Where the focus went, before the rule's message box moves it.
+            const QPointer<QWidget> next = QApplication::focusWidget();
+            const QPointer<QWidget> outer = std::exchange(leftFor_, next);
+            const bool ok = it.value()();
+            leftFor_ = outer;
+            if (!ok)
+                noteRefusal(control, next);
             else if (refused_ == control)
                 refused_ = nullptr;
         }
@@ -128,12 +139,30 @@ void EditCycleForm::watchExitRule(QWidget* control, std::function<bool()> rule)
     control->installEventFilter(this);
 }
 
-void EditCycleForm::noteRefusal(QWidget* control)
+void EditCycleForm::noteRefusal(QWidget* control, QWidget* next)
 {
-    if (!qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
+    if (qobject_cast<QAbstractButton*>(next) && next != control && next->window() == this) {
+        // A click on a button: the button acts on the row as it is now, so
+        // it is told to stop (takeOverFocusedEdit) and the focus goes back then.
+        refused_ = control;
+        refusedText_ = controlText(control);
         return;
-    refused_ = control;
-    refusedText_ = controlText(control);
+    }
+    // Left by Tab or a click on another control, or checked where it is
+    // (Enter, 保存 from the keyboard): the focus is back in it, the text refused
+    // selected to be typed over.
+    refocus(control);
+}
+
+void EditCycleForm::refocus(QWidget* control)
+{
+    if (!control || !control->isVisible() || !control->isEnabled())
+        return;
+    leaving_ = true;
+    control->setFocus(Qt::OtherFocusReason);
+    leaving_ = false;
+    if (auto* line = qobject_cast<QLineEdit*>(control))
+        line->selectAll();
 }
 
 void EditCycleForm::watchAmountChecks()
@@ -142,8 +171,8 @@ void EditCycleForm::watchAmountChecks()
     for (auto* amount : findChildren<tv::widgets::DBEdit*>()) {
         for (auto refused : {&tv::widgets::DBEdit::numberRefused, &tv::widgets::DBEdit::dateRefused})
             connect(amount, refused, this, [this, amount] {
-                if (exitRulesLive())
-                    noteRefusal(amount);
+                if (exitRulesLive() && !closing_)
+                    noteRefusal(amount, leftFor_ ? leftFor_.data() : amount->leftFor());
             });
         connect(amount, &QLineEdit::textEdited, this, [this, amount] {
             if (refused_ == amount)
@@ -193,9 +222,7 @@ bool EditCycleForm::takeOverFocusedEdit(QWidget* park)
     // the operator has been told; the save stops, back in that control.
     if (QPointer<QWidget> w = std::exchange(refused_, nullptr);
         w && w != fw && w->isVisible() && w->isEnabled() && controlText(w) == refusedText_) {
-        leaving_ = true;
-        w->setFocus();
-        leaving_ = false;
+        refocus(w);
         return false;
     }
     if (fw && exitRules_.contains(fw) && exitRules_.value(fw) && !exitRules_.value(fw)())
@@ -399,14 +426,25 @@ bool EditCycleForm::saveEditing(QWidget* park, const std::function<bool()>& save
         return false;
     if (!requireLoaded())
         return false;
+    // What the save computes into the edited rows before a step fails (a
+    // read, the server) goes again: the rows stay as typed, and the next
+    // 保存 computes from them as the first did.
+    std::vector<RowAsPrepared> typed;
+    typed.reserve(size_t(EditedDataSets().size()));
+    for (ClientDataSet* ds : EditedDataSets())
+        typed.emplace_back(*ds);
     try {
         if (!save())
             return false;
     } catch (const std::exception& e) {
+        for (RowAsPrepared& row : typed)
+            row.restore();
         ShowStepError(e);
         return false;
     }
     typedUnbound_ = false;
+    for (RowAsPrepared& row : typed)
+        row.keep();
     setEditing(false);
     return true;
 }
@@ -467,9 +505,12 @@ void EditCycleForm::reject()
 
 void EditCycleForm::done(int result)
 {
+    // The focus leaving with the window checks nothing.
+    closing_ = true;
     dropEverything(result == QDialog::Accepted);
     dropDataModuleLeftovers();
     QDialog::done(result);
+    closing_ = false;
 }
 
 void EditCycleForm::dropEverything(bool keepOpenerRows)
@@ -575,6 +616,22 @@ RowAsPrepared::RowAsPrepared(ClientDataSet& dataSet)
     recNo_ = dataSet.RecNo();
     for (int i = 0; i < dataSet.FieldCount(); ++i)
         values_.append(dataSet.Fields(i).AsValue());
+}
+
+RowAsPrepared::RowAsPrepared(RowAsPrepared&& other) noexcept
+    : dataSet_(other.dataSet_), recNo_(other.recNo_), values_(std::move(other.values_))
+{
+    other.dataSet_ = nullptr;
+}
+
+RowAsPrepared::~RowAsPrepared()
+{
+    restore();
+}
+
+void RowAsPrepared::keep()
+{
+    dataSet_ = nullptr;
 }
 
 void RowAsPrepared::restore()

@@ -168,9 +168,10 @@ private:
     void giveBackEditAccount();
     // The rows the last edit ended on, kept current through the reload that follows.
     void keepRowsEditedLast();
-    // A control's text was refused when it was left; kept only when the focus
-    // went to a button (a click that would act on the row as it is now).
-    void noteRefusal(QWidget* control);
+    // A control's text was refused; `next` is where the focus was going (a
+    // button clicked: kept for takeOverFocusedEdit; else the focus goes back).
+    void noteRefusal(QWidget* control, QWidget* next);
+    void refocus(QWidget* control);
     void watchAmountChecks();
     // The operator's changes of the form's unbound inputs during an edit.
     void watchUnboundInputs();
@@ -186,6 +187,7 @@ private:
     // Datasets of the data module that held no change when the form was shown.
     QList<QPointer<tv::data::ClientDataSet>> cleanAtShow_;
     QPointer<QWidget> refused_;   // left with a refused text for a button
+    QPointer<QWidget> leftFor_;   // while a rule runs as its control is left: where the focus went
     QString refusedText_;         // what it showed then
     QWidget* keepsEnter_ = nullptr;
     bool enterMovesOn_ = false;
@@ -233,14 +235,21 @@ bool HasPendingChanges(const tv::data::ClientDataSet& dataSet);
 
 // The current row of a dataset in edit as it stands before a save computes
 // into it (dates stepped on from the prepared ones, numbers, amounts). A save
-// refused after computing puts it back with restore(), so that the next try
-// computes from the same values and stores what the first would have.
-// Nothing is kept of a dataset not in edit; restore() leaves a row that is no
-// longer in edit or no longer current alone.
+// that fails anywhere after that (a read, the server, a refusal) puts it back:
+// restore() at once, or on leaving the scope unless keep() was called, so
+// that the next try computes from the same values and stores what the first
+// would have. Nothing is kept of a dataset not in edit; restore() leaves a
+// row that is no longer in edit or no longer current alone.
 class RowAsPrepared {
 public:
     explicit RowAsPrepared(tv::data::ClientDataSet& dataSet);
+    ~RowAsPrepared();
+    RowAsPrepared(const RowAsPrepared&) = delete;
+    RowAsPrepared& operator=(const RowAsPrepared&) = delete;
+    RowAsPrepared(RowAsPrepared&& other) noexcept;
     void restore();
+    // The save went through: the row stays as computed.
+    void keep();
 
 private:
     QPointer<tv::data::ClientDataSet> dataSet_;

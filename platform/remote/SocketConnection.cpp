@@ -24,6 +24,16 @@ Value CallArg::wireValue() const
     }
 }
 
+namespace {
+SocketConnection::FaultHook& faultHook()
+{
+    static SocketConnection::FaultHook hook;
+    return hook;
+}
+} // namespace
+
+void SocketConnection::setFaultHook(FaultHook hook) { faultHook() = std::move(hook); }
+
 SocketConnection::SocketConnection(QObject* parent) : QObject(parent) {}
 
 SocketConnection::~SocketConnection()
@@ -133,6 +143,13 @@ qint64 SocketConnection::send(Value req)
 {
     if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
         throw RemoteError(text::connectionClosed());
+    if (const FaultHook& hook = faultHook(); hook && req[QStringLiteral("op")].toText() != QLatin1String("hello")) {
+        switch (hook(req[QStringLiteral("op")].toText(), req[QStringLiteral("method")].toText())) {
+        case RequestFault::ServerError: throw RemoteError(QStringLiteral("服务器内部错误"));
+        case RequestFault::Dropped: fail(text::connectionClosed());
+        case RequestFault::None: break;
+        }
+    }
     const qint64 id = nextId_++;
     req.set(QStringLiteral("id"), Value(id));
 

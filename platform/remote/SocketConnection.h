@@ -28,6 +28,7 @@
 #include <QObject>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -96,9 +97,22 @@ struct ApplyResult {
     std::vector<Error> errors;
 };
 
+// A request that tests make fail before it leaves (see SocketConnection::setFaultHook).
+enum class RequestFault {
+    None,
+    ServerError,   // refused as the server refuses a statement
+    Dropped,       // the connection is lost: dropped, "connection closed"
+};
+
 class SocketConnection : public QObject {
     Q_OBJECT
 public:
+    // Tests only: asked before every request of every connection (calls,
+    // change logs, units; not the hello) is sent, with its op and method.
+    // What it gives happens instead of sending. Empty: requests go out.
+    using FaultHook = std::function<RequestFault(const QString& op, const QString& method)>;
+    static void setFaultHook(FaultHook hook);
+
     explicit SocketConnection(QObject* parent = nullptr);
     ~SocketConnection() override;
 

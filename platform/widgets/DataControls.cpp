@@ -3,12 +3,14 @@
 
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
 
 namespace tv::widgets {
 
@@ -345,6 +347,7 @@ bool DBEdit::wholeOnly() const
 
 void DBEdit::typed(const QString& t)
 {
+    refusedHere_ = false;
     Field* f = link_.field();
     if (!f || !link_.startEdit())
         return;
@@ -366,16 +369,30 @@ void DBEdit::typed(const QString& t)
     });
 }
 
+void DBEdit::refuse(const QString& why)
+{
+    if (typing_)
+        link_.write([this](Field& f) { f.setValue(before_); });
+    // Refused as it is being left (a form's rule on the way out): its own
+    // check of the same leaving says nothing more.
+    refusedHere_ = !hasFocus();
+    refusing_ = true;
+    selectAll();
+    tv::ui::Dialogs::show(why, tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain, tv::ui::Button::Ok);
+    refusing_ = false;
+    // The box took the focus away and gave it back: the text is again the
+    // one to be typed over.
+    if (hasFocus())
+        selectAll();
+}
+
 bool DBEdit::checkNumber()
 {
     if (ReadsAsNumber(text(), wholeOnly()))
         return true;
-    // The row gets back what it held before the typing, then the operator is told.
-    if (typing_)
-        link_.write([this](Field& f) { f.setValue(before_); });
-    link_.refresh();
-    tv::ui::Dialogs::show(NotANumberText(), tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain,
-                          tv::ui::Button::Ok);
+    if (refusing_)
+        return false;   // its box is showing: told once
+    refuse(NotANumberText());
     emit numberRefused();
     return false;
 }
@@ -390,27 +407,49 @@ bool DBEdit::checkDate()
 {
     if (!typing_ || !unreadable_ || !isDate())
         return true;
-    // The field never took the text: the edit shows the date it holds again.
-    link_.write([this](Field& f) { f.setValue(before_); });
-    link_.refresh();
-    tv::ui::Dialogs::show(DBDateEdit::NotADateText(), tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain,
-                          tv::ui::Button::Ok);
+    if (refusing_)
+        return false;
+    // The field never took the text: it keeps the date it holds.
+    refuse(DBDateEdit::NotADateText());
     emit dateRefused();
     return false;
+}
+
+void DBEdit::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    refusedHere_ = false;
+    // Back after a refusal: the text refused is the one to type over.
+    if (typing_ && ((isAmount() && !ReadsAsNumber(text(), wholeOnly())) || (isDate() && unreadable_)))
+        selectAll();
 }
 
 void DBEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
-    if (e->reason() == Qt::PopupFocusReason)
-        return;   // the edit's own context menu: still being typed in
+    // Its own context menu, or a window over it (a message box): the
+    // operator is still in the edit.
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason || refusing_)
+        return;
+    // Closed with its window, or the form's rule refused the text and put the
+    // focus back, or refused it for the button clicked: told once.
+    if (hasFocus()) {
+        selectAll();   // the line edit's own leaving took the selection away
+        return;
+    }
+    if (!isVisible() || refusedHere_)
+        return;
+    leftFor_ = QApplication::focusWidget();
     // An amount typed wrong is refused here unless the form's exit rule did it.
     if (typing_ && isAmount() && !ReadsAsNumber(text(), wholeOnly())) {
         checkNumber();
+        leftFor_ = nullptr;
         return;
     }
     // A date typed that makes no date is refused, as the date edits do.
-    if (!checkDate())
+    const bool dateOk = checkDate();
+    leftFor_ = nullptr;
+    if (!dateOk)
         return;
     // Text that never converted shows the field's value again.
     link_.refresh();
@@ -440,7 +479,9 @@ QString DBNumberEdit::displayText(Field& f) const
 void DBNumberEdit::focusInEvent(QFocusEvent* e)
 {
     DBEdit::focusInEvent(e);
-    link_.refresh();
+    // The value unformatted; a text refused stays as typed.
+    if (!typing())
+        link_.refresh();
 }
 
 // --- DBSpinEdit ----------------------------------------------------------------------

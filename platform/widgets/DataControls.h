@@ -18,6 +18,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <functional>
 
@@ -82,16 +83,22 @@ public:
     virtual bool isAmount() const;
     // The check of an amount being left: true when its text reads as a number
     // (ReadsAsNumber). Otherwise NotANumberText() is shown, the field gets back
-    // the value it had before the operator typed, the edit shows it, and false.
-    // Works on any edit, so that a form's exit rule can treat a text field as an
-    // amount; the edit checks itself when left, after the form's rule.
+    // the value it had before the operator typed, and false. The edit keeps
+    // the text typed, selected, to be typed over: it never shows the value
+    // from before as if it were the operator's, and every later check refuses
+    // the same text again. Works on any edit, so that a form's exit rule can
+    // treat a text field as an amount; the edit checks itself when left,
+    // after the form's rule.
     bool checkNumber();
     // An edit over a date field.
     bool isDate() const;
     // The check of a date being left: true unless the text typed makes no
-    // date. Then DBDateEdit::NotADateText() is shown, the edit shows the date
-    // the field still holds, and false.
+    // date. Then DBDateEdit::NotADateText() is shown, the field keeps the date
+    // it holds, the edit the text typed (selected), and false.
     bool checkDate();
+    // While the edit refuses the text it is being left with: where the focus
+    // went (nullptr when it was checked without being left).
+    QWidget* leftFor() const { return leftFor_; }
 
 signals:
     // checkNumber refused the text (the operator has been told).
@@ -111,14 +118,23 @@ public:
 protected:
     virtual QString displayText(Field& f) const { return f.AsString(); }
     virtual bool wholeOnly() const;
+    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    // Typed into since the field's value was last shown.
+    bool typing() const { return typing_; }
     FieldLink link_;
 
 private:
     void typed(const QString& text);
+    // The operator is told why the text is refused; the row holds what it
+    // held before the typing, the edit the text, selected.
+    void refuse(const QString& why);
     // The field's value when the operator began typing (since it was last shown).
     tv::data::Value before_;
+    QPointer<QWidget> leftFor_;
     bool typing_ = false;
+    bool refusing_ = false;     // its box is on the screen
+    bool refusedHere_ = false;  // refused while being left, since the focus last came in
     bool unreadable_ = false;   // the text typed did not convert into the field's kind
     bool laidOutAsAmount_ = false;
     QString widest_;

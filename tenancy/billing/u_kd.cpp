@@ -5,8 +5,6 @@
 #include "core/Session.h"
 #include "platform/ui/FormRunner.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -140,13 +138,9 @@ void Tfrm_kd::RzDBCheckBox18Click()
 
 bool Tfrm_kd::readingLeft(DBEdit* e)
 {
-    if (e->checkNumber())
-        return true;
-    // Left by Tab or a click elsewhere: back into the reading. A click on 确定
-    // comes back through 确定 itself, which stops there.
-    if (!qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
-        e->setFocus();
-    return false;
+    // Refused: the edit cycle puts the focus back into the reading (a click on
+    // 确定 comes back through 确定 itself, which stops there).
+    return e->checkNumber();
 }
 
 void Tfrm_kd::btnOkClick()

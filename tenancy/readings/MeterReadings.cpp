@@ -385,13 +385,12 @@ ReadingSaveResult SaveMeterReading(ClientDataSet* cb, const ReadingSave& how)
         tv::core::Info(kOneReadingAMonth);
         return ReadingSaveResult::Refused;
     }
-    // The bill is computed from the row as prepared; a refusal puts it back,
-    // so that the next 保存 steps the period start on from the same date.
+    // The bill is computed from the row as prepared; a refusal or a failure
+    // anywhere before the unit is through puts it back, so that the next 保存
+    // steps the period start on from the same date.
     RowAsPrepared prepared(c);
-    if (!ComputeBill(cb, houseId, m)) {
-        prepared.restore();
+    if (!ComputeBill(cb, houseId, m))
         return ReadingSaveResult::NotComputed;
-    }
 
     ReadingCompletion completion;
     completion.fresh = inserting || how.preparedAgain;
@@ -401,13 +400,9 @@ ReadingSaveResult SaveMeterReading(ClientDataSet* cb, const ReadingSave& how)
     for (const QString& n : notes)
         tv::core::Info(n);
     // Checked again in the save's unit: another desk may bill the month meanwhile.
-    try {
-        SaveWithLog(cb, trimmed(c, "fw_code"), trimmed(c, "lxr"),
-                    [&](tv::core::UnitOfWork& unit) { unit.forbid(rivals, kOneReadingAMonth); });
-    } catch (...) {
-        prepared.restore();
-        throw;
-    }
+    SaveWithLog(cb, trimmed(c, "fw_code"), trimmed(c, "lxr"),
+                [&](tv::core::UnitOfWork& unit) { unit.forbid(rivals, kOneReadingAMonth); });
+    prepared.keep();
     return ReadingSaveResult::Saved;
 }
 

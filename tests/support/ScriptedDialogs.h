@@ -11,6 +11,9 @@
 // A box shown with no answer queued gets its default button (or Ok, else Yes;
 // 否 or 取消 after declineUnscripted());
 // unscripted() counts those among boxes that offered a choice.
+// onScreen(): each box is Qt's own message box, shown on the screen and
+// answered as the operator does, by a mouse click on its button (the focus
+// leaves the window under it and comes back, as it does for the operator).
 #include "platform/ui/Dialogs.h"
 
 #include <QList>
@@ -38,6 +41,11 @@ public:
         decline_ = on;
         return *this;
     }
+    ScriptedDialogs& onScreen(bool on = true)
+    {
+        onScreen_ = on;
+        return *this;
+    }
     // The next input box gets this text (a null QString = cancelled).
     ScriptedDialogs& inputText(const QString& text);
     // Called for every box as it is shown (e.g. to look at the program's state then).
@@ -56,12 +64,14 @@ public:
     bool input(const QString& caption, const QString& prompt, QString& value) override;
 
 private:
+    tv::ui::Button answerOnScreen(const tv::ui::Message& m, tv::ui::Button answer);
     tv::ui::DialogHandler* previous_ = nullptr;
     QQueue<tv::ui::Button> answers_;
     QQueue<QString> inputs_;
     QList<tv::ui::Message> shown_;
     int unscripted_ = 0;
     bool decline_ = false;
+    bool onScreen_ = false;
 };
 
 } // namespace tvtest

@@ -18,6 +18,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/FailingRequests.h"
+#include "core/Reconnect.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +77,8 @@ public:
 
     // The server the fixture and the comparison go to (the twin's after connectTwin).
     tvtest::AppServerFixture& current() { return twin ? *twin : server; }
-    void sql(const QString& text) { current().sql(text); }
+    // Through the client's own connection (an admin command starts a process).
+    void sql(const QString& text) { ExecSql(text); }
     QString acct() { return QLatin1Char('\'') + current().phone() + QLatin1Char('\''); }
 
     // The client moves to a fresh server of its own, with an empty account.
@@ -154,6 +157,43 @@ public:
                            "'2024','05','张三','2501','2024-05-16','2024-06-15','2024-06-15',1000,1000,1000,1000,0,1,1,15,"
                            "'月交租',501,%1)")
                 .arg(acct()));
+    }
+
+    // The rows of the tables the saves write, as the fixture found them: none
+    // but the account's own (its operator). Cheaper than a server of its own.
+    static void clearRows()
+    {
+        for (const char* table : kTables)
+            ExecSql(QStringLiteral("delete from %1%2").arg(QLatin1String(table),
+                                                           qstrcmp(table, "baseinfo") == 0
+                                                               ? QStringLiteral(" where id>=400")
+                                                               : QString()));
+    }
+    // stored() read through the client's own connection; the ids the server
+    // hands out (a row's own, a tenancy's number made of it, the check-out's
+    // link on its tenancy) are left out.
+    static QStringList storedAsRead()
+    {
+        QStringList out;
+        for (const char* table : kTables) {
+            ClientDataSet ds;
+            OpenSql(QStringLiteral("select * from %1").arg(QLatin1String(table)), &ds);
+            const int id = ds.FieldIndex(QStringLiteral("id"));
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                const QString own = id >= 0 ? ds.Fields(id).AsString() : QString();
+                QString row = QString::fromLatin1(table) + QLatin1Char(':');
+                for (int c = 0; c < ds.FieldCount(); ++c) {
+                    const QString v = ds.Fields(c).AsString();
+                    const QString name = ds.Fields(c).FieldName();
+                    if (c != id && !v.isEmpty() && !(v == own && name == QLatin1String("hth"))
+                        && name != QLatin1String("tf_id"))
+                        row += QLatin1Char(' ') + ds.Fields(c).FieldName() + QLatin1Char('=') + v;
+                }
+                out << row;
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
     }
 
     // The server refuses every write to `table` until dropped.
@@ -354,6 +394,76 @@ TEST_P(SecondTry, StoresWhatTheFirstTryWouldHave)
         first = kept;
     }
     EXPECT_EQ(again.join(QLatin1Char('\n')).toStdString(), first.join(QLatin1Char('\n')).toStdString());
+}
+
+// A failure anywhere in a save, then a second try: for every request the save
+// sends, that request fails (a server error, then a dropped connection and
+// the reconnect the program makes), and 保存 again stores what the twin saved
+// at the first try. A save that changed its row before a read that failed
+// (dates stepped, an amount taken off) would step it again.
+TEST_P(SecondTry, AFailureAtAnyRequestThenASecondTry)
+{
+    const Save& s = kSaves[GetParam()];
+    SCOPED_TRACE(s.name);
+    tvtest::FailingRequests fail;
+    const auto withoutLogs = [&](QStringList rows) {
+        if (s.logsEachTry)
+            rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                      [](const QString& r) { return r.startsWith(QLatin1String("log1:")); }),
+                       rows.end());
+        return rows;
+    };
+
+    // The twin, saved at the first try: its rows and the requests the save sends.
+    clearRows();
+    s.fixture(*this);
+    ASSERT_NO_FATAL_FAILURE(s.prepare(*this));
+    fail.reset();
+    ASSERT_TRUE(trySave(s)) << lastRefusal.toStdString();
+    const int requests = fail.count();
+    ASSERT_GT(requests, 0);
+    const QStringList first = withoutLogs(storedAsRead());
+
+    QStringList failedAt;
+    for (const auto fault : {tv::remote::RequestFault::ServerError, tv::remote::RequestFault::Dropped}) {
+        for (int n = 1; n <= requests; ++n) {
+            const bool dropped = fault == tv::remote::RequestFault::Dropped;
+            clearRows();
+            s.fixture(*this);
+            ASSERT_NO_FATAL_FAILURE(s.prepare(*this));
+            fail.failAt(n, fault);
+            const bool savedAnyway = trySave(s);
+            const QString request = fail.failedRequest();
+            SCOPED_TRACE((dropped ? "dropped at request " : "server error at request ") + std::to_string(n) + " ("
+                         + request.toStdString() + ")");
+            fail.reset();
+            if (!savedAnyway) {
+                if (dropped) {
+                    ReconnectDataServer();
+                    ASSERT_TRUE(DM->socket_data->Connected());
+                }
+                // A batch makes each house's bill in a unit of its own: when only
+                // its closing log row failed, the second run finds nothing left.
+                const bool saved = trySave(s);
+                if (!s.logsEachTry)
+                    ASSERT_TRUE(saved) << lastRefusal.toStdString() << " | "
+                                       << dialogs.texts().join(QStringLiteral(" | ")).toStdString();
+            }
+            const QStringList again = withoutLogs(storedAsRead());
+            if (again != first) {
+                failedAt << QStringLiteral("%1 %2 (%3)").arg(dropped ? "dropped" : "error").arg(n).arg(request);
+                QStringList only;
+                for (const QString& r : again)
+                    if (!first.contains(r))
+                        only << QStringLiteral("stored: ") + r;
+                for (const QString& r : first)
+                    if (!again.contains(r))
+                        only << QStringLiteral("the twin's: ") + r;
+                ADD_FAILURE() << only.join(QLatin1Char('\n')).toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(failedAt.isEmpty()) << failedAt.join(QStringLiteral(", ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, SecondTry, ::testing::Range(0, int(std::size(kSaves))),

@@ -21,6 +21,7 @@
 #include "platform/report/FrReport.h"
 #include "platform/system/Clock.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/OperatorInput.h"
 #include "tests/support/QtValues.h"
 
 #include <QApplication>
@@ -283,6 +284,92 @@ TEST_F(PaymentForms, ARefusedReadingKeepsTheReadingsDialogOpen)
     fw->N_sf->trigger();
     EXPECT_TRUE(ReadingsConfirmed);
     EXPECT_EQ(forms.shown().size(), 2);
+    EXPECT_EQ(server.rows(QStringLiteral("select ls,df,ysje from cb")),
+              (QList<QStringList>{{QStringLiteral("125"), QStringLiteral("1030"), QStringLiteral("1265")}}));
+}
+
+// The same as the operator meets it: real keys to whatever holds the focus,
+// Qt's own message box closed by a click on its button. Every reading that is
+// no number is refused with its message, by Enter, by a click on 确定 and by
+// Tab, however many came before; a refused reading never turns into the
+// reading from before (the box keeps what was typed, selected); Esc with a
+// refused reading closes the dialog without a late message.
+TEST_F(PaymentForms, EveryRefusedReadingIsRefusedAsTheOperatorMeetsIt)
+{
+    rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
+    FunctionCode = 14;
+    auto fw = std::make_unique<TfrmFw>();
+    fw->show();
+    QApplication::setActiveWindow(fw.get());
+    ASSERT_TRUE(DM->cdsFw->Locate(QStringLiteral("code"), tv::data::Value(QStringLiteral("A#101"))));
+    const QString refused = QStringLiteral("输入不正确，请输入数值型！");
+    dialogs.onScreen();
+
+    // Esc with a refused reading: the settlement is cancelled, nothing more is said.
+    forms.expect([&](QDialog* d) {
+        QApplication::setActiveWindow(d);
+        ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(d, "RzDBEdit5"));
+        tvtest::retype(QStringLiteral("14a"));
+        tvtest::press(Qt::Key_Return);
+        EXPECT_EQ(dialogs.texts(), QStringList{refused});
+        tvtest::retype(QStringLiteral("1b0"));
+        dialogs.clear();
+        tvtest::press(Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(d->isVisible());
+    });
+    fw->N_sf->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(ReadingsConfirmed);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from cb")), QStringLiteral("0"));
+
+    forms.expect([&](QDialog* d) {
+        QApplication::setActiveWindow(d);
+        auto* water = child<tv::widgets::DBEdit>(d, "RzDBEdit5");
+        auto* ok = child<QPushButton>(d, "btnOk");
+        ASSERT_EQ(QApplication::focusWidget(), water);
+        const auto refuse = [&](const QString& text, const char* how) {
+            SCOPED_TRACE(std::string(how) + " " + text.toStdString());
+            dialogs.clear();
+            tvtest::retype(text);
+            if (qstrcmp(how, "enter") == 0)
+                tvtest::press(Qt::Key_Return);
+            else if (qstrcmp(how, "tab") == 0)
+                tvtest::press(Qt::Key_Tab);
+            else
+                tvtest::clickOn(ok);
+            QApplication::processEvents();
+            EXPECT_EQ(dialogs.texts(), QStringList{refused});
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_FALSE(ReadingsConfirmed);
+            EXPECT_EQ(QApplication::focusWidget(), water);
+            // What was typed stays, selected, to be typed over; never the reading from before.
+            EXPECT_EQ(water->text(), text);
+            EXPECT_EQ(water->selectedText(), text);
+        };
+        refuse(QStringLiteral("14a"), "enter");
+        refuse(QStringLiteral("1b0"), "mouse");
+        refuse(QStringLiteral("1c0"), "enter");
+        refuse(QStringLiteral("1d0"), "tab");
+        refuse(QStringLiteral("1g0"), "mouse");
+        // Enter again on the refused text is refused again, not settled with the reading from before.
+        dialogs.clear();
+        tvtest::press(Qt::Key_Return);
+        EXPECT_EQ(dialogs.texts(), QStringList{refused});
+        EXPECT_TRUE(d->isVisible());
+        if (!d->isVisible())
+            return;
+        dialogs.clear();
+        tvtest::retype(QStringLiteral("125"));
+        tvtest::clickOn(child<QWidget>(d, "RzDBEdit13"));
+        tvtest::retype(QStringLiteral("1030"));
+        tvtest::press(Qt::Key_Return);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QStringLiteral(" | ")).toStdString();
+    });
+    forms.expect([&](QDialog* d) { d->reject(); });
+    fw->N_sf->trigger();
+    EXPECT_TRUE(ReadingsConfirmed);
     EXPECT_EQ(server.rows(QStringLiteral("select ls,df,ysje from cb")),
               (QList<QStringList>{{QStringLiteral("125"), QStringLiteral("1030"), QStringLiteral("1265")}}));
 }
@@ -558,14 +645,15 @@ TEST_F(PaymentForms, ARentThatIsNoNumberIsRefusedWholeAndNothingOfItIsSaved)
         EXPECT_EQ(cb.FieldByName(QStringLiteral("fwzj")).AsFloat(), c.rent);
         if (c.refused) {
             EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
-            EXPECT_EQ(sf.edtFwzj->text(), QStringLiteral("1000"));
+            // The edit keeps the text refused (never the rent from before as if typed).
+            EXPECT_EQ(sf.edtFwzj->text(), QString::fromUtf8(c.typed));
             EXPECT_EQ(cb.FieldByName(QStringLiteral("ysje")).AsFloat(), total);   // nothing recomputed
         } else {
             EXPECT_EQ(dialogs.count(), 0);
             EXPECT_EQ(cb.FieldByName(QStringLiteral("ysje")).AsFloat(), total - 1000 + c.rent);
         }
         if (c.refused && c.typed == cases[3].typed) {
-            // 保存 right after a refusal: the rent saved is the one shown.
+            // 保存 right after a refusal: refused again, nothing of the text saved.
             sf.BitBtn6->click();
             EXPECT_EQ(value(QStringLiteral("select fwzj from cb where id=801")), QStringLiteral("1000"));
             ASSERT_TRUE(DM->cdsCb->Locate(QStringLiteral("id"), tv::data::Value(qint64(801))));

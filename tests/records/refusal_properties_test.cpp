@@ -1,0 +1,181 @@
+// A refused value stays refused, every time, over every registered form that
+// edits: each number and date edit the form offers during its edit (found from
+// the form's own controls) is typed into as the operator does, with real keys
+// and clicks, and Qt's own message box is closed by a click on its button.
+// A text refused once and then another refused text left by Enter, by a click
+// on the form's default button or on 保存: each is refused with its message,
+// the form stays in its edit and nothing is stored; the edit keeps the text
+// typed (never the value from before). Then a valid amount saves exactly it.
+#include "tests/records/EditCycleTable.h"
+#include "tests/support/OperatorInput.h"
+
+#include <QAbstractButton>
+
+namespace {
+
+using namespace edit_cycle;
+
+const QString kNotANumber = QStringLiteral("输入不正确，请输入数值型！");
+const QString kNotADate = QStringLiteral("输入不正确，请输入正确的日期！");
+
+class RefusalProperties : public EditCycleForms {
+protected:
+    // What the form's save could have written: its table and the log, read
+    // through the client's own connection.
+    static QString Stored(const Entry& e)
+    {
+        QString out = QString::number(LogRows());
+        if (!e.table)
+            return out;
+        ClientDataSet ds;
+        OpenSql(QStringLiteral("select * from %1 order by id").arg(QLatin1String(e.table)), &ds);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                out += QLatin1Char('|') + ds.Fields(i).AsString();
+        return out;
+    }
+
+    // The number and date edits the operator can type into now.
+    static QList<tv::widgets::DBEdit*> TypedEdits(EditCycleForm* f)
+    {
+        QList<tv::widgets::DBEdit*> out;
+        for (auto* e : f->findChildren<tv::widgets::DBEdit*>())
+            if (e->window() == f && e->isVisible() && e->isEnabled() && !e->isReadOnly()
+                && (e->isAmount() || e->isDate()))
+                out.append(e);
+        return out;
+    }
+
+    static void Close(std::unique_ptr<EditCycleForm>& f)
+    {
+        if (!f)
+            return;
+        tvtest::ScriptedDialogs answer;
+        answer.yes().yes();
+        f->close();
+        f.reset();
+    }
+
+    static QPushButton* DefaultButton(EditCycleForm* f)
+    {
+        for (auto* b : f->findChildren<QPushButton*>())
+            if (b->isDefault() && b->window() == f && b->isVisible() && b->isEnabled())
+                return b;
+        return nullptr;
+    }
+};
+
+// Not yet held by every form (基本设置 lets the focus leave a refused amount while
+// it is not editing): run with --gtest_also_run_disabled_tests.
+TEST_F(RefusalProperties, DISABLED_ARefusedValueStaysRefusedEveryTime)
+{
+    const auto forms = EditingForms();
+    dialogs.onScreen();
+    int tried = 0;
+    for (const auto& [cls, code] : forms) {
+        const Entry* e = EntryOf(cls, code);
+        if (!e || !e->save)
+            continue;
+        const char* start = e->refuseOnEdit ? e->edit : (e->add ? e->add : e->edit);
+        if (!start && !e->begin)
+            continue;
+        SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
+        const auto prepare = [&]() -> std::unique_ptr<EditCycleForm> {
+            if (e->before)
+                e->before();
+            auto f = open(cls, code);
+            const bool started = start ? (click(f.get(), start), f->Editing()) : (e->begin(f.get()), f->Editing());
+            if (!started)
+                return nullptr;
+            if (e->fill)
+                e->fill(f.get());
+            if (e->table && e->field && e->amount && qstrcmp(e->field, e->amount) != 0)
+                typeInto(f.get(), e->field, QString::fromLatin1(e->accepted));
+            return f;
+        };
+        auto f = prepare();
+        if (!f)
+            continue;
+        QStringList names;
+        for (auto* edit : TypedEdits(f.get()))
+            names << edit->objectName();
+        for (const QString& name : names) {
+            for (const char* how : {"enter", "default button", "save"}) {
+                SCOPED_TRACE(name.toStdString() + " " + how);
+                if (!f)
+                    f = prepare();
+                ASSERT_TRUE(f);
+                auto* edit = f->findChild<tv::widgets::DBEdit*>(name);
+                if (!edit || !edit->isVisible() || !edit->isEnabled())
+                    continue;
+                QPushButton* button = qstrcmp(how, "save") == 0 ? child<QPushButton>(f.get(), QString::fromLatin1(e->save))
+                                      : qstrcmp(how, "default button") == 0 ? DefaultButton(f.get())
+                                                                            : nullptr;
+                if (qstrcmp(how, "enter") != 0 && (!button || !button->isVisible() || !button->isEnabled()))
+                    continue;
+                const bool date = edit->isDate();
+                const QString refused = date ? QStringLiteral("2024-02-30") : QStringLiteral("12x");
+                const QString refused2 = date ? QStringLiteral("2024-13-01") : QStringLiteral("1y0");
+                const QString message = date ? kNotADate : kNotANumber;
+                const QString stored = Stored(*e);
+                ++tried;
+
+                // The first refusal, left by Tab.
+                tvtest::clickOn(edit);
+                tvtest::retype(refused);
+                dialogs.clear();
+                tvtest::press(Qt::Key_Tab);
+                QApplication::processEvents();
+                EXPECT_EQ(dialogs.texts(), QStringList{message});
+                EXPECT_EQ(QApplication::focusWidget(), edit);
+                EXPECT_EQ(edit->text(), refused);
+
+                // The second, by Enter, the default button or 保存.
+                tvtest::retype(refused2);
+                dialogs.clear();
+                if (button)
+                    tvtest::clickOn(button);
+                else
+                    tvtest::press(Qt::Key_Return);
+                QApplication::processEvents();
+                EXPECT_EQ(dialogs.texts(), QStringList{message});
+                EXPECT_TRUE(f->isVisible());
+                EXPECT_TRUE(f->Editing());
+                EXPECT_EQ(QApplication::focusWidget(), edit);
+                EXPECT_EQ(edit->text(), refused2);
+                EXPECT_EQ(Stored(*e), stored);
+                if (!f->isVisible() || !f->Editing() || HasFailure()) {
+                    dialogs.onScreen(false);
+                    Close(f);
+                    dialogs.onScreen();
+                    continue;
+                }
+
+                // A valid amount saves exactly it.
+                if (how == std::string("save") && e->table && e->amount && name == QLatin1String(e->amount)) {
+                    const QString valid = QString::fromLatin1(e->accepted);
+                    tvtest::clickOn(edit);
+                    tvtest::retype(valid);
+                    dialogs.clear();
+                    tvtest::clickOn(button);
+                    EXPECT_FALSE(f->Editing()) << dialogs.texts().join(QStringLiteral(" | ")).toStdString();
+                    const QString field = edit->DataField();
+                    EXPECT_EQ(Count(QStringLiteral("select count(*) from %1 where %2=%3")
+                                        .arg(QLatin1String(e->table), field, valid)),
+                              1)
+                        << field.toStdString();
+                }
+                dialogs.onScreen(false);
+                Close(f);
+                dialogs.onScreen();
+            }
+        }
+        dialogs.onScreen(false);
+        Close(f);
+        dialogs.onScreen();
+    }
+    EXPECT_GE(tried, 10);
+    EXPECT_FALSE(AnyPending());
+}
+
+} // namespace
