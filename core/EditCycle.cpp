@@ -613,13 +613,13 @@ RowAsPrepared::RowAsPrepared(ClientDataSet& dataSet)
     if (!dataSet.Active() || !inEdit(dataSet))
         return;
     dataSet_ = &dataSet;
-    recNo_ = dataSet.RecNo();
+    row_ = dataSet.GetBookmark();
     for (int i = 0; i < dataSet.FieldCount(); ++i)
         values_.append(dataSet.Fields(i).AsValue());
 }
 
 RowAsPrepared::RowAsPrepared(RowAsPrepared&& other) noexcept
-    : dataSet_(other.dataSet_), recNo_(other.recNo_), values_(std::move(other.values_))
+    : dataSet_(other.dataSet_), row_(other.row_), values_(std::move(other.values_))
 {
     other.dataSet_ = nullptr;
 }
@@ -637,7 +637,7 @@ void RowAsPrepared::keep()
 void RowAsPrepared::restore()
 {
     ClientDataSet* ds = dataSet_.data();
-    if (!ds || !ds->Active() || !inEdit(*ds) || ds->RecNo() != recNo_ || ds->FieldCount() != values_.size())
+    if (!ds || !ds->Active() || !inEdit(*ds) || ds->GetBookmark() != row_ || ds->FieldCount() != values_.size())
         return;
     for (int i = 0; i < values_.size(); ++i) {
         try {

@@ -239,7 +239,9 @@ bool HasPendingChanges(const tv::data::ClientDataSet& dataSet);
 // restore() at once, or on leaving the scope unless keep() was called, so
 // that the next try computes from the same values and stores what the first
 // would have. Nothing is kept of a dataset not in edit; restore() leaves a
-// row that is no longer in edit or no longer current alone.
+// row that is no longer in edit or no longer current alone, and a row the
+// save read again (a fresh row: what it holds is the server's, with what the
+// operator typed put back onto it).
 class RowAsPrepared {
 public:
     explicit RowAsPrepared(tv::data::ClientDataSet& dataSet);
@@ -253,6 +255,6 @@ public:
 
 private:
     QPointer<tv::data::ClientDataSet> dataSet_;
-    int recNo_ = 0;
+    quint64 row_ = 0;   // the row's bookmark: a row read again has another
     QList<tv::remote::Value> values_;
 };

@@ -431,13 +431,16 @@ void DBEdit::focusOutEvent(QFocusEvent* e)
     // operator is still in the edit.
     if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason || refusing_)
         return;
-    // Closed with its window, or the form's rule refused the text and put the
-    // focus back, or refused it for the button clicked: told once.
+    // The form's rule refused the text and put the focus back, or refused it
+    // for the button clicked: told once.
     if (hasFocus()) {
         selectAll();   // the line edit's own leaving took the selection away
         return;
     }
-    if (!isVisible() || refusedHere_)
+    // Closed with its window (shown, then hidden): nothing is left to tell.
+    // An edit never shown (a bare edit) is checked as any other.
+    const bool closedWithWindow = !isVisible() && window()->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (closedWithWindow || refusedHere_)
         return;
     leftFor_ = QApplication::focusWidget();
     // An amount typed wrong is refused here unless the form's exit rule did it.

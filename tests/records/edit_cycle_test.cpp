@@ -419,7 +419,8 @@ TEST_F(EditCycleForms, AnImpossibleDateStopsTheSave)
             EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入正确的日期！")});
             EXPECT_TRUE(f->Editing());
             EXPECT_EQ(QApplication::focusWidget(), date);
-            EXPECT_NE(date->text(), QStringLiteral("2024-02-30"));   // the date the row still holds
+            EXPECT_EQ(date->text(), QStringLiteral("2024-02-30"));   // kept as typed, to be typed over
+            EXPECT_EQ(date->selectedText(), QStringLiteral("2024-02-30"));
             EXPECT_EQ(LogRows(), log);
             EXPECT_EQ(server.sql(QStringLiteral("select * from %1").arg(QLatin1String(c.table))), stored);
             dialogs.yes();

@@ -695,7 +695,8 @@ TEST(DataControls, CombosWriteTextOrKey)
 
 // An amount typed wrong never leaves a part of itself in the row: while it is
 // typed and after it is left the field holds what it held before, the edit
-// shows that again and the operator is told once. Over a number field, and a
+// keeps the text typed (selected, to be typed over) and the operator is told
+// once. Over a number field, and a
 // number edit over a text field (amounts kept as text), and whole numbers only.
 TEST(DataControls, AmountThatIsNoNumberIsRefusedWhole)
 {
@@ -756,7 +757,8 @@ TEST(DataControls, AmountThatIsNoNumberIsRefusedWhole)
             if (c.refused) {
                 EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
                 EXPECT_EQ(cds.FieldByName(field).AsString(), before);
-                EXPECT_EQ(edit->text(), before);
+                EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));
+                EXPECT_EQ(edit->selectedText(), QString::fromLatin1(c.typed));
             } else {
                 EXPECT_EQ(dialogs.count(), 0);
                 const QString stored = QString::fromLatin1(c.stored);

@@ -181,8 +181,11 @@ TEST_F(OutgoingPaymentForms, AnAmountWithALetterIsRefusedNotShortened)
         form.RzDBMemo1->setFocus();   // Tab
         EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
         EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("expand12")).AsFloat(), 200);
-        EXPECT_EQ(form.RzDBEdit_je->text(), QStringLiteral("200"));
+        EXPECT_EQ(form.RzDBEdit_je->text(), QString::fromUtf8(typed));   // kept, selected, to be typed over
+        EXPECT_EQ(QApplication::focusWidget(), form.RzDBEdit_je);
     }
+    form.RzDBEdit_je->selectAll();
+    QTest::keyClicks(form.RzDBEdit_je, QStringLiteral("200"));
     form.RzDBLookup_yh->setCurrentIndex(0);
     dialogs.clear();
     form.btnSave->click();

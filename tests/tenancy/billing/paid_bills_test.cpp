@@ -196,7 +196,8 @@ TEST_F(PaidBillCorrection, EditingRecomputesTheDueAmountAndMonthButNotTheMoneyRe
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
     EXPECT_EQ(cb->FieldByName(QStringLiteral("fwzj")).AsFloat(), 1000);
     EXPECT_EQ(cb->FieldByName(QStringLiteral("ysje")).AsFloat(), 1050);
-    EXPECT_EQ(f.edtFwzj->text(), QStringLiteral("1000"));
+    EXPECT_EQ(f.edtFwzj->text(), QStringLiteral("78o0"));   // kept as typed, to be typed over
+    f.edtFwzj->setText(QStringLiteral("1000"));
 
     // The bill month follows the period start: the 1st belongs to the month before.
     struct Case {

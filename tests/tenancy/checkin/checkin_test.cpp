@@ -538,7 +538,7 @@ TEST_F(CheckInForm, StartDateAndSettlementDayLeftComputeAgain)
         EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
         EXPECT_EQ(field("yjfy"), rent);
         EXPECT_EQ(field("ysje"), QStringLiteral("1600"));
-        EXPECT_EQ(f.edtYjfy->text(), rent);
+        EXPECT_EQ(f.edtYjfy->text(), QString::fromLatin1(typed));   // kept as typed, to be typed over
     }
 }
 
