@@ -18,8 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QSqlError>
 #include <QToolButton>
+#include <algorithm>
+#include <vector>
 
 TDM* DM = nullptr;
 
@@ -171,6 +174,18 @@ std::vector<TDM::Connection*> TDM::Connections() const
     return out;
 }
 
+namespace {
+
+// The datasets forms own (FormDataSet): they follow the data-server
+// connection made anew as the data module's own do.
+std::vector<QPointer<tv::data::ClientDataSet>>& formDataSets()
+{
+    static std::vector<QPointer<tv::data::ClientDataSet>> sets;
+    return sets;
+}
+
+} // namespace
+
 void TDM::SetReconnectConnection(std::unique_ptr<Connection> connection)
 {
     Connection* original = findChild<Connection*>(QStringLiteral("socket_data"), Qt::FindDirectChildrenOnly);
@@ -180,9 +195,16 @@ void TDM::SetReconnectConnection(std::unique_ptr<Connection> connection)
     // Datasets that pointed at the replaced connection (the lost original or the
     // released replacement) now point at the current one, so their changes can
     // still be applied.
-    for (DataSet* ds : dataSets_)
+    const auto follow = [&](tv::data::ClientDataSet* ds) {
         if ((previous && ds->RemoteServer() == previous.get()) || (original && ds->RemoteServer() == original))
             ds->setRemoteServer(socket_data);
+    };
+    for (DataSet* ds : dataSets_)
+        follow(ds);
+    auto& forms = formDataSets();
+    forms.erase(std::remove_if(forms.begin(), forms.end(), [](const auto& ds) { return !ds; }), forms.end());
+    for (const QPointer<tv::data::ClientDataSet>& ds : forms)
+        follow(ds.data());
 }
 
 QSqlDatabase TDM::ADOFields() const
@@ -292,6 +314,7 @@ tv::data::ClientDataSet* FormDataSet(QObject* owner, const char* name, const cha
     ds->setProviderName(QString::fromLatin1(provider));
     if (DM)
         ds->setRemoteServer(DM->socket_data);
+    formDataSets().emplace_back(ds);
     return ds;
 }
 

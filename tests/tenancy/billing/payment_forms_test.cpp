@@ -305,24 +305,31 @@ TEST_F(PaymentForms, EveryRefusedReadingIsRefusedAsTheOperatorMeetsIt)
     const QString refused = QStringLiteral("输入不正确，请输入数值型！");
     dialogs.onScreen();
 
-    // Esc with a refused reading: the settlement is cancelled, nothing more is said.
-    forms.expect([&](QDialog* d) {
-        QApplication::setActiveWindow(d);
-        ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(d, "RzDBEdit5"));
-        tvtest::retype(QStringLiteral("14a"));
-        tvtest::press(Qt::Key_Return);
-        EXPECT_EQ(dialogs.texts(), QStringList{refused});
-        tvtest::retype(QStringLiteral("1b0"));
-        dialogs.clear();
-        tvtest::press(Qt::Key_Escape);
+    // Esc, or the window's close box, with a refused reading: the settlement
+    // is cancelled, nothing more is said.
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Esc" : "close box");
+        forms.expect([&](QDialog* d) {
+            QApplication::setActiveWindow(d);
+            ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(d, "RzDBEdit5"));
+            tvtest::retype(QStringLiteral("14a"));
+            tvtest::press(Qt::Key_Return);
+            EXPECT_EQ(dialogs.texts(), QStringList{refused});
+            tvtest::retype(QStringLiteral("1b0"));
+            dialogs.clear();
+            if (escape)
+                tvtest::press(Qt::Key_Escape);
+            else
+                d->close();   // what the close box sends
+            QApplication::processEvents();
+            EXPECT_FALSE(d->isVisible());
+        });
+        fw->N_sf->trigger();
         QApplication::processEvents();
-        EXPECT_FALSE(d->isVisible());
-    });
-    fw->N_sf->trigger();
-    QApplication::processEvents();
-    EXPECT_FALSE(ReadingsConfirmed);
-    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(value(QStringLiteral("select count(*) from cb")), QStringLiteral("0"));
+        EXPECT_FALSE(ReadingsConfirmed);
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(value(QStringLiteral("select count(*) from cb")), QStringLiteral("0"));
+    }
 
     forms.expect([&](QDialog* d) {
         QApplication::setActiveWindow(d);
