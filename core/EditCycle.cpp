@@ -102,15 +102,21 @@ bool EditCycleForm::eventFilter(QObject* watched, QEvent* event)
         auto it = exitRules_.find(control);
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible()
             && it != exitRules_.end() && it.value()) {
-            // Where the focus went, before the rule's message box moves it.
-            const QPointer<QWidget> next = QApplication::focusWidget();
+            // Left by a click: the control clicked, before the rule's message
+            // box moves the focus. Left by Tab (onto whatever comes next): none.
+            const QPointer<QWidget> next = reason == Qt::MouseFocusReason ? QApplication::focusWidget() : nullptr;
+            // Left again: a refusal from before holds only if the rule (or an
+            // amount's own check inside it) refuses again.
+            if (refused_ == control)
+                refused_ = nullptr;
             const QPointer<QWidget> outer = std::exchange(leftFor_, next);
-            const bool ok = it.value()();
+            // A number or date typed wrong is refused before the rule can
+            // recompute the row (and show the field's value over the text).
+            auto* edit = qobject_cast<tv::widgets::DBEdit*>(control);
+            const bool ok = (!edit || edit->checkAsLeft()) && it.value()();
             leftFor_ = outer;
             if (!ok)
                 noteRefusal(control, next);
-            else if (refused_ == control)
-                refused_ = nullptr;
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -141,14 +147,16 @@ void EditCycleForm::watchExitRule(QWidget* control, std::function<bool()> rule)
 
 void EditCycleForm::noteRefusal(QWidget* control, QWidget* next)
 {
-    if (qobject_cast<QAbstractButton*>(next) && next != control && next->window() == this) {
+    auto* button = qobject_cast<QAbstractButton*>(next);
+    if (button && !button->isCheckable() && next != control && next->window() == this) {
         // A click on a button: the button acts on the row as it is now, so
         // it is told to stop (takeOverFocusedEdit) and the focus goes back then.
         refused_ = control;
         refusedText_ = controlText(control);
         return;
     }
-    // Left by Tab or a click on another control, or checked where it is
+    // Left by Tab (onto a button as well) or a click on another control or a
+    // check box, or checked where it is
     // (Enter, 保存 from the keyboard): the focus is back in it, the text refused
     // selected to be typed over.
     refocus(control);
@@ -225,12 +233,13 @@ bool EditCycleForm::takeOverFocusedEdit(QWidget* park)
         refocus(w);
         return false;
     }
-    if (fw && exitRules_.contains(fw) && exitRules_.value(fw) && !exitRules_.value(fw)())
-        return false;
-    // An amount or date edit without a rule of its own checks itself when
-    // left; its refusal stops the save as well.
+    // An amount or date edit checks itself first (a rule may recompute the
+    // row and show the field's value over a text refused); its refusal stops
+    // the save as well.
     if (auto* amount = qobject_cast<tv::widgets::DBEdit*>(fw);
         amount && ((amount->isAmount() && !amount->checkNumber()) || !amount->checkDate()))
+        return false;
+    if (fw && exitRules_.contains(fw) && exitRules_.value(fw) && !exitRules_.value(fw)())
         return false;
     leaving_ = true;
     park->setFocus();

@@ -424,6 +424,13 @@ void DBEdit::focusInEvent(QFocusEvent* e)
         selectAll();
 }
 
+bool DBEdit::checkAsLeft()
+{
+    if (typing_ && isAmount() && !ReadsAsNumber(text(), wholeOnly()))
+        return checkNumber();
+    return checkDate();
+}
+
 void DBEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
@@ -442,7 +449,7 @@ void DBEdit::focusOutEvent(QFocusEvent* e)
     const bool closedWithWindow = !isVisible() && window()->testAttribute(Qt::WA_WState_ExplicitShowHide);
     if (closedWithWindow || refusedHere_)
         return;
-    leftFor_ = QApplication::focusWidget();
+    leftFor_ = e->reason() == Qt::MouseFocusReason ? QApplication::focusWidget() : nullptr;
     // An amount typed wrong is refused here unless the form's exit rule did it.
     if (typing_ && isAmount() && !ReadsAsNumber(text(), wholeOnly())) {
         checkNumber();

@@ -96,8 +96,13 @@ public:
     // date. Then DBDateEdit::NotADateText() is shown, the field keeps the date
     // it holds, the edit the text typed (selected), and false.
     bool checkDate();
-    // While the edit refuses the text it is being left with: where the focus
-    // went (nullptr when it was checked without being left).
+    // The check the edit makes of the text it is left with: an amount typed
+    // (checkNumber), a date typed (checkDate); true for anything else. A
+    // form's exit rule that recomputes the row runs after it, never over a
+    // text refused.
+    bool checkAsLeft();
+    // While the edit refuses the text it is being left with by a click: the
+    // control clicked (nullptr when left by Tab or checked without being left).
     QWidget* leftFor() const { return leftFor_; }
 
 signals:

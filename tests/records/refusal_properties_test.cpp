@@ -35,14 +35,16 @@ protected:
         return out;
     }
 
-    // The number and date edits the operator can type into now.
+    // The number and date edits the operator can type into now, found among
+    // the form's data-aware editing controls.
     static QList<tv::widgets::DBEdit*> TypedEdits(EditCycleForm* f)
     {
         QList<tv::widgets::DBEdit*> out;
-        for (auto* e : f->findChildren<tv::widgets::DBEdit*>())
-            if (e->window() == f && e->isVisible() && e->isEnabled() && !e->isReadOnly()
-                && (e->isAmount() || e->isDate()))
+        for (const tvtest::EditingControl& c : tvtest::DataAwareEditors(f)) {
+            auto* e = qobject_cast<tv::widgets::DBEdit*>(c.control.data());
+            if (e && tvtest::Reachable(f, e) && !e->isReadOnly() && (e->isAmount() || e->isDate()))
                 out.append(e);
+        }
         return out;
     }
 
@@ -65,9 +67,7 @@ protected:
     }
 };
 
-// Not yet held by every form (基本设置 lets the focus leave a refused amount while
-// it is not editing): run with --gtest_also_run_disabled_tests.
-TEST_F(RefusalProperties, DISABLED_ARefusedValueStaysRefusedEveryTime)
+TEST_F(RefusalProperties, ARefusedValueStaysRefusedEveryTime)
 {
     const auto forms = EditingForms();
     dialogs.onScreen();
@@ -98,14 +98,14 @@ TEST_F(RefusalProperties, DISABLED_ARefusedValueStaysRefusedEveryTime)
             continue;
         QStringList names;
         for (auto* edit : TypedEdits(f.get()))
-            names << edit->objectName();
+            names << tvtest::PathOf(f.get(), edit);
         for (const QString& name : names) {
             for (const char* how : {"enter", "default button", "save"}) {
                 SCOPED_TRACE(name.toStdString() + " " + how);
                 if (!f)
                     f = prepare();
                 ASSERT_TRUE(f);
-                auto* edit = f->findChild<tv::widgets::DBEdit*>(name);
+                auto* edit = tvtest::ByPath<tv::widgets::DBEdit>(f.get(), name);
                 if (!edit || !edit->isVisible() || !edit->isEnabled())
                     continue;
                 QPushButton* button = qstrcmp(how, "save") == 0 ? child<QPushButton>(f.get(), QString::fromLatin1(e->save))
@@ -113,6 +113,18 @@ TEST_F(RefusalProperties, DISABLED_ARefusedValueStaysRefusedEveryTime)
                                                                             : nullptr;
                 if (qstrcmp(how, "enter") != 0 && (!button || !button->isVisible() || !button->isEnabled()))
                     continue;
+                // The default button is the one Enter saves with; a search or
+                // another action that took the default by being clicked before
+                // is walked by the edit properties.
+                QPushButton* saveButton = child<QPushButton>(f.get(), QString::fromLatin1(e->save));
+                if (qstrcmp(how, "default button") == 0 && button != saveButton)
+                    continue;
+                // Enter acts where it saves (a default button) or moves on; a
+                // form where it does neither leaves the text where it is.
+                const bool enterActs = DefaultButton(f.get()) != nullptr;
+                SCOPED_TRACE(button ? "clicking " + tvtest::PathOf(f.get(), button).toStdString() + " ("
+                                          + tvtest::Caption(button).toStdString() + ")"
+                                    : std::string("pressing Enter"));
                 const bool date = edit->isDate();
                 const QString refused = date ? QStringLiteral("2024-02-30") : QStringLiteral("12x");
                 const QString refused2 = date ? QStringLiteral("2024-13-01") : QStringLiteral("1y0");
@@ -127,7 +139,9 @@ TEST_F(RefusalProperties, DISABLED_ARefusedValueStaysRefusedEveryTime)
                 tvtest::press(Qt::Key_Tab);
                 QApplication::processEvents();
                 EXPECT_EQ(dialogs.texts(), QStringList{message});
-                EXPECT_EQ(QApplication::focusWidget(), edit);
+                EXPECT_EQ(QApplication::focusWidget(), edit)
+                    << (QApplication::focusWidget() ? tvtest::PathOf(f.get(), QApplication::focusWidget()).toStdString() + " in "
+                        + QApplication::focusWidget()->window()->metaObject()->className() : std::string("none"));
                 EXPECT_EQ(edit->text(), refused);
 
                 // The second, by Enter, the default button or 保存.
@@ -138,7 +152,8 @@ TEST_F(RefusalProperties, DISABLED_ARefusedValueStaysRefusedEveryTime)
                 else
                     tvtest::press(Qt::Key_Return);
                 QApplication::processEvents();
-                EXPECT_EQ(dialogs.texts(), QStringList{message});
+                if (button || enterActs || !dialogs.texts().isEmpty())
+                    EXPECT_EQ(dialogs.texts(), QStringList{message});
                 EXPECT_TRUE(f->isVisible());
                 EXPECT_TRUE(f->Editing());
                 EXPECT_EQ(QApplication::focusWidget(), edit);
@@ -152,18 +167,17 @@ TEST_F(RefusalProperties, DISABLED_ARefusedValueStaysRefusedEveryTime)
                 }
 
                 // A valid amount saves exactly it.
-                if (how == std::string("save") && e->table && e->amount && name == QLatin1String(e->amount)) {
-                    const QString valid = QString::fromLatin1(e->accepted);
+                if (how == std::string("save") && e->table && e->amount && edit->objectName() == QLatin1String(e->amount)) {
+                    const QString valid = QStringLiteral("88");
+                    const QString holding = QStringLiteral("select count(*) from %1 where %2=%3")
+                                                .arg(QLatin1String(e->table), edit->DataField(), valid);
+                    const int before = Count(holding);
                     tvtest::clickOn(edit);
                     tvtest::retype(valid);
                     dialogs.clear();
                     tvtest::clickOn(button);
                     EXPECT_FALSE(f->Editing()) << dialogs.texts().join(QStringLiteral(" | ")).toStdString();
-                    const QString field = edit->DataField();
-                    EXPECT_EQ(Count(QStringLiteral("select count(*) from %1 where %2=%3")
-                                        .arg(QLatin1String(e->table), field, valid)),
-                              1)
-                        << field.toStdString();
+                    EXPECT_EQ(Count(holding), before + 1) << edit->DataField().toStdString();
                 }
                 dialogs.onScreen(false);
                 Close(f);
