@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -467,6 +468,35 @@ protected:
         f->show();
         QApplication::setActiveWindow(f.get());
         return f;
+    }
+
+    // Closed whatever it holds: every question it asks answered 是.
+    static void Close(std::unique_ptr<EditCycleForm>& f)
+    {
+        if (!f)
+            return;
+        tvtest::ScriptedDialogs answer;
+        answer.yes().yes();
+        f->close();
+        f.reset();
+    }
+
+    // Every row of a table, read through the client's own connection, as
+    // "table: column=value ..." (empty values left out), in order.
+    static QStringList TableRows(const QString& table)
+    {
+        QStringList out;
+        ClientDataSet ds;
+        OpenSql(QStringLiteral("select * from ") + table, &ds);
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QString row = table + QLatin1Char(':');
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                if (!ds.Fields(i).AsString().isEmpty())
+                    row += QLatin1Char(' ') + ds.Fields(i).FieldName() + QLatin1Char('=') + ds.Fields(i).AsString();
+            out << row;
+        }
+        std::sort(out.begin(), out.end());
+        return out;
     }
 
     static bool AnyPending()

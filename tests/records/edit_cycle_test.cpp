@@ -258,17 +258,8 @@ TEST_F(EditCycleForms, ASecondTryStoresWhatTheFirstWouldHave)
     const auto stored = [&] {
         QStringList out;
         for (const QString& t : written) {
-            if (t == QLatin1String("sqlite_sequence"))
-                continue;
-            ClientDataSet ds;
-            OpenSql(QStringLiteral("select * from ") + t, &ds);
-            for (ds.First(); !ds.Eof(); ds.Next()) {
-                QString row = t + QLatin1Char(':');
-                for (int i = 0; i < ds.FieldCount(); ++i)
-                    if (!ds.Fields(i).AsString().isEmpty())
-                        row += QLatin1Char(' ') + ds.Fields(i).FieldName() + QLatin1Char('=') + ds.Fields(i).AsString();
-                out << row;
-            }
+            if (t != QLatin1String("sqlite_sequence"))
+                out += TableRows(t);
         }
         std::sort(out.begin(), out.end());
         return out;

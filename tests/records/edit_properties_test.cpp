@@ -251,16 +251,6 @@ protected:
         return f->Editing();
     }
 
-    static void Close(std::unique_ptr<EditCycleForm>& f)
-    {
-        if (!f)
-            return;
-        tvtest::ScriptedDialogs answer;
-        answer.yes().yes();
-        f->close();
-        f.reset();
-    }
-
     QStringList tables_;
     qint64 tiered_ = 0;
     tvtest::OpenWindowWatchdog watchdog_;

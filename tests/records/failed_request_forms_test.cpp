@@ -7,6 +7,7 @@
 // value stepped twice, shows whichever table it lands in.
 #include "tests/records/EditCycleTable.h"
 #include "tests/support/FailingRequests.h"
+#include "tests/support/RowDifference.h"
 
 #include "core/Reconnect.h"
 
@@ -33,27 +34,11 @@ protected:
         return out;
     }
 
-    // Every row of a table, read through the client's own connection.
-    static QStringList Rows(const QString& table)
-    {
-        QStringList out;
-        ClientDataSet ds;
-        OpenSql(QStringLiteral("select * from ") + table, &ds);
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            QString row = table + QLatin1Char(':');
-            for (int i = 0; i < ds.FieldCount(); ++i)
-                if (!ds.Fields(i).AsString().isEmpty())
-                    row += QLatin1Char(' ') + ds.Fields(i).FieldName() + QLatin1Char('=') + ds.Fields(i).AsString();
-            out << row;
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
     static QStringList Stored(const QStringList& tables)
     {
         QStringList out;
         for (const QString& t : tables)
-            out += Rows(t);
+            out += TableRows(t);
         return out;
     }
 
@@ -91,10 +76,10 @@ TEST_F(FailedRequestForms, AFailureAtAnyRequestOfASaveThenASecondTry)
     });
     std::map<QString, QStringList> fixture;
     for (const QString& t : all)
-        fixture[t] = Rows(t);
+        fixture[t] = TableRows(t);
     const auto putBack = [&] {
         for (const QString& t : kept) {
-            if (fixture.count(t) && Rows(t) == fixture[t])
+            if (fixture.count(t) && TableRows(t) == fixture[t])
                 continue;
             server.sql(QStringLiteral("delete from fw_data_xzl_my.%1").arg(t), true);
             server.sql(QStringLiteral("insert into fw_data_xzl_my.%1 select * from fw_data_xzl_my.kept_%1").arg(t), true);
@@ -177,14 +162,7 @@ TEST_F(FailedRequestForms, AFailureAtAnyRequestOfASaveThenASecondTry)
                 const QStringList again = Stored(all);
                 if (again != first) {
                     failedAt << QString::fromStdString(at);
-                    QStringList only;
-                    for (const QString& r : again)
-                        if (!first.contains(r))
-                            only << QStringLiteral("stored: ") + r;
-                    for (const QString& r : first)
-                        if (!again.contains(r))
-                            only << QStringLiteral("the twin's: ") + r;
-                    ADD_FAILURE() << only.join(QLatin1Char('\n')).toStdString();
+                    ADD_FAILURE() << tvtest::RowDifference(again, first).toStdString();
                 }
             }
         }

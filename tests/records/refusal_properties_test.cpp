@@ -48,16 +48,6 @@ protected:
         return out;
     }
 
-    static void Close(std::unique_ptr<EditCycleForm>& f)
-    {
-        if (!f)
-            return;
-        tvtest::ScriptedDialogs answer;
-        answer.yes().yes();
-        f->close();
-        f.reset();
-    }
-
     static QPushButton* DefaultButton(EditCycleForm* f)
     {
         for (auto* b : f->findChildren<QPushButton*>())

@@ -19,6 +19,7 @@
 #include "platform/system/Clock.h"
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/FailingRequests.h"
+#include "tests/support/RowDifference.h"
 #include "core/Reconnect.h"
 
 #include <gtest/gtest.h>
@@ -452,14 +453,7 @@ TEST_P(SecondTry, AFailureAtAnyRequestThenASecondTry)
             const QStringList again = withoutLogs(storedAsRead());
             if (again != first) {
                 failedAt << QStringLiteral("%1 %2 (%3)").arg(dropped ? "dropped" : "error").arg(n).arg(request);
-                QStringList only;
-                for (const QString& r : again)
-                    if (!first.contains(r))
-                        only << QStringLiteral("stored: ") + r;
-                for (const QString& r : first)
-                    if (!again.contains(r))
-                        only << QStringLiteral("the twin's: ") + r;
-                ADD_FAILURE() << only.join(QLatin1Char('\n')).toStdString();
+                ADD_FAILURE() << tvtest::RowDifference(again, first).toStdString();
             }
         }
     }
