@@ -470,6 +470,27 @@ protected:
         return f;
     }
 
+    // The editing forms whose save the table fills, each with the button that
+    // starts its edit (编辑 where the form is refused on an edit, else 新增).
+    struct SavingForm {
+        QString cls;
+        int code;
+        const Entry* entry;
+        const char* start;
+        std::string name() const { return cls.toStdString() + " " + std::to_string(code); }
+    };
+    static std::vector<SavingForm> SavingForms()
+    {
+        std::vector<SavingForm> out;
+        for (const auto& [cls, code] : EditingForms()) {
+            const Entry* e = EntryOf(cls, code);
+            const char* start = e && e->refuseOnEdit ? e->edit : (e ? e->add : nullptr);
+            if (e && start && e->table)
+                out.push_back({cls, code, e, start});
+        }
+        return out;
+    }
+
     // Closed whatever it holds: every question it asks answered 是.
     static void Close(std::unique_ptr<EditCycleForm>& f)
     {

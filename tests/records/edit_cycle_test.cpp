@@ -269,12 +269,12 @@ TEST_F(EditCycleForms, ASecondTryStoresWhatTheFirstWouldHave)
     for (const bool refuseFirst : {false, true}) {
         if (refuseFirst)
             putBack();
-        for (const auto& [cls, code] : EditingForms()) {
-            const Entry* e = EntryOf(cls, code);
-            const char* start = e && e->refuseOnEdit ? e->edit : (e ? e->add : nullptr);
-            if (!e || !start || !e->table)
-                continue;
-            const std::string name = cls.toStdString() + " " + std::to_string(code);
+        for (const SavingForm& s : SavingForms()) {
+            const Entry* e = s.entry;
+            const QString& cls = s.cls;
+            const int code = s.code;
+            const char* start = s.start;
+            const std::string name = s.name();
             SCOPED_TRACE(name + (refuseFirst ? " refused first" : " first try"));
             if (e->before)
                 e->before();

@@ -88,14 +88,12 @@ TEST_F(FailedRequestForms, AFailureAtAnyRequestOfASaveThenASecondTry)
 
     tvtest::FailingRequests fail;
     int forms = 0;
-    for (const auto& [cls, code] : EditingForms()) {
-        const Entry* e = EntryOf(cls, code);
-        const char* start = e && e->refuseOnEdit ? e->edit : (e ? e->add : nullptr);
-        if (!e || !start || !e->table)
-            continue;
-        const std::string name = cls.toStdString() + " " + std::to_string(code);
-        SCOPED_TRACE(name);
-        // The form as the operator leaves it just before 保存.
+    for (const SavingForm& s : SavingForms()) {
+        const Entry* e = s.entry;
+        const QString& cls = s.cls;
+        const int code = s.code;
+        const char* start = s.start;
+        SCOPED_TRACE(s.name());
         // 保存 clicked with the mouse: what a handler lets through is caught
         // where the program dispatches the click, as for the operator.
         const auto save = [&](EditCycleForm* f) {
@@ -104,6 +102,7 @@ TEST_F(FailedRequestForms, AFailureAtAnyRequestOfASaveThenASecondTry)
             QTest::mouseClick(b, Qt::LeftButton);
             QApplication::processEvents();
         };
+        // The form as the operator leaves it just before 保存.
         const auto prepare = [&]() -> std::unique_ptr<EditCycleForm> {
             putBack();
             if (e->before)
