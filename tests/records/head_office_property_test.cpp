@@ -19,6 +19,7 @@
 // forms it shows through the form runner.
 #include "tests/records/EditCycleTable.h"
 #include "tests/support/TwoAccounts.h"
+#include "tests/support/RowDifference.h"
 
 #include "classlib/csAllClass.h"
 #include "core/DataModule_DocNo.h"
@@ -859,15 +860,8 @@ protected:
             out.sort();
             return out;
         };
-        const QStringList was = lines(before, nullptr), now = lines(after, &before);
-        QStringList out;
-        for (const QString& l : was)
-            if (!now.contains(l))
-                out << QStringLiteral("gone: ") + l;
-        for (const QString& l : now)
-            if (!was.contains(l))
-                out << QStringLiteral("new: ") + l;
-        return out;
+        return tvtest::LinesOnlyInOne(lines(before, nullptr), lines(after, &before), QStringLiteral("gone: "),
+                                      QStringLiteral("new: "));
     }
 
     // The step `act` run at each account's own desk (the accounts as built,

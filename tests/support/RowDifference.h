@@ -6,16 +6,25 @@
 
 namespace tvtest {
 
-inline QString RowDifference(const QStringList& stored, const QStringList& twin)
+// The lines of `first` missing from `second`, each after `firstLabel`, then
+// those of `second` missing from `first`, each after `secondLabel`.
+inline QStringList LinesOnlyInOne(const QStringList& first, const QStringList& second, const QString& firstLabel,
+                                  const QString& secondLabel)
 {
     QStringList only;
-    for (const QString& r : stored)
-        if (!twin.contains(r))
-            only << QStringLiteral("stored: ") + r;
-    for (const QString& r : twin)
-        if (!stored.contains(r))
-            only << QStringLiteral("the twin's: ") + r;
-    return only.join(QLatin1Char('\n'));
+    for (const QString& r : first)
+        if (!second.contains(r))
+            only << firstLabel + r;
+    for (const QString& r : second)
+        if (!first.contains(r))
+            only << secondLabel + r;
+    return only;
+}
+
+inline QString RowDifference(const QStringList& stored, const QStringList& twin)
+{
+    return LinesOnlyInOne(stored, twin, QStringLiteral("stored: "), QStringLiteral("the twin's: "))
+        .join(QLatin1Char('\n'));
 }
 
 } // namespace tvtest
