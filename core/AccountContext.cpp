@@ -25,8 +25,6 @@ struct Holder {
 
 std::vector<Holder> g_holders;
 int g_nextId = 0;
-// The session works in another account than the one logged in to.
-bool g_switched = false;
 
 QString accountHeldNow()
 {
@@ -38,14 +36,14 @@ QString accountHeldNow()
 
 void apply()
 {
-    if (!AtHeadOffice() && !g_switched)
+    // A desk works in its own account unless a holder switched it.
+    if (!AtHeadOffice() && ZtName == LoginZtName)
         return;
     std::erase_if(g_holders, [](const Holder& h) { return !h.scope && !h.window; });
     const QString account = AtHeadOffice() ? accountHeldNow() : LoginZtName;
     if (account == ZtName)
         return;
     SetWorkingAccount(account);
-    g_switched = account != LoginZtName;
     // The account's own settings (company name, settle day, ...), as its desk
     // reads them. Read here also from a window's going: a failure keeps the
     // ones read before, and the next statement meets the failure itself.
