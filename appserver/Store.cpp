@@ -1,5 +1,6 @@
 #include "appserver/Store.h"
 
+#include "appserver/AccountRules.h"
 #include "appserver/Dialect.h"
 #include "appserver/Schema.h"
 
@@ -337,6 +338,21 @@ void initialise(const std::string& dataDir)
                     if (!have.count(lower(c.name)))
                         db.exec(std::string("ALTER TABLE ") + name + "." + t.name + " ADD COLUMN " + columnSql(c, coll));
             }
+        }
+        // The account rule's triggers, made anew: a store of an older build
+        // gets the rule as this build knows it. Rows stored before keep what
+        // they refer to until a save changes the reference.
+        {
+            std::vector<std::string> old;
+            Stmt triggers(db.handle(), std::string("SELECT name FROM ") + kDataDb
+                                           + ".sqlite_schema WHERE type='trigger' AND name LIKE ?");
+            triggers.bind(1, std::string(kAccountRuleTrigger) + "%");
+            while (triggers.step())
+                old.push_back(triggers.text(0));
+            for (const auto& name : old)
+                db.exec(std::string("DROP TRIGGER ") + kDataDb + ".\"" + name + "\"");
+            for (const auto& sql : accountRuleTriggers())
+                db.exec(sql);
         }
         // Stores made before the work table became the connection's own kept an
         // empty shared one; nothing reads it any more.

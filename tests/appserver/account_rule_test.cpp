@@ -1,0 +1,187 @@
+// The store refuses a row that refers to a row of another account, on every
+// road a write takes: client SQL, a dataset's changes, a unit of work.
+#include "appserver/Methods.h"
+#include "appserver/Query.h"
+#include "appserver/Store.h"
+#include "platform/remote/AccountReferences.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace tv::appserver;
+using tv::remote::AccountReference;
+using tv::remote::Value;
+
+namespace {
+
+// The account saving, the other one, and rows of no account (a shared list's).
+const char* const kMine = "A";
+const char* const kOther = "B";
+
+struct AccountRule : ::testing::Test {
+    tvtest::TempDir dir;
+    std::string path = dir.path().toStdString();
+    std::unique_ptr<Db> db;
+
+    void SetUp() override
+    {
+        Store::initialise(path);
+        db = std::make_unique<Db>(path, Module::Data);   // the client's dialect
+    }
+    std::string one(const std::string& sqliteSql)
+    {
+        Stmt s(db->handle(), sqliteSql);
+        return s.step() ? s.text(0) : std::string("<none>");
+    }
+
+    // One target row of the reference in each account and one of no account:
+    // what the referring column holds to refer to it, by whose row.
+    struct Targets {
+        std::string mine, other, shared;
+    };
+    Targets targets(const AccountReference& r, int base)
+    {
+        const std::string table = r.target;
+        const std::string flag = r.targetKinds.empty() ? std::string() : std::to_string(r.targetKinds.front());
+        const bool byText = std::string(r.targetColumn) != "id";
+        Targets t;
+        int n = 0;
+        for (auto [account, value] : {std::pair<std::string, std::string*>{kMine, &t.mine},
+                                      {kOther, &t.other}, {"", &t.shared}}) {
+            const int id = base + n++;
+            *value = byText ? "X" + std::to_string(id) : std::to_string(id);
+            std::string cols = "id,ztname", vals = std::to_string(id) + ",'" + account + "'";
+            if (!flag.empty())
+                cols += ",flag", vals += "," + flag;
+            if (byText)
+                cols += std::string(",") + r.targetColumn, vals += ",'" + *value + "'";
+            execStatements(*db, "insert into fw_data_xzl_my.." + table + "(" + cols + ") values(" + vals + ")");
+        }
+        return t;
+    }
+    // The column's value as SQL text: quoted for a text column.
+    static std::string literal(const AccountReference& r, const std::string& v)
+    {
+        const TableDef* t = findTable(kDataDb, r.table);
+        const bool text = t && t->column(r.column)->kind == ColKind::Text;
+        return text || v.empty() ? "'" + v + "'" : v;
+    }
+    std::string insertSql(const AccountReference& r, const std::string& value, int id)
+    {
+        std::string cols = "id,ztname," + std::string(r.column), vals = std::to_string(id) + ",'" + kMine + "',"
+                                                                       + literal(r, value);
+        if (!r.kinds.empty())
+            cols += ",flag", vals += "," + std::to_string(r.kinds.front());
+        return "insert into fw_data_xzl_my.." + std::string(r.table) + "(" + cols + ") values(" + vals + ")";
+    }
+    std::string stored(const AccountReference& r, int id)
+    {
+        return one("SELECT count(*) FROM " + std::string(r.table) + " WHERE id=" + std::to_string(id));
+    }
+};
+
+// What a save's refusal says, "" when it was stored.
+std::string refusal(const std::function<void()>& save)
+{
+    try {
+        save();
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+std::string label(const AccountReference& r)
+{
+    std::string s = std::string(r.table) + "." + r.column;
+    for (int k : r.kinds)
+        s += " " + std::to_string(k);
+    return s;
+}
+
+TEST_F(AccountRule, EveryReferenceToAnotherAccountsRowIsRefusedWithItsField)
+{
+    int base = 1000;
+    for (const AccountReference& r : tv::remote::AccountReferences()) {
+        SCOPED_TRACE(label(r));
+        const Targets t = targets(r, base);
+        const std::string message = tv::remote::AccountReferenceRefusal(QString::fromUtf8(r.field)).toStdString();
+        const TableDef* table = findTable(kDataDb, r.table);
+        ASSERT_TRUE(table && table->hasId);
+        auto insertRow = [&](const std::string& value, int id) { execStatements(*db, insertSql(r, value, id)); };
+        // Refused: another account's row, nothing stored.
+        EXPECT_EQ(refusal([&] { insertRow(t.other, base + 10); }), message);
+        EXPECT_EQ(stored(r, base + 10), "0");
+        // Stored: the account's own row, none (0, empty), a shared list's row.
+        const struct {
+            const char* what;
+            std::string value;
+        } accepted[] = {{"own", t.mine}, {"zero", "0"}, {"empty", ""}, {"shared", t.shared}};
+        int id = base + 11;
+        for (const auto& a : accepted) {
+            if (a.value == "0" && std::string(r.targetColumn) != "id")
+                continue;
+            EXPECT_EQ(refusal([&] { insertRow(a.value, id); }), "") << a.what;
+            EXPECT_EQ(stored(r, id), "1") << a.what;
+            ++id;
+        }
+        // An update that makes a stored row refer across is refused too, in a
+        // unit of work (the whole unit goes) and alone.
+        const std::string key = "id";
+        const std::string update = "update fw_data_xzl_my.." + std::string(r.table) + " set " + r.column + "="
+                                   + literal(r, t.other) + " where " + key + "='" + std::to_string(base + 11) + "'";
+        EXPECT_EQ(refusal([&] { execStatements(*db, update); }), message);
+        EXPECT_EQ(refusal([&] {
+                      applyUnit(*db, Value::list({Value::map({{QStringLiteral("kind"), Value("exec")},
+                                                              {QStringLiteral("sql"), Value(QString::fromStdString(
+                                                                                          insertSql(r, t.mine, base + 20)))}}),
+                                                  Value::map({{QStringLiteral("kind"), Value("exec")},
+                                                              {QStringLiteral("sql"), Value(QString::fromStdString(update))}})}));
+                  }),
+                  message);
+        EXPECT_EQ(stored(r, base + 20), "0");
+        EXPECT_EQ(one("SELECT " + std::string(r.column) + " FROM " + r.table + " WHERE " + key + "='"
+                      + std::to_string(base + 11) + "'"),
+                  t.mine);
+        base += 100;
+    }
+}
+
+// The dataset road: a form's changes applied through its provider.
+TEST_F(AccountRule, AppliedChangesAreRefusedRowByRow)
+{
+    execStatements(*db, "insert into fw_data_xzl_my..baseinfo(id,flag,code,ztname) values(1,305,'工商银行','A'),"
+                        "(2,305,'工商银行','B'),(3,114,'停车费','B')");
+    auto income = [](int id, int bank, int type) {
+        Value::Map values = {{QStringLiteral("id"), Value(qint64(id))},       {QStringLiteral("flag"), Value(8)},
+                             {QStringLiteral("cw_id"), Value(qint64(bank))}, {QStringLiteral("main_tree"), Value(qint64(type))},
+                             {QStringLiteral("ztname"), Value("A")}};
+        return Value::map({{QStringLiteral("change"), Value("insert")}, {QStringLiteral("values"), Value(values)}});
+    };
+    const Value r = applyChanges(*db, QStringLiteral("dsSbpc"), Value::list({income(10, 1, 0), income(11, 2, 0), income(12, 1, 3)}));
+    EXPECT_EQ(r[QStringLiteral("applied")].toInt(), 1);
+    const auto& errors = r[QStringLiteral("errors")].asList();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0][QStringLiteral("reason")].toText(), QStringLiteral("对应银行属于其他帐套，不能保存！"));
+    EXPECT_EQ(errors[1][QStringLiteral("reason")].toText(), QStringLiteral("收入类型属于其他帐套，不能保存！"));
+    EXPECT_EQ(one("SELECT group_concat(id) FROM baseinfo WHERE flag=8"), "10");
+}
+
+// A new client's house is 1 until it is let: a mark, not a house, even where
+// another account's house has that id. A row of no account refers to
+// anything, and a stored row's other columns change freely.
+TEST_F(AccountRule, MarksAndRowsOfNoAccountAreNoReferences)
+{
+    execStatements(*db, "insert into fw_data_xzl_my..baseinfo(id,flag,code,ztname) values(1,4,'A#101','B'),(2,305,'银行','B')");
+    EXPECT_EQ(refusal([&] {
+                  execStatements(*db, "insert into fw_data_xzl_my..baseinfo(id,flag,name,expand8,ztname) values(5,2,'张三',1,'A')");
+              }),
+              "");
+    EXPECT_EQ(refusal([&] {
+                  execStatements(*db, "insert into fw_data_xzl_my..baseinfo(id,flag,cw_id,ztname) values(6,8,2,'')");
+              }),
+              "");
+    EXPECT_EQ(refusal([&] { execStatements(*db, "update fw_data_xzl_my..baseinfo set name='李四' where id=5"); }), "");
+}
+
+} // namespace
