@@ -5,6 +5,13 @@
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/remote/AccountReferences.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -204,6 +211,58 @@ void SaveWithFreeNumber(int kind, QString& number, const std::function<void(cons
     }
 }
 
+namespace {
+
+// The document's chosen rows (bank, type, house, ...) that belong to an
+// account other than `to`: the fields to clear when it moves there. A row of
+// no account (a shared list's) stays chosen. A failing read raises.
+std::vector<tv::data::Field*> ChoicesNotOf(tv::data::ClientDataSet* document, int kind, const QString& to)
+{
+    const DocKind* k = findKind(kind);
+    tv::data::Field* flagField = document->FindField(QStringLiteral("flag"));
+    const QString table = k ? QString::fromLatin1(k->table) : flagField ? QStringLiteral("baseinfo") : QString();
+    const int flag = flagField ? flagField->AsInteger() : 0;
+    // Target table -> id -> the fields choosing it.
+    std::map<QString, std::map<qint64, std::vector<tv::data::Field*>>> chosen;
+    for (const tv::remote::AccountReference& r : tv::remote::AccountReferences()) {
+        if (table != QLatin1String(r.table) || QLatin1String(r.targetColumn) != QLatin1String("id"))
+            continue;
+        if (!r.kinds.empty() && std::find(r.kinds.begin(), r.kinds.end(), flag) == r.kinds.end())
+            continue;
+        tv::data::Field* f = document->FindField(QString::fromLatin1(r.column));
+        if (!f || f->IsNull())
+            continue;
+        const QString value = f->AsString().trimmed();
+        if (!IsSqlInteger(value))
+            continue;
+        const qint64 id = value.toLongLong();
+        if (id == 0 || (r.marker && id == r.marker))
+            continue;
+        chosen[QString::fromLatin1(r.target)][id].push_back(f);
+    }
+    std::vector<tv::data::Field*> out;
+    for (const auto& [target, ids] : chosen) {
+        QStringList list;
+        for (const auto& [id, fields] : ids)
+            list << QString::number(id);
+        tv::data::ClientDataSet rows;
+        OpenSql(QStringLiteral("select id,ztname from fw_data_xzl_my..") + target + QStringLiteral(" where id in (")
+                    + list.join(QLatin1Char(',')) + QLatin1Char(')'),
+                &rows);
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            const QString owner = rows.FieldByName(QStringLiteral("ztname")).AsString().trimmed();
+            if (owner.isEmpty() || owner == to)
+                continue;
+            const auto it = ids.find(rows.FieldByName(QStringLiteral("id")).AsInteger());
+            if (it != ids.end())
+                out.insert(out.end(), it->second.begin(), it->second.end());
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 bool MoveNewDocumentTo(tv::data::ClientDataSet* document, int kind, const QString& account)
 {
     const QString to = RowAccount(account);
@@ -212,12 +271,17 @@ bool MoveNewDocumentTo(tv::data::ClientDataSet* document, int kind, const QStrin
         return true;
     if (document->State() != tv::data::DataSetState::Insert)
         return false;
-    // The number is read first: a failed read leaves the document as it was.
+    // The number and the choices are read first: a failed read leaves the
+    // document as it was.
     QString number;
     if (!DocumentPrefix(kind).isEmpty())
         NextDocumentNumber(kind, number, to);
+    const std::vector<tv::data::Field*> notOffered = ChoicesNotOf(document, kind, to);
     zt.setAsString(to);
     if (!number.isEmpty())
         document->FieldByName(QStringLiteral("dj_h")).setAsString(number);
+    // What the new account does not offer is chosen again.
+    for (tv::data::Field* f : notOffered)
+        f->Clear();
     return true;
 }
