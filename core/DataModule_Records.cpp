@@ -109,6 +109,17 @@ QString LogInsertSql(const QString& action, const QString& houseCode, const QStr
            + SqlText(OperatorCode) + comma + SqlText(now) + comma + SqlText(RowAccount(account)) + QStringLiteral(")");
 }
 
+QString LogAboutRowSql(const QString& action, const QString& houseCode, const QString& clientName,
+                       const QString& table, qint64 id)
+{
+    const QString now = tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString comma = QStringLiteral(",");
+    return QStringLiteral("insert into log1(gn,dz,fw_code,zkhname,czr,czdate,ztname) select ") + SqlText(FunctionTitle)
+           + comma + SqlText(action) + comma + SqlText(houseCode) + comma + SqlText(clientName) + comma
+           + SqlText(OperatorCode) + comma + SqlText(now) + QStringLiteral(",ztname from fw_data_xzl_my..") + table
+           + QStringLiteral(" where id=") + SqlInteger(id);
+}
+
 void SaveWithLog(ClientDataSet* dataSet, const QString& houseCode, const QString& clientName)
 {
     SaveWithLog(dataSet, houseCode, clientName, {});

@@ -23,6 +23,11 @@ class UnitOfWork;
 // account of the row the action is about (RowAccount: empty = the session's).
 QString LogInsertSql(const QString& action, const QString& houseCode, const QString& clientName,
                      const QString& account = QString());
+// The log1 statement of an action on the stored row `id` of `table`: the row
+// is filed in that row's account, read as the statement runs (the head office
+// changing an account's row logs it in that account).
+QString LogAboutRowSql(const QString& action, const QString& houseCode, const QString& clientName,
+                       const QString& table, qint64 id);
 
 // Logs "新增" or "修改" (under the row's own ztname when it has one), fills an
 // empty expand30 with the row's account (ZtName for a row that names none), posts and

@@ -178,7 +178,9 @@ bool UpdateCardClient(const QString& clientId, const CardClient& in, QString& er
         uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set ") + set.join(QLatin1Char(','))
                      + QStringLiteral(" where flag=2 and id=") + SqlInteger(clientId) + ZtAndClause,
                  1, QStringLiteral("资料已不存在"));
-        uow.exec(LogInsertSql(QStringLiteral("修改"), QString(), in.card.name));
+        // Filed in the client's account, which the head office may be changing.
+        uow.exec(LogAboutRowSql(QStringLiteral("修改"), QString(), in.card.name, QStringLiteral("baseinfo"),
+                                clientId.toLongLong()));
         uow.commit();
     } catch (const std::exception& e) {
         error = QStringLiteral("客户资料保存失败：") + QString::fromUtf8(e.what());

@@ -204,6 +204,33 @@ TEST_F(CardTest, NoCardOrNoReaderLeavesEverythingEmptyAndSavesNothing)
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("没有找到身份证读卡器，不能读卡！")});
 }
 
+// The head office's card window finds a client of another account by the
+// card: what it changes there, and the log row saying so, are that account's.
+TEST_F(CardTest, AtTheHeadOfficeTheCardWindowFilesTheChangeInTheClientsAccount)
+{
+    FunctionCode = 13;
+    const QString other = QStringLiteral("13900000009");
+    addClient(950, QStringLiteral("张三"), QStringLiteral("440305199005070018"), QString(), 1, other);
+    placeCard(QStringLiteral("张三"), QStringLiteral("440305199005070018"));
+    SetAccountName(HeadOfficeName);
+    TfrmClient editor;
+    editor.show();
+    forms.expect([this](QDialog* d) {
+        auto* form = static_cast<Tfrm_sfz*>(d);
+        click(form, "RzBitBtn5");
+        type(form->Edit1, QStringLiteral("13700000000"));
+        dialogs.yes();
+        click(form, "RzBitBtn1");
+    });
+    click(&editor, "btn_sfz");
+    ASSERT_EQ(forms.shown().size(), 1);
+    EXPECT_EQ(PickedId, QStringLiteral("950"));
+    EXPECT_EQ(server.rows(QStringLiteral("select ztname,expand4 from baseinfo where id=950")).value(0),
+              (QStringList{other, QStringLiteral("13700000000")}));
+    EXPECT_EQ(server.rows(QStringLiteral("select ztname,dz,zkhname from log1")),
+              (QList<QStringList>{{other, QStringLiteral("修改"), QStringLiteral("张三")}}));
+}
+
 TEST_F(CardTest, ClientEditorPositionsOnTheClientTheCardWindowMade)
 {
     FunctionCode = 13;
