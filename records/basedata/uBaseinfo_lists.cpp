@@ -97,6 +97,8 @@ void TfrmBaseinfo::N_yhlsClick()
         return;
     }
     const QString bank = DM->cdsSflx->Active() && !DM->cdsSflx->IsEmpty() ? text(DM->cdsSflx, "code") : QString();
+    // The bank by its id: names repeat from one account to the next.
+    const QString bankId = DM->cdsSflx->Active() && !DM->cdsSflx->IsEmpty() ? text(DM->cdsSflx, "id") : QString();
     // A year back: 29 February goes to 28 February.
     const QDate start = today().addYears(-1);
     const QDateTime now = tv::system::Clock::now();
@@ -106,7 +108,9 @@ void TfrmBaseinfo::N_yhlsClick()
         if (auto* d = w->findChild<QDateTimeEdit*>(QStringLiteral("dtEnd")))
             d->setDateTime(now);
         if (auto* c = w->findChild<QComboBox*>(QStringLiteral("ComboBox1"))) {
-            const int at = c->findText(bank);
+            int at = bankId.isEmpty() ? -1 : c->findData(bankId);
+            if (at < 0)
+                at = c->findText(bank);
             if (at >= 0)
                 c->setCurrentIndex(at);
             else if (c->isEditable())

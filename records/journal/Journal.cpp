@@ -70,10 +70,14 @@ QString day(const QDate& d)
 
 QString JournalQuerySql(const JournalFilters& f)
 {
+    // A row's bank is its fw_id (the bank's id, as the bank names are filled).
+    const QString bank = IsSqlInteger(f.bankId.trimmed())
+                             ? QStringLiteral(" fw_id=") + SqlInteger(f.bankId.trimmed()) + RowAccountClause(f.bankAccount)
+                             : contains("yhname1", f.bank);
     return QStringLiteral("select * from fw_data_xzl_my..dzday where") + contains("fw_code", f.room)
            + QStringLiteral(" and") + contains("ztname", f.account) + QStringLiteral(" and") + contains("czy", f.feeItem)
-           + QStringLiteral(" and") + contains("khname", f.client) + ZtAndClause + QStringLiteral(" and")
-           + contains("yhname1", f.bank) + QStringLiteral(" order by ztname,thismonth");
+           + QStringLiteral(" and") + contains("khname", f.client) + ZtAndClause + QStringLiteral(" and") + bank
+           + QStringLiteral(" order by ztname,thismonth");
 }
 
 QString JournalBankNamesSql()

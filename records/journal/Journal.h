@@ -29,6 +29,10 @@ struct JournalFilters {
     QString feeItem;   // Edit3
     QString client;    // Edit1
     QString bank;      // ComboBox1
+    // A bank chosen from the list at the head office, whose bank names repeat
+    // from one account to the next: its id and account (the bank's rows only).
+    QString bankId;
+    QString bankAccount;
 };
 
 // The query that loads the journal's rows after the server filled them.

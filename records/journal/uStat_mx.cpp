@@ -40,6 +40,10 @@ using tv::widgets::SummaryKind;
 
 namespace {
 
+// A bank item's account (its id is the item's data).
+constexpr int kBankAccountRole = Qt::UserRole + 1;
+
+
 const QString kNotAvailable = QStringLiteral("没有该功能，请于供应商联系！");
 const QString kAllBuildings = QStringLiteral("全部楼栋");
 
@@ -258,6 +262,8 @@ TfrmStat_mx::TfrmStat_mx(QWidget* parent)
     dtEnd->setDateTime(QDateTime(today, QTime(0, 0)));
     cxGrid->setColumnCaption(cxGrid->columnByField(QStringLiteral("yj1")), DepositName1);
     cxGrid->setColumnCaption(cxGrid->columnByField(QStringLiteral("yj2")), DepositName2);
+    // Filled now as well, so an opener can choose its bank by the bank's id.
+    fillBanks();
 }
 
 TfrmStat_mx::~TfrmStat_mx()
@@ -304,18 +310,37 @@ void TfrmStat_mx::FormShow()
 
 void TfrmStat_mx::fillBanks()
 {
-    // The opener's bank stays chosen.
+    // The opener's bank stays chosen: the bank it chose (by its id), else the text.
+    const int was = ComboBox1->currentIndex();
     const QString chosen = ComboBox1->currentText();
+    const QVariant chosenId = was >= 0 && ComboBox1->itemText(was) == chosen ? ComboBox1->itemData(was) : QVariant();
     ComboBox1->clear();
     DataSet* banks = DM->cdsSflx;
-    if (banks->Active())
-        for (banks->First(); !banks->Eof(); banks->Next())
-            ComboBox1->addItem(banks->FieldByName(QStringLiteral("code")).AsString());
-    const int at = ComboBox1->findText(chosen);
-    if (at >= 0)
+    // Each bank with its id and account. The head office lists every
+    // account's banks, whose names repeat: each is named with its account.
+    const bool office = ZtAndClause.isEmpty();
+    if (banks->Active()) {
+        const int id = banks->FieldIndex(QStringLiteral("id"));
+        const int code = banks->FieldIndex(QStringLiteral("code"));
+        const int account = banks->FieldIndex(QStringLiteral("ztname"));
+        for (int r = 0; r < banks->RecordCount(); ++r) {
+            const QString name = code >= 0 ? banks->cellText(r, code) : QString();
+            const QString own = account >= 0 ? banks->cellText(r, account).trimmed() : QString();
+            ComboBox1->addItem(office && !own.isEmpty() ? name + QStringLiteral("（") + own + QStringLiteral("）") : name,
+                               id >= 0 ? banks->cellText(r, id) : QString());
+            ComboBox1->setItemData(ComboBox1->count() - 1, own, kBankAccountRole);
+        }
+    }
+    int at = chosenId.isValid() ? ComboBox1->findData(chosenId) : -1;
+    if (at < 0)
+        at = ComboBox1->findText(chosen);
+    if (at >= 0) {
         ComboBox1->setCurrentIndex(at);
-    else
+    } else {
+        // No bank chosen: a typed text is a text, not the first bank.
+        ComboBox1->setCurrentIndex(-1);
         ComboBox1->setEditText(chosen);
+    }
 }
 
 void TfrmStat_mx::QueryClick()
@@ -335,9 +360,16 @@ void TfrmStat_mx::QueryClick()
                           {tv::remote::textRef(start), tv::remote::textRef(end), edtCheck->text(),
                            tv::remote::textRef(and_), tv::remote::textRef(where), QStringLiteral("fw_data_xzl_my")});
     ExecSql(tv::records::JournalBankNamesSql());
-    OpenSql(tv::records::JournalQuerySql({edtCheck->text(), Edit2->text(), Edit3->text(), Edit1->text(),
-                                          ComboBox1->currentText()}),
-            cdsBill);
+    tv::records::JournalFilters filters{edtCheck->text(), Edit2->text(), Edit3->text(), Edit1->text(),
+                                        ComboBox1->currentText()};
+    // At the head office a bank chosen from the list is that account's bank,
+    // not every bank of its name.
+    const int bank = ComboBox1->currentIndex();
+    if (ZtAndClause.isEmpty() && bank >= 0 && ComboBox1->itemText(bank) == ComboBox1->currentText()) {
+        filters.bankId = ComboBox1->itemData(bank).toString();
+        filters.bankAccount = ComboBox1->itemData(bank, kBankAccountRole).toString();
+    }
+    OpenSql(tv::records::JournalQuerySql(filters), cdsBill);
 }
 
 void TfrmStat_mx::BuildingClick(const QString& label)

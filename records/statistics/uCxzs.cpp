@@ -13,6 +13,7 @@
 #include "tenancy/shared/ListFormSupport.h"
 
 #include <QAction>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,31 +138,33 @@ void TfrmCxzs::BitBtn1Click()
     ProgressBar1->setValue(0);
     // The bills of those rooms in the tenancies' own account (room codes
     // repeat from one account to the next), a few hundred rooms a statement:
-    // a statement per house made the analysis a round trip per house.
-    QStringList rooms;
-    QString account;
-    int i = 0;
-    const auto refresh = [&] {
-        if (rooms.isEmpty())
-            return;
-        ExecSql(RefreshLateDaysSql(rooms, account));
-        i += int(rooms.size());
-        rooms.clear();
-        ProgressBar1->setValue(i);
-        tv::ui::ProcessMessages();
-    };
+    // a statement per house made the analysis a round trip per house. The
+    // head office's tenancies of every account come in house-list order, the
+    // accounts' houses interleaved: the rooms are gathered by account first,
+    // so each account is refreshed as its desk refreshes it.
+    QStringList accounts;
+    QHash<QString, QStringList> roomsOf;
     for (tenancies.First(); !tenancies.Eof(); tenancies.Next()) {
         const QString own = tenancies.FieldByName(QStringLiteral("ztname")).AsString();
-        if (own != account || rooms.size() >= kLateDaysRoomsPerStatement)
-            refresh();
-        // Closed meanwhile: the houses refreshed so far keep their late days
-        // (never below 0), the scores stay as the last full analysis left them.
-        if (closeAsked_)
-            return;
-        account = own;
-        rooms << tenancies.FieldByName(QStringLiteral("fw_code")).AsString();
+        if (!roomsOf.contains(own))
+            accounts << own;
+        roomsOf[own] << tenancies.FieldByName(QStringLiteral("fw_code")).AsString();
     }
-    refresh();
+    int i = 0;
+    for (const QString& account : accounts) {
+        const QStringList& rooms = roomsOf[account];
+        for (qsizetype from = 0; from < rooms.size(); from += kLateDaysRoomsPerStatement) {
+            // Closed meanwhile: the houses refreshed so far keep their late days
+            // (never below 0), the scores stay as the last full analysis left them.
+            if (closeAsked_)
+                return;
+            const QStringList part = rooms.mid(from, kLateDaysRoomsPerStatement);
+            ExecSql(RefreshLateDaysSql(part, account));
+            i += int(part.size());
+            ProgressBar1->setValue(i);
+            tv::ui::ProcessMessages();
+        }
+    }
     if (closeAsked_)
         return;
     ProgressBar1->setValue(ProgressBar1->maximum());

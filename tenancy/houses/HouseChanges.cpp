@@ -95,16 +95,19 @@ void SaveForcedChange(ClientDataSet& houses, const QString& period)
 QString OrderBuildingSql(const QString& label, const QString& account)
 {
     QString sql = QStringLiteral("select * from baseinfo where flag=4");
+    // The head office lists every account's houses, each account's together.
     if (label == kAllBuildings)
-        return sql + ZtAndClause + QStringLiteral(" order by code");
+        return sql + ZtAndClause
+               + (ZtAndClause.isEmpty() ? QStringLiteral(" order by ztname,code") : QStringLiteral(" order by code"));
     return sql + QStringLiteral(" and expand7=") + SqlText(label) + RowAccountClause(account)
            + QStringLiteral(" order by code");
 }
 
 QString OrderHousesSql()
 {
-    return QStringLiteral("select id,expand30,code,expand7,dxze,bm_id,flag from baseinfo where flag=4") + ZtAndClause
-           + kOrderById;
+    // With the account: the head office shows it, each account's houses together.
+    return QStringLiteral("select id,expand30,code,expand7,dxze,bm_id,flag,ztname from baseinfo where flag=4") + ZtAndClause
+           + (ZtAndClause.isEmpty() ? QStringLiteral(" order by ztname,bm_id") : kOrderById);
 }
 
 QString ClearOrderSql()

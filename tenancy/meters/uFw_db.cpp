@@ -1,6 +1,7 @@
 #include "tenancy/meters/uFw_db.h"
 
 #include "classlib/csAllClass.h"
+#include "core/BuildingTree.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
@@ -43,11 +44,11 @@ QString buttonStyle(const QColor& c)
 } // namespace
 
 QList<FwDbRoom> LoadBuildingRooms(const QString& building, tv::data::ClientDataSet* houses,
-                                  tv::data::ClientDataSet* tenancy)
+                                  tv::data::ClientDataSet* tenancy, const QString& account)
 {
     QList<FwDbRoom> rooms;
     OpenSql(QStringLiteral("select expand23,expand10,zjyxq,id,code,tp,zdb,expand6 from baseinfo where flag=4 and expand7=")
-                + SqlText(building) + ZtAndClause + QStringLiteral(" order by bm_id"),
+                + SqlText(building) + RowAccountClause(account) + QStringLiteral(" order by bm_id"),
             houses);
     const QString today = tv::system::Clock::today().toString(QStringLiteral("yyyyMMdd"));
     for (houses->First(); !houses->Eof(); houses->Next()) {
@@ -181,9 +182,12 @@ void TfrmFw_db::FormShow()
         }
     } catch (...) {
     }
-    OpenSql(QStringLiteral("select id,flag,expand4 from baseinfo where flag=16") + ZtAndClause, cdsTree);
-    GetAllClass()->FormBasePart->FillTreeByCodeLength(TreeView1, *cdsTree, QStringLiteral("flag"),
-                                                      QStringLiteral("expand4"), 20);
+    // At the head office each account's buildings stand under the account:
+    // two accounts' building "A" are two buildings, each with its own rooms.
+    OpenSql(QStringLiteral("select id,flag,expand4,ztname from baseinfo where flag=16") + ZtAndClause
+                + QStringLiteral(" order by ztname,id"),
+            cdsTree);
+    FillBuildingTree(TreeView1, *cdsTree);
 }
 
 void TfrmFw_db::TreeView1Click()
@@ -191,14 +195,17 @@ void TfrmFw_db::TreeView1Click()
     QTreeWidgetItem* node = TreeView1->currentItem();
     if (!node)
         return;
-    const QString building = node->text(0);
+    QString account;
+    const QString building = BuildingOfNode(node, &account);
+    if (building.isEmpty() && !account.isEmpty())
+        return; // an account's node: its buildings are below it
     // Everything is read before the buttons change: a read that fails leaves
     // the building shown before as it was.
-    const QList<FwDbRoom> rooms = LoadBuildingRooms(building, cdsLouc, cdsTemp);
+    const QList<FwDbRoom> rooms = LoadBuildingRooms(building, cdsLouc, cdsTemp, account);
     auto count = [&](const char* rented) {
         OpenSql(QStringLiteral("select count(*) from baseinfo where flag=4 and expand10=%1 and expand7=")
                         .arg(QLatin1String(rented))
-                    + SqlText(building) + ZtAndClause,
+                    + SqlText(building) + RowAccountClause(account),
                 cdsTemp);
         return cdsTemp->RecordCount() > 0 ? cdsTemp->Fields(0).AsString() : QStringLiteral("0");
     };
@@ -208,7 +215,7 @@ void TfrmFw_db::TreeView1Click()
     for (QToolButton* b : buttons_)
         b->hide();
     current_ = nullptr;
-    building_ = building;
+    building_ = account.isEmpty() ? building : building + QStringLiteral("（") + account + QStringLiteral("）");
     for (const FwDbRoom& r : rooms)
         buttons_ << makeButton(r);
     ToolBar1->layout()->invalidate();

@@ -32,9 +32,11 @@ struct FwDbRoom {
     QColor color;       // white: no tenancy; money green: rented; red: paid-until date reached
 };
 
-// The rooms of a building, in display order; the tenancy of each read by its house id.
+// The rooms of a building of `account` (empty: the session's; every
+// account's at the head office), in display order; the tenancy of each read
+// by its house id.
 QList<FwDbRoom> LoadBuildingRooms(const QString& building, tv::data::ClientDataSet* houses,
-                                  tv::data::ClientDataSet* tenancy);
+                                  tv::data::ClientDataSet* tenancy, const QString& account = {});
 
 class TfrmFw_db : public QDialog {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "tenancy/meters/zdb.h"
 #include "tenancy/readings/MeterReadings.h"
 
+#include "core/AccountContext.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
@@ -23,6 +24,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 #include <algorithm>
+#include <optional>
 
 using namespace tv::tenancy::row;
 
@@ -30,8 +32,12 @@ using tv::data::ClientDataSet;
 
 namespace {
 
-// The work table's own rows: always this account's, the head office included.
+// The work table's own rows: the account's the session works in.
 QString ownRows() { return SqlText(ZtName); }
+
+// The head office working as itself: its work list is every account's, each
+// account's rows built, shown and run as that account's desk does them.
+bool everyAccount() { return ZtAndClause.isEmpty(); }
 
 // A reading as SQL: general format, up to 15 significant digits.
 QString reading(double v) { return SqlDecimal(QString::number(v, 'g', 15)); }
@@ -65,15 +71,19 @@ BatchIo DataModuleBatchIo()
 
 // --- the work list ----------------------------------------------------------------------
 
-QString ClearWorkRowsSql() { return QStringLiteral("delete fw_data_xzl_my..plcb where ztname=") + ownRows(); }
+QString ClearWorkRowsSql()
+{
+    if (everyAccount())
+        return QStringLiteral("delete fw_data_xzl_my..plcb");
+    return QStringLiteral("delete fw_data_xzl_my..plcb where ztname=") + ownRows();
+}
 
 QString RebuildWorkRowsSql(const RebuildOptions& o)
 {
     const QString m = ReadingMonthLiteral(o.month);
     const QString head =
         QStringLiteral("insert into fw_data_xzl_my..plcb(ts,fw_id,fw_code,kh_id,zkhname,ztname,glc,jfdate,startdate,zjyxq,db_no) "
-                       "select convert(char(6), a.zjyxq, 112),a.id,a.code,b.kh_id,b.zkhname,")
-        + ownRows()
+                       "select convert(char(6), a.zjyxq, 112),a.id,a.code,b.kh_id,b.zkhname,a.ztname")
         + QStringLiteral(",a.expand7,b.jfdate,b.startdate,a.zjyxq,a.zdb from baseinfo a,client_into b where a.code=b.fw_code "
                          "and a.flag=4 and b.istrue=1 and a.expand10=1 and a.ztname=b.ztname and convert(char(6), a.zjyxq, 112)=")
         + m;
@@ -134,16 +144,19 @@ QStringList StatusPanelTexts(const QList<qint64>& n)
 
 QString WorkListSql()
 {
-    return QStringLiteral("select a.*,b.tp from fw_data_xzl_my..plcb a,fw_data_xzl_my..baseinfo b where a.fw_id=b.id and b.flag=4 "
-                          "and a.ztname=")
-        + ownRows() + QStringLiteral(" order by a.ts,b.bm_id");
+    const QString rows = QStringLiteral("select a.*,b.tp from fw_data_xzl_my..plcb a,fw_data_xzl_my..baseinfo b where a.fw_id=b.id "
+                                        "and b.flag=4 and a.ztname=");
+    // The head office: each account's rows together, each in its desk's order.
+    if (everyAccount())
+        return rows + QStringLiteral("b.ztname order by a.ztname,a.ts,b.bm_id");
+    return rows + ownRows() + QStringLiteral(" order by a.ts,b.bm_id");
 }
 
 QString EmptyWorkListSql()
 {
-    return QStringLiteral("select a.*,b.tp from fw_data_xzl_my..plcb a,fw_data_xzl_my..baseinfo b where a.fw_id=b.id and 1=0 "
-                          "and a.ztname=")
-        + ownRows();
+    const QString rows = QStringLiteral("select a.*,b.tp from fw_data_xzl_my..plcb a,fw_data_xzl_my..baseinfo b where a.fw_id=b.id "
+                                        "and 1=0");
+    return everyAccount() ? rows : rows + QStringLiteral(" and a.ztname=") + ownRows();
 }
 
 int AdvanceDaysValue(const QString& text)
@@ -153,18 +166,19 @@ int AdvanceDaysValue(const QString& text)
     return ok ? n : 0;
 }
 
-void RebuildWorkList(ClientDataSet& list, const RebuildOptions& o, const BatchProgress& progress, QStringList* panels,
-                     const BatchIo& io)
+namespace {
+
+// One account's work rows as its desk builds them (the session works in it);
+// `counts` gets the status counts unless null.
+void rebuildOwnRows(const RebuildOptions& o, const BatchProgress& progress, QList<qint64>* counts, const BatchIo& io)
 {
-    const QString fill = RebuildWorkRowsSql(o); // a bad month is refused before anything is deleted
+    const QString fill = RebuildWorkRowsSql(o);
     io.exec(ClearWorkRowsSql());
-    if (!o.forced && panels) {
-        QList<qint64> counts;
+    if (counts) {
         for (const QString& sql : StatusCountSqls(o)) {
             open(sql, DM->cdsPublic);
-            counts << (DM->cdsPublic->IsEmpty() ? 0 : DM->cdsPublic->Fields(0).AsInteger());
+            *counts << (DM->cdsPublic->IsEmpty() ? 0 : DM->cdsPublic->Fields(0).AsInteger());
         }
-        *panels = StatusPanelTexts(counts);
     }
     io.exec(fill);
 
@@ -198,6 +212,52 @@ void RebuildWorkList(ClientDataSet& list, const RebuildOptions& o, const BatchPr
         if (progress)
             progress(++k, count);
     }
+}
+
+// The accounts with houses, the head office's own left out (it has no desk
+// of its own to build them as).
+QStringList accountsWithHouses()
+{
+    ClientDataSet accounts;
+    open(QStringLiteral("select distinct ztname from fw_data_xzl_my..baseinfo where flag=4 and ztname<>")
+             + SqlText(HeadOfficeName) + QStringLiteral(" order by ztname"),
+         &accounts);
+    QStringList out;
+    for (accounts.First(); !accounts.Eof(); accounts.Next())
+        if (!text(accounts, "ztname").trimmed().isEmpty())
+            out << text(accounts, "ztname").trimmed();
+    return out;
+}
+
+} // namespace
+
+void RebuildWorkList(ClientDataSet& list, const RebuildOptions& o, const BatchProgress& progress, QStringList* panels,
+                     const BatchIo& io)
+{
+    (void)RebuildWorkRowsSql(o); // a bad month is refused before anything is deleted
+    const bool counted = !o.forced && panels;
+    QList<qint64> counts;
+    if (!everyAccount()) {
+        rebuildOwnRows(o, progress, counted ? &counts : nullptr, io);
+    } else {
+        // Each account's rows as its desk builds them, with its own settings
+        // (提前结算天数); the counts are the desks' counts added.
+        io.exec(ClearWorkRowsSql());
+        for (const QString& account : accountsWithHouses()) {
+            const tv::core::AccountScope scope(account);
+            RebuildOptions own = o;
+            own.advanceDays = AdvanceDaysValue(SettleAdvanceDays);
+            QList<qint64> c;
+            rebuildOwnRows(own, progress, counted ? &c : nullptr, io);
+            for (int i = 0; i < c.size(); ++i) {
+                if (counts.size() <= i)
+                    counts << 0;
+                counts[i] += c[i];
+            }
+        }
+    }
+    if (counted)
+        *panels = StatusPanelTexts(counts);
     open(WorkListSql(), &list);
 }
 
@@ -289,6 +349,7 @@ QList<BatchRow> workRows(ClientDataSet& list)
         w.row = list.GetBookmark();
         w.room = text(list, "fw_code").trimmed();
         w.houseId = text(list, "fw_id").trimmed();
+        w.account = text(list, "ztname").trimmed();
         w.month = text(list, "ts").trimmed();
         w.lsyl = realOrZero(list, "lsyl");
         w.ls = realOrZero(list, "ls");
@@ -318,6 +379,13 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
     open(QStringLiteral("select * from fw_data_xzl_my..cb where id=0") + ZtAndClause, &cb);
     QList<BatchRow> rows = workRows(list);
     const int count = int(rows.size());
+    // At the head office each row is run as its house's account's desk runs
+    // it (its statements, numbers and settings); a run of rows of one account
+    // keeps that account.
+    const bool office = everyAccount();
+    std::optional<tv::core::AccountScope> scope;
+    QString scopeAccount;
+    QStringList accounts;
     if (progress)
         progress(0, count);
     int k = 0;
@@ -348,6 +416,10 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
                         list.Post();
                     }
                 }
+                if (scope && row.account != scopeAccount) {
+                    scope.reset();
+                    scopeAccount.clear();
+                }
                 const QString m = ReadingMonthLiteral(month);
                 // The row's house: by the id the rebuild found it under, as
                 // room codes repeat from one account to the next; a row typed
@@ -357,10 +429,17 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
                 if (!row.houseId.isEmpty())
                     open(houseSql + QStringLiteral("id=") + SqlInteger(row.houseId), &house);
                 else
-                    open(houseSql + QStringLiteral("code=") + SqlText(room) + RowAccountClause(QString()), &house);
+                    open(houseSql + QStringLiteral("code=") + SqlText(room) + RowAccountClause(row.account), &house);
                 // The head office cannot tell a code alone from another account's.
                 const bool known = house.RecordCount() == 1 || (house.RecordCount() > 1 && !ZtAndClause.isEmpty());
                 const QString account = known ? text(house, "ztname") : QString();
+                if (office && !account.trimmed().isEmpty() && account.trimmed() != scopeAccount) {
+                    scope.reset();
+                    scopeAccount = account.trimmed();
+                    scope.emplace(scopeAccount);
+                    if (!accounts.contains(scopeAccount))
+                        accounts << scopeAccount;
+                }
                 const QString billed = QStringLiteral("select * from fw_data_xzl_my..cb where istrue=1 and thismonth=")
                     + m + QStringLiteral(" and fw_code=") + SqlText(room) + RowAccountClause(account);
                 const QString billedText = room + QStringLiteral("的") + month + QStringLiteral("已经抄过表，不能再生成数据");
@@ -409,12 +488,17 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
         if (progress)
             progress(k, count);
     }
+    scope.reset();
     r.failed = k - r.done;
     r.notReached = count - k;
     note(r, BatchRunSummary(r));
-    io.exec(QStringLiteral("insert into log1(gn,dz,czr,czdate,ztname) values('批量结算','新增',") + SqlText(OperatorCode)
-            + QStringLiteral(",") + SqlText(tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
-            + QStringLiteral(",") + SqlText(ZtName) + QStringLiteral(")"));
+    // The run's log row in each account it worked in, as each desk logs its run.
+    if (accounts.isEmpty())
+        accounts << ZtName;
+    for (const QString& account : accounts)
+        io.exec(QStringLiteral("insert into log1(gn,dz,czr,czdate,ztname) values('批量结算','新增',") + SqlText(OperatorCode)
+                + QStringLiteral(",") + SqlText(tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                + QStringLiteral(",") + SqlText(account) + QStringLiteral(")"));
     return r;
 }
 
@@ -476,6 +560,26 @@ bool legacyWorkbook(const QString& path)
 
 } // namespace
 
+QMap<QString, QString> ReadingSheetCaptions()
+{
+    QMap<QString, QString> c{{QStringLiteral("抄表月份"), QStringLiteral("ts")},
+                             {QStringLiteral("房号"), QStringLiteral("fw_code")},
+                             {QStringLiteral("客户名称"), QStringLiteral("zkhname")},
+                             {QStringLiteral("冷水前刻度"), QStringLiteral("lsyl")},
+                             {QStringLiteral("冷水现刻度"), QStringLiteral("ls")},
+                             {QStringLiteral("电表前刻度"), QStringLiteral("ydl")},
+                             {QStringLiteral("电表现刻度"), QStringLiteral("df")},
+                             {QStringLiteral("特殊标志"), QStringLiteral("tp")},
+                             {QStringLiteral("租金有效期"), QStringLiteral("zjyxq")},
+                             {QStringLiteral("帐套"), QStringLiteral("ztname")}};
+    // The reading columns as the list names them after the settings.
+    c.insert(WaterItemName + QStringLiteral("前刻度"), QStringLiteral("lsyl"));
+    c.insert(WaterItemName + QStringLiteral("现刻度"), QStringLiteral("ls"));
+    c.insert(PowerItemName + QStringLiteral("前刻度"), QStringLiteral("ydl"));
+    c.insert(PowerItemName + QStringLiteral("现刻度"), QStringLiteral("df"));
+    return c;
+}
+
 bool ReadReadingSheet(const QString& path, QList<SheetRow>& rows, QString& error)
 {
     rows.clear();
@@ -493,31 +597,59 @@ bool ReadReadingSheet(const QString& path, QList<SheetRow>& rows, QString& error
         error = QStringLiteral("请选择EXCEL数据表格！");
         return false;
     }
+    // The columns by the titles of row 1, as the list exported them (at the
+    // head office 帐套 comes first, and the operator may have moved columns);
+    // a sheet whose titles name neither the room nor the customer is read in
+    // the list's own order.
+    QMap<QString, int> at{{QStringLiteral("ts"), 0},   {QStringLiteral("fw_code"), 1}, {QStringLiteral("zkhname"), 2},
+                          {QStringLiteral("lsyl"), 3}, {QStringLiteral("ls"), 4},      {QStringLiteral("ydl"), 5},
+                          {QStringLiteral("df"), 6},   {QStringLiteral("tp"), 7},      {QStringLiteral("zjyxq"), 8}};
+    const QMap<QString, QString> captions = ReadingSheetCaptions();
+    QMap<QString, int> titled;
+    for (int c = 0; c < sheet.columnCount(); ++c) {
+        const QString field = captions.value(sheet.cell(0, c).trimmed());
+        if (!field.isEmpty() && !titled.contains(field))
+            titled.insert(field, c);
+    }
+    if (titled.contains(QStringLiteral("fw_code")) && titled.contains(QStringLiteral("zkhname")))
+        at = titled;
+    const auto cell = [&](int r, const char* field) { return sheet.cell(r, at.value(QString::fromLatin1(field), -1)); };
     const int last = std::min(sheet.rowCount(), 3000);
     for (int r = 1; r < last; ++r) { // rows 2 to 3000; row 1 holds the titles
-        if (sheet.cell(r, 2).trimmed().isEmpty())
+        if (cell(r, "zkhname").trimmed().isEmpty())
             continue;
         SheetRow row;
-        row.ts = sheet.cell(r, 0);
-        row.fw_code = sheet.cell(r, 1);
-        row.zkhname = sheet.cell(r, 2);
-        row.lsyl = sheetNumber(sheet.cell(r, 3));
-        row.ls = sheetNumber(sheet.cell(r, 4));
-        row.ydl = sheetNumber(sheet.cell(r, 5));
-        row.df = sheetNumber(sheet.cell(r, 6));
-        row.tp = sheet.cell(r, 7);
-        row.zjyxq = sheetDate(sheet.cell(r, 8));
+        row.line = r + 1;
+        row.ztname = cell(r, "ztname").trimmed();
+        row.ts = cell(r, "ts");
+        row.fw_code = cell(r, "fw_code");
+        row.zkhname = cell(r, "zkhname");
+        row.lsyl = sheetNumber(cell(r, "lsyl"));
+        row.ls = sheetNumber(cell(r, "ls"));
+        row.ydl = sheetNumber(cell(r, "ydl"));
+        row.df = sheetNumber(cell(r, "df"));
+        row.tp = cell(r, "tp");
+        row.zjyxq = sheetDate(cell(r, "zjyxq"));
         rows << row;
     }
     return true;
 }
 
-void ReplaceWorkListWithSheet(ClientDataSet& list, const QList<SheetRow>& rows, const BatchIo& io)
+QStringList ReplaceWorkListWithSheet(ClientDataSet& list, const QList<SheetRow>& rows, const BatchIo& io)
 {
     io.exec(ClearWorkRowsSql());
     open(EmptyWorkListSql(), &list);
+    QStringList left;
     for (const SheetRow& s : rows) {
+        // A desk reads its own account's rows only; the head office each row
+        // in the account the sheet names.
+        if (!everyAccount() && !s.ztname.isEmpty() && s.ztname != ZtName) {
+            left << QStringLiteral("第%1行：%2属于帐套“%3”，不是本帐套的房号，未导入").arg(s.line).arg(s.fw_code, s.ztname);
+            continue;
+        }
         list.Append();
+        if (!s.ztname.isEmpty() || !everyAccount())
+            put(list, "ztname", everyAccount() ? s.ztname : ZtName);
         put(list, "ts", s.ts);
         put(list, "fw_code", s.fw_code);
         put(list, "zkhname", s.zkhname);
@@ -534,6 +666,7 @@ void ReplaceWorkListWithSheet(ClientDataSet& list, const QList<SheetRow>& rows, 
         list.Post();
     }
     list.First();
+    return left;
 }
 
 // --- remote reading ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 //   SaveBatchMessages(ProgramDir + "cb_error.txt", r.messages);
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -38,7 +39,8 @@ struct RebuildOptions {
     int advanceDays = 0;  // SettleAdvanceDays
     QDate today;
 };
-// The work rows of this account only (also for the head office).
+// The work rows of the account the session works in; at the head office every
+// account's (its list is every account's).
 QString ClearWorkRowsSql();
 QString RebuildWorkRowsSql(const RebuildOptions& o);
 // The six counting queries of the status bar (panels 0 to 5).
@@ -46,6 +48,8 @@ QStringList StatusCountSqls(const RebuildOptions& o);
 // The seven panel texts from the six counts.
 QStringList StatusPanelTexts(const QList<qint64>& counts);
 // The list: work rows with the house's special mark, in the houses' order.
+// Each row carries its house's account; at the head office every account's
+// rows, each account's together.
 QString WorkListSql();
 // The same columns without rows (the shape a sheet import fills).
 QString EmptyWorkListSql();
@@ -54,7 +58,10 @@ int AdvanceDaysValue(const QString& text);
 
 using BatchProgress = std::function<void(int position, int maximum)>;
 // 查询结算数据: empties and refills the account's work rows, sets each row's
-// previous readings, loads the list. Panels are filled unless forced.
+// previous readings, loads the list. Panels are filled unless forced. At the
+// head office each account's rows are built as its desk builds them, with
+// that account's settings (o.advanceDays is then each account's own), and
+// the panels count the accounts together.
 void RebuildWorkList(tv::data::ClientDataSet& list, const RebuildOptions& o, const BatchProgress& progress,
                      QStringList* panels, const BatchIo& io = DataModuleBatchIo());
 
@@ -73,6 +80,7 @@ struct BatchRow {
     quint64 row = 0; // the list's bookmark
     QString room, month;
     QString houseId; // the house the rebuild found for the row (fw_id); "" for a typed or read-in row
+    QString account; // the row's account (ztname); "" for a read-in row that names none
     double lsyl = 0, ls = 0, ydl = 0, df = 0;
 };
 
@@ -85,7 +93,8 @@ public:
 
     // 审核并计算费用 over the list's rows as they are when it starts (moving
     // the list's cursor meanwhile changes nothing); the log row of the run is
-    // written at the end, also after a stop.
+    // written at the end, also after a stop. At the head office each row is
+    // run in its house's account, and each account worked in gets its log row.
     BatchRunResult Run(tv::data::ClientDataSet& list);
 
 private:
@@ -101,19 +110,25 @@ QStringList LoadBatchMessages(const QString& path);
 
 // --- the reading sheet ---------------------------------------------------------------
 struct SheetRow {
+    int line = 0;   // the sheet's row number
+    QString ztname; // the 帐套 column, "" when the sheet has none
     QString ts, fw_code, zkhname;
     double lsyl = 0, ls = 0, ydl = 0, df = 0;
     QString tp, zjyxq;
 };
 // A cell's text as a number: trimmed, not empty, a number; else false.
 bool IsNumberText(const QString& text);
-// Rows 2 to 3000 of the first sheet that have a customer name. False with
-// the operator's message for a file that is no .xlsx workbook (an Excel
-// 97-2003 .xls file is named as such).
+// The list's column titles and the fields they stand for (帐套 included).
+QMap<QString, QString> ReadingSheetCaptions();
+// Rows 2 to 3000 of the first sheet that have a customer name, each column
+// found by its title in row 1 (a sheet without the list's titles is read in
+// the list's order). False with the operator's message for a file that is no
+// .xlsx workbook (an Excel 97-2003 .xls file is named as such).
 bool ReadReadingSheet(const QString& path, QList<SheetRow>& rows, QString& error);
 // 导入抄表单 once the sheet was read: the account's work rows go, the list
-// holds exactly the sheet's rows.
-void ReplaceWorkListWithSheet(tv::data::ClientDataSet& list, const QList<SheetRow>& rows,
+// holds exactly the sheet's rows, each in the account it names (at a desk,
+// rows of another account are left out: one line each is returned).
+QStringList ReplaceWorkListWithSheet(tv::data::ClientDataSet& list, const QList<SheetRow>& rows,
                               const BatchIo& io = DataModuleBatchIo());
 
 // --- remote reading of the electricity meters -------------------------------------

@@ -378,7 +378,8 @@ void TfrmOperation2::btndcClick()
         return;
     }
     try {
-        ReplaceWorkListWithSheet(*cdsStat, rows);
+        for (const QString& line : ReplaceWorkListWithSheet(*cdsStat, rows))
+            addLine(line);
         loaded_ = true;
         ProgressBar1->setValue(3000);
         setBusy(false);

@@ -16,51 +16,7 @@ constexpr int kLeft = 17;
 constexpr int kGap = 17;
 constexpr int kHeight = 16;
 constexpr int kLines[] = {3, 20, 39};
-constexpr int kAccountRole = Qt::UserRole + 40;
-constexpr int kAccountNodeRole = Qt::UserRole + 41;
 } // namespace
-
-void FillBuildingTree(QTreeWidget* tree, tv::data::ClientDataSet& buildings)
-{
-    const int accountCol = buildings.FieldIndex(QStringLiteral("ztname"));
-    if (!ZtAndClause.isEmpty() || accountCol < 0) {
-        GetAllClass()->FormBasePart->FillTreeByCodeLength(tree, buildings, QStringLiteral("flag"),
-                                                          QStringLiteral("expand4"), 20);
-        return;
-    }
-    tree->clear();
-    const int numberCol = buildings.FieldIndex(QStringLiteral("expand4"));
-    QStringList accounts;
-    QMap<QString, QStringList> numbers;
-    for (int r = 0; r < buildings.RecordCount(); ++r) {
-        const QString account = buildings.cellText(r, accountCol).trimmed();
-        if (!numbers.contains(account))
-            accounts << account;
-        numbers[account] << (numberCol >= 0 ? buildings.cellText(r, numberCol) : QString());
-    }
-    accounts.sort();
-    for (const QString& account : accounts) {
-        auto* top = new QTreeWidgetItem(QStringList{account});
-        top->setData(0, kAccountRole, account);
-        top->setData(0, kAccountNodeRole, true);
-        for (const QString& number : numbers.value(account)) {
-            auto* node = new QTreeWidgetItem(QStringList{number});
-            node->setData(0, kAccountRole, account);
-            top->addChild(node);
-        }
-        tree->addTopLevelItem(top);
-        top->setExpanded(true);
-    }
-}
-
-QString BuildingOfNode(const QTreeWidgetItem* node, QString* account)
-{
-    if (account)
-        *account = node ? node->data(0, kAccountRole).toString() : QString();
-    if (!node || node->data(0, kAccountNodeRole).toBool())
-        return QString();
-    return node->text(0);
-}
 
 TBuildingLabels::TBuildingLabels(QWidget* parent)
     : QFrame(parent)

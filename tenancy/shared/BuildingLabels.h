@@ -7,6 +7,8 @@
 //   OpenSql(BuildingLabelsSql(), cdsTree);
 //   row->Build(*cdsTree);
 //   connect(row, &TBuildingLabels::labelClicked, this, [this](const QString& t) { BuildingFilter(t); });
+#include "core/BuildingTree.h"
+
 #include <QFrame>
 #include <QStringList>
 
@@ -17,14 +19,7 @@ namespace tv::data {
 class ClientDataSet;
 }
 
-// The tree of building numbers (rows with flag and expand4). The head office
-// reads every account's buildings, and two accounts may each have a building
-// "A": there each account's buildings stand under a node of the account's
-// name, and a building's node knows its account. A desk's tree is flat.
-void FillBuildingTree(QTreeWidget* tree, tv::data::ClientDataSet& buildings);
-// The building number a node stands for ("" for an account's node), and in
-// account its account (empty at a desk).
-QString BuildingOfNode(const QTreeWidgetItem* node, QString* account = nullptr);
+// FillBuildingTree and BuildingOfNode: the building tree every form shares.
 
 class TBuildingLabels : public QFrame {
     Q_OBJECT
