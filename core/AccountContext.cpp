@@ -112,6 +112,10 @@ void TakeRowAccount(QWidget* w, const QString& rowZtname)
     if (!w || account.isEmpty() || !AtHeadOffice())
         return;
     QWidget* window = w->window();
+    // A window closed (hidden by the program after it was shown) works in no
+    // account: what its code does as it closes takes none that outlives it.
+    if (window->isHidden() && window->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return;
     for (Holder& h : g_holders)
         if (h.window == window) {
             h.account = account;

@@ -56,6 +56,8 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTest>
 #include <QTimer>
 
@@ -634,9 +636,33 @@ protected:
         return any;
     }
 
+    // Each building tree of the form on the account's first building, as
+    // the operator clicks one first (at the head office the buildings stand
+    // under their account): its rooms are shown then.
+    static void OnBuildingOf(QWidget* form, const QString& account)
+    {
+        for (QTreeWidget* t : form->findChildren<QTreeWidget*>()) {
+            if (t->window() != form || !t->isVisible() || !t->isEnabled() || t->topLevelItemCount() == 0)
+                continue;
+            QTreeWidgetItem* item = nullptr;
+            for (QTreeWidgetItemIterator it(t); *it && !item; ++it)
+                if ((*it)->childCount() == 0 && (!(*it)->parent() || (*it)->parent()->text(0) == account))
+                    item = *it;
+            for (QTreeWidgetItemIterator it(t); *it && !item; ++it)
+                if ((*it)->childCount() == 0)
+                    item = *it;
+            if (!item)
+                continue;
+            t->scrollToItem(item);
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(item).center());
+            QApplication::processEvents();
+        }
+    }
+
     // Each list of the form on a row of the account (A).
     void OnRowsOf(QWidget* form, const Stored& s, const QString& account)
     {
+        OnBuildingOf(form, account);
         for (tv::widgets::GridView* g : form->findChildren<tv::widgets::GridView*>()) {
             ClientDataSet* ds = g->dataSet();
             if (!ds || !ds->Active() || ds->RecordCount() == 0 || ds->State() != DataSetState::Browse)
@@ -1190,6 +1216,8 @@ protected:
             return {};
         if (start)
             start->run(w.get());
+        else
+            hasSomething_ = !w->findChildren<QAbstractItemView*>().isEmpty() || !TextFields(w.get()).empty();
         editing = Editing(w.get());
         std::vector<Act> out = Acts(w.get());
         Close(w);
@@ -1306,7 +1334,8 @@ protected:
                     return Editing(w) ? Save(w) : QStringList();
                 });
         }
-        if (acts.empty() && !editsAtOpen) {
+        // A form with a list, a tree or a box to type into is walked through them.
+        if (acts.empty() && !editsAtOpen && hasSomething_) {
             failures_ << QStringLiteral("%1 %2: offers nothing a step can do").arg(f.cls).arg(f.code);
             ADD_FAILURE() << f.cls.toStdString() << " " << f.code << ": reached by no step (it offers nothing a step can do)";
         }
@@ -1336,6 +1365,7 @@ protected:
     int pickers_ = 0;
     int steps_ = 0;
     int actsWalked_ = 0;
+    bool hasSomething_ = false;   // the form shows a list or a box to type into
     std::unique_ptr<QMainWindow> main_;   // the program's main window, minimised with the forms
     int wholeAccountSteps_ = 0;     // steps over every account, each as its own desk does them
 };
