@@ -25,6 +25,9 @@ struct Holder {
 
 std::vector<Holder> g_holders;
 int g_nextId = 0;
+// The account worked in whose settings could not be read when it was taken
+// (its defaults stand meanwhile): read again at the next take or give-back.
+QString g_settingsUnread;
 
 QString accountHeldNow()
 {
@@ -41,15 +44,18 @@ void apply()
         return;
     std::erase_if(g_holders, [](const Holder& h) { return !h.scope && !h.window; });
     const QString account = AtHeadOffice() ? accountHeldNow() : LoginZtName;
-    if (account == ZtName)
+    if (account == ZtName && g_settingsUnread != account)
         return;
     SetWorkingAccount(account);
     // The account's own settings (company name, settle day, ...), as its desk
-    // reads them. Read here also from a window's going: a failure keeps the
-    // ones read before, and the next statement meets the failure itself.
+    // reads them. Read here also from a window's going: a failure leaves the
+    // account's defaults (never the previous account's settings) and the
+    // next statement meets the failure itself.
     try {
         LoadWorkingAccountParams();
+        g_settingsUnread.clear();
     } catch (const std::exception&) {
+        g_settingsUnread = account;
     }
     tv::widgets::DBLookupComboBox::reloadOffers();
 }
@@ -60,7 +66,11 @@ void release(int id)
     apply();
 }
 
-// Gives a window's account back when it is hidden (closed) or deleted.
+// Gives a window's account back when the window closes or is deleted. A
+// close, a dialog's done() and a hide by the program hide the window from
+// here; a minimise, and the window system hiding it (minimising the main
+// window takes its dialogs along), hide it spontaneously: the form is still
+// open there and keeps its account through the restore.
 class WindowWatch : public QObject {
 public:
     WindowWatch(QWidget* window, int id) : QObject(window), id_(id) { window->installEventFilter(this); }
@@ -69,7 +79,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide && watched == parent())
+        if (event->type() == QEvent::Hide && watched == parent() && !event->spontaneous())
             release(id_);
         return false;
     }
@@ -102,6 +112,10 @@ void TakeRowAccount(QWidget* w, const QString& rowZtname)
     if (!w || account.isEmpty() || !AtHeadOffice())
         return;
     QWidget* window = w->window();
+    // A window closed (hidden by the program after it was shown) works in no
+    // account: what its code does as it closes takes none that outlives it.
+    if (window->isHidden() && window->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return;
     for (Holder& h : g_holders)
         if (h.window == window) {
             h.account = account;

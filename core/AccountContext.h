@@ -34,7 +34,8 @@ QString LoginAccount();
 bool AtHeadOffice();
 
 // The window of `w` works in the account of a row (`rowZtname`) until it is
-// hidden or deleted, or gives the account back. Only at the head office; an
+// closed (a close, a dialog's done(), a hide by the program) or deleted, or
+// gives the account back; a minimise and restore change nothing. Only at the head office; an
 // empty account (a row of no account yet) changes nothing.
 void TakeRowAccount(QWidget* w, const QString& rowZtname);
 void GiveBackRowAccount(QWidget* w);

@@ -541,10 +541,10 @@ void LoadSessionLookups()
 }
 
 namespace {
-// The settings of one account's row of cs.
+// The settings of one account's row of cs; with none, the defaults.
 void applySettingsRow(tv::data::ClientDataSet* cs)
 {
-    auto text = [cs](const char* column) { return cs->FieldByName(QString::fromLatin1(column)).AsString(); };
+    auto text = [cs](const char* column) { return cs ? cs->FieldByName(QString::fromLatin1(column)).AsString() : QString(); };
     CompanyName = text("comp");
     DefaultSettleDay = text("mrjz");
     SettleAdvanceDays = text("rs");
@@ -562,7 +562,7 @@ void applySettingsRow(tv::data::ClientDataSet* cs)
     ContractDueDays = text("mq");
     if (ContractDueDays.isEmpty() || ContractDueDays == QStringLiteral("0"))
         ContractDueDays = QStringLiteral("60");
-    IsCb = cs->FieldByName(QStringLiteral("iscb")).AsBoolean();
+    IsCb = cs && cs->FieldByName(QStringLiteral("iscb")).AsBoolean();
 }
 } // namespace
 
@@ -583,7 +583,15 @@ void LoadWorkingAccountParams()
         return;
     }
     tv::data::ClientDataSet row;
-    OpenSql(SettingsRowSql(), &row);
+    try {
+        OpenSql(SettingsRowSql(), &row);
+    } catch (...) {
+        // Never the settings of the account worked in before: the defaults
+        // of an account with no row, until its row is read.
+        applySettingsRow(nullptr);
+        CompanyName = ZtName;
+        throw;
+    }
     applySettingsRow(&row);
     // An account whose desk never logged in has no row yet; its desk's first
     // login files it under the account's name.

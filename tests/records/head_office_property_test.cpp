@@ -4,9 +4,17 @@
 // number their documents apart. Each form is opened on a row of account A (the
 // one whose name sorts last: a statement that finds a row by code or name
 // alone meets account B's row first), and the operator goes through what it
-// offers: every enabled button, 保存 after each start with nothing typed and
-// with a typed value, every picker answered once with A's row and once with B's
-// row of the same code. After each step, on the server:
+// offers: every enabled button, every entry of its pop-up menus and menu bar,
+// a double click on each list's current row, 保存 after each start with
+// nothing typed, with a typed value and after the form and the main window
+// were minimised and restored mid-edit, the lists chosen before a picker of
+// the edit, every picker answered once with A's row and once with B's row of
+// the same code. The head office has banks, types, a building and a client
+// of its own under the same names. Every step closes the form: the session
+// is in the account logged in to again, and a minimise and restore never
+// changed the account the form works in. A list that showed several
+// accounts' rows shows the same accounts after the action (a list read again
+// keeps the account it was filled in). After each step, on the server:
 //  - account B is byte for byte as it was (A, where B's row was picked for a
 //    new document started with 新增: the document is B's then);
 //  - no stored row changed account;
@@ -14,14 +22,20 @@
 //    client, house, tenancy, check-out ids);
 //  - every new document number is the next free one in its account's series;
 //  - every operator keeps its account;
+//  - no log row or text sent about a room is filed under the head office;
 //  - after 保存, the form's current row is the saved row.
+// Only the one action declared to work over every account (开始分析 of the
+// integrity analysis) may change account B, and only as B's own desk does.
+// A registered form that does not open, or offers nothing to do, fails.
 // What a form offers is found by walking its controls; the pickers are the
-// forms it shows through the form runner.
+// forms it shows through the form runner. The forms fall in shards that
+// ctest runs side by side.
 #include "tests/records/EditCycleTable.h"
 #include "tests/support/TwoAccounts.h"
 #include "tests/support/RowDifference.h"
 
 #include "classlib/csAllClass.h"
+#include "core/AccountContext.h"
 #include "core/DataModule_DocNo.h"
 #include "core/FormRegistry.h"
 #include "platform/report/Output.h"
@@ -37,10 +51,13 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTest>
 #include <QTimer>
 
@@ -175,25 +192,15 @@ bool Saves(QAbstractButton* b) { return Saves(Caption(b)); }
 bool Cancels(const QString& caption) { return caption == QLatin1String("取消"); }
 
 // A button of the form's own: a push button or a tool button (选 beside a
-// field), not one a tool bar, a tab bar or a list makes for itself.
+// field, an action of a tool bar), not one a tab bar or a list makes for itself.
 bool OwnButton(QWidget* form, QAbstractButton* b)
 {
     if (b->window() != form || (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)))
         return false;
     for (QObject* p = b->parent(); p && p != form; p = p->parent())
-        if (qobject_cast<QToolBar*>(p) || qobject_cast<QTabBar*>(p) || qobject_cast<QAbstractItemView*>(p))
+        if (qobject_cast<QTabBar*>(p) || qobject_cast<QAbstractItemView*>(p))
             return false;
     return true;
-}
-
-// The buttons the operator can press now, by path, with their captions.
-std::vector<std::pair<QString, QString>> Buttons(QWidget* form)
-{
-    std::vector<std::pair<QString, QString>> out;
-    for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
-        if (OwnButton(form, b) && b->isVisible() && b->isEnabled() && !Leaves(b))
-            out.emplace_back(PathOf(form, b), Caption(b));
-    return out;
 }
 
 QAbstractButton* ButtonAt(QWidget* form, const QString& path)
@@ -202,6 +209,80 @@ QAbstractButton* ButtonAt(QWidget* form, const QString& path)
         if (OwnButton(form, b) && PathOf(form, b) == path)
             return b->isVisible() && b->isEnabled() ? b : nullptr;
     return nullptr;
+}
+
+// What the operator can do on a form: a button, an entry of a pop-up menu
+// or of the menu bar, a double click on a list's current row. Found on one
+// form, run on a fresh one of the same class.
+struct Act {
+    QString label;     // for the report: what it says and where it is
+    QString caption;   // what it says (保存, 取消, ...)
+    std::function<bool(QWidget*)> run;   // false: not there on that form
+};
+
+Act ButtonAct(const QString& path, const QString& caption)
+{
+    return {QStringLiteral("%1 (%2)").arg(caption, path), caption, [path](QWidget* w) {
+                QAbstractButton* b = ButtonAt(w, path);
+                if (!b)
+                    return false;
+                QTest::mouseClick(b, Qt::LeftButton);
+                QApplication::processEvents();
+                return true;
+            }};
+}
+
+// Menu entries that only look at the list (its columns, a spreadsheet of it).
+bool OnlyLooks(const QString& text)
+{
+    return text.contains(QStringLiteral("导出")) || text.contains(QStringLiteral("Excel"), Qt::CaseInsensitive)
+        || text.contains(QStringLiteral("自定义显示字段"));
+}
+
+// Every action the form offers now but those that leave it.
+std::vector<Act> Acts(QWidget* form)
+{
+    std::vector<Act> out;
+    for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
+        if (OwnButton(form, b) && b->isVisible() && b->isEnabled() && !Leaves(b))
+            out.push_back(ButtonAct(PathOf(form, b), Caption(b)));
+    // Pop-up and menu-bar entries, as the discovery finds them.
+    for (tvtest::FormAction& a : tvtest::ActionsOf(form)) {
+        if (!a.what.startsWith(QStringLiteral("menu ")))
+            continue;
+        const QString caption = a.what.section(QLatin1Char('/'), -1).section(QStringLiteral(": "), -1).trimmed();
+        if (OnlyLooks(caption) || caption == QLatin1String("退出") || caption == QLatin1String("关闭"))
+            continue;
+        auto run = a.run;
+        out.push_back({a.what, caption, [run](QWidget* w) {
+                           const bool there = run(w);
+                           tvtest::CloseMenus();
+                           QApplication::processEvents();
+                           return there;
+                       }});
+    }
+    // A double click on each list's current row (the row the walk stands on).
+    for (tv::widgets::GridView* g : form->findChildren<tv::widgets::GridView*>()) {
+        if (g->window() != form || !g->isVisible() || !g->isEnabled() || !g->model() || g->model()->rowCount() == 0)
+            continue;
+        const QString path = PathOf(form, g);
+        out.push_back({QStringLiteral("double click on the current row of %1").arg(path), QString(), [path](QWidget* w) {
+                           auto* v = tvtest::ByPath<tv::widgets::GridView>(w, path);
+                           if (!v || !v->isVisible() || !v->isEnabled() || !v->model() || v->model()->rowCount() == 0)
+                               return false;
+                           ClientDataSet* ds = v->dataSet();
+                           const int row = ds && ds->Active() && ds->RecNo() > 0 ? ds->RecNo() - 1 : 0;
+                           int column = 0;
+                           while (column < v->model()->columnCount() - 1 && v->isColumnHidden(column))
+                               ++column;
+                           const QModelIndex index = v->model()->index(row, column);
+                           static_cast<QAbstractItemView*>(v)->scrollTo(index);
+                           QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
+                           QApplication::processEvents();
+                           return true;
+                       }});
+    }
+    return out;
 }
 
 // --- the property ------------------------------------------------------------------------
@@ -223,11 +304,15 @@ protected:
         for (const auto& [table, order] : businessTables())
             tables_ << table;
         tv::report::setPrintDialogHandler([](QPrinter&, int, int) { return false; });
+        main_ = std::make_unique<QMainWindow>();
+        main_->setWindowTitle(QStringLiteral("Tenvoro物业租赁系统"));
+        main_->show();
         watchdog_.start();
     }
     void TearDown() override
     {
         watchdog_.stop();
+        main_.reset();
         tv::report::setPrintDialogHandler({});
         tv::core::ClearFormRegistry();
         CanEditPaidBills = false;
@@ -390,6 +475,31 @@ protected:
                                .arg(account, next.value(0), rowsOf[account].join(QStringLiteral(", ")));
             }
         }
+        // A row about an account's room (a log row, a text sent) is filed in
+        // that account: the head office has no rooms.
+        for (const char* table : {"log1", "dx"}) {
+            // The room codes of the accounts' houses that the head office has no house of.
+            std::set<QString> accountRooms, ownRooms;
+            if (const auto houses = after.find(QStringLiteral("baseinfo")); houses != after.end())
+                for (const Row& r : houses->second.rows)
+                    if (cell(r, "flag") == QLatin1String("4"))
+                        (cell(r, "ztname") == HeadOfficeName ? ownRooms : accountRooms).insert(cell(r, "code").trimmed());
+            auto filed = [&](const Stored& st) {
+                QStringList lines;
+                const auto t = st.find(QString::fromLatin1(table));
+                if (t != st.end())
+                    for (const Row& r : t->second.rows) {
+                        const QString room = cell(r, "fw_code").trimmed();
+                        if (cell(r, "ztname") == HeadOfficeName && accountRooms.count(room) && !ownRooms.count(room))
+                            lines << lineOf(QString::fromLatin1(table), r);
+                    }
+                return lines;
+            };
+            const QStringList was = filed(before);
+            for (const QString& l : filed(after))
+                if (!was.contains(l))
+                    out << QStringLiteral("a row about a room filed under the head office: ") + l;
+        }
         // Operators keep their account.
         const auto ops = after.find(QStringLiteral("baseinfo"));
         if (ops != after.end())
@@ -416,8 +526,10 @@ protected:
             QString cls = name;
             if (code) {
                 QPointer<QWidget> w = factory ? factory() : nullptr;
-                if (!w)
+                if (!w) {   // walked all the same: it fails as a form that does not open
+                    out.push_back({QStringLiteral("(function %1)").arg(code), code});
                     return;
+                }
                 cls = QString::fromLatin1(w->metaObject()->className());
                 delete w.data();
             }
@@ -524,9 +636,33 @@ protected:
         return any;
     }
 
+    // Each building tree of the form on the account's first building, as
+    // the operator clicks one first (at the head office the buildings stand
+    // under their account): its rooms are shown then.
+    static void OnBuildingOf(QWidget* form, const QString& account)
+    {
+        for (QTreeWidget* t : form->findChildren<QTreeWidget*>()) {
+            if (t->window() != form || !t->isVisible() || !t->isEnabled() || t->topLevelItemCount() == 0)
+                continue;
+            QTreeWidgetItem* item = nullptr;
+            for (QTreeWidgetItemIterator it(t); *it && !item; ++it)
+                if ((*it)->childCount() == 0 && (!(*it)->parent() || (*it)->parent()->text(0) == account))
+                    item = *it;
+            for (QTreeWidgetItemIterator it(t); *it && !item; ++it)
+                if ((*it)->childCount() == 0)
+                    item = *it;
+            if (!item)
+                continue;
+            t->scrollToItem(item);
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(item).center());
+            QApplication::processEvents();
+        }
+    }
+
     // Each list of the form on a row of the account (A).
     void OnRowsOf(QWidget* form, const Stored& s, const QString& account)
     {
+        OnBuildingOf(form, account);
         for (tv::widgets::GridView* g : form->findChildren<tv::widgets::GridView*>()) {
             ClientDataSet* ds = g->dataSet();
             if (!ds || !ds->Active() || ds->RecordCount() == 0 || ds->State() != DataSetState::Browse)
@@ -667,10 +803,18 @@ protected:
     // a new document started with 新增.
     QString Home() const { return pickB_ && newDocument_ ? B() : A(); }
 
-    // What the lists of a form in edit offer: rows of the step's account only, no name twice.
+    // What the lists of a form in edit offer: rows of the account of the
+    // row in edit (else of the step's) only, no name twice.
     QStringList Offered(QWidget* w) const
     {
         QStringList wrong;
+        QString home = Home();
+        for (const InEdit& e : RowsInEdit(w))
+            if (e.ds && e.ds->FindField(QStringLiteral("ztname"))
+                && !e.ds->FieldByName(QStringLiteral("ztname")).AsString().trimmed().isEmpty()) {
+                home = e.ds->FieldByName(QStringLiteral("ztname")).AsString().trimmed();
+                break;
+            }
         for (QComboBox* box : w->findChildren<QComboBox*>()) {
             if (box->window() != w || !box->isVisible() || !box->isEnabled())
                 continue;
@@ -683,7 +827,7 @@ protected:
                 seen << text;
                 const QString id = box->itemData(i).toString();
                 const QString account = lookup && !id.isEmpty() ? AccountOf(current_, QStringLiteral("baseinfo"), id) : QString();
-                if (!account.isEmpty() && account != Home())
+                if (!account.isEmpty() && account != home)
                     others << QStringLiteral("%1 (%2 of account %3)").arg(text, id, account);
             }
             if (!twice.isEmpty())
@@ -717,18 +861,24 @@ protected:
                     entry->fill(d);
             edit_cycle::typeInto(w, entry->field, QString::fromLatin1(entry->accepted));
         }
-        for (QComboBox* box : w->findChildren<QComboBox*>())
-            if (box->window() == w && box->isVisible() && box->isEnabled() && box->count() > 0 && box->currentText().isEmpty()) {
-                box->setFocus();
-                box->setCurrentIndex(0);
-                emit box->activated(0);
-            }
+        ChooseLists(w);
         for (QLineEdit* e : w->findChildren<QLineEdit*>())
             if (e->window() == w && e->isVisible() && e->isEnabled() && !e->isReadOnly() && e->text().trimmed().isEmpty()
                 && !searchBoxes.count(e) && !qobject_cast<QComboBox*>(e->parentWidget())
                 && !qobject_cast<QAbstractSpinBox*>(e->parentWidget())) {
                 e->setFocus();
                 QTest::keyClicks(e, QStringLiteral("1"));
+            }
+    }
+
+    // The first entry of each list left empty, chosen as the operator does.
+    static void ChooseLists(QWidget* w)
+    {
+        for (QComboBox* box : w->findChildren<QComboBox*>())
+            if (box->window() == w && box->isVisible() && box->isEnabled() && box->count() > 0 && box->currentText().isEmpty()) {
+                box->setFocus();
+                box->setCurrentIndex(0);
+                emit box->activated(0);
             }
     }
 
@@ -789,11 +939,14 @@ protected:
         nested_.clear();
         pickB_ = pickB;
         newDocument_ = false;
+        std::vector<ListGone> gone;
         try {
             std::unique_ptr<QWidget> w = Open(f, before);
             if (w) {
+                const std::vector<Listed> lists = ListsOf(w.get(), before);
                 wrong << act(w.get());
-                Close(w);
+                gone = ListsAfter(w.get(), lists);
+                wrong << CloseAndCheck(w);
             }
         } catch (const std::exception& e) {
             wrong << QStringLiteral("raised: ") + QString::fromUtf8(e.what());
@@ -802,15 +955,16 @@ protected:
         wrong << nested_;
         // A new document started with 新增 takes the account of the row picked for it.
         const Stored after = Read();
+        wrong << ListsThatLostAnAccount(gone, before, after);
         QStringList crossed = Crossings(before, after, Home() == A() ? B() : A());
-        // A step on no row of A's that changed only the other account: an
-        // action over every account's rows (a rebuild of the scores). It holds
-        // when it does to each account what that account's own desk does.
+        // A step on no row of A's that changed only the other account: the
+        // one action over every account's rows (the rebuild of the scores). It
+        // holds when it does to each account what that account's own desk does.
         const bool otherAccountOnly
             = wrong.isEmpty() && !crossed.isEmpty() && Home() == A() && std::all_of(crossed.begin(), crossed.end(), [](const QString& l) {
                   return l.startsWith(QStringLiteral("account B changed, "));
               });
-        if (otherAccountOnly && SameAsEachDesk(f, act, before, after)) {
+        if (otherAccountOnly && OverEveryAccount(f, step) && SameAsEachDesk(f, act, before, after)) {
             ++wholeAccountSteps_;
             crossed.clear();
         }
@@ -832,14 +986,138 @@ protected:
             Fresh();
     }
 
-    // The two accounts as built, the head office's own operator beside them,
-    // and the session's lists read again.
+    // The two accounts as built, the head office's own operator and lists
+    // beside them, and the session's lists read again.
     void Fresh()
     {
         rebuild(true);
+        headOfficeLists();
         ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand1,expand2,ztname,isby2) values(9001,9,'system','',%1,%1,1)")
                     .arg(quoted(HeadOfficeName)));
         LoadSessionLookups();
+    }
+
+    // The one action declared to work over every account's rows at once:
+    // 开始分析 of the tenants' integrity analysis (信息综合查询).
+    static bool OverEveryAccount(const FormRef& f, const QString& step)
+    {
+        return f.cls == QLatin1String("TfrmCxzs") && step.startsWith(QStringLiteral("开始分析 "));
+    }
+
+    // A list of the form and the rows it shows, by account.
+    struct Listed {
+        QString path;
+        std::map<QString, QStringList> ids;   // account -> ids of its rows shown
+    };
+    // A list that showed rows of an account before an action and none after.
+    struct ListGone {
+        QString path;
+        QString account;
+        QStringList ids;
+        QStringList nowShown;   // the accounts it shows now
+    };
+
+    std::vector<Listed> ListsOf(QWidget* w, const Stored& s) const
+    {
+        std::vector<Listed> out;
+        for (tv::widgets::GridView* g : w->findChildren<tv::widgets::GridView*>()) {
+            ClientDataSet* ds = g->dataSet();
+            if (g->window() != w || !g->isVisible() || !ds || !ds->Active() || ds->FieldIndex(QStringLiteral("id")) < 0)
+                continue;
+            Listed l{PathOf(w, g), {}};
+            const int id = ds->FieldIndex(QStringLiteral("id"));
+            for (int r = 0; r < ds->RecordCount(); ++r) {
+                const QString account = RowAccount(ds, r, s).trimmed();
+                if (!account.isEmpty())
+                    l.ids[account] << ds->cellText(r, id);
+            }
+            if (l.ids.size() > 1)
+                out.push_back(std::move(l));
+        }
+        return out;
+    }
+
+    // The lists that showed several accounts before the action and show an
+    // account fewer after it (still showing rows of another).
+    std::vector<ListGone> ListsAfter(QWidget* w, const std::vector<Listed>& before) const
+    {
+        std::vector<ListGone> out;
+        if (!w || !w->isVisible())
+            return out;
+        for (const Listed& l : before) {
+            auto* g = tvtest::ByPath<tv::widgets::GridView>(w, l.path);
+            ClientDataSet* ds = g ? g->dataSet() : nullptr;
+            if (!g || !g->isVisible() || !ds || !ds->Active() || ds->RecordCount() == 0)
+                continue;
+            const Listed now = [&] {
+                Listed n{l.path, {}};
+                const int id = ds->FieldIndex(QStringLiteral("id"));
+                for (int r = 0; id >= 0 && r < ds->RecordCount(); ++r)
+                    n.ids[RowAccount(ds, r, current_).trimmed()] << ds->cellText(r, id);
+                return n;
+            }();
+            QStringList shown;
+            for (const auto& [account, ids] : now.ids)
+                shown << account;
+            for (const auto& [account, ids] : l.ids)
+                if (!now.ids.count(account))
+                    out.push_back({l.path, account, ids, shown});
+        }
+        return out;
+    }
+
+    // Of those, the ones whose rows are still stored in their account as
+    // they were (a row the action changed may leave the list): the list was
+    // read again in another account than the one it was filled in.
+    static QStringList ListsThatLostAnAccount(const std::vector<ListGone>& gone, const Stored& before, const Stored& after)
+    {
+        QStringList out;
+        auto rowOf = [](const Stored& s, const QString& table, const QString& id) -> const Row* {
+            const auto t = s.find(table);
+            if (t == s.end())
+                return nullptr;
+            const auto r = t->second.byId.find(id);
+            return r == t->second.byId.end() ? nullptr : &t->second.rows[r->second];
+        };
+        for (const ListGone& g : gone) {
+            const bool stored = std::all_of(g.ids.begin(), g.ids.end(), [&](const QString& id) {
+                for (const auto& [table, t] : after) {
+                    const Row* now = rowOf(after, table, id);
+                    const Row* was = rowOf(before, table, id);
+                    if (now && was && cell(*now, "ztname") == g.account && *now == *was)
+                        return true;
+                }
+                return false;
+            });
+            if (stored)
+                out << QStringLiteral("list %1 showed rows of account %2 before the action and none after it (they are "
+                                      "still stored); it shows account(s) %3 now")
+                           .arg(g.path, g.account, g.nowShown.join(QStringLiteral(", ")));
+        }
+        return out;
+    }
+
+    // The form closed as the operator closes it: the session is in the
+    // account logged in to again.
+    static QStringList CloseAndCheck(std::unique_ptr<QWidget>& w)
+    {
+        QStringList out;
+        if (!w)
+            return out;
+        QPointer<QWidget> form(w.get());
+        {
+            GoAhead yes{QString()};
+            w->close();
+            QApplication::processEvents();
+        }
+        if (!form)
+            (void)w.release();   // it deleted itself as it closed
+        if ((!form || !form->isVisible()) && ZtName != tv::core::LoginAccount())
+            out << QStringLiteral("after the form closed the session works in account %1, not in the account logged in to (%2)")
+                       .arg(ZtName, tv::core::LoginAccount());
+        w.reset();
+        QApplication::processEvents();
+        return out;
     }
 
     // What a step did to the rows of `account`: the rows gone and the rows
@@ -923,18 +1201,9 @@ protected:
             Step(f, label + QStringLiteral(" (picker: B's row of the same code)"), act, true);
     }
 
-    static QStringList Click(QWidget* w, const QString& path)
-    {
-        if (QAbstractButton* b = ButtonAt(w, path)) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            QApplication::processEvents();
-        }
-        return {};
-    }
-
-    // The buttons a fresh form offers on A's row, after pressing `start`
-    // where given; whether it opened, and whether it edits then.
-    std::vector<std::pair<QString, QString>> Offers(const FormRef& f, const QString& start, bool& opens, bool& editing)
+    // The actions a fresh form offers on A's row, after `start` where
+    // given; whether it opened, and whether it edits then.
+    std::vector<Act> Offers(const FormRef& f, const Act* start, bool& opens, bool& editing)
     {
         const Stored s = Read();
         current_ = s;
@@ -945,12 +1214,40 @@ protected:
         editing = false;
         if (!w)
             return {};
-        if (!start.isEmpty())
-            Click(w.get(), start);
+        if (start)
+            start->run(w.get());
+        else
+            hasSomething_ = !w->findChildren<QAbstractItemView*>().isEmpty() || !TextFields(w.get()).empty();
         editing = Editing(w.get());
-        auto out = Buttons(w.get());
+        std::vector<Act> out = Acts(w.get());
         Close(w);
         return out;
+    }
+
+    // The form minimised and restored, then the main window with it (the
+    // window system takes the program's dialogs along): the session works
+    // in the account it worked in before, each time.
+    QStringList MinimiseAndRestore(QWidget* w)
+    {
+        QStringList wrong;
+        const QString was = ZtName;
+        auto cycle = [&](const std::vector<QWidget*>& windows, const QString& what) {
+            for (QWidget* x : windows)
+                x->setWindowState(x->windowState() | Qt::WindowMinimized);
+            QApplication::processEvents();
+            for (QWidget* x : windows)
+                x->setWindowState(x->windowState() & ~Qt::WindowMinimized);
+            QApplication::processEvents();
+            if (ZtName != was)
+                wrong << QStringLiteral("after %1 the form works in account %2, before in %3").arg(what, ZtName, was);
+        };
+        cycle({w}, QStringLiteral("the form was minimised and restored"));
+        std::vector<QWidget*> all{main_.get(), w};
+        for (QDialog* d : tv::ui::FormRunner::openForms())
+            if (d != w)
+                all.push_back(d);
+        cycle(all, QStringLiteral("the main window was minimised and restored"));
+        return wrong;
     }
 
     void Walk(const FormRef& f)
@@ -961,10 +1258,15 @@ protected:
         // What the form offers on A's row, found in a fresh copy of it.
         bool editsAtOpen = false;
         bool opens = false;
-        const std::vector<std::pair<QString, QString>> buttons = Offers(f, QString(), opens, editsAtOpen);
-        if (!opens)
+        const std::vector<Act> acts = Offers(f, nullptr, opens, editsAtOpen);
+        if (!opens) {
+            failures_ << QStringLiteral("%1 %2: does not open").arg(f.cls).arg(f.code);
+            ADD_FAILURE() << f.cls.toStdString() << " " << f.code << ": a registered form that does not open";
             return;
+        }
         const edit_cycle::Entry* entry = edit_cycle::EntryOf(f.cls, f.code);
+        Step(f, QStringLiteral("minimised and restored, the main window too, closed"),
+             [this](QWidget* w) { return MinimiseAndRestore(w); });
         // In edit from the showing (a new document of the opener's row): 保存 as shown and filled in.
         if (editsAtOpen) {
             Step(f, QStringLiteral("保存 as opened"), [this](QWidget* w) { return Save(w); });
@@ -972,13 +1274,18 @@ protected:
                 Fill(w, entry);
                 return Save(w);
             });
+            Step(f, QStringLiteral("minimised and restored mid-edit, filled in, 保存"), [this, entry](QWidget* w) {
+                QStringList wrong = MinimiseAndRestore(w);
+                Fill(w, entry);
+                return wrong << Save(w);
+            });
         }
-        for (const auto& [path, caption] : buttons) {
-            const QString label = QStringLiteral("%1 (%2)").arg(caption, path);
+        for (const Act& act : acts) {
+            const QString label = act.label;
             bool starts = false;
-            Press(f, label, [&, path = path](QWidget* w) {
+            Press(f, label, [&](QWidget* w) {
                 const bool was = Editing(w);
-                Click(w, path);
+                act.run(w);
                 starts = !was && Editing(w);
                 if (was && Editing(w))
                     Fill(w, entry);   // a form in edit from the showing: what it picked, filled in
@@ -986,35 +1293,53 @@ protected:
             });
             if (!starts)
                 continue;
-            // A start: 保存 after typing the table's value, and every button the edit offers, then 保存.
-            Step(f, label + QStringLiteral(" filled in, 保存"), [&, path = path](QWidget* w) {
+            // A start: 保存 after typing the table's value, the same after a
+            // minimise and restore, and every button the edit offers, then 保存.
+            Step(f, label + QStringLiteral(" filled in, 保存"), [&](QWidget* w) {
                 const std::set<QWidget*> searchBoxes = TextFields(w);
-                Click(w, path);
+                act.run(w);
                 if (!Editing(w))
                     return QStringList();
                 Fill(w, entry, searchBoxes);
                 return Save(w);
             });
+            Step(f, label + QStringLiteral(" minimised and restored mid-edit, filled in, 保存"), [&](QWidget* w) {
+                const std::set<QWidget*> searchBoxes = TextFields(w);
+                act.run(w);
+                if (!Editing(w))
+                    return QStringList();
+                QStringList wrong = MinimiseAndRestore(w);
+                Fill(w, entry, searchBoxes);
+                return wrong << Save(w);
+            });
             bool editing = false;
-            std::vector<std::pair<QString, QString>> inEdit;
-            for (const auto& b : Offers(f, path, opens, editing))
-                if (editing && b.first != path && !Saves(b.second) && !Cancels(b.second))
+            std::vector<Act> inEdit;
+            for (const Act& b : Offers(f, &act, opens, editing))
+                if (editing && b.label != label && !b.label.startsWith(QStringLiteral("double click")) && !Saves(b.caption)
+                    && !Cancels(b.caption))
                     inEdit.push_back(b);
-            for (const auto& [next, nextCaption] : inEdit)
-                Press(f, label + QStringLiteral(" then ") + nextCaption + QStringLiteral(" (") + next + QStringLiteral("), 保存"),
-                      [&, path = path, next = next](QWidget* w) {
-                          const std::set<QWidget*> searchBoxes = TextFields(w);
-                          Click(w, path);
-                          if (!Editing(w))
-                              return QStringList();
-                          for (const InEdit& e : RowsInEdit(w))
-                              newDocument_ = newDocument_ || e.state == DataSetState::Insert;
-                          Click(w, next);
-                          if (Editing(w))
-                              Fill(w, entry, searchBoxes);
-                          return Editing(w) ? Save(w) : QStringList();
-                      });
+            for (const Act& next : inEdit)
+                Press(f, label + QStringLiteral(" then ") + next.label + QStringLiteral(", 保存"), [&](QWidget* w) {
+                    const std::set<QWidget*> searchBoxes = TextFields(w);
+                    act.run(w);
+                    if (!Editing(w))
+                        return QStringList();
+                    for (const InEdit& e : RowsInEdit(w))
+                        newDocument_ = newDocument_ || e.state == DataSetState::Insert;
+                    // The operator chooses from the lists before picking (a bank, a type, then the house).
+                    ChooseLists(w);
+                    next.run(w);
+                    if (Editing(w))
+                        Fill(w, entry, searchBoxes);
+                    return Editing(w) ? Save(w) : QStringList();
+                });
         }
+        // A form with a list, a tree or a box to type into is walked through them.
+        if (acts.empty() && !editsAtOpen && hasSomething_) {
+            failures_ << QStringLiteral("%1 %2: offers nothing a step can do").arg(f.cls).arg(f.code);
+            ADD_FAILURE() << f.cls.toStdString() << " " << f.code << ": reached by no step (it offers nothing a step can do)";
+        }
+        actsWalked_ += int(acts.size());
     }
 
     QStringList tables_;
@@ -1039,31 +1364,45 @@ protected:
     bool pickB_ = false;            // the step's pickers are answered with B's rows
     int pickers_ = 0;
     int steps_ = 0;
+    int actsWalked_ = 0;
+    bool hasSomething_ = false;   // the form shows a list or a box to type into
+    std::unique_ptr<QMainWindow> main_;   // the program's main window, minimised with the forms
     int wholeAccountSteps_ = 0;     // steps over every account, each as its own desk does them
 };
 
+// The walk in shards that run side by side: each registered form, by its
+// place in the registry, falls in one.
+constexpr int kShards = 6;
+
+class HeadOfficePropertyShard : public HeadOfficeProperty, public ::testing::WithParamInterface<int> {};
+
 // Every registered form, at the head office, works in account A and leaves
 // account B as it was.
-TEST_F(HeadOfficeProperty, EveryFormWorksInTheRowsOwnAccount)
+TEST_P(HeadOfficePropertyShard, EveryFormWorksInTheRowsOwnAccount)
 {
     headOffice();
     const std::vector<FormRef> forms = AllForms();
     ASSERT_GT(forms.size(), 40u);
     const QString only = qEnvironmentVariable("TV_HEAD_OFFICE_FORM");   // one form at a time, when looking into one
-    for (const FormRef& f : forms) {
-        if (!only.isEmpty() && f.cls != only)
+    int walked = 0;
+    for (size_t i = 0; i < forms.size(); ++i) {
+        const FormRef& f = forms[i];
+        if (only.isEmpty() ? int(i % kShards) != GetParam() : f.cls != only)
             continue;
         SCOPED_TRACE(f.cls.toStdString() + " " + std::to_string(f.code));
         Walk(f);
+        ++walked;
     }
     ownAccount();
-    std::printf("head office property: %d forms, %d steps (%d over every account, each as its own desk), %d pickers "
-                "answered\n",
-                int(forms.size()), steps_, wholeAccountSteps_, pickers_);
+    std::printf("head office property, shard %d: %d of %d forms, %d actions, %d steps (%d over every account, each as its "
+                "own desk), %d pickers answered\n",
+                GetParam(), walked, int(forms.size()), actsWalked_, steps_, wholeAccountSteps_, pickers_);
     if (!failures_.isEmpty())
         std::printf("crossings:\n%s\n", failures_.join(QLatin1Char('\n')).toUtf8().constData());
-    EXPECT_GT(steps_, 200);
-    EXPECT_GT(pickers_, 4);
+    if (only.isEmpty())
+        EXPECT_GT(steps_, 30);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, HeadOfficePropertyShard, ::testing::Range(0, kShards));
 
 } // namespace

@@ -317,6 +317,43 @@ protected:
                 ExecSql(QStringLiteral("update %1 set dj_h='%2%3' where ztname=%4 and dj_h='%2%5'")
                             .arg(QLatin1String(table), QLatin1String(prefix), QLatin1String(now), o, QLatin1String(was)));
     }
+    // The head office's own lists, under the same names as the accounts'
+    // (ids 7000 + n, lists(HeadOfficeName)): cash "现金", bank "工商银行",
+    // house type "住宅", income type "停车费", expense type "物业费", tenant
+    // type "普通", building "A" and a client "张三" of no house. A form working
+    // in an account that offers or picks one of them shows it.
+    void headOfficeLists()
+    {
+        Lists l;
+        l.cash = 7001;
+        l.bank = 7002;
+        l.houseType = 7003;
+        l.incomeType = 7004;
+        l.expenseType = 7005;
+        l.tenantType = 7006;
+        l.building = 7007;
+        const QString h = quoted(HeadOfficeName);
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand12,expand13,ztname) values(%1,305,'现金',0,0,%3),"
+                               "(%2,305,'工商银行',1000,1000,%3)")
+                    .arg(l.cash)
+                    .arg(l.bank)
+                    .arg(h));
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(%1,13,'住宅',%5),(%2,114,'停车费',%5),"
+                               "(%3,22,'物业费',%5),(%4,115,'普通',%5)")
+                    .arg(l.houseType)
+                    .arg(l.incomeType)
+                    .arg(l.expenseType)
+                    .arg(l.tenantType)
+                    .arg(h));
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand4,expand18,tp1,ztname) "
+                               "values(%1,16,'A区','A栋','A','房屋出租','小区',%2)")
+                    .arg(l.building)
+                    .arg(h));
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand2,expand4,istrue,ztname) values"
+                               "(7011,2,'7011','张三',%1,'13900000001',1,%2)")
+                    .arg(quoted(kIdNo), h));
+        lists_[HeadOfficeName] = l;
+    }
     // Every business row of every account gone and both accounts built
     // again as SetUp built them (with their lists when asked): a walk over
     // many forms starts each on the same rows without a stand-in of its own.
