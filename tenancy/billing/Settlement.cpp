@@ -81,9 +81,11 @@ QString UnpaidBillsOfMonthSql(const QString& billMonth, const QString& roomCode,
         + QStringLiteral(" and fw_code=") + SqlText(roomCode) + RowAccountClause(account);
 }
 
-QString ReplaceOthersBillQuestion(const QString& billOperator, double due)
+QString ReplaceOthersBillQuestion(const QString& billOperator, double due, bool madeHere)
 {
-    if (billOperator.isEmpty() || billOperator.compare(OperatorCode.trimmed(), Qt::CaseInsensitive) == 0)
+    // An operator code says who, not where: the same code may work at two
+    // desks, or at the head office. Only a bill this window made is its own.
+    if (billOperator.isEmpty() || (madeHere && billOperator.compare(OperatorCode.trimmed(), Qt::CaseInsensitive) == 0))
         return {};
     return QStringLiteral("该房屋本月已由操作员") + billOperator + QStringLiteral("结算，应收金额")
         + QString::number(due, 'f', 2) + QStringLiteral("元，尚未收费。重新结算将替换该结算，是否继续？");
@@ -164,13 +166,21 @@ MonthlySettlement::Outcome MonthlySettlement::run(const SettlementHouse& house)
     for (unpaid.First(); !unpaid.Eof(); unpaid.Next()) {
         seenUnpaid_ << SqlInteger(unpaid.Fields(0).AsInteger());
         if (question.isEmpty())
-            question = ReplaceOthersBillQuestion(trimmed(unpaid, "oprman_cb"), real(unpaid, "ysje"));
+            question = ReplaceOthersBillQuestion(trimmed(unpaid, "oprman_cb"), real(unpaid, "ysje"),
+                                                 madeHere && madeHere->contains(unpaid.Fields(0).AsInteger()));
     }
-    // Another operator's unpaid bill (a notice may already be printed for it)
-    // is replaced only when the operator says so.
-    if (!question.isEmpty() && !tv::ui::Dialogs::yesNo(question)) {
-        cb.Cancel();
-        return Outcome::Cancelled;
+    // Another desk's unpaid bill (a notice may already be printed for it)
+    // is replaced only when the operator says so, asked with nothing
+    // claiming the work is under way.
+    if (!question.isEmpty()) {
+        if (showWait)
+            showWait(false);
+        if (!tv::ui::Dialogs::yesNo(question)) {
+            cb.Cancel();
+            return Outcome::Cancelled;
+        }
+        if (showWait)
+            showWait(true);
     }
     if (!PrepareTenancyBill(house.id, billMonth, house.period))
         return Outcome::NoTenancy;
@@ -186,6 +196,8 @@ MonthlySettlement::Outcome MonthlySettlement::run(const SettlementHouse& house)
     complete(billMonth);
     save(billMonth, room);
     savedId_ = id;
+    if (madeHere)
+        madeHere->insert(id);
     openPaymentFor(room);
     return Outcome::Saved;
 }

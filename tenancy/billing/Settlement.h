@@ -10,6 +10,7 @@
 //   road.openPayment = [](const QString& room) { /* TfrmSf with Edit1 = room */ };
 //   road.Run(SettlementHouse{...});
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -51,10 +52,12 @@ struct SettlementHouse {
 QString DeleteUnpaidBillSql(const QString& billMonth, const QString& roomCode, const QString& account = QString());
 QString PaidBillOfMonthSql(const QString& billMonth, const QString& roomCode, const QString& account = QString());
 
-// The question asked before an unpaid bill of the month that another operator
-// made is replaced, naming that operator and the bill's amount due; empty for
-// the operator's own bill (or one that names no operator).
-QString ReplaceOthersBillQuestion(const QString& billOperator, double due);
+// The question asked before an unpaid bill of the month is replaced, naming
+// the operator who made it and the bill's amount due; empty only for a bill
+// this window made (`madeHere`) under the operator's own code, or one that
+// names no operator. The same code at another desk or at the head office is
+// another desk's work.
+QString ReplaceOthersBillQuestion(const QString& billOperator, double due, bool madeHere);
 
 class MonthlySettlement {
 public:
@@ -73,6 +76,9 @@ public:
     std::function<void(const QString& roomCode)> openPayment;
     // Shows or hides the waiting panel.
     std::function<void(bool)> showWait;
+    // The bills the window's settlements saved (kept by the window; none:
+    // every bill of the month is another desk's). Run adds the bill it saves.
+    QSet<qint64>* madeHere = nullptr;
 
     // The whole command for one house. Server errors raise (after the
     // waiting panel was hidden); the unpaid bill of the month is replaced
@@ -81,7 +87,8 @@ public:
     // or the tenancy's period changed; with "该房屋本月已在其他操作员处结算，请刷新后再试！"
     // when another desk made an unpaid bill of the month since the house was
     // read. An unpaid bill of the month read with the house is replaced; one
-    // another operator made only after 是 to ReplaceOthersBillQuestion.
+    // this window did not make only after 是 to ReplaceOthersBillQuestion,
+    // asked with the waiting panel hidden.
     Outcome Run(const SettlementHouse& house);
 
     // Checks the house's current tenancy and prepares the period of the new

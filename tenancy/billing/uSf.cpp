@@ -444,6 +444,7 @@ void SettleHouseFromList(const HouseSettlementSite& list)
     list.holdRoom(house.code);
 
     MonthlySettlement road;
+    road.madeHere = list.settledHere;
     QPointer<QLabel> wait = list.wait;
     road.showWait = [wait](bool on) {
         if (!wait)

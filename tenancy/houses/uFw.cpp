@@ -1051,6 +1051,7 @@ void TfrmFw::N_sfClick()
     list.wait = Panel_wait;
     list.holdRoom = [this](const QString& room) { SettleRoomCode = room; };
     list.refillAndReturn = [this](const QString& houseId) { RefillAndReturn(houseId); };
+    list.settledHere = &settledHere_;
     settlementHook()(list);
 }
 

@@ -222,6 +222,7 @@ private:
     // The queries the first showing loads, sent as the form is built.
     struct Opening;
     std::unique_ptr<Opening> opening_;
+    QSet<qint64> settledHere_;   // bills this window's settlements saved
 };
 
 extern TfrmFw* frmFw;

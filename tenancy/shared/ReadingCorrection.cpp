@@ -66,29 +66,67 @@ BillTariff tariffOf(ClientDataSet& cb)
     return t;
 }
 
-// The bill's usage and fee of the utility as stored; false for a bill not
-// stored yet.
-bool storedUtility(ClientDataSet& cb, bool water, double& usage, double& fee)
+// One utility of the bill as stored; false for a bill not stored yet.
+bool storedUtility(ClientDataSet& cb, bool water, UtilityReading& stored)
 {
     const QString id = text(cb, "id").trimmed();
     if (!IsSqlInteger(id))
         return false;
     ClientDataSet* p = DM->cdsPublic1;
-    OpenSql(QStringLiteral("select ") + QLatin1String(water ? "lsyl,lsfy" : "ydl,ydfy")
+    OpenSql(QStringLiteral("select ") + QLatin1String(water ? "upls,ls,lsyl,sfprice,lsfy,isls" : "upydl,df,ydl,dfprice,ydfy,isdb")
                 + QStringLiteral(" from fw_data_xzl_my..cb where id=") + SqlInteger(id) + RowAccountClause(text(cb, "ztname")),
             p);
     p->First();
     if (p->IsEmpty())
         return false;
-    usage = p->Fields(0).AsFloat();
-    fee = p->Fields(1).AsFloat();
+    stored.previous = p->Fields(0).AsFloat();
+    stored.current = p->Fields(1).AsFloat();
+    stored.usage = p->Fields(2).AsFloat();
+    stored.price = p->Fields(3).AsFloat();
+    stored.fee = p->Fields(4).AsFloat();
+    stored.replaced = p->Fields(5).AsBoolean();
     return true;
 }
+
+bool differs(double a, double b) { return std::abs(a - b) >= 0.005; }
 
 QString tariffChangedRefusal(const QString& itemName)
 {
     return QStringLiteral("【") + itemName
            + QStringLiteral("费用】收费标准在该账单结算后已变更，按现在的标准算不出该账单原来的费用，不能重新计价，请核对！");
+}
+
+QString feeChangedByHandRefusal(const QString& itemName)
+{
+    return QStringLiteral("【") + itemName
+           + QStringLiteral("费用】该账单的费用已手工修改过，与用量和单价不符，不能按刻度重新计价，请直接修改该账单的费用！");
+}
+
+// Why the tariff about to be used cannot price a correction of the stored
+// bill, or "" when it can. The bill keeps no copy of the tariff it was made
+// with, only what that tariff gave: so the tariff used must give the bill's
+// own usage from its own readings (multiplier and minimum) and its own fee
+// for that usage (price or tiers). A usage it does not give means a changed
+// multiplier or minimum. A fee it does not give, where the tariff still
+// gives the bill's unit price (the tier reached, or a flat house's price as
+// on the bill), was typed over by hand in the bill's fee correction; where
+// the price differs too, the tariff changed. `typedUsage`: the usage is
+// taken as typed (a replaced meter, or the operator typed it now), so the
+// readings and the multiplier do not count.
+QString correctionRefusal(const UtilityTariff& tariff, double houseFlatPrice, bool water, bool typedUsage,
+                          UtilityReading stored)
+{
+    const QString item = water ? WaterItemName : PowerItemName;
+    UtilityReading again = stored;
+    again.replaced = stored.replaced || typedUsage;
+    QString unused;
+    if (!ComputeUtility(water ? Utility::Water : Utility::Power, false, tariff, item, again, unused)
+        || differs(again.usage, stored.usage))
+        return tariffChangedRefusal(item);
+    if (!differs(again.fee, stored.fee))
+        return {};
+    const bool samePrice = tariff.tiered ? !differs(again.price, stored.price) : !differs(houseFlatPrice, stored.price);
+    return samePrice ? feeChangedByHandRefusal(item) : tariffChangedRefusal(item);
 }
 
 } // namespace
@@ -120,23 +158,20 @@ bool RepriceCorrectedBill(ClientDataSet* cds, CorrectedBillValue what, QString& 
     // change must not reprice a past month. A tiered one runs the house's
     // tiers, as the bill carries only the price of the tier it reached (that
     // price over the whole usage would charge every unit at the top tier).
-    // Multiplier and minimum are the house's, as the bill carries none.
+    // Multiplier and minimum are the house's, as the bill carries none; the
+    // bill's own figures must show they are still the ones it was made with.
     UtilityTariff tariff = water ? t.house.water : t.house.power;
     if (!tariff.tiered)
         tariff.flatPrice = r.price;
     // A past month is never repriced at a later tariff: the tariff used must
-    // give the bill's own fee for the usage it was made with (tiers raised, or
-    // a tiered house made flat, whose bill carries only its top tier's price).
-    double storedUsage = 0, storedFee = 0;
+    // give the bill as it was stored (see correctionRefusal).
+    UtilityReading stored;
     const bool exempt = water ? t.waterExempt : t.powerExempt;
-    if (!exempt && storedUtility(c, water, storedUsage, storedFee)) {
-        double unused = 0;
-        const double again = tariff.tiered ? TieredFee(storedUsage, tariff.bounds, tariff.prices, unused)
-                                           : storedUsage * tariff.flatPrice;
-        if (std::abs(again - storedFee) >= 0.005) {
-            refusal = tariffChangedRefusal(water ? WaterItemName : PowerItemName);
+    if (!exempt && storedUtility(c, water, stored)) {
+        const double houseFlatPrice = (water ? t.house.water : t.house.power).flatPrice;
+        refusal = correctionRefusal(tariff, houseFlatPrice, water, typedUsage, stored);
+        if (!refusal.isEmpty())
             return false;
-        }
     }
     if (!ComputeUtility(water ? Utility::Water : Utility::Power, water ? t.waterExempt : t.powerExempt, tariff,
                         water ? WaterItemName : PowerItemName, r, refusal))

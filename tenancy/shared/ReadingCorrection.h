@@ -6,9 +6,12 @@
 // through the house's tiers where it is tiered; its total and 水电合计
 // follow; a paid bill keeps the amount received. Only a utility whose
 // reading or usage was changed is priced again. A past month is never
-// repriced at a later tariff: when the tariff used does not give the bill's
-// stored fee for its stored usage (tiers changed since, or a tiered house
-// made flat), the reprice is refused, saying the tariff changed.
+// repriced at a later tariff: the bill keeps no copy of its tariff, so the
+// house's tariff must still give the bill as stored: its usage from its
+// readings (multiplier, minimum) and its fee from that usage (tiers, or the
+// bill's price). Otherwise the reprice is refused: saying the tariff changed,
+// or, where only the fee disagrees and the tariff still gives the bill's unit
+// price, that the fee was changed by hand (to be corrected there by hand).
 // A check-out keeps its fees and refund: only readings and usages change.
 #include <QString>
 
@@ -27,7 +30,8 @@ enum class CorrectedBillValue {
 // Prices one utility of the current bill row again (the row is put into
 // edit): usage, unit price, fee, then zj, ysje and, on an unpaid bill, ssje
 // and dxze. false with the message in `refusal` (a reading below the
-// previous one, a negative typed usage, the tariff changed since the bill);
+// previous one, a negative typed usage, the tariff changed since the bill,
+// a fee typed over by hand);
 // the amounts then stay.
 bool RepriceCorrectedBill(tv::data::ClientDataSet* cb, CorrectedBillValue what, QString& refusal);
 

@@ -204,10 +204,13 @@ public:
         DM->cdsCb->FieldByName(QStringLiteral("sflx_type")).setAsInteger(1);
     }
     // The house list's settlement of a house, its row as the list showed it.
+    // `window`: the bills the list window's settlements saved.
     MonthlySettlement::Outcome settle(int house, const QString& code, const std::function<void()>& whileAsked = {},
-                                      const QString& listedPeriod = QStringLiteral("月交租"), double water = 110)
+                                      const QString& listedPeriod = QStringLiteral("月交租"), double water = 110,
+                                      QSet<qint64>* window = nullptr)
     {
         MonthlySettlement r;
+        r.madeHere = window;
         r.askReadings = [&] {
             if (whileAsked)
                 whileAsked();
@@ -523,12 +526,40 @@ const Race kRaces[] = {
     {"a desk settling its own unpaid bill of the month again replaces it",
      [](Races& t, bool swapped) {
          t.rentedHouse(501, QStringLiteral("A#101"));
-         t.at(swapped, [&] { EXPECT_EQ(t.settle(501, QStringLiteral("A#101")), MonthlySettlement::Outcome::Saved); });
+         QSet<qint64> window;
          t.at(swapped, [&] {
-             EXPECT_EQ(t.settle(501, QStringLiteral("A#101"), {}, QStringLiteral("月交租"), 125),
+             EXPECT_EQ(t.settle(501, QStringLiteral("A#101"), {}, QStringLiteral("月交租"), 110, &window),
                        MonthlySettlement::Outcome::Saved);
          });
+         t.dialogs.clear();
+         t.at(swapped, [&] {
+             EXPECT_EQ(t.settle(501, QStringLiteral("A#101"), {}, QStringLiteral("月交租"), 125, &window),
+                       MonthlySettlement::Outcome::Saved);
+         });
+         EXPECT_EQ(t.dialogs.texts(), QStringList());
          EXPECT_EQ(t.rows(QStringLiteral("select ls,isover from cb where fw_id=501")), (QList<QStringList>{{"125", "0"}}));
+     }},
+    {"one operator code at two desks: the other desk's unpaid bill is replaced only after the question",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         const bool first = swapped, second = !swapped;
+         QSet<qint64> firstWindow, secondWindow;
+         t.at(first, [&] {
+             EXPECT_EQ(t.settle(501, QStringLiteral("A#101"), {}, QStringLiteral("月交租"), 110, &firstWindow),
+                       MonthlySettlement::Outcome::Saved);
+         });
+         // The second desk logs in with the first desk's code.
+         t.sql(QStringLiteral("update cb set oprman_cb='%1' where fw_id=501").arg(t.at(second, [] { return OperatorCode; })));
+         const QList<QStringList> before = t.rows(QStringLiteral("select * from cb"));
+         t.dialogs.clear();
+         t.dialogs.no();
+         t.at(second, [&] {
+             EXPECT_EQ(t.settle(501, QStringLiteral("A#101"), {}, QStringLiteral("月交租"), 125, &secondWindow),
+                       MonthlySettlement::Outcome::Cancelled);
+         });
+         ASSERT_EQ(t.dialogs.count(), 1);
+         EXPECT_TRUE(t.dialogs.last().text.startsWith(QStringLiteral("该房屋本月已由操作员"))) << t.dialogs.last().text.toStdString();
+         EXPECT_EQ(t.rows(QStringLiteral("select * from cb")), before);
      }},
     {"a settlement uses the tenancy's period, not the list's older copy",
      [](Races& t, bool swapped) {

@@ -240,6 +240,81 @@ TEST_F(PaymentForms, SettlementFromTheHouseListWithTypedReadings)
                                     QStringLiteral("2024-05-16"), QStringLiteral("2024-06-15")}));
 }
 
+// Settling a house again replaces its unpaid bill of the month without a
+// question only when this list window made it: a bill under the operator's
+// own code made at another desk (or window) is another desk's, asked about
+// first; the question stands alone, the waiting panel down.
+TEST_F(PaymentForms, ReSettlingAsksUnlessThisWindowMadeTheBill)
+{
+    rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
+    bill(801, 501, QStringLiteral("A#101"), "202405", "2024-06-15", 999);
+    server.sql(QStringLiteral("update cb set oprman_cb='%1' where id=801").arg(OperatorCode));
+    FunctionCode = 14;
+    auto fw = std::make_unique<TfrmFw>();
+    fw->show();
+    const auto onHouse = [] {
+        ASSERT_TRUE(DM->cdsFw->Locate(QStringLiteral("code"), tv::data::Value(QStringLiteral("A#101"))));
+    };
+    onHouse();
+    QList<bool> waitShownWhenAsked;
+    dialogs.onShow = [&](const tv::ui::Message&) { waitShownWhenAsked << fw->Panel_wait->isVisible(); };
+    const auto question = [](double due) {
+        return QStringLiteral("该房屋本月已由操作员%1结算，应收金额%2元，尚未收费。重新结算将替换该结算，是否继续？")
+            .arg(OperatorCode)
+            .arg(due, 0, 'f', 2);
+    };
+    const auto settle = [&](double water) {
+        forms.expect([=](QDialog* d) {
+            QApplication::setActiveWindow(d);
+            type(child<tv::widgets::DBEdit>(d, "RzDBEdit5"), QString::number(water));
+            type(child<tv::widgets::DBEdit>(d, "RzDBEdit13"), QStringLiteral("1030"));
+            child<QPushButton>(d, "btnOk")->click();
+        });
+        forms.expect([](QDialog* d) { d->reject(); }); // the payment form
+    };
+
+    // Made at another desk under this code: asked; 否 changes nothing.
+    dialogs.no();
+    fw->N_sf->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList{question(999)});
+    EXPECT_EQ(waitShownWhenAsked, QList<bool>{false});
+    EXPECT_EQ(forms.shown().size(), 0);
+    EXPECT_EQ(value(QStringLiteral("select ysje from cb where id=801")), QStringLiteral("999"));
+
+    // 是: replaced by this window's bill.
+    dialogs.clear();
+    dialogs.yes();
+    onHouse();
+    settle(125);
+    fw->N_sf->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList{question(999)});
+    EXPECT_EQ(value(QStringLiteral("select count(*) from cb where id=801")), QStringLiteral("0"));
+    const QString ysje = value(QStringLiteral("select ysje from cb where fw_id=501"));
+
+    // This window's own bill: replaced without a question.
+    dialogs.clear();
+    onHouse();
+    settle(126);
+    fw->N_sf->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_EQ(server.rows(QStringLiteral("select ls from cb where fw_id=501")), (QList<QStringList>{{"126"}}));
+
+    // Another list window of the same desk did not make it: asked.
+    fw.reset();
+    fw = std::make_unique<TfrmFw>();
+    fw->show();
+    onHouse();
+    dialogs.clear();
+    waitShownWhenAsked.clear();
+    dialogs.no();
+    fw->N_sf->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList{question(value(QStringLiteral("select ysje from cb where fw_id=501")).toDouble())});
+    EXPECT_EQ(waitShownWhenAsked, QList<bool>{false});
+    EXPECT_EQ(server.rows(QStringLiteral("select ls from cb where fw_id=501")), (QList<QStringList>{{"126"}}));
+    EXPECT_FALSE(ysje.isEmpty());
+    dialogs.onShow = {};
+}
+
 // A reading that is no number is refused in the readings dialog itself,
 // whether it is left with Enter, with Tab or by a click on 确定: the dialog
 // stays open with the focus back in the reading, and nothing is settled

@@ -1,5 +1,6 @@
 // 退房处理 list and correction (function 87) and the reading corrections of a
 // bill and of a check-out, on the stand-in.
+#include "tenancy/billing/Payment.h"
 #include "tenancy/checkout/uSfTf1.h"
 #include "tenancy/shared/ListFormSupport.h"
 #include "tenancy/shared/ReadingCorrection.h"
@@ -505,9 +506,11 @@ protected:
             return;
         billId = builders().bill({.houseId = house, .month = "201607", .clientName = kTenant, .rent = 800,
                                   .total = 800, .prevWater = 100, .water = 100, .prevPower = 2000, .power = 2000});
-        // Made at 3.5 for water and in the first power tier; the house's
-        // water price rose afterwards.
-        server.sql(QStringLiteral("update cb set sfprice=3.5,dfprice=0.5,hth='%1' where id=%2").arg(tenancy).arg(billId));
+        // Made at 3.5 for water (the minimum 5: 17.5) and in the first power
+        // tier; the house's water price rose afterwards.
+        server.sql(QStringLiteral("update cb set sfprice=3.5,lsyl=5,lsfy=17.5,dfprice=0.5,hth='%1' where id=%2")
+                       .arg(tenancy)
+                       .arg(billId));
         server.sql(QStringLiteral("update baseinfo set z2=5 where id=%1").arg(house));
         load();
     }
@@ -532,24 +535,28 @@ TEST_F(BillReadings, CorrectionsArePricedAtTheBillsOwnPriceOrThroughTheHousesTie
         {"", "ls", 112, CorrectedBillValue::WaterReading, "12", "42", "3.5", "842", ""},
         {"", "ls", 102, CorrectedBillValue::WaterReading, "5", "17.5", "3.5", "818", ""}, // the minimum 5: 817.5
         // Power is tiered at the house: 50*0.5 + 30*0.8, the price of the tier reached.
-        {"", "df", 2080, CorrectedBillValue::PowerReading, "80", "49", "0.8", "849", ""},
-        {"", "ydl", 150, CorrectedBillValue::PowerUsage, "150", "115", "1", "915", ""}, // typed, readings kept
-        {"update baseinfo set bl3=10 where id=%2", "df", 2008, CorrectedBillValue::PowerReading, "80", "49", "0.8",
-         "849", ""},
+        {"", "df", 2080, CorrectedBillValue::PowerReading, "80", "49", "0.8", "867", ""}, // with water's 17.5
+        {"", "ydl", 150, CorrectedBillValue::PowerUsage, "150", "115", "1", "933", ""}, // typed, readings kept
+        // Made at multiplier 1 (10 units, 5.0); the meter since replaced by
+        // one of multiplier 10: a corrected reading is not priced at it.
+        {"update cb set df=2010,ydl=10,ydfy=5 where id=%1;update baseinfo set bl3=10 where id=%2", "df", 2018,
+         CorrectedBillValue::PowerReading, "10", "5", "0.5", "800",
+         "【电表费用】收费标准在该账单结算后已变更，按现在的标准算不出该账单原来的费用，不能重新计价，请核对！"},
         // A bill made on a replaced meter keeps its usage whatever the readings say.
         {"update cb set isls=1,lsyl=7,lsfy=24.5 where id=%1", "ls", 90, CorrectedBillValue::WaterReading, "7", "24.5", "3.5",
          "825", ""},
         // A tenancy not charged for water, found through the bill's client when the bill has no contract.
         {"update cb set hth='',kh_id=%4 where id=%1;update client_into set isls=1 where id=%3", "ls", 112,
          CorrectedBillValue::WaterReading, "0", "0", "3.5", "800", ""},
-        {"", "ls", 90, CorrectedBillValue::WaterReading, "0", "0", "3.5", "800",
+        {"", "ls", 90, CorrectedBillValue::WaterReading, "5", "17.5", "3.5", "800",
          "【冷水刻度】本月刻度不能小于上月或初始刻度，请核对！"},
-        {"", "lsyl", -3, CorrectedBillValue::WaterUsage, "-3", "0", "3.5", "800",
+        {"", "lsyl", -3, CorrectedBillValue::WaterUsage, "-3", "17.5", "3.5", "800",
          "【冷水用量】换表后输入的用量不能小于0，请核对！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.setup) + " " + c.field + " " + std::to_string(c.value));
-        const QString reset = QStringLiteral("update cb set isls=0,lsyl=0,lsfy=0,hth='%1',kh_id=0 where id=%2;"
+        const QString reset = QStringLiteral("update cb set isls=0,lsyl=5,lsfy=17.5,df=2000,ydl=0,ydfy=0,hth='%1',"
+                                             "kh_id=0 where id=%2;"
                                              "update client_into set isls=0 where id=%1;"
                                              "update baseinfo set bl3=1 where id=%3")
                                   .arg(tenancy)
@@ -603,7 +610,7 @@ TEST_F(BillReadings, ACorrectionAfterTheTariffChangedIsRefused)
         QString refusal;
     };
     const Case cases[] = {
-        {"unchanged", "dbjt=1,dbdj3=1.0", 2121, "86", "86", "886", QString()},
+        {"unchanged", "dbjt=1,dbdj3=1.0", 2121, "86", "103.5", "904", QString()}, // water's 17.5 too
         {"tier 3 raised", "dbjt=1,dbdj3=1.2", 2121, "85", "85", "885", changed},
         {"made flat", "dbjt=0,dbdj3=1.0", 2121, "85", "85", "885", changed},
     };
@@ -619,6 +626,167 @@ TEST_F(BillReadings, ACorrectionAfterTheTariffChangedIsRefused)
         EXPECT_EQ((QStringList{b("ydfy"), b("otherfy"), b("zj")}), (QStringList{k.fee, k.otherfy, k.total}));
         DM->cdsCb->Cancel();
     }
+}
+
+// A bill made at multiplier 2, minimum 100 (reading 1000 → 1030: 60, lifted
+// to 100): flat at 1.5 (fee 150) or in tiers 50/100/200 at 0.5/0.8/1.0/1.5
+// (fee 65, the tier price 0.8). The tariff is then changed at the house and
+// the reading corrected to 1080 (160 units at the bill's tariff): the bill is
+// priced at what it was made with, or the correction is refused, for water
+// and for power alike.
+class CorrectionAfterATariffChange : public CheckOutSave {
+protected:
+    struct Columns {
+        const char *prev, *cur, *usage, *price, *fee, *replaced;    // the bill's
+        const char *mult, *min, *flat, *tiered, *bound, *tierPrice; // the house's
+    };
+    static constexpr Columns kWater{"upls", "ls", "lsyl", "sfprice", "lsfy", "isls",
+                                    "bl2", "zd2", "z2", "lsjt", "lsxydy", "lsdj"};
+    static constexpr Columns kPower{"upydl", "df", "ydl", "dfprice", "ydfy", "isdb",
+                                    "bl3", "zd3", "z3", "dbjt", "dbxydy", "dbdj"};
+
+    // The bill as the engine made it at the house's tariff of then.
+    qint64 makeBill(const Columns& u, bool tiered)
+    {
+        server.sql(forUtility(QStringLiteral("update baseinfo set {mult}=2,{min}=100,{flat}=1.5,{tiered}=%1,{bound}1=50,"
+                                             "{bound}2=100,{bound}3=200,{tierPrice}1=0.5,{tierPrice}2=0.8,"
+                                             "{tierPrice}3=1.0,{tierPrice}4=1.5 where id=%2"),
+                              u)
+                       .arg(tiered ? 1 : 0)
+                       .arg(house));
+        const qint64 id = builders().bill({.houseId = house, .month = "201607", .clientName = kTenant, .rent = 800,
+                                           .total = tiered ? 865 : 950, .prevWater = 100, .water = 100,
+                                           .prevPower = 2000, .power = 2000});
+        server.sql(forUtility(QStringLiteral("update cb set hth='%1',{prev}=1000,{cur}=1030,{usage}=100,{price}=%2,"
+                                             "{fee}=%3,otherfy=%3 where id=%4"),
+                              u)
+                       .arg(tenancy)
+                       .arg(tiered ? 0.8 : 1.5)
+                       .arg(tiered ? 65 : 150)
+                       .arg(id));
+        return id;
+    }
+    // House and bill columns named for the utility: {mult}, {min}, {flat},
+    // {tiered}, {bound}, {tierPrice}; {prev}, {cur}, {usage}, {price}, {fee}.
+    static QString forUtility(QString sql, const Columns& u)
+    {
+        const std::pair<const char*, const char*> names[] = {
+            {"{mult}", u.mult},     {"{min}", u.min},     {"{flat}", u.flat}, {"{tiered}", u.tiered},
+            {"{bound}", u.bound}, {"{tierPrice}", u.tierPrice}, {"{prev}", u.prev}, {"{cur}", u.cur},
+            {"{usage}", u.usage}, {"{price}", u.price}, {"{fee}", u.fee}};
+        for (const auto& [from, to] : names)
+            sql.replace(QLatin1String(from), QLatin1String(to));
+        return sql;
+    }
+    QString b(const Columns& u, const char* Columns::*column)
+    {
+        return DM->cdsCb->FieldByName(QLatin1String(u.*column)).AsString();
+    }
+};
+
+TEST_F(CorrectionAfterATariffChange, IsPricedAtTheBillsOwnTariffOrRefused)
+{
+    enum Outcome { Priced, TariffChanged, FeeByHand };
+    struct Case {
+        const char* name;
+        bool tiered;        // the house's tariff when the bill was made
+        const char* change; // SQL run afterwards; %1 the house, %2 the bill
+        Outcome outcome;
+        const char* usage;  // the bill's usage, unit price and fee afterwards
+        const char* price;
+        const char* fee;
+    };
+    const Case cases[] = {
+        {"nothing changed, flat", false, "", Priced, "160", "1.5", "240"},
+        {"nothing changed, tiers", true, "", Priced, "160", "1", "125"}, // 25 + 40 + 60
+        {"flat price raised: the bill's own price", false, "update baseinfo set {flat}=2 where id=%1", Priced, "160",
+         "1.5", "240"},
+        {"the tier reached raised", true, "update baseinfo set {tierPrice}2=0.9 where id=%1", TariffChanged},
+        {"a tier bound moved", true, "update baseinfo set {bound}2=90 where id=%1", TariffChanged},
+        {"tiers made flat", true, "update baseinfo set {tiered}=0 where id=%1", TariffChanged},
+        {"flat made tiered", false, "update baseinfo set {tiered}=1 where id=%1", TariffChanged},
+        {"meter replaced, multiplier 10", false, "update baseinfo set {mult}=10 where id=%1", TariffChanged},
+        {"multiplier 10, tiers", true, "update baseinfo set {mult}=10 where id=%1", TariffChanged},
+        {"minimum raised to 300", false, "update baseinfo set {min}=300 where id=%1", TariffChanged},
+        {"minimum lowered to 50", true, "update baseinfo set {min}=50 where id=%1", TariffChanged},
+        {"fee typed over by hand, flat", false, "update cb set {fee}=120 where id=%2", FeeByHand},
+        {"fee typed over by hand, tiers", true, "update cb set {fee}=60 where id=%2", FeeByHand},
+    };
+    for (const bool water : {true, false}) {
+        const Columns& u = water ? kWater : kPower;
+        const QString item = water ? QStringLiteral("冷水") : QStringLiteral("电表");
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(water ? "water: " : "power: ") + k.name);
+            server.sql(QStringLiteral("delete from cb"));
+            const qint64 bill = makeBill(u, k.tiered);
+            if (*k.change)
+                server.sql(forUtility(QString::fromUtf8(k.change), u)
+                               .replace(QStringLiteral("%1"), QString::number(house))
+                               .replace(QStringLiteral("%2"), QString::number(bill)));
+            OpenSql(QStringLiteral("select * from cb where id=%1").arg(bill), DM->cdsCb);
+            const QStringList before{b(u, &Columns::usage), b(u, &Columns::price), b(u, &Columns::fee),
+                                     DM->cdsCb->FieldByName(QStringLiteral("zj")).AsString()};
+            DM->cdsCb->Edit();
+            DM->cdsCb->FieldByName(QLatin1String(u.cur)).setAsFloat(1080);
+            QString refusal;
+            const bool priced = RepriceCorrectedBill(
+                DM->cdsCb, water ? CorrectedBillValue::WaterReading : CorrectedBillValue::PowerReading, refusal);
+            const QString expected =
+                k.outcome == Priced ? QString()
+                : k.outcome == TariffChanged
+                    ? QStringLiteral("【%1费用】收费标准在该账单结算后已变更，按现在的标准算不出该账单原来的费用，"
+                                     "不能重新计价，请核对！")
+                          .arg(item)
+                    : QStringLiteral("【%1费用】该账单的费用已手工修改过，与用量和单价不符，不能按刻度重新计价，"
+                                     "请直接修改该账单的费用！")
+                          .arg(item);
+            EXPECT_EQ(priced, k.outcome == Priced);
+            EXPECT_EQ(refusal, expected);
+            const QStringList after{b(u, &Columns::usage), b(u, &Columns::price), b(u, &Columns::fee),
+                                    DM->cdsCb->FieldByName(QStringLiteral("zj")).AsString()};
+            if (k.outcome == Priced)
+                EXPECT_EQ(after, (QStringList{k.usage, k.price, k.fee,
+                                              QString::number(800 + QString::fromLatin1(k.fee).toInt())}));
+            else
+                EXPECT_EQ(after, before); // a refusal changes no amount
+            DM->cdsCb->Cancel();
+        }
+    }
+}
+
+// The fee of an unpaid bill typed over in 租户交钱 (编辑, 保存), then its reading
+// corrected in 修改水电刻度 as the operator types it: the box says the fee was
+// changed by hand, and nothing is saved.
+TEST_F(CorrectionAfterATariffChange, AFeeTypedOverByHandIsNamedAsSuch)
+{
+    const qint64 bill = makeBill(kPower, false);
+    OpenSql(QStringLiteral("select * from cb where id=%1").arg(bill), DM->cdsCb);
+    DM->cdsCb->Edit();
+    DM->cdsCb->FieldByName(QStringLiteral("ydfy")).setAsFloat(120);
+    RecomputeBillTotal(*DM->cdsCb);
+    SaveBillFees(*DM->cdsCb);
+    const QString row = QStringLiteral("select df,ydl,ydfy,zj,ssje from cb where id=%1").arg(bill);
+    const QList<QStringList> saved = server.rows(row);
+    ASSERT_EQ(saved, (QList<QStringList>{{"1030", "100", "120", "920", "920"}}));
+
+    forms.expect([](QDialog* d) {
+        QApplication::setActiveWindow(d);
+        auto* e = child<QLineEdit>(d, "edtDf");
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, QStringLiteral("1080"));
+        child<QPushButton>(d, "btnOk")->click();
+        EXPECT_TRUE(d->isVisible()); // refused: the dialog stays for the operator
+        d->reject();
+    });
+    {
+        TfrmEdit_sdkd dialog;
+        tv::ui::FormRunner::exec(&dialog);
+    }
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("【电表费用】该账单的费用已手工修改过，与用量和单价不符，"
+                                                           "不能按刻度重新计价，请直接修改该账单的费用！"),
+                                            QStringLiteral("数据已修改，是否放弃修改？")}));
+    EXPECT_EQ(server.rows(row), saved);
 }
 
 // 修改水电刻度 opened and closed with 确定, nothing typed, changes nothing,
