@@ -2,9 +2,15 @@
 
 #include <QStyle>
 
+#include "platform/text/Trim.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataControls.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -236,7 +242,20 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (c.editor == ColumnEditor::CheckBox)
             return {};
         return view_->displayText(row, col);
-    case Qt::EditRole: return view_->displayText(row, col);
+    case Qt::EditRole: {
+        // A number is edited as the number, not as its format shows it
+        // ("1,030.00" is no number the field takes), a date as a date.
+        const int f = view_->fieldIndex_[size_t(col)];
+        ClientDataSet* ds = view_->dataSet();
+        if (c.lookup || !ds || f < 0 || f >= ds->FieldCount() || row >= ds->RecordCount())
+            return view_->displayText(row, col);
+        switch (ds->Columns()[size_t(f)].kind) {
+        case ColumnKind::Integer:
+        case ColumnKind::Real:
+        case ColumnKind::DateTime: return ds->cellText(row, f);
+        default: return view_->displayText(row, col);
+        }
+    }
     case Qt::CheckStateRole: {
         if (c.editor != ColumnEditor::CheckBox)
             return {};
@@ -276,18 +295,28 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     ClientDataSet* ds = view_->dataSet();
     if (f < 0 || !ds || f >= ds->FieldCount() || index.row() >= ds->RecordCount())
         return false;
+    // A row already in edit keeps what else was typed into it when this value is refused.
+    const bool rowInEdit = (ds->State() == tv::data::DataSetState::Edit || ds->State() == tv::data::DataSetState::Insert)
+                           && ds->RecNo() == index.row() + 1;
     try {
         if (role == Qt::CheckStateRole && c.editor == ColumnEditor::CheckBox) {
             const bool on = value.toInt() == Qt::Checked;
             const ColumnKind k = ds->Columns()[size_t(f)].kind;
             ds->setCellValue(index.row(), f, k == ColumnKind::Text || k == ColumnKind::Memo ? Value(on ? "True" : "False") : Value(on));
         } else if (role == Qt::EditRole) {
-            ds->setCellValue(index.row(), f, Value(value.toString()));
+            // A text the field cannot take never reaches the row (nor a part of it).
+            const QString text = value.toString();
+            if (!view_->cellRefusal(index.column(), text).isEmpty())
+                return false;
+            const ColumnKind k = ds->Columns()[size_t(f)].kind;
+            const bool number = k == ColumnKind::Integer || k == ColumnKind::Real;
+            ds->setCellValue(index.row(), f, Value(number ? tv::text::TrimControls(text) : text));
         } else {
             return false;
         }
     } catch (const DataSetError&) {
-        ds->Cancel();
+        if (!rowInEdit)
+            ds->Cancel();
         return false;
     }
     return true;
@@ -327,6 +356,24 @@ class StyledCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        auto* view = qobject_cast<GridView*>(this->parent());
+        if (!view || index.column() >= view->ColumnCount() || view->column(index.column()).editor != ColumnEditor::Text)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* editor = new GridCellEditor(view, index, parent);
+        editor->setFrame(editor->style()->styleHint(QStyle::SH_ItemView_DrawDelegateFrame, nullptr, editor));
+        return editor;
+    }
+
+    // The cell's editor checks its text before the cell is left.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (auto* cell = qobject_cast<GridCellEditor*>(object); cell && cell->holdsOn(event))
+            return true;
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
@@ -354,6 +401,146 @@ public:
 
     static constexpr int kFrame = 2;
 };
+
+// --- a cell's editor --------------------------------------------------------------------
+
+namespace {
+// The mouse press under way in a window goes no further: the click that took
+// the focus from a refused cell, once the operator has been told, acts on
+// nothing (a button clicked does not run, another row is not chosen). Only
+// that press: the filter goes at the next turn of the event loop.
+class SwallowPress : public QObject {
+public:
+    explicit SwallowPress(QWidget* window) : window_(window)
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (done_ || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_)
+            return false;
+        done_ = true;
+        event->accept();
+        deleteLater();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool done_ = false;
+};
+} // namespace
+
+GridCellEditor::GridCellEditor(GridView* view, const QModelIndex& index, QWidget* parent)
+    : QLineEdit(parent), view_(view), index_(index)
+{
+    setObjectName(QStringLiteral("GridCellEditor"));
+}
+
+QString GridCellEditor::refusal() const
+{
+    if (!view_ || !index_.isValid())
+        return {};
+    return view_->cellRefusal(index_.column(), text());
+}
+
+bool GridCellEditor::checkAsLeft()
+{
+    const QString why = refusal();
+    if (why.isEmpty())
+        return true;
+    if (telling_)
+        return false;   // its box is showing: told once
+    refuse(why);
+    emit refused();
+    return false;
+}
+
+void GridCellEditor::refuse(const QString& why)
+{
+    telling_ = true;
+    selectAll();
+    tv::ui::Dialogs::show(why, tv::ui::Dialogs::infoCaption(), tv::ui::MessageKind::Plain, tv::ui::Button::Ok);
+    telling_ = false;
+    // Back in the cell, the text refused to be typed over.
+    if (isVisible() && !hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    selectAll();
+}
+
+bool GridCellEditor::holdsOn(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: return !checkAsLeft();
+        default: return false;
+        }
+    case QEvent::FocusOut: {
+        if (refusal().isEmpty())
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // Its own box, another window over it, its own menu: the operator is
+        // still in the cell. Closed with its window: nothing left to tell.
+        // The focus already back: told.
+        if (telling_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !isVisible()
+            || !window()->isVisible() || hasFocus())
+            return true;
+        QPointer<QWidget> window = this->window();
+        checkAsLeft();
+        if (reason == Qt::MouseFocusReason && window)
+            new SwallowPress(window);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+QString GridView::cellRefusal(int column, const QString& text) const
+{
+    ClientDataSet* ds = dataSet();
+    if (!ds || column < 0 || column >= ColumnCount())
+        return {};
+    const int f = fieldIndex_[size_t(column)];
+    const GridColumn& c = columns_[size_t(column)];
+    if (f < 0 || f >= ds->FieldCount() || c.lookup || c.editor != ColumnEditor::Text)
+        return {};
+    switch (ds->Columns()[size_t(f)].kind) {
+    case ColumnKind::Integer: return ReadsAsNumber(text, true) ? QString() : NotANumberText();
+    case ColumnKind::Real: return ReadsAsNumber(text) ? QString() : NotANumberText();
+    case ColumnKind::DateTime:
+        return text.trimmed().isEmpty() || tv::data::parseDateTime(text).isValid() ? QString() : DBDateEdit::NotADateText();
+    default: return {};
+    }
+}
+
+void GridView::commitData(QWidget* editor)
+{
+    // Told where the cell was left; a text refused is never written.
+    if (auto* cell = qobject_cast<GridCellEditor*>(editor); cell && !cell->refusal().isEmpty())
+        return;
+    QTableView::commitData(editor);
+}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The text refused stays in its cell to be corrected; Esc gives it up.
+    if (auto* cell = qobject_cast<GridCellEditor*>(editor);
+        cell && hint != QAbstractItemDelegate::RevertModelCache && !cell->refusal().isEmpty())
+        return;
+    QTableView::closeEditor(editor, hint);
+}
 
 // --- view ---------------------------------------------------------------------------------
 

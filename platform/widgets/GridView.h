@@ -23,6 +23,8 @@
 #include <QHash>
 #include <QSet>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QTableView>
 #include <functional>
 #include <memory>
@@ -93,6 +95,43 @@ private:
 
 class GridFooter;
 class BandedHeader;
+
+// The editor of a cell the operator types into. In a number or date column
+// (by the kind of the dataset's field) a text the field cannot take is
+// refused as the cell is left, however it is left (Enter, Tab, a key or a
+// click that moves to another row, a click on a button): the operator is told
+// as the number and date boxes tell it, the editor keeps the text, selected,
+// with the focus, and the row is not written. A click that tried to leave it
+// does nothing else (a run or 保存 clicked does not start). Esc gives the
+// typing up.
+class GridCellEditor : public QLineEdit {
+    Q_OBJECT
+public:
+    GridCellEditor(GridView* view, const QModelIndex& index, QWidget* parent);
+    GridView* view() const { return view_; }
+    QModelIndex index() const { return index_; }
+    // Why the cell's column does not take the text as it stands
+    // (NotANumberText(), DBDateEdit::NotADateText()); empty when it does.
+    QString refusal() const;
+    // The check of the cell being left: true when its column takes the text.
+    // Otherwise the operator is told (once, while the box is up), the editor
+    // keeps the text, selected, and the focus, and false.
+    bool checkAsLeft();
+    // The editor's part of leaving the cell: true when `event` is a way out
+    // (Enter, Tab, a move to another row, the focus taken) that the check
+    // refused, and must go no further.
+    bool holdsOn(QEvent* event);
+
+signals:
+    // checkAsLeft refused the text (the operator has been told).
+    void refused();
+
+private:
+    void refuse(const QString& why);
+    GridView* view_;
+    QPersistentModelIndex index_;
+    bool telling_ = false;   // its box is on the screen
+};
 
 class GridView : public QTableView, public tv::excel::TableView {
     Q_OBJECT
@@ -181,10 +220,19 @@ public:
     QVariant cellValue(int row, int column) const override;
     int columnWidth(int column) const override;   // in characters for the export (visible order)
 
+    // Why column c does not take `text` ("" when it does): a number column
+    // takes a number (a whole one over a whole-number field) or nothing, a
+    // date column a date or nothing.
+    QString cellRefusal(int column, const QString& text) const;
+
 signals:
     void cellDoubleClicked(int row, int column);
 
 protected:
+    // A cell's editor holding a text its column refuses is neither written
+    // nor closed (Esc closes it, giving the typing up).
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void resizeEvent(QResizeEvent* e) override;
