@@ -201,9 +201,11 @@ TEST_F(WindowTicksTest, ASendOrAPrintTakesExactlyTheRowsTickedInTheWindow)
             const QString beside = atHeadOffice ? mine() : other();
             const qint64 chosen = w.ticked(in);
 
-            // Another account's desk ticked its rows before the window opened.
+            // Another account's desk ticked its rows before the window opened,
+            // and an earlier send there left a mark on a row since ended.
             setMark(w.table, w.mark, w.ticked(beside), 1);
             setMark(w.table, w.mark, w.listed(beside), 1);
+            setMark(w.table, w.mark, w.unlisted(beside), 1);
             std::unique_ptr<QWidget> form(w.make());
             form->show();
             GridView* grid = w.grid(form.get());
