@@ -29,7 +29,6 @@
 
 namespace {
 
-using tv::data::ClientDataSet;
 using tv::widgets::GridView;
 using tvtest::child;
 
