@@ -634,6 +634,25 @@ void ClientDataSet::setCellValue(int row, int col, const Value& v)
     Post();
 }
 
+bool ClientDataSet::setShownValue(int row, int col, const Value& v)
+{
+    if (state_ != DataSetState::Browse || row < 0 || row >= int(view_.size()) || col < 0 || col >= FieldCount())
+        return false;
+    Row& r = rows_[size_t(view_[size_t(row)])];
+    if (r.pending || r.status != UpdateStatus::Unmodified)
+        return false;
+    auto cur = std::make_shared<std::vector<Value>>(rowValues(r));
+    (*cur)[size_t(col)] = v;
+    if (!r.known)
+        r.known = std::make_shared<std::vector<char>>(columns_.size(), 1);
+    (*r.known)[size_t(col)] = 0;
+    r.cur = cur;
+    r.orig = cur;
+    if (disabled_ == 0)
+        emit rowChanged(row);
+    return true;
+}
+
 quint64 ClientDataSet::memoryUsed() const
 {
     quint64 n = packet_ ? quint64(packet_->memoryUsed()) : 0;

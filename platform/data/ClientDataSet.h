@@ -209,6 +209,14 @@ public:
     Value cellValue(int row, int col) const;
     // Writes one cell of a visible row as an edit of that row (moves there, Edit, set, Post).
     void setCellValue(int row, int col, const Value& v);
+    // Shows `v` in one cell of an unchanged visible row, in browse, without a
+    // change: the row's value and its original both become `v`, and the column
+    // is left out of the row's check against the server when a later change
+    // of the row is applied (the server's value there is not what the row
+    // shows). For a window's own view of a shared column, such as the marks
+    // other desks leave on rows. False (nothing done) in an edit or on a
+    // changed row.
+    bool setShownValue(int row, int col, const Value& v);
     quint64 memoryUsed() const;   // rows + edits + the shared packet (benchmarks)
 
 signals:

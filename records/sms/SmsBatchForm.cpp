@@ -47,7 +47,7 @@ const tv::widgets::CellStyle* SmsBatchForm::MoneyGreen()
     return DM ? DM->StyleMoneyGreen : nullptr;
 }
 
-SmsBatchForm::SmsBatchForm(QWidget* parent) : EditCycleForm(parent)
+SmsBatchForm::SmsBatchForm(const QString& markField, QWidget* parent) : EditCycleForm(parent), ticks_(markField)
 {
     auto* column = new QVBoxLayout(this);
 
@@ -142,7 +142,7 @@ QString SmsBatchForm::AccountWorkedIn(bool where)
     return (where ? QStringLiteral(" where ztname=") : QStringLiteral(" and ztname=")) + SqlText(ZtName);
 }
 
-void SmsBatchForm::ExecInAccountOf(tv::data::ClientDataSet* standing, const std::function<QString()>& sql)
+QString SmsBatchForm::ExecInAccountOf(tv::data::ClientDataSet* standing, const std::function<QString()>& sql)
 {
     QString account;
     if (standing && standing->Active() && !standing->IsEmpty())
@@ -150,6 +150,7 @@ void SmsBatchForm::ExecInAccountOf(tv::data::ClientDataSet* standing, const std:
             account = zt->AsString();
     const tv::core::AccountScope scope(account);
     ExecSql(sql());
+    return ZtName;
 }
 
 void SmsBatchForm::reject()
@@ -209,10 +210,11 @@ void SmsBatchForm::runBatch()
     if (!prepareBatch() || closeAsked_)
         return;
 
-    // Ticks changed in the grid are stored first, so the query sees them. A
-    // row another desk changed since the list was loaded keeps its refused
-    // tick: it is reported and left out, and the others go.
+    // Ticks changed in the grid are stored first, as marks. A row another
+    // desk changed since the list was loaded keeps its refused tick: it is
+    // reported and left out, and the others go.
     QSet<qint64> skipped;
+    QList<qint64> chosen;
     if (tv::data::ClientDataSet* list = listDataSet(); list && list->Active()) {
         list->CheckBrowseMode();
         if (list->ChangeCount() > 0) {
@@ -234,10 +236,15 @@ void SmsBatchForm::runBatch()
                 list->CancelUpdates();
             }
         }
+        // The rows the list shows ticked: not a mark another desk set, nor
+        // one on a row the list does not show.
+        for (const qint64 id : ticks_.chosen(*list))
+            if (!skipped.contains(id))
+                chosen << id;
     }
 
     tv::data::ClientDataSet* rows = DM->cdsTemp;
-    OpenSql(batchSql(), rows);
+    OpenSql(batchSql(WindowTicks::IdClause(chosen)), rows);
     int total = 0;
     for (rows->First(); !rows->Eof(); rows->Next())
         if (!skipped.contains(rows->FieldByName(QStringLiteral("id")).AsInteger()))

@@ -7,7 +7,12 @@
 // A window supplies its list (loadAll, selectAll, selectNone), the query of the
 // chosen rows, the phone, label and text of a row, and what an accepted
 // message records.
+//
+// The ticks are stored as marks on the rows, as every desk's and 批量打印's
+// are; the window keeps which rows it ticked itself (ticks_), its list shows
+// those only, and a batch sends exactly the rows its list shows ticked.
 #include "core/EditCycle.h"
+#include "tenancy/shared/WindowTicks.h"
 
 #include <QString>
 #include <functional>
@@ -41,7 +46,8 @@ QString SmsBatchLogSql(const QString& title);
 class SmsBatchForm : public EditCycleForm {
     Q_OBJECT
 public:
-    explicit SmsBatchForm(QWidget* parent = nullptr);
+    // markField: the list's 选择群发 column.
+    explicit SmsBatchForm(const QString& markField, QWidget* parent = nullptr);
 
     QGroupBox* GroupBox1 = nullptr;   // 短信帐号
     QLineEdit* edtCheck = nullptr;    // 企业编号
@@ -70,7 +76,9 @@ protected:
     virtual tv::data::ClientDataSet* listDataSet() const = 0;
     // After the account check: false ends the operation (no text typed).
     virtual bool prepareBatch() { return true; }
-    virtual QString batchSql() const = 0;
+    // The rows to send: `chosen` (" and id in (...)") restricts the statement
+    // to the rows the list shows ticked.
+    virtual QString batchSql(const QString& chosen) const = 0;
     virtual SmsBatchRow rowOf(tv::data::ClientDataSet& row) const = 0;
     // An accepted message's record, on the current row of cdsTemp; may raise.
     virtual void recordAccepted(tv::data::ClientDataSet& row) { (void)row; }
@@ -85,7 +93,8 @@ protected:
     // as that account's desk's button would), or with none in the account
     // worked in (at the head office holding none, its own rows). The ticks and
     // the history are each account's: another account's are never touched.
-    static void ExecInAccountOf(tv::data::ClientDataSet* standing, const std::function<QString()>& sql);
+    // Gives the account it ran in.
+    static QString ExecInAccountOf(tv::data::ClientDataSet* standing, const std::function<QString()>& sql);
     // " and ztname=<the account worked in>" (" where ..." for `where`): also
     // at the head office, whose own clauses are empty.
     static QString AccountWorkedIn(bool where = false);
@@ -97,6 +106,9 @@ protected:
     // (a history grid, more buttons) go into the returned column.
     QVBoxLayout* body() const { return body_; }
     QWidget* buttonRow() const { return buttons_; }
+
+    // The rows this window ticked (its list shows them, and a batch takes them).
+    WindowTicks ticks_;
 
 private:
     void btnSendClick();

@@ -62,7 +62,7 @@ QString ChargeNoticeLogSql(ClientDataSet& rows, const QString& phone)
            + SqlText(RowAccount(text(rows, "ztname"))) + QLatin1Char(')');
 }
 
-TfrmDx::TfrmDx(QWidget* parent) : SmsBatchForm(parent)
+TfrmDx::TfrmDx(QWidget* parent) : SmsBatchForm(QStringLiteral("isqdtf"), parent)
 {
     setObjectName(QStringLiteral("frmDx"));
     setWindowTitle(QStringLiteral("短信群发收费通知"));
@@ -114,6 +114,7 @@ ClientDataSet* TfrmDx::listDataSet() const
 void TfrmDx::loadBills()
 {
     OpenSql(QStringLiteral("select * from cb") + kBillsDue + ZtAndClause, DM->cdsCb);
+    ticks_.show(*DM->cdsCb);
 }
 
 void TfrmDx::loadHistory()
@@ -124,24 +125,27 @@ void TfrmDx::loadHistory()
 void TfrmDx::loadAll()
 {
     ExecInAccountOf(nullptr, [] { return QStringLiteral("update cb set isqdtf=0") + kBillsDue + AccountWorkedIn(); });
+    ticks_.clear();
     loadHistory();
     loadBills();
 }
 
 void TfrmDx::selectAll()
 {
-    ExecInAccountOf(listDataSet(), [] {
+    const QString account = ExecInAccountOf(listDataSet(), [] {
         return QStringLiteral("update cb set isqdtf=1") + kBillsDue + AccountWorkedIn();
     });
     loadBills();
+    ticks_.setAccount(*DM->cdsCb, account, true);
 }
 
 void TfrmDx::selectNone()
 {
-    ExecInAccountOf(listDataSet(), [] {
+    const QString account = ExecInAccountOf(listDataSet(), [] {
         return QStringLiteral("update cb set isqdtf=0") + kBillsDue + AccountWorkedIn();
     });
     loadBills();
+    ticks_.setAccount(*DM->cdsCb, account, false);
 }
 
 void TfrmDx::btnClearClick()
@@ -166,11 +170,11 @@ bool TfrmDx::prepareBatch()
     return true;
 }
 
-QString TfrmDx::batchSql() const
+QString TfrmDx::batchSql(const QString& chosen) const
 {
     return QStringLiteral("select *,") + SqlText(OperatorCode) + QStringLiteral(" as kdr,")
            + SqlText(tv::system::Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
-           + QStringLiteral(" as kdrq from cb where isqdtf=1 and isover=0 and istrue=1") + ZtAndClause;
+           + QStringLiteral(" as kdrq from cb where isover=0 and istrue=1") + chosen + ZtAndClause;
 }
 
 SmsBatchRow TfrmDx::rowOf(ClientDataSet& row) const

@@ -28,7 +28,7 @@ protected:
     void selectNone() override;
     tv::data::ClientDataSet* listDataSet() const override;
     bool prepareBatch() override;
-    QString batchSql() const override;
+    QString batchSql(const QString& chosen) const override;
     SmsBatchRow rowOf(tv::data::ClientDataSet& row) const override;
     void recordAccepted(tv::data::ClientDataSet& row) override;
     QString logTitle() const override { return QStringLiteral("短信群发收费通知"); }

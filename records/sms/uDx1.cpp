@@ -23,7 +23,7 @@ QString AskSmsText()
     return SmsText;
 }
 
-TfrmDx1::TfrmDx1(QWidget* parent) : SmsBatchForm(parent)
+TfrmDx1::TfrmDx1(QWidget* parent) : SmsBatchForm(QStringLiteral("expand11"), parent)
 {
     setObjectName(QStringLiteral("frmDx1"));
     setWindowTitle(QStringLiteral("短信群发祝福"));
@@ -50,43 +50,40 @@ void TfrmDx1::loadAll()
     ExecInAccountOf(nullptr, [] {
         return QStringLiteral("update baseinfo set expand11=0 where flag=2 and istrue=1") + AccountWorkedIn();
     });
+    ticks_.clear();
     OpenSql(QStringLiteral("select * from baseinfo where flag=2 and istrue=1") + ZtAndClause, cdsBill);
+    ticks_.show(*cdsBill);
 }
 
 void TfrmDx1::selectAll()
 {
-    ExecInAccountOf(listDataSet(), [] {
+    const QString account = ExecInAccountOf(listDataSet(), [] {
         return QStringLiteral("update baseinfo set expand11=1 where flag=2 and istrue=1") + AccountWorkedIn();
     });
     OpenSql(QStringLiteral("select * from baseinfo where flag=2 and istrue=1") + ZtAndClause, cdsBill);
+    ticks_.setAccount(*cdsBill, account, true);
 }
 
 void TfrmDx1::selectNone()
 {
     // Lists former clients too.
-    ExecInAccountOf(listDataSet(), [] {
+    const QString account = ExecInAccountOf(listDataSet(), [] {
         return QStringLiteral("update baseinfo set expand11=0 where flag=2") + AccountWorkedIn();
     });
     OpenSql(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause, cdsBill);
+    ticks_.setAccount(*cdsBill, account, false);
 }
 
 bool TfrmDx1::prepareBatch()
 {
-    if (AskSmsText().isEmpty())
-        return false;
-    // Only the clients of the list shown: a former client's tick left from an
-    // earlier 选择取消 list is not the operator's choice now.
-    listed_.clear();
-    for (int r = 0; r < cxGridDBTableView1->rowCount(); ++r)
-        listed_ << SqlInteger(cxGridDBTableView1->rowValue(r, QStringLiteral("id")).toText());
-    return true;
+    return !AskSmsText().isEmpty();
 }
 
-QString TfrmDx1::batchSql() const
+// Only the clients the list shows ticked: a former client's tick left from an
+// earlier 选择取消 list is not the operator's choice now.
+QString TfrmDx1::batchSql(const QString& chosen) const
 {
-    const QString shown = listed_.isEmpty() ? QStringLiteral(" and 1=0")
-                                            : QStringLiteral(" and id in (") + listed_.join(QLatin1Char(',')) + QLatin1Char(')');
-    return QStringLiteral("select * from baseinfo where expand11=1 and flag=2") + shown + ZtAndClause;
+    return QStringLiteral("select * from baseinfo where flag=2") + chosen + ZtAndClause;
 }
 
 SmsBatchRow TfrmDx1::rowOf(ClientDataSet& row) const

@@ -19,13 +19,10 @@ protected:
     void selectNone() override;
     tv::data::ClientDataSet* listDataSet() const override { return cdsBill; }
     bool prepareBatch() override;
-    QString batchSql() const override;
+    QString batchSql(const QString& chosen) const override;
     SmsBatchRow rowOf(tv::data::ClientDataSet& row) const override;
     void recordAccepted(tv::data::ClientDataSet& row) override;
     QString logTitle() const override { return QStringLiteral("短信群发祝福"); }
-
-private:
-    QStringList listed_; // ids of the list shown when the batch began
 };
 
 // Shows the text entry and gives the typed text; empty when none was typed.

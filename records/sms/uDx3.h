@@ -3,6 +3,8 @@
 // contract ends soon.
 #include "records/sms/SmsBatchForm.h"
 
+#include <QHash>
+
 class TfrmDx3 : public SmsBatchForm {
     Q_OBJECT
 public:
@@ -18,9 +20,13 @@ protected:
     void selectNone() override;
     tv::data::ClientDataSet* listDataSet() const override { return cdsBill; }
     bool prepareBatch() override;
-    QString batchSql() const override;
+    QString batchSql(const QString& chosen) const override;
     SmsBatchRow rowOf(tv::data::ClientDataSet& row) const override;
     QString logTitle() const override { return QStringLiteral("短信群发合同到期"); }
 
 private:
+    // The contract-due days the list was filled with, by account: at a desk
+    // its own, at the head office each account's own (its desk's setting).
+    QHash<QString, QString> dueDays_;
+    static QString ContractsDueSql(const QHash<QString, QString>& daysByAccount);
 };

@@ -3,6 +3,7 @@
 #include "tenancy/engine/MoneyRound.h"
 #include "tenancy/engine/RowValues.h"
 #include "tenancy/engine/TenancyDates.h"
+#include "tenancy/shared/WindowTicks.h"
 
 #include "classlib/csAllClass.h"
 #include "core/DataModule.h"
@@ -290,10 +291,10 @@ QString NoticeSql(const QString& houseId, const QString& month)
         + SqlInteger(houseId) + QStringLiteral(" and thismonth = ") + SqlText(month) + ZtAndClause;
 }
 
-QString BatchPrintSql(bool receipts)
+QString BatchPrintSql(bool receipts, const QList<qint64>& billIds)
 {
     return QStringLiteral("select c.expand20 as cmemo,") + (receipts ? QStringLiteral("c.mj as mj") : QStringLiteral("c.expand1 as mj"))
         + printColumns()
-        + QStringLiteral(" where a.isqdtf=1 and b.istrue=1 and a.isover=0 and a.iscb=1 and a.fw_id=b.fw_id and c.flag=4 and a.fw_id=c.id")
-        + ZtAliasClause + QStringLiteral(" and a.ztname=b.ztname and a.ztname=c.ztname order by c.bm_id");
+        + QStringLiteral(" where b.istrue=1 and a.isover=0 and a.iscb=1 and a.fw_id=b.fw_id and c.flag=4 and a.fw_id=c.id")
+        + WindowTicks::IdClause(billIds, QStringLiteral("a.")) + ZtAliasClause + QStringLiteral(" and a.ztname=b.ztname and a.ztname=c.ztname order by c.bm_id");
 }

@@ -11,6 +11,7 @@
 #include "tenancy/engine/BillAmounts.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <array>
 #include <optional>
@@ -107,5 +108,6 @@ QString ReceiptSql(qint64 billId);
 QString SingleReceiptSql(qint64 billId);
 // 单个通知单 (bill2): the house's unpaid bill of the month.
 QString NoticeSql(const QString& houseId, const QString& month);
-// Batch printing: the marked bills; receipts bind the area, notices expand1.
-QString BatchPrintSql(bool receipts);
+// Batch printing: the bills ticked in the window (by id; a stored mark alone
+// prints nothing); receipts bind the area, notices expand1.
+QString BatchPrintSql(bool receipts, const QList<qint64>& billIds);

@@ -83,13 +83,16 @@ void TfrmPl_dy::FormShow()
     OpenSql(BuildingLabelsSql(), DM->cdsPublic);
     Panel_ld->Build(*DM->cdsPublic);
     ExecSql(ClearPrintMarksSql());
+    ticks_.clear();
     load(UnpaidBillsSql());
 }
 
 void TfrmPl_dy::load(const QString& sql)
 {
-    if (LoadList(sql, DM->cdsCb))
+    if (LoadList(sql, DM->cdsCb)) {
+        ticks_.show(*DM->cdsCb);
         editCurrent();
+    }
 }
 
 void TfrmPl_dy::editCurrent()
@@ -122,7 +125,8 @@ void TfrmPl_dy::BitBtn2Click()
             cb.Post();
         if (cb.ChangeCount() > 0)
             cb.ApplyUpdates(-1);
-        OpenSql(BatchPrintSql(receipts_), cdsTzd);
+        // What the list shows ticked, not every stored mark.
+        OpenSql(BatchPrintSql(receipts_, ticks_.chosen(cb)), cdsTzd);
     } catch (const std::exception& e) {
         ShowStepError(e);
         return;

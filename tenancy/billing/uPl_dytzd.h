@@ -3,11 +3,14 @@
 // TfrmPl_dysfd (uPl_dysfd.h) is its twin for receipts. Opening clears the
 // account's print marks (isqdtf) and lists the unpaid bills in cdsCb; the
 // operator narrows by building, ticks 选择打印 and presses 确定打印: the
-// ticks are applied and one report holds all marked bills in the houses'
-// display order. 收租结束日期 is shown only: it becomes the house's paid-until
+// ticks are applied and one report holds the bills the list shows ticked, in
+// the houses' display order. The list shows this window's ticks only: a mark
+// another desk left (or the head office's other accounts' marks, which its
+// opening leaves) shows unticked and is neither printed nor cleared. 收租结束日期 is shown only: it becomes the house's paid-until
 // date when the bill is paid, and is corrected in the payment form.
 #include "core/EditCycle.h"
 #include "tenancy/shared/ListFormSupport.h"
+#include "tenancy/shared/WindowTicks.h"
 
 #include "platform/widgets/GridView.h"
 
@@ -42,6 +45,7 @@ private:
 
     bool receipts_;
     int markColumn_ = -1;
+    WindowTicks ticks_{QStringLiteral("isqdtf")};
 };
 
 class TfrmPl_dytzd : public TfrmPl_dy {

@@ -347,3 +347,39 @@ TEST(ClientDataSet, ApplyWithoutAServerRaisesAndKeepsTheChanges)
     EXPECT_EQ(cds.State(), DataSetState::Browse);   // the edit was posted first
     EXPECT_EQ(cds.ChangeCount(), 1);
 }
+
+// A value shown without a change (a window's own view of a shared column):
+// nothing is logged, a later change of the row sends the shown column's new
+// value but not its original for the server's check, and dropping that change
+// shows the shown value again. Only an unchanged row in browse takes one.
+TEST(ClientDataSet, AShownValueIsNoChangeAndIsNotCheckedAgainstTheServer)
+{
+    ClientDataSet cds;
+    cds.setData(housePacket());
+    const int istrue = cds.FieldIndex("istrue");
+    ASSERT_TRUE(cds.setShownValue(0, istrue, Value(false)));
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_FALSE(cds.FieldByName("istrue").AsBoolean());
+
+    cds.Edit();
+    cds.FieldByName("istrue").setAsBoolean(true);
+    EXPECT_FALSE(cds.setShownValue(0, istrue, Value(false))) << "in an edit";
+    cds.Post();
+    Value::List log = cds.ChangeLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0]["values"]["istrue"].toBool());
+    EXPECT_FALSE(log[0]["original"].contains(QStringLiteral("istrue")));
+    EXPECT_EQ(log[0]["original"]["code"].toText(), "A101");   // the other columns are checked
+    EXPECT_FALSE(cds.setShownValue(0, istrue, Value(false))) << "on a changed row";
+
+    cds.CancelUpdates();
+    EXPECT_FALSE(cds.FieldByName("istrue").AsBoolean());
+    // A change of another column still leaves the shown column out of the check.
+    cds.Edit();
+    cds.FieldByName("code").setAsString("A101-x");
+    cds.Post();
+    log = cds.ChangeLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_FALSE(log[0]["original"].contains(QStringLiteral("istrue")));
+    EXPECT_FALSE(log[0]["values"].contains(QStringLiteral("istrue")));
+}

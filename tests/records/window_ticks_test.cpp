@@ -1,0 +1,302 @@
+// A ticking window acts on what it ticked: the SMS windows (选择群发) and
+// 批量打印 (选择打印) store their ticks as marks on the rows, and the marks are
+// shared (every desk of an account, the head office, and a bill's one mark for
+// the notice and the print). Whatever marks other desks left, earlier sends
+// left on rows that have since left the list, or other accounts hold, a send
+// or a print takes exactly the rows ticked in the window and shown in its
+// list, at a desk and at the head office, and leaves every other mark stored
+// as it was.
+#include "core/DataModule.h"
+#include "core/Session.h"
+#include "platform/data/ClientDataSet.h"
+#include "records/sms/uDx.h"
+#include "records/sms/uDx1.h"
+#include "records/sms/uDx3.h"
+#include "tenancy/billing/uPl_dytzd.h"
+
+#include "classlib/csAllClass.h"
+#include "tests/sim/SmsGateway.h"
+#include "tests/support/QtValues.h"
+#include "tests/support/TwoAccounts.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using tv::widgets::GridView;
+using tvtest::child;
+
+class WindowTicksTest : public TwoAccounts {
+protected:
+    void SetUp() override
+    {
+        TwoAccounts::SetUp();
+        if (HasFatalFailure())
+            return;
+        TclassFileBase* files = GetAllClass()->FilePart.get();
+        const QString ini = ProgramDir + QStringLiteral("fields.ini");
+        const QString sec = QStringLiteral("Ffield");
+        files->WriteIniString(ini, sec, QStringLiteral("dx_host"), gateway.host());
+        files->WriteIniString(ini, sec, QStringLiteral("dx_port"), QString::number(gateway.port()));
+        files->WriteIniString(ini, sec, QStringLiteral("dx_timeout"), QStringLiteral("5"));
+        SmsCorpId = QStringLiteral("C01");
+        SmsAccount = QStringLiteral("office");
+        SmsPassword = QStringLiteral("pw");
+
+        for (const QString& account : {mine(), other()}) {
+            const Rows& r = rows(account);
+            const QString a = quoted(account);
+            // A second unpaid bill of the let house, a second current client
+            // and a second current tenancy (due in 21 days); the former client
+            // 王五 (his tenancy ended) is listed by no window.
+            ExecSql(QStringLiteral("insert into cb(id,fw_id,fw_code,glc,lxr,thismonth,fwzj,ysje,cb_update,zjyxq,isover,istrue,"
+                                   "iscb,bm_id,ztname) values(%1,%2,'A#101','A','张三','202406',1000,1000,'2024-06-15',"
+                                   "'2024-07-15',0,1,1,%2,%3)")
+                        .arg(extraBill(account))
+                        .arg(r.house101)
+                        .arg(a));
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,name,istrue,ztname) values(%1,2,'%1','李四',1,%2)")
+                        .arg(extraClient(account))
+                        .arg(a));
+            ExecSql(QStringLiteral("update baseinfo set istrue=0 where id=%1").arg(r.client102));
+            ExecSql(QStringLiteral("insert into client_into(id,fw_id,fw_code,glc,zkhname,startdate,enddate,istrue,ztname) "
+                                   "values(%1,%2,'A#102','A','李四','2023-06-10','2024-06-10',1,%3)")
+                        .arg(extraTenancy(account))
+                        .arg(r.house102)
+                        .arg(a));
+            // Each row its own phone, so a message names its row.
+            for (const qint64 id : {r.unpaidBill, extraBill(account), r.oldBill})
+                ExecSql(QStringLiteral("update cb set lxdh='%1' where id=%2").arg(phone(id)).arg(id));
+            for (const qint64 id : {r.client101, extraClient(account), r.client102})
+                ExecSql(QStringLiteral("update baseinfo set expand4='%1' where id=%2").arg(phone(id)).arg(id));
+            for (const qint64 id : {r.tenancy101, extraTenancy(account), r.tenancy102})
+                ExecSql(QStringLiteral("update client_into set lxdh='%1' where id=%2").arg(phone(id)).arg(id));
+        }
+        // Every account's contracts within the year count as due.
+        for (const QString& account : {mine(), other(), HeadOfficeName})
+            setDueDays(account, 365);
+        LoadSessionLookups();
+    }
+
+    static qint64 extraBill(const QString& account) { return account == otherAccount() ? 690 : 590; }
+    static qint64 extraClient(const QString& account) { return account == otherAccount() ? 692 : 592; }
+    static qint64 extraTenancy(const QString& account) { return account == otherAccount() ? 693 : 593; }
+    static QString phone(qint64 id) { return QStringLiteral("1380%1").arg(id, 7, 10, QLatin1Char('0')); }
+
+    static void setDueDays(const QString& account, int days)
+    {
+        if (count(QStringLiteral("select count(*) from fw_data_xzl_my..cs where ztname=%1").arg(quoted(account))) == 0)
+            ExecSql(QStringLiteral("insert into fw_data_xzl_my..cs(comp,ztname) values(%1,%1)").arg(quoted(account)));
+        ExecSql(QStringLiteral("update fw_data_xzl_my..cs set mq='%1' where ztname=%2").arg(days).arg(quoted(account)));
+    }
+    static int markOf(const QString& table, const QString& mark, qint64 id)
+    {
+        return count(QStringLiteral("select isnull(%1,0) from %2 where id=%3").arg(mark, table).arg(id));
+    }
+    static void setMark(const QString& table, const QString& mark, qint64 id, int on)
+    {
+        ExecSql(QStringLiteral("update %1 set %2=%3 where id=%4").arg(table, mark).arg(on).arg(id));
+    }
+    // The phones messages went to since the `from`th message.
+    QStringList postedMobiles(qsizetype from = 0) const
+    {
+        QStringList out;
+        const auto sent = gateway.messages();
+        for (qsizetype i = from; i < sent.size(); ++i)
+            out << sent[i].field(QStringLiteral("Mobs"));
+        return out;
+    }
+    // The text-entry window of a greeting or reminder gets a text.
+    void typeSmsText()
+    {
+        forms.expect([](QDialog* d) {
+            child<QPlainTextEdit>(d, QStringLiteral("Memo1"))->setPlainText(QStringLiteral("您好"));
+            child<QPushButton>(d, QStringLiteral("BitBtn1"))->click();
+        });
+    }
+    // The rows the grid shows ticked in its mark column, by id.
+    static QList<qint64> shownTicked(GridView* grid, const QString& caption)
+    {
+        QList<qint64> out;
+        const int col = grid->columnByCaption(caption);
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (grid->model()->data(grid->model()->index(r, col), Qt::CheckStateRole).toInt() == Qt::Checked)
+                out << grid->rowValue(r, QStringLiteral("id")).toInt();
+        return out;
+    }
+    // Ticks the row of `id` as the operator's click on its check box does.
+    static void tick(GridView* grid, const QString& caption, qint64 id)
+    {
+        const int col = grid->columnByCaption(caption);
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (grid->rowValue(r, QStringLiteral("id")).toInt() == id) {
+                ASSERT_TRUE(grid->model()->setData(grid->model()->index(r, col), Qt::Checked, Qt::CheckStateRole));
+                return;
+            }
+        ADD_FAILURE() << "row " << id << " is not listed";
+    }
+
+    tvsim::SmsGateway gateway;
+};
+
+// One ticking window: its rows, its mark, and how it sends or prints.
+struct Window {
+    const char* name;
+    QString table, mark, caption;
+    // The row the window ticks, a second listed row and a row it does not list.
+    std::function<qint64(const QString& account)> ticked, listed, unlisted;
+    std::function<QWidget*()> make;
+    std::function<GridView*(QWidget*)> grid;
+};
+
+// Per window, at a desk and at the head office: another account's marks
+// (left by the head office's opening), another desk's mark on a listed row
+// set after the window opened, and a mark on a row the list does not show
+// (a bill or tenancy since ended, a former client) are neither sent, printed
+// nor cleared; exactly the row ticked in the window goes, and the list shows
+// no tick but its own.
+TEST_F(WindowTicksTest, ASendOrAPrintTakesExactlyTheRowsTickedInTheWindow)
+{
+    auto rowsOf = [this](const QString& account) -> const Rows& { return rows(account); };
+    const Window windows[] = {
+        {"短信群发收费通知", "cb", "isqdtf", "选择群发",
+         [&](const QString& a) { return rowsOf(a).unpaidBill; }, [](const QString& a) { return extraBill(a); },
+         [&](const QString& a) { return rowsOf(a).oldBill; }, [] { return new TfrmDx; },
+         [](QWidget* w) { return static_cast<TfrmDx*>(w)->cxGridDBTableView1; }},
+        {"短信群发祝福", "baseinfo", "expand11", "选择群发",
+         [&](const QString& a) { return rowsOf(a).client101; }, [](const QString& a) { return extraClient(a); },
+         [&](const QString& a) { return rowsOf(a).client102; }, [] { return new TfrmDx1; },
+         [](QWidget* w) { return static_cast<TfrmDx1*>(w)->cxGridDBTableView1; }},
+        {"合同到期短信提醒", "client_into", "is_field1", "选择群发",
+         [&](const QString& a) { return rowsOf(a).tenancy101; }, [](const QString& a) { return extraTenancy(a); },
+         [&](const QString& a) { return rowsOf(a).tenancy102; }, [] { return new TfrmDx3; },
+         [](QWidget* w) { return static_cast<TfrmDx3*>(w)->cxGridDBTableView1; }},
+        {"批量打印", "cb", "isqdtf", "选择打印",
+         [&](const QString& a) { return rowsOf(a).unpaidBill; }, [](const QString& a) { return extraBill(a); },
+         [&](const QString& a) { return rowsOf(a).oldBill; }, [] { return new TfrmPl_dytzd; },
+         [](QWidget* w) { return static_cast<TfrmPl_dytzd*>(w)->cxGridDBTableView3; }},
+    };
+    for (const Window& w : windows) {
+        for (const bool atHeadOffice : {false, true}) {
+            SCOPED_TRACE(std::string(w.name) + (atHeadOffice ? " at the head office" : " at a desk"));
+            ExecSql(QStringLiteral("update %1 set %2=0").arg(w.table, w.mark));
+            ExecSql(QStringLiteral("delete from dx"));
+            ExecSql(QStringLiteral("update cb set otherfy_dq=0"));
+            const qsizetype sentBefore = gateway.messages().size();
+            dialogs.clear();
+            if (atHeadOffice)
+                headOffice();
+            else
+                ownAccount();
+            LoadSessionLookups();
+            // The window ticks in `in`; `beside` is the account it does not tick in.
+            const QString in = atHeadOffice ? other() : mine();
+            const QString beside = atHeadOffice ? mine() : other();
+            const qint64 chosen = w.ticked(in);
+
+            // Another account's desk ticked its rows before the window opened,
+            // and an earlier send there left a mark on a row since ended.
+            setMark(w.table, w.mark, w.ticked(beside), 1);
+            setMark(w.table, w.mark, w.listed(beside), 1);
+            setMark(w.table, w.mark, w.unlisted(beside), 1);
+            std::unique_ptr<QWidget> form(w.make());
+            form->show();
+            GridView* grid = w.grid(form.get());
+            // After it opened: another desk ticks a listed row, and a mark is
+            // left on a row the list does not show.
+            setMark(w.table, w.mark, w.listed(in), 1);
+            setMark(w.table, w.mark, w.unlisted(in), 1);
+            const auto before = snapshot(beside);
+
+            tick(grid, w.caption, chosen);
+            EXPECT_EQ(shownTicked(grid, w.caption), QList<qint64>{chosen}) << "the list shows the window's own ticks only";
+
+            QList<qint64> printed;
+            if (auto* print = qobject_cast<TfrmPl_dytzd*>(form.get())) {
+                forms.expect([](QDialog* d) { d->reject(); });   // the preview
+                print->BitBtn2->click();
+                for (print->cdsTzd->First(); !print->cdsTzd->Eof(); print->cdsTzd->Next())
+                    printed << print->cdsTzd->FieldByName(QStringLiteral("id")).AsInteger();
+                EXPECT_EQ(printed, QList<qint64>{chosen});
+                EXPECT_EQ(gateway.messages().size(), sentBefore);
+            } else {
+                if (!qobject_cast<TfrmDx*>(form.get()))
+                    typeSmsText();
+                QTest::mouseClick(static_cast<SmsBatchForm*>(form.get())->btnSend, Qt::LeftButton);
+                EXPECT_EQ(postedMobiles(sentBefore), QStringList{phone(chosen)});
+            }
+
+            // The ticked row's mark is stored; every other mark is as it was.
+            EXPECT_EQ(markOf(w.table, w.mark, chosen), 1);
+            EXPECT_EQ(markOf(w.table, w.mark, w.listed(in)), 1);
+            EXPECT_EQ(markOf(w.table, w.mark, w.unlisted(in)), 1);
+            EXPECT_TRUE(unchanged(beside, before));
+            if (qobject_cast<TfrmDx*>(form.get())) {
+                // The notice logged in its bill's account, counted on that bill only.
+                EXPECT_EQ(server.rows(QStringLiteral("select fw_code,lxdh,ztname from dx")),
+                          (QList<QStringList>{{QStringLiteral("A#101"), phone(chosen), in}}));
+                EXPECT_EQ(count(QStringLiteral("select count(*) from cb where otherfy_dq<>0")), 1);
+                EXPECT_EQ(count(QStringLiteral("select isnull(otherfy_dq,0) from cb where id=%1").arg(chosen)), 1);
+            }
+            form.reset();
+        }
+    }
+}
+
+// 合同到期短信提醒 at the head office lists what each account's desk lists,
+// each with its own contract-due days, and 选择全部 ticks the listed rows of
+// the account stood on with the days the list was filled with.
+TEST_F(WindowTicksTest, ContractRemindersUseEachAccountsOwnDueDays)
+{
+    setDueDays(mine(), 30);          // the extra tenancy (21 days) only
+    setDueDays(other(), 300);        // A#101's (239 days) too
+    setDueDays(HeadOfficeName, 10);  // none
+    auto listed = [](TfrmDx3& form) {
+        QList<qint64> ids;
+        for (int r = 0; r < form.cdsBill->RecordCount(); ++r)
+            ids << form.cxGridDBTableView1->rowValue(r, QStringLiteral("id")).toInt();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const QList<qint64> mineDue{extraTenancy(mine())};
+    const QList<qint64> otherDue{rows(other()).tenancy101, extraTenancy(other())};
+
+    ownAccount();
+    LoadSessionLookups();
+    {
+        TfrmDx3 form;
+        form.show();
+        EXPECT_EQ(listed(form), mineDue) << "a desk";
+    }
+
+    headOffice();
+    LoadSessionLookups();
+    TfrmDx3 form;
+    form.show();
+    QList<qint64> both = otherDue + mineDue;
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(listed(form), both);
+
+    ASSERT_TRUE(form.cdsBill->Locate(QStringLiteral("ztname"), tv::data::Value(other())));
+    const auto before = snapshot(mine());
+    QTest::mouseClick(form.btnSelectAll, Qt::LeftButton);
+    EXPECT_TRUE(unchanged(mine(), before));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from client_into where is_field1=1 and ztname=%1").arg(quoted(other()))), 2);
+    QList<qint64> shown = shownTicked(form.cxGridDBTableView1, QStringLiteral("选择群发"));
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, otherDue);
+
+    typeSmsText();
+    QTest::mouseClick(form.btnSend, Qt::LeftButton);
+    QStringList sent = postedMobiles();
+    sent.sort();
+    EXPECT_EQ(sent, (QStringList{phone(otherDue[0]), phone(otherDue[1])}));
+}
+
+} // namespace
