@@ -11,6 +11,7 @@
 #include "platform/widgets/DataSource.h"
 #include "platform/widgets/GridView.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
 
 #include <QFormLayout>
 #include <QLabel>

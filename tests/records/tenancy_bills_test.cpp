@@ -19,6 +19,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
 
 #include <QApplication>
 #include <QLineEdit>
