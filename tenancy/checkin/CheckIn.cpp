@@ -447,6 +447,12 @@ QString clientChanged(const QString& tenancyId, const TenancyClient& to)
 
 QString TenancyBillsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to)
 {
+    return TenancyBillsFollowSql(tenancyId, houseId, to, ZtAndClause);
+}
+
+QString TenancyBillsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to,
+                              const QString& accountClause)
+{
     const QString t = SqlInteger(tenancyId);
     // Its bills are the house's current ones under the name the tenancy
     // stores: the very rows the settlement, the readings and the scores find
@@ -457,7 +463,7 @@ QString TenancyBillsFollowSql(const QString& tenancyId, const QString& houseId, 
            + SqlInteger(to.id) + QStringLiteral("),'')") + QStringLiteral(" where istrue=1 and fw_id=") + SqlInteger(houseId)
            + QStringLiteral(" and lxr=isnull(") + storedTenancy(t, "zkhname") + QStringLiteral(",'') and ")
            + clientChanged(t, to)
-           + ZtAndClause;
+           + accountClause;
 }
 
 QString ReplacedClientSql(const QString& tenancyId, const TenancyClient& to)

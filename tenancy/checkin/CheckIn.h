@@ -148,6 +148,9 @@ TenancyClient TenancyClientOf(tv::data::ClientDataSet& cds);
 // every statement that finds a tenancy's bills by its tenant's name finds
 // the same bills. Sent in the unit before the tenancy row.
 QString TenancyBillsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to);
+// The same in the account of the clause given (" and ztname=…", as the tidy-up's).
+QString TenancyBillsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to,
+                              const QString& accountClause);
 // The client the stored tenancy names, when it is not `to`, is no longer
 // current (istrue 0, as a check-out leaves him) unless he holds another
 // current tenancy. Sent in the unit before the tenancy row.

@@ -3,6 +3,7 @@
 // another client, 选 with a client typed into the quick add, the phone and ID
 // typed in 修改租户资料 — leaves each reader finding the same bills.
 #include "records/clients/TenancyQuery.h"
+#include "records/housekeeping/DataTidy.h"
 #include "records/statistics/RentReceivable.h"
 #include "tenancy/billing/Settlement.h"
 #include "tenancy/checkin/uRz1.h"
@@ -15,6 +16,7 @@
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
 #include "core/IntegrityRule.h"
+#include "core/RowAccounts.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
@@ -31,7 +33,7 @@ using tv::data::ClientDataSet;
 
 namespace {
 
-enum class Correction { PickAnother, PickTyped, PhoneAndIdTyped };
+enum class Correction { PickAnother, PickTyped, PhoneAndIdTyped, NameTidied };
 
 struct CorrectionCase {
     const char* what;
@@ -253,6 +255,15 @@ protected:
             EXPECT_EQ(server.value(QStringLiteral("select lxdh from client_into where id=701")), QStringLiteral("13700000009"));
             break;
         }
+        case Correction::NameTidied: {
+            // The client's name changed behind the tenancy; 数据整理 carries it over.
+            server.sql(QStringLiteral("update baseinfo set name='张三丰' where id=601"));
+            const QString clause = RowAccountClause(tv::records::TidyAccount());
+            for (const tv::records::TidyPlanner plan : tv::records::TidyPhases())
+                tv::records::ApplyTidyPlan(plan(clause, {}));
+            EXPECT_EQ(server.value(QStringLiteral("select zkhname from client_into where id=701")), QStringLiteral("张三丰"));
+            break;
+        }
         }
     }
 
@@ -280,6 +291,7 @@ TEST_P(TenancyBills, EveryReaderFindsTheSameBillsAfterTheCorrection)
 INSTANTIATE_TEST_SUITE_P(Corrections, TenancyBills,
                          ::testing::Values(CorrectionCase{"选 another client", Correction::PickAnother},
                                            CorrectionCase{"选 a client typed into the quick add", Correction::PickTyped},
-                                           CorrectionCase{"the phone and ID typed in 修改租户资料", Correction::PhoneAndIdTyped}));
+                                           CorrectionCase{"the phone and ID typed in 修改租户资料", Correction::PhoneAndIdTyped},
+                                           CorrectionCase{"the client's name carried over by 数据整理", Correction::NameTidied}));
 
 } // namespace
