@@ -1,9 +1,10 @@
 // A tenancy's bills are found by its tenant's name (the settlement, the
-// readings, the scores). Every correction of who a tenancy's client is — 选
+// readings, the scores, the integrity analysis). Every correction of who a tenancy's client is — 选
 // another client, 选 with a client typed into the quick add, the phone and ID
 // typed in 修改租户资料 — leaves each reader finding the same bills.
 #include "records/clients/TenancyQuery.h"
 #include "records/housekeeping/DataTidy.h"
+#include "records/statistics/IntegrityIndex.h"
 #include "records/statistics/RentReceivable.h"
 #include "tenancy/billing/Settlement.h"
 #include "tenancy/checkin/uRz1.h"
@@ -190,11 +191,25 @@ protected:
         return received.join(QLatin1Char(',')) + QLatin1Char(' ') + s.join(QLatin1Char(','));
     }
 
+    // 诚信指数查询's 开始分析: the scores table rebuilt.
+    QString integrity()
+    {
+        for (const QString& unit : tv::records::IntegrityRebuildUnits())
+            ExecSql(unit);
+        ClientDataSet rows;
+        OpenSql(tv::records::IntegrityTableSql(), &rows);
+        QStringList s;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            s << rows.FieldByName(QStringLiteral("fw_code")).AsString() + QLatin1Char('=')
+                     + rows.FieldByName(QStringLiteral("cxzs")).AsString();
+        return s.join(QLatin1Char(','));
+    }
+
     std::vector<std::pair<const char*, QString>> readAll()
     {
         return {{"结算", settlement()},          {"每月抄表", meterEntry()},      {"批量抄表", batch()},
                 {"退房 readings", checkoutReadings()}, {"退房 score", checkoutScore()}, {"租客历史", history()},
-                {"房租应收已收表", receivable()}};
+                {"房租应收已收表", receivable()},      {"诚信指数", integrity()}};
     }
 
     // The corrections, as the operator makes them.
@@ -275,7 +290,8 @@ TEST_P(TenancyBills, EveryReaderFindsTheSameBillsAfterTheCorrection)
     const auto before = readAll();
     // What each finds on the untouched account: the tenancy's last paid bill,
     // its two paid bills (not the earlier tenant's), its score 100 - 5.
-    const char* want[] = {"250/900", "250/900", "250/900", "250/900", "2 bills, 95", "802,801", "202404 A#101=95"};
+    const char* want[] = {"250/900", "250/900",         "250/900",  "250/900",
+                          "2 bills, 95", "802,801", "202404 A#101=95", "A#101=95"};
     ASSERT_EQ(before.size(), std::size(want));
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(before[i].second, QString::fromUtf8(want[i])) << before[i].first;
