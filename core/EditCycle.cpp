@@ -4,6 +4,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
+#include "core/RefusalText.h"
 #include "core/Session.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
@@ -573,7 +574,16 @@ FunctionCodeScope::~FunctionCodeScope()
 
 void ShowStepError(const std::exception& e)
 {
-    tv::core::Info(QString::fromUtf8(e.what()));
+    // Every text the operator meets is Chinese: the operator's own texts (a
+    // refusal, a mapped server text, a value that is no number) as they are,
+    // a program's English words behind a sentence that says what to do.
+    const QString what = QString::fromUtf8(e.what()).trimmed();
+    if (what.isEmpty())
+        tv::core::Info(QStringLiteral("操作未能完成，请重试！"));
+    else if (tv::core::RefusalText(what) == what)
+        tv::core::Info(what);
+    else
+        tv::core::Info(QStringLiteral("操作未能完成，请重试；仍不能完成请与供应商联系！\n（") + what + QStringLiteral("）"));
 }
 
 void DropPendingChanges(ClientDataSet& dataSet)

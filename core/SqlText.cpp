@@ -9,8 +9,18 @@ QString SqlText(const QString& value)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+namespace {
+// What the operator reads wherever the error is shown: the value as given.
+QString numberErrorText(const QString& t)
+{
+    if (t.trimmed().isEmpty())
+        return QStringLiteral("缺少必须填写的数字，请填写后再试！");
+    return QStringLiteral("“") + t + QStringLiteral("”不是有效的数字，请改正后再试！");
+}
+} // namespace
+
 SqlNumberError::SqlNumberError(const QString& t)
-    : std::runtime_error(("not a number: " + t).toStdString())
+    : std::runtime_error(numberErrorText(t).toStdString())
     , text(t)
 {
 }

@@ -1,5 +1,6 @@
 #include "records/housekeeping/DataTidy.h"
 
+#include "tenancy/checkin/CheckIn.h"
 #include "tenancy/engine/RowValues.h"
 
 #include "core/DataModule.h"
@@ -144,7 +145,8 @@ TidyPlan PlanTenantNames(const QString& clause, const TidyProgress& progress)
     auto c = read(QStringLiteral("select id,name,expand4 from fw_data_xzl_my..baseinfo where flag=2") + clause);
     for (c->First(); !c->Eof(); c->Next())
         clients.insert(n(*c, "id"), {trimmed(*c, "name"), trimmed(*c, "expand4"), text(*c, "name"), text(*c, "expand4")});
-    auto t = read(QStringLiteral("select id,fw_code,kh_id,zkhname,lxdh from fw_data_xzl_my..client_into where istrue=1") + clause);
+    auto t = read(QStringLiteral("select id,fw_id,fw_code,kh_id,zkhname,lxdh,sfzh from fw_data_xzl_my..client_into where istrue=1")
+                  + clause);
     each(*t, progress, [&](ClientDataSet& r) {
         const qint64 kh = n(r, "kh_id");
         const auto it = clients.constFind(kh);
@@ -163,7 +165,10 @@ TidyPlan PlanTenantNames(const QString& clause, const TidyProgress& progress)
                                     + exists(QStringLiteral("baseinfo"),
                                              QStringLiteral("flag=2 and id=") + SqlInteger(kh)
                                                  + seenText("name", want.rawName) + seenText("expand4", want.rawPhone),
-                                             clause)});
+                                             clause),
+                                // Its bills keep following it: they are found by its tenant's name.
+                                {TenancyBillsFollowSql(QString::number(n(r, "id")), QString::number(n(r, "fw_id")),
+                                                       {kh, want.name, want.phone, text(r, "sfzh")}, clause)}});
     });
     return plan;
 }
@@ -449,7 +454,11 @@ TidyResult ApplyTidyPlan(const TidyPlan& plan, const TidyProgress& progress)
     tv::core::PlanApply apply;
     int done = 0;
     for (const TidyChange& c : plan.changes) {
-        apply.row([&](tv::core::UnitOfWork& u) { u.execSeen(c.sql); });
+        apply.row([&](tv::core::UnitOfWork& u) {
+            for (const QString& sql : c.first)
+                u.exec(sql);
+            u.execSeen(c.sql);
+        });
         if (progress && (++done % kRowsPerReport == 0 || done == total))
             progress(done, total);
     }

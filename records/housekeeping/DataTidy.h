@@ -19,6 +19,7 @@ namespace tv::records {
 struct TidyChange {
     QString what;   // a line for the operator: room or name, and the new value
     QString sql;
+    QStringList first;   // sent before sql in its unit, all or nothing with it
 };
 
 struct TidyPlan {

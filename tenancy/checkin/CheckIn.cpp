@@ -380,6 +380,8 @@ QString SwitchMeterOnAfterCheckIn(const QString& houseCode, const QString& accou
 
 const QString kClientGone = QStringLiteral("该客户已被删除，请重新选择客户！");
 const QString kValidityFixed = QStringLiteral("有效标志只能由退房或取消退房修改，不能在这里修改！");
+const QString kNoClient = QStringLiteral("该入住没有对应的客户，请按“选”选择客户！");
+const QString kEndedTenancyClient = QStringLiteral("该入住已经退房，不能更换客户！");
 
 namespace {
 QString listFilter(const char* current, const QString& room, const QString& name)
@@ -420,6 +422,62 @@ bool ApplyCorrectionAmountRule(ClientDataSet* cds, const QString& editedText)
     return ok;
 }
 
+TenancyClient TenancyClientOf(ClientDataSet& c)
+{
+    const QString id = text(c, "kh_id").trimmed();
+    return {IsSqlInteger(id) ? id.toLongLong() : 0, text(c, "zkhname"), text(c, "lxdh"), text(c, "sfzh")};
+}
+
+namespace {
+// The stored tenancy, as the unit finds it when it runs.
+QString storedTenancy(const QString& tenancyId, const char* column)
+{
+    return QStringLiteral("(select ") + QLatin1String(column) + QStringLiteral(" from fw_data_xzl_my..client_into where id=")
+           + tenancyId + QStringLiteral(")");
+}
+
+// The stored tenancy names another client than `to`.
+QString clientChanged(const QString& tenancyId, const TenancyClient& to)
+{
+    return QStringLiteral("exists(select id from fw_data_xzl_my..client_into where id=") + tenancyId
+           + QStringLiteral(" and (isnull(kh_id,0)<>") + SqlInteger(to.id) + QStringLiteral(" or isnull(zkhname,'')<>")
+           + SqlText(to.name) + QStringLiteral("))");
+}
+} // namespace
+
+QString TenancyBillsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to)
+{
+    return TenancyBillsFollowSql(tenancyId, houseId, to, ZtAndClause);
+}
+
+QString TenancyBillsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to,
+                              const QString& accountClause)
+{
+    const QString t = SqlInteger(tenancyId);
+    // Its bills are the house's current ones under the name the tenancy
+    // stores: the very rows the settlement, the readings and the scores find
+    // by that name. The contact is the new client's, as a bill made now takes it.
+    return QStringLiteral("update fw_data_xzl_my..cb set kh_id=") + SqlInteger(to.id) + QStringLiteral(",lxr=")
+           + SqlText(to.name) + QStringLiteral(",lxdh=") + SqlText(to.phone) + QStringLiteral(",sfzh=") + SqlText(to.idNo)
+           + QStringLiteral(",yhzh=isnull((select expand19 from fw_data_xzl_my..baseinfo where flag=2 and id=")
+           + SqlInteger(to.id) + QStringLiteral("),'')") + QStringLiteral(" where istrue=1 and fw_id=") + SqlInteger(houseId)
+           + QStringLiteral(" and lxr=isnull(") + storedTenancy(t, "zkhname") + QStringLiteral(",'') and ")
+           + clientChanged(t, to)
+           + accountClause;
+}
+
+QString ReplacedClientSql(const QString& tenancyId, const TenancyClient& to)
+{
+    const QString t = SqlInteger(tenancyId);
+    const QString old = storedTenancy(t, "kh_id");
+    // As a check-out leaves him: no longer current, unless he still holds
+    // another current tenancy.
+    return QStringLiteral("update fw_data_xzl_my..baseinfo set istrue=0 where flag=2 and id=") + old
+           + QStringLiteral(" and id<>") + SqlInteger(to.id)
+           + QStringLiteral(" and not exists(select id from fw_data_xzl_my..client_into where istrue=1 and kh_id=") + old
+           + QStringLiteral(" and id<>") + t + QStringLiteral(")") + ZtAndClause;
+}
+
 void SaveCorrection(ClientDataSet* cds, bool wasCurrent)
 {
     ClientDataSet& c = *cds;
@@ -427,12 +485,27 @@ void SaveCorrection(ClientDataSet* cds, bool wasCurrent)
     const bool current = c.FieldByName(QStringLiteral("istrue")).AsBoolean();
     if (current != wasCurrent)
         throw tv::core::UnitOfWorkError(kValidityFixed);
+    const TenancyClient client = TenancyClientOf(c);
+    if (current && client.id <= 0)
+        throw tv::core::UnitOfWorkError(kNoClient);
 
     tv::core::UnitOfWork uow;
     const QString code = text(c, "fw_code");
+    const QString tenancyId = SqlInteger(text(c, "id"));
+    if (!current)
+        // Who a past tenancy was is history: its client stays as stored.
+        uow.forbid(QStringLiteral("select id from fw_data_xzl_my..client_into where id=") + tenancyId
+                       + QStringLiteral(" and istrue=0 and (isnull(kh_id,0)<>") + SqlInteger(client.id)
+                       + QStringLiteral(" or isnull(zkhname,'')<>") + SqlText(client.name)
+                       + QStringLiteral(" or isnull(lxdh,'')<>") + SqlText(client.phone)
+                       + QStringLiteral(" or isnull(sfzh,'')<>") + SqlText(client.idNo) + QStringLiteral(")") + ZtAndClause,
+                   kEndedTenancyClient);
     if (current) {
         const QString houseId = SqlInteger(text(c, "fw_id"));
         const QString building = HouseBuildingCode(houseId);
+        // Before the row is applied: both read the client it stores.
+        uow.exec(TenancyBillsFollowSql(tenancyId, houseId, client));
+        uow.exec(ReplacedClientSql(tenancyId, client));
         uow.exec(QStringLiteral("update baseinfo set expand8=0,js_man='' where flag=2 and expand8=") + houseId + ZtAndClause);
         uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand8=") + houseId
                  + QStringLiteral(",zjyxq=") + SqlText(DateTextIso(date(c, "startdate")))

@@ -131,13 +131,39 @@ QString CorrectionHistorySql(const QString& room, const QString& name);
 // case ysje. false when the text is no number.
 bool ApplyCorrectionAmountRule(tv::data::ClientDataSet* cds, const QString& editedText);
 
-extern const QString kValidityFixed; // refusal of a changed 有效 flag
+extern const QString kValidityFixed;      // refusal of a changed 有效 flag
+extern const QString kNoClient;           // a current tenancy saved without a client
+extern const QString kEndedTenancyClient; // refusal of another client for an ended tenancy
+
+// The client a tenancy row names (kh_id, zkhname, lxdh, sfzh); id 0 for none.
+struct TenancyClient {
+    qint64 id = 0;
+    QString name, phone, idNo;
+};
+TenancyClient TenancyClientOf(tv::data::ClientDataSet& cds);
+
+// When the stored tenancy names another client than `to` (by id or name):
+// its bills (the house's current bills under the name it stores, paid or
+// not) take the new client's id, name, phone, ID number and bank account, so
+// every statement that finds a tenancy's bills by its tenant's name finds
+// the same bills. Sent in the unit before the tenancy row.
+QString TenancyBillsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to);
+// The same in the account of the clause given (" and ztname=…", as the tidy-up's).
+QString TenancyBillsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to,
+                              const QString& accountClause);
+// The client the stored tenancy names, when it is not `to`, is no longer
+// current (istrue 0, as a check-out leaves him) unless he holds another
+// current tenancy. Sent in the unit before the tenancy row.
+QString ReplacedClientSql(const QString& tenancyId, const TenancyClient& to);
 
 // Saves the row being edited as one unit with its log row "修改". A current
 // tenancy also points its client at the house again (and lets every other
 // client of the house go), gives the house the corrected deposits and takes
-// cs_cb_date, hj and dxze. `wasCurrent` is istrue when editing began: a
-// changed flag is refused (kValidityFixed) before anything is sent.
+// cs_cb_date, hj and dxze; when its client was changed (选), its bills follow
+// it and the replaced client is no longer current. `wasCurrent` is istrue
+// when editing began: a changed flag is refused (kValidityFixed), a current
+// tenancy without a client (kNoClient), before anything is sent; an ended
+// tenancy keeps its client (kEndedTenancyClient, checked in the unit).
 // Throws tv::core::UnitOfWorkError; the row then stays in edit state.
 void SaveCorrection(tv::data::ClientDataSet* cds, bool wasCurrent);
 

@@ -298,6 +298,10 @@ void TfrmRz1::btnSelClick()
 {
     if (!editing_)
         return;
+    if (!wasCurrent_) {
+        tv::core::Info(kEndedTenancyClient);
+        return;
+    }
     const tv::core::FormFactory factory = tv::core::NamedForm(QStringLiteral("TfrmSel_client"));
     if (!factory) {
         tv::core::Info(QStringLiteral("没有该功能，请于供应商联系！"));

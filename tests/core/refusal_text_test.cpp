@@ -4,15 +4,20 @@
 #include "core/RefusalText.h"
 
 #include "core/DataModule.h"
+#include "core/EditCycle.h"
+#include "core/SqlText.h"
 #include "core/UnitOfWork.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataSource.h"
 #include "platform/widgets/GridView.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/QtValues.h"
 
 #include <QFormLayout>
 #include <QLabel>
 #include <QWidget>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +92,37 @@ TEST(RefusalTexts, EveryServerTextReadsInChineseOnce)
         // The internal column names stay on the server's line only.
         for (const char* internal : {"expand", "zjyxq", "fw_code"})
             EXPECT_FALSE(firstLine(text).contains(QLatin1String(internal)));
+    }
+}
+
+// A step that failed on the client's side reads in Chinese too, and says what
+// to do; a text that is the operator's already passes unchanged.
+TEST(RefusalTexts, EveryStepErrorReadsInChinese)
+{
+    const struct {
+        std::function<void()> fail;
+        QString reads;
+    } cases[] = {
+        {[] { SqlInteger(QString()); }, "缺少必须填写的数字，请填写后再试！"},
+        {[] { SqlDecimal(QStringLiteral("1o5")); }, "“1o5”不是有效的数字，请改正后再试！"},
+        {[] { throw std::runtime_error("no such column"); }, "操作未能完成，请重试；仍不能完成请与供应商联系！\n（no such column）"},
+        {[] { throw std::runtime_error(""); }, "操作未能完成，请重试！"},
+        {[] { throw tv::core::UnitOfWorkError(QStringLiteral("客户已不存在！")); }, "客户已不存在！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reads.toStdString());
+        tvtest::ScriptedDialogs dialogs;
+        try {
+            c.fail();
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            ShowStepError(e);
+            // A window that shows the error's own text shows the operator's text too.
+            if (dynamic_cast<const SqlNumberError*>(&e))
+                EXPECT_EQ(QString::fromUtf8(e.what()), c.reads);
+        }
+        EXPECT_EQ(dialogs.texts(), QStringList{c.reads});
+        EXPECT_TRUE(hasChinese(firstLine(dialogs.texts().value(0))));
     }
 }
 

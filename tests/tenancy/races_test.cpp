@@ -19,6 +19,7 @@
 #include "core/ctr_baseinfo.h"
 #include "platform/system/Clock.h"
 #include "platform/widgets/GridView.h"
+#include "tests/support/QtValues.h"
 #include "tests/support/TwoOperators.h"
 
 #include <QPushButton>
@@ -222,6 +223,19 @@ public:
         r.showWait = [](bool) {};
         return r.Run({QString::number(house), code, QStringLiteral("N%1").arg(house), QStringLiteral("A"), true,
                       QDate(2024, 5, 15), listedPeriod});
+    }
+
+    // 客户入住纠正: the current tenancy edited, another client picked (选).
+    void pickInCorrection(int tenancy, int clientId, const QString& name)
+    {
+        OpenSql(CorrectionAllSql(), DM->cdsClient_into);
+        ASSERT_TRUE(DM->cdsClient_into->Locate(QStringLiteral("id"), tv::data::Value(qint64(tenancy))));
+        DM->cdsClient_into->Edit();
+        PickedId = QString::number(clientId);
+        PickedName = name;
+        PickedPhone = QStringLiteral("139");
+        PickedIdNo = QString();
+        ASSERT_TRUE(TakePickedClient(DM->cdsClient_into));
     }
 
     QString acct;
@@ -843,6 +857,44 @@ const Race kRaces[] = {
          EXPECT_EQ(t.rows(QStringLiteral("select id,bm_id from baseinfo where flag=4 order by id")),
                    (QList<QStringList>{{"501", "501"}, {"502", "7"}}));
          t.at(form, [&] { f.reset(); });
+     }},
+    {"a bill made while 客户入住纠正 changes the tenancy's client follows the tenancy too",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.client(602, QStringLiteral("李四"));
+         const bool corrector = swapped, settler = !swapped;
+         ASSERT_NO_FATAL_FAILURE(t.at(corrector, [&] { t.pickInCorrection(2501, 602, QStringLiteral("李四")); }));
+         const QString saved = t.at(corrector, [&] {
+             t.whenPosted(*DM->cdsClient_into, [&] {
+                 t.at(settler, [&] { EXPECT_EQ(t.settle(501, QStringLiteral("A#101")), MonthlySettlement::Outcome::Saved); });
+             });
+             return t.refusal([] { SaveCorrection(DM->cdsClient_into, true); });
+         });
+         EXPECT_EQ(saved, QString());
+         EXPECT_EQ(t.rows(QStringLiteral("select lxr,kh_id from cb")), (QList<QStringList>{{"李四", "602"}}));
+         EXPECT_EQ(t.value(QStringLiteral("select istrue from baseinfo where id=1501")), QStringLiteral("0"));
+     }},
+    {"a check-out meanwhile refuses the change of client and leaves the bills as they were",
+     [](Races& t, bool swapped) {
+         t.rentedHouse(501, QStringLiteral("A#101"));
+         t.unpaidBill(801, 501, QStringLiteral("A#101"), "202404");
+         t.sql(QStringLiteral("update cb set isover=1,kh_id=1501 where id=801"));
+         t.sql(QStringLiteral("update baseinfo set expand8=501 where id=1501"));
+         t.client(602, QStringLiteral("李四"));
+         const bool corrector = swapped, other = !swapped;
+         ASSERT_NO_FATAL_FAILURE(t.at(corrector, [&] { t.pickInCorrection(2501, 602, QStringLiteral("李四")); }));
+         const CheckoutTenant tenant = t.at(other, [&] { return t.openCheckOut(501, QStringLiteral("A#101")); });
+         QString checkedOut;
+         const QString saved = t.at(corrector, [&] {
+             t.whenPosted(*DM->cdsClient_into, [&] { checkedOut = t.at(other, [&] { return t.saveCheckOut(tenant, 501); }); });
+             return t.refusal([] { SaveCorrection(DM->cdsClient_into, true); });
+         });
+         EXPECT_EQ(checkedOut, QString());
+         EXPECT_EQ(saved, tv::core::StaleDataRefusal());
+         EXPECT_EQ(t.rows(QStringLiteral("select istrue,kh_id,zkhname from client_into")), (QList<QStringList>{{"0", "1501", "张三"}}));
+         EXPECT_EQ(t.rows(QStringLiteral("select lxr,kh_id,istrue from cb")), (QList<QStringList>{{"张三", "1501", "0"}}));
+         EXPECT_EQ(t.rows(QStringLiteral("select id,istrue,expand8 from baseinfo where flag=2 order by id")),
+                   (QList<QStringList>{{"602", "1", "0"}, {"1501", "0", "501"}}));
      }},
 };
 

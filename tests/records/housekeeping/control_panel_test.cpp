@@ -185,7 +185,7 @@ TEST_F(DataTidyUp, EveryPhaseRepairsItsLinksAndReportsTheRowsChanged)
         << texts[1].toStdString();
     EXPECT_EQ(texts[7], QStringLiteral("数据整理完成!\n房屋出租标志：2条\n租户姓名及电话：1条\n"
                                        "B#201 某人：客户资料已不存在，请重新登记客户\n房屋顺序及房号：3条\n"
-                                       "客户资料：2条\n合同号：5条\n楼栋：7条"));
+                                       "客户资料：2条\n合同号：6条\n楼栋：7条"));
     EXPECT_EQ(k.ProgressBar1->value(), 6);
 
     struct Case {
@@ -198,8 +198,10 @@ TEST_F(DataTidyUp, EveryPhaseRepairsItsLinksAndReportsTheRowsChanged)
         // 2 names and phones from the client; a tenancy whose client is gone keeps its own (and is reported)
         {"select zkhname,lxdh,fw_code,fwcode,bm_id,hth,glc from client_into where id=11", {"张三", "139", "A#101", "N101", "3", "11", "A"}},
         {"select zkhname,lxdh,hth from client_into where id=13", {"某人", "138", "13"}},
-        // 3 an unpaid bill follows its house; a paid one keeps its order but gets contract and label
-        {"select fw_code,fwcode,bm_id,hth,glc from cb where id=802", {"A#101", "N101", "3", "", "A"}},
+        // 3 an unpaid bill follows its house (and, made under the tenancy's old name, takes
+        // the name it was given in 2, so 5 gives it the contract); a paid one keeps its
+        // order but gets contract and label
+        {"select fw_code,fwcode,bm_id,hth,glc,lxr from cb where id=802", {"A#101", "N101", "3", "11", "A", "张三"}},
         {"select fw_code,bm_id,hth,glc from cb where id=801", {"A#101", "0", "11", "A"}},
         // 4 clients: a valid one shows his tenancy, one without a house is invalid, one without a tenancy is left
         {"select js_man,convert(char(10),zjyxq,120),zdb,istrue from baseinfo where id=601", {"A#101", "2016-01-05", "A#101", "1"}},
@@ -240,7 +242,7 @@ TEST_F(DataTidyUp, TheBarMovesWhileEachPhaseIsApplied)
     for (int i = 0; i < 7; ++i)
         dialogs.yes();
     k.btn_sjzl->click();
-    const int rows[] = {2, 1, 3, 2, 5, 7};   // each phase's changes (as reported)
+    const int rows[] = {2, 1, 3, 2, 6, 7};   // each phase's changes (as reported)
     for (int step = 1; step <= 6; ++step) {
         SCOPED_TRACE(step);
         const int at = int(seen.indexOf(QStringLiteral("第%1步").arg(step)));

@@ -190,6 +190,95 @@ TEST_F(CheckInCorrection, AGoneClientIsPickedAgainWithSel)
     tv::core::ClearFormRegistry();
 }
 
+// 选 another client: the one replaced is no longer current, as a check-out
+// leaves him, unless he still holds another current tenancy.
+TEST_F(CheckInCorrection, TheReplacedClientIsNoLongerCurrent)
+{
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmSel_client"),
+                                [] { return static_cast<QWidget*>(new TfrmSel_client(nullptr)); });
+    // 张三 also rents C#301.
+    server.sql(QStringLiteral("insert into baseinfo(id,flag,code,expand7,expand10,bm_id,ztname) values(503,4,'C#301','C',1,3,'%1')").arg(z));
+    server.sql(QStringLiteral("insert into client_into(id,dj_h,istrue,fw_id,fw_code,kh_id,zkhname,startdate,enddate,jfdate,sflx_type,"
+                              "bm_id,ztname) values(15,'Rzd0000005',1,503,'C#301',601,'张三','2016-03-10','2017-03-09',9,701,3,'%1')")
+                   .arg(z));
+    server.sql(QStringLiteral("update baseinfo set istrue=1,zdb=js_man where flag=2"));
+    const struct {
+        const char* doc;
+        int replaced;
+        QStringList replacedAfter;   // istrue, zdb, expand8
+    } cases[] = {
+        {"Rzd0000004", 603, {"0", "B#201", "0"}},   // 王五 had only B#201
+        {"Rzd0000003", 601, {"1", "A#101", "0"}},   // 张三 still rents C#301
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.doc);
+        TfrmRz1 f;
+        f.show();
+        ASSERT_TRUE(locate(c.doc));
+        f.BitBtn18->click();
+        forms.expect([](QDialog* d) {
+            auto* picker = static_cast<TfrmSel_client*>(d);
+            ASSERT_TRUE(picker->cdsClient->Locate(QStringLiteral("name"), tv::data::Value(QStringLiteral("李四"))));
+            picker->btnSelect->click();
+        });
+        f.btnSel->click();
+        dialogs.clear();
+        f.BitBtn2->click();
+        EXPECT_EQ(dialogs.texts(), QStringList());
+        EXPECT_EQ(row(QStringLiteral("select istrue,zdb,expand8 from baseinfo where id=%1").arg(c.replaced)), c.replacedAfter);
+        EXPECT_EQ(server.value(QStringLiteral("select istrue from baseinfo where id=602")), QStringLiteral("1"));
+    }
+    tv::core::ClearFormRegistry();
+}
+
+// Who a past tenancy was stays as it was stored: 选 is refused, and a client
+// that reached the row anyway is refused by the save's unit.
+TEST_F(CheckInCorrection, AnEndedTenancyKeepsItsClient)
+{
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmSel_client"),
+                                [] { return static_cast<QWidget*>(new TfrmSel_client(nullptr)); });
+    TfrmRz1 f;
+    f.show();
+    f.BitBtn3->click();
+    ASSERT_TRUE(locate("Rzd0000002"));
+    f.BitBtn18->click();
+    f.btnSel->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{kEndedTenancyClient});
+    EXPECT_TRUE(forms.shown().isEmpty());
+
+    PickedId = QStringLiteral("602");
+    PickedName = QStringLiteral("李四");
+    PickedPhone = QStringLiteral("139");
+    PickedIdNo = QString();
+    ASSERT_TRUE(TakePickedClient(DM->cdsClient_into));
+    dialogs.clear();
+    f.BitBtn2->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{kEndedTenancyClient});
+    EXPECT_TRUE(f.Editing());
+    EXPECT_EQ(row(QStringLiteral("select kh_id,zkhname from client_into where id=12")), (QStringList{"601", "张三"}));
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
+    tv::core::ClearFormRegistry();
+}
+
+// A current tenancy without a client: 保存 says to pick one, in Chinese.
+TEST_F(CheckInCorrection, SavingWithoutAClientSaysToPickOne)
+{
+    for (const char* none : {"null", "0"}) {
+        SCOPED_TRACE(none);
+        server.sql(QStringLiteral("update client_into set kh_id=%1 where id=13").arg(QLatin1String(none)));
+        TfrmRz1 f;
+        f.show();
+        ASSERT_TRUE(locate("Rzd0000003"));
+        f.BitBtn18->click();
+        dialogs.clear();
+        f.BitBtn2->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{kNoClient});
+        EXPECT_TRUE(f.Editing());
+        f.BitBtn13->click();
+    }
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
+}
+
 TEST_F(CheckInCorrection, RefusalsWhileEditing)
 {
     TfrmRz1 f;
