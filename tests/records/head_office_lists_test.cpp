@@ -17,7 +17,10 @@
 #include "records/statistics/uCxzs.h"
 #include "tenancy/houses/uFwsx.h"
 #include "tenancy/meters/uFw_db.h"
+#include "tenancy/readings/BatchSettlement.h"
 #include "tenancy/readings/uOperation2.h"
+#include "platform/excel/Xlsx.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/FailingRequests.h"
 #include "tests/support/TwoAccounts.h"
 
@@ -365,6 +368,54 @@ TEST_F(HeadOfficeReadingSheet, MakesTheSameBillsAtADeskAndAtTheHeadOffice)
     prepare();
     const Lines h = roundTrip(HeadOfficeName);
     EXPECT_EQ(text(h), text(a + b)) << memo_.toStdString();
+}
+
+// A sheet the head office exported (帐套 first, both accounts' A#101): the
+// head office reads each row into its own account; a desk reads its own
+// account's rows and says which it left out.
+class TwoAccountSheet : public tv::excel::TableView {
+public:
+    explicit TwoAccountSheet(QList<QStringList> rows) : rows_(std::move(rows)) {}
+    int columnCount() const override { return 8; }
+    QString columnCaption(int c) const override
+    {
+        static const char* const captions[] = {"帐套", "抄表月份", "房号", "客户名称", "水前刻度", "水现刻度", "电前刻度", "电现刻度"};
+        return QString::fromUtf8(captions[c]);
+    }
+    int rowCount() const override { return int(rows_.size()); }
+    QString cellText(int r, int c) const override { return rows_[r].value(c); }
+
+private:
+    QList<QStringList> rows_;
+};
+
+TEST_F(HeadOfficeReadingSheet, EachRowIsReadIntoTheAccountItNames)
+{
+    tvtest::TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/sheet.xlsx");
+    ASSERT_TRUE(tv::excel::writeXlsx(TwoAccountSheet({{mine(), "202405", "A#101", "张三", "100", "105", "1000", "1030"},
+                                                      {other(), "202405", "A#101", "张三", "300", "307", "3000", "3070"}}),
+                                     path));
+    const auto read = [&](const QString& account, QStringList* left) {
+        workAs(account);
+        QList<SheetRow> rows;
+        QString error;
+        EXPECT_TRUE(ReadReadingSheet(path, rows, error)) << error.toStdString();
+        ClientDataSet list;
+        *left = ReplaceWorkListWithSheet(list, rows);
+        QStringList out;
+        for (list.First(); !list.Eof(); list.Next())
+            out << list.FieldByName(QStringLiteral("ztname")).AsString() + QLatin1Char('|')
+                       + list.FieldByName(QStringLiteral("ts")).AsString() + QLatin1Char('|')
+                       + list.FieldByName(QStringLiteral("ls")).AsString();
+        ownAccount();
+        return out;
+    };
+    QStringList left;
+    EXPECT_EQ(read(HeadOfficeName, &left), (QStringList{mine() + "|202405|105", other() + "|202405|307"}));
+    EXPECT_TRUE(left.isEmpty());
+    EXPECT_EQ(read(mine(), &left), QStringList{mine() + "|202405|105"});
+    EXPECT_EQ(left, QStringList{QStringLiteral("第3行：A#101属于帐套“%1”，不是本帐套的房号，未导入").arg(other())});
 }
 
 // --- 开始分析 at the head office ------------------------------------------------------------
