@@ -43,26 +43,17 @@ QSize availableFor(const QWidget* form)
 }
 
 // Moves the window so that its frame lies inside the work area, its top left
-// corner first when it is larger.
+// corner first when it is larger. A window's position is its frame's corner:
+// move() asks the window manager to put the frame there (Qt sends the
+// position with the frame included, known yet or not). Only the frame's size
+// is assumed until the desktop has drawn it.
 void keepInside(QWidget* form)
 {
     const QRect area = workArea(form);
-    const bool framed = form->isVisible();
-    const QSize frame = frameOf(form);
-    QRect r = form->frameGeometry();
-    if (!framed)
-        r.setSize(form->size() + frame);
+    QRect r(form->pos(), form->size() + frameOf(form));
     r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
     r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
-    if (framed) {
-        form->move(r.topLeft());
-        return;
-    }
-    // Not framed yet: an X11 window manager puts the window's own area where
-    // it is asked to and its title bar above that, off the screen at the top.
-    // The own area goes below the frame assumed.
-    const int border = frame.width() / 2;
-    form->move(r.topLeft() + QPoint(border, frame.height() - border));
+    form->move(r.topLeft());
 }
 
 // How much wider and higher the table must be to show every column and a few rows.
