@@ -305,6 +305,27 @@ TEST(FormRunnerTest, AFormNotYetShownIsCentredWithItsFrameInsideTheWorkArea)
     }
 }
 
+// A window whose frame, once the desktop has drawn it, would stand past the
+// work area's edge (its size or place was reckoned with a frame assumed) is
+// fitted inside when it first shows.
+TEST(FormRunnerTest, AFormIsFittedInsideOnceItsFrameIsDrawn)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog form;
+    form.resize(300, 200);
+    form.move(area.right() - 100, area.bottom() - 100);
+    QRect shown;
+    const FormRunner::Hook old = FormRunner::hook();
+    FormRunner::setHook([&](QDialog* d) {
+        QApplication::processEvents();
+        shown = d->frameGeometry();
+        d->reject();
+    });
+    FormRunner::exec(&form);
+    FormRunner::setHook(old);
+    EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "×" << shown.height();
+}
+
 // A short message box is as wide as its caption needs beside a usual title
 // bar's window icon and buttons: the desktop shows "提示信息" whole, not "提…息".
 TEST(DialogsTest, AShortBoxShowsItsCaptionWhole)
