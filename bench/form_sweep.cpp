@@ -3,19 +3,25 @@
 // function code and by class name; a form cannot leave itself out) is opened
 // the way the operator opens it and its main action is run once (开始分析,
 // 开始全面扫描, 查询, 统计, 扫描, ...; a list form without one shows its first
-// page on opening). Questions are answered yes, other boxes with their default,
-// forms opened from it are closed at once.
+// page on opening), then every other action it shows that reads the whole
+// account (查询统计 of the rent and profit statistics, 数据整理 of 控制台, ...).
+// Questions are answered yes, other boxes with their default, forms opened
+// from it are closed at once. 开始分析 starts from paid bills whose late days
+// were never computed, as in an office that never ran it (the generator
+// stores them in advance).
 //
 // Per form and size: open_ms, action_ms and the total as the benchmark's time.
-// At the end a table: form, action, time at 1,000 and at 10,000 houses, and the
-// growth ratio (10,000 ÷ 1,000). A ratio above 15 (quadratic growth shows
-// about 100) or more than 3 s at 10,000 houses is listed as a fault.
+// At the end a table: form, actions, time at 1,000 and at 10,000 houses, the
+// growth ratio (10,000 ÷ 1,000) and the slowest single step (opening or one
+// action) at 10,000 houses. A ratio above 15 (quadratic growth shows about
+// 100) or a step over 3 s at 10,000 houses is listed as a fault.
 //
 //   build/bench/bench_form_sweep                          both sizes
 //   build/bench/bench_form_sweep --benchmark_filter=TfrmCxzs
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Generator.h"
 #include "core/FormRegistry.h"
+#include "core/DataModule.h"
 #include "core/Session.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRunner.h"
@@ -114,23 +120,44 @@ public:
     QString first;
 };
 
-// The form's main action: the first of these captions it shows, enabled.
-QAbstractButton* mainAction(QWidget* form)
+QString captionOf(const QAbstractButton* b) { return b->text().remove(QLatin1Char('&')).trimmed(); }
+
+// The form's actions to press: its main action (the first of these captions it
+// shows, enabled), then every other action it shows that reads the whole
+// account.
+QList<QAbstractButton*> actionsOf(QWidget* form)
 {
-    static const char* const kCaptions[] = {"开始分析", "开始全面扫描", "查询结算数据", "查询显示", "查询", "统计",
-                                            "开始统计", "扫描", "显示", "刷新"};
+    static const char* const kMain[] = {"开始分析", "开始全面扫描", "查询结算数据", "查询显示", "查询", "统计",
+                                        "开始统计", "扫描", "显示", "刷新"};
+    static const char* const kWholeAccount[] = {"开始分析", "开始全面扫描", "查询统计", "统计", "开始统计", "扫描",
+                                                "数据整理"};
+    QList<QAbstractButton*> found;
     const auto buttons = form->findChildren<QAbstractButton*>();
-    for (const char* caption : kCaptions)
+    const auto press = [&](const char* caption) {
         for (QAbstractButton* b : buttons)
-            if (b->window() == form && b->isVisible() && b->isEnabled()
-                && b->text().remove(QLatin1Char('&')).trimmed() == QString::fromUtf8(caption))
-                return b;
-    return nullptr;
+            if (b->window() == form && b->isVisible() && b->isEnabled() && !found.contains(b)
+                && captionOf(b) == QString::fromUtf8(caption))
+                return found << b, true;
+        return false;
+    };
+    for (const char* caption : kMain)
+        if (press(caption))
+            break;
+    for (const char* caption : kWholeAccount)
+        press(caption);
+    return found;
+}
+
+// Late days as an office has them before its first 开始分析: never computed.
+void forgetLateDays()
+{
+    ExecSql(QStringLiteral("update fw_data_xzl_my..cb set qfday1=null where isover=1") + ZtAndClause);
 }
 
 struct Figure {
     QString action;
     double openMs = 0, actionMs = 0;
+    double slowestMs = 0; // the slowest step: the opening or one action
     int boxes = 0, nested = 0;
     QString firstBox;
     double total() const { return openMs + actionMs; }
@@ -170,13 +197,26 @@ Figure runForm(FormEntry& e)
     const auto act = [&](QWidget* form) {
         QApplication::processEvents();
         f.openMs = msSince(t);
-        if (QAbstractButton* b = mainAction(form)) {
-            f.action = b->text();
+        f.slowestMs = f.openMs;
+        QStringList pressed;
+        QList<QPointer<QAbstractButton>> todo; // an action may close the form or rebuild its buttons
+        for (QAbstractButton* b : actionsOf(form))
+            todo << b;
+        for (const QPointer<QAbstractButton>& b : todo) {
+            if (!b || !b->isVisible() || !b->isEnabled())
+                continue;
+            const QString caption = captionOf(b);
+            if (caption == QLatin1String("开始分析"))
+                forgetLateDays();
             const auto a = std::chrono::steady_clock::now();
             b->click();
             QApplication::processEvents();
-            f.actionMs = msSince(a);
+            const double ms = msSince(a);
+            f.actionMs += ms;
+            f.slowestMs = std::max(f.slowestMs, ms);
+            pressed << QStringLiteral("%1 %2").arg(caption).arg(ms, 0, 'f', 0);
         }
+        f.action = pressed.join(QStringLiteral(", "));
     };
     tv::ui::FormRunner::setHook([&](QDialog* d) {
         if (top) { // opened from the form: closed at once
@@ -220,12 +260,14 @@ void BM_Form(benchmark::State& state, size_t index, int houses)
     state.counters["open_ms"] = f.openMs;
     state.counters["action_ms"] = f.actionMs;
     state.counters["boxes"] = f.boxes;
+    state.counters["step_ms"] = f.slowestMs;
     state.SetLabel((f.action.isEmpty() ? QStringLiteral("(opening)") : f.action).toStdString());
 }
 
 void printTable()
 {
-    std::printf("\n%-28s %-14s %10s %10s %7s  %s\n", "form", "action", "1k ms", "10k ms", "ratio", "fault");
+    std::printf("\n%-28s %10s %10s %7s %10s  %-8s %s\n", "form", "1k ms", "10k ms", "ratio", "step ms", "fault",
+                "actions (ms each at the larger size)");
     int faults = 0;
     for (const FormEntry& e : entries()) {
         const auto small = e.bySize.find(kSizes[0]);
@@ -239,14 +281,15 @@ void printTable()
         QString fault;
         if (ratio > kRatioFault)
             fault = QStringLiteral("grows ×%1").arg(ratio, 0, 'f', 0);
-        if (b > kSlowFaultMs)
+        const double step = large != e.bySize.end() ? large->second.slowestMs : -1;
+        if (step > kSlowFaultMs)
             fault += (fault.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("over 3 s");
         faults += fault.isEmpty() ? 0 : 1;
         const Figure& any = large != e.bySize.end() ? large->second : small->second;
         const QString name = e.functionCode ? QStringLiteral("%1 (%2)").arg(e.className).arg(e.functionCode) : e.name;
-        std::printf("%-28s %-14s %10.1f %10.1f %7.1f  %s\n", name.toUtf8().constData(),
-                    (any.action.isEmpty() ? QStringLiteral("(opening)") : any.action).toUtf8().constData(), a, b, ratio,
-                    fault.toUtf8().constData());
+        std::printf("%-28s %10.1f %10.1f %7.1f %10.1f  %-8s %s\n", name.toUtf8().constData(), a, b, ratio, step,
+                    fault.toUtf8().constData(),
+                    (any.action.isEmpty() ? QStringLiteral("(opening)") : any.action).toUtf8().constData());
     }
     std::printf("faults: %d\n", faults);
     std::fflush(stdout);

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -30,6 +32,10 @@ QMessageBox::Icon iconOf(MessageKind k)
     return QMessageBox::NoIcon;
 }
 
+// A usual title bar's window icon and three buttons, each about as wide as
+// the bar is high, and a little room at its ends.
+constexpr int kTitleBarDecoration = 4 * 32 + 16;
+
 struct ButtonMap {
     Button ours;
     QMessageBox::StandardButton qt;
@@ -55,6 +61,15 @@ Button realBox(const Message& m)
     for (const auto& b : kButtons)
         if (b.ours == m.defaultButton)
             box.setDefaultButton(b.qt);
+    // The desktop's title bar shows the caption beside the window's icon and
+    // buttons; Qt leaves a box only 50 px beyond its caption, and a short
+    // message's box would have it cut ("提…息").
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QFontMetrics caption(QApplication::font("QMdiSubWindowTitleBar"));
+        const int room = caption.horizontalAdvance(m.caption) + kTitleBarDecoration;
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      std::max(1, grid->columnCount()));
+    }
     const int r = box.exec();
     for (const auto& b : kButtons)
         if (b.qt == r)

@@ -1,6 +1,7 @@
 #include "platform/ui/FormRunner.h"
 #include "platform/ui/AppLifecycle.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
@@ -20,14 +21,20 @@ QList<QPointer<QDialog>> g_open;
 // Rows a list shows at least when its form opens.
 constexpr int kListRows = 4;
 
+// A usual window manager's frame: borders and a title bar.
+constexpr QSize kUsualFrame(8, 32);
+
 // A window's frame (title bar and borders) as the desktop draws it; before the
-// window was first shown the desktop has not said, so a usual title bar.
+// window was first shown the desktop has not said, so a usual title bar. A
+// frame reported thinner than that (a headless platform's border, a frame
+// reported before its title bar) counts as a usual one: a window sized by it
+// still fits when the desktop draws a usual frame.
 QSize frameOf(const QWidget* form)
 {
     const QSize known = form->frameGeometry().size() - form->size();
     if (form->testAttribute(Qt::WA_WState_Created) && form->isVisible() && !known.isEmpty())
-        return known;
-    return QSize(8, 32);
+        return known.expandedTo(kUsualFrame);
+    return kUsualFrame;
 }
 
 QRect workArea(const QWidget* form)
@@ -43,26 +50,17 @@ QSize availableFor(const QWidget* form)
 }
 
 // Moves the window so that its frame lies inside the work area, its top left
-// corner first when it is larger.
+// corner first when it is larger. A window's position is its frame's corner:
+// move() asks the window manager to put the frame there (Qt sends the
+// position with the frame included, known yet or not). Only the frame's size
+// is assumed until the desktop has drawn it.
 void keepInside(QWidget* form)
 {
     const QRect area = workArea(form);
-    const bool framed = form->isVisible();
-    const QSize frame = frameOf(form);
-    QRect r = form->frameGeometry();
-    if (!framed)
-        r.setSize(form->size() + frame);
+    QRect r(form->pos(), form->size() + frameOf(form));
     r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
     r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
-    if (framed) {
-        form->move(r.topLeft());
-        return;
-    }
-    // Not framed yet: an X11 window manager puts the window's own area where
-    // it is asked to and its title bar above that, off the screen at the top.
-    // The own area goes below the frame assumed.
-    const int border = frame.width() / 2;
-    form->move(r.topLeft() + QPoint(border, frame.height() - border));
+    form->move(r.topLeft());
 }
 
 // How much wider and higher the table must be to show every column and a few rows.
@@ -119,6 +117,36 @@ QSize grownForTables(QWidget* form, QSize size, const QSize& available)
     return size;
 }
 
+// Until the desktop has drawn the window's frame its size was assumed; a
+// frame drawn wider or higher than that would stand past the work area's
+// edge. Once it is drawn (shown with it, or moved into it), the window is
+// fitted inside, once.
+class FitOnceFramed : public QObject {
+public:
+    explicit FitOnceFramed(QWidget* form) : QObject(form) { form->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        auto* form = static_cast<QWidget*>(watched);
+        const QEvent::Type t = e->type();
+        if (!done_ && (t == QEvent::Show || t == QEvent::Move || t == QEvent::Resize) && form->isVisible()
+            && form->frameGeometry().size() != form->size()) {
+            done_ = true;
+            const QRect frame = form->frameGeometry();
+            if (!workArea(form).contains(frame)) {
+                const QSize fits = form->size().boundedTo(availableFor(form));
+                if (fits != form->size())
+                    form->resize(fits);
+                keepInside(form);
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    bool done_ = false;
+};
+
 void applyOpeningSize(QDialog* form)
 {
     // Once: a form shown again keeps the size the operator left it at.
@@ -127,6 +155,7 @@ void applyOpeningSize(QDialog* form)
     const QSize opened = FormRunner::openingSize(form, availableFor(form));
     form->resize(opened);
     form->setProperty("tvOpeningSized", true);
+    new FitOnceFramed(form);
     // Lists fill on their first showing and widen their columns to what they
     // hold: the window grows with them once, unless the operator resized it.
     QPointer<QDialog> guard(form);

@@ -221,8 +221,9 @@ int OpenEveryWindow(tvtest::ScriptedDialogs& dialogs, const std::function<void(Q
     return seen;
 }
 
-// Every window starts wholly inside the work area, its frame included, with
-// every button it shows on the screen.
+// Every window starts wholly inside the work area, its frame included, and
+// leaves room for a usual window manager's frame, with every button it shows
+// on the screen.
 TEST_F(FormSizes, EveryWindowOpensInsideTheWorkAreaWithItsButtonsOnScreen)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -236,6 +237,11 @@ TEST_F(FormSizes, EveryWindowOpensInsideTheWorkAreaWithItsButtonsOnScreen)
         const QRect frame = d->frameGeometry();
         EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "×"
                                           << frame.height();
+        // Room for a window manager's usual frame, whatever thinner frame
+        // this platform reports: the window fits once the desktop draws one.
+        const QSize managed = d->size() + kRealFrame;
+        EXPECT_TRUE(managed.width() <= area.width() && managed.height() <= area.height())
+            << "with a usual frame: " << managed.width() << "×" << managed.height();
         for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
             if (!b->isVisible() || b->window() != d || b->text().isEmpty())
                 continue;

@@ -269,17 +269,84 @@ TEST(FormRunnerTest, OpeningSizeShowsEveryColumnWithinTheScreen)
     }
 }
 
-// A form placed before it is shown has no frame yet: an X11 window manager
-// puts its own area where it was asked to and the title bar above that. A form
-// as high as the screen allows under a usual title bar is placed with its own
-// area below one, and the frame's bottom on the screen.
-TEST(FormRunnerTest, ATallFormIsPlacedWithItsTitleBarOnTheScreen)
+// A window's position is its frame's corner, known yet or not: move() asks
+// the window manager to put the frame there. A form placed before it is
+// shown lies, with a usual title bar and borders, centred in the work area;
+// one as high as the screen allows under that frame has its frame's top at
+// the work area's top and its bottom on the screen; one larger than the
+// screen shows its top left corner (title bar and window box).
+TEST(FormRunnerTest, AFormNotYetShownIsCentredWithItsFrameInsideTheWorkArea)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize usualFrame(8, 32);
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"small", QSize(300, 200)},
+        {"as high as the screen allows", QSize(400, area.height() - usualFrame.height())},
+        {"larger than the screen", QSize(area.width() + 50, area.height() + 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog form;
+        form.setFixedSize(c.size);
+        FormRunner::centre(&form);
+        ASSERT_FALSE(form.isVisible());
+        const QRect frame(form.pos(), form.size() + usualFrame);
+        if (frame.width() <= area.width() && frame.height() <= area.height()) {
+            EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y();
+            EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1);
+            EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1);
+        } else {
+            EXPECT_EQ(frame.topLeft(), area.topLeft());
+        }
+    }
+}
+
+// A window whose frame, once the desktop has drawn it, would stand past the
+// work area's edge (its size or place was reckoned with a frame assumed) is
+// fitted inside when it first shows.
+TEST(FormRunnerTest, AFormIsFittedInsideOnceItsFrameIsDrawn)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QDialog form;
-    form.setFixedSize(400, area.height() - 32);
-    FormRunner::centre(&form);
-    EXPECT_GE(form.pos().y(), area.top() + 28);
-    EXPECT_GE(form.pos().x(), area.left() + 4);
-    EXPECT_LE(form.pos().y() + form.height() + 4, area.bottom() + 1);
+    form.resize(300, 200);
+    form.move(area.right() - 100, area.bottom() - 100);
+    QRect shown;
+    const FormRunner::Hook old = FormRunner::hook();
+    FormRunner::setHook([&](QDialog* d) {
+        QApplication::processEvents();
+        shown = d->frameGeometry();
+        d->reject();
+    });
+    FormRunner::exec(&form);
+    FormRunner::setHook(old);
+    EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "×" << shown.height();
+}
+
+// A short message box is as wide as its caption needs beside a usual title
+// bar's window icon and buttons: the desktop shows "提示信息" whole, not "提…息".
+TEST(DialogsTest, AShortBoxShowsItsCaptionWhole)
+{
+    Dialogs::setHandler(nullptr);
+    int width = 0;
+    QString title;
+    QTimer::singleShot(50, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                width = box->frameGeometry().width();
+                title = box->windowTitle();
+                box->button(QMessageBox::Ok)->click();
+            }
+    });
+    Dialogs::info(QStringLiteral("好"));
+    tvtest::ScriptedDialogs restore;
+    Dialogs::setHandler(nullptr);
+    ASSERT_EQ(title, QStringLiteral("提示信息"));
+    // A usual title bar: the window icon and three buttons, each about as
+    // wide as the bar is high (24..32 px), and a little room at its ends.
+    const QFontMetrics caption(QApplication::font("QMdiSubWindowTitleBar"));
+    EXPECT_GE(width, caption.horizontalAdvance(title) + 4 * 32);
 }
