@@ -6,6 +6,10 @@
 // on the form's default button or on 保存: each is refused with its message,
 // the form stays in its edit and nothing is stored; the edit keeps the text
 // typed (never the value from before). Then a valid amount saves exactly it.
+// The same holds for each cell of a list the operator types a number or a
+// date into (its grid's editable columns over number and date fields): the
+// cell's editor keeps the text, the row holds what it held, and a run or 保存
+// clicked meanwhile stores nothing.
 #include "tests/records/EditCycleTable.h"
 #include "tests/support/OperatorInput.h"
 
@@ -46,6 +50,56 @@ protected:
                 out.append(e);
         }
         return out;
+    }
+
+    // The cells the operator can type a number or a date into now: each
+    // editable column of a shown grid whose dataset field is a number or a
+    // date, as "grid path" and field.
+    struct Cell {
+        QString grid;
+        QString field;
+        bool date = false;
+    };
+    static QList<Cell> TypedCells(EditCycleForm* f)
+    {
+        QList<Cell> out;
+        for (const tvtest::EditingControl& c : tvtest::DataAwareEditors(f)) {
+            auto* grid = qobject_cast<tv::widgets::GridView*>(c.control.data());
+            ClientDataSet* ds = grid ? grid->dataSet() : nullptr;
+            if (!grid || !tvtest::Reachable(f, grid) || !ds || !ds->Active() || grid->model()->rowCount() == 0)
+                continue;
+            for (int col = 0; col < grid->ColumnCount(); ++col) {
+                const tv::widgets::GridColumn& column = grid->column(col);
+                const int field = ds->FieldIndex(column.fieldName);
+                if (column.readOnly || column.lookup || column.editor != tv::widgets::ColumnEditor::Text
+                    || !grid->columnVisible(col) || field < 0
+                    || !(grid->model()->flags(grid->model()->index(0, col)) & Qt::ItemIsEditable))
+                    continue;
+                const auto kind = ds->Columns()[size_t(field)].kind;
+                if (kind == tv::remote::ColumnKind::Integer || kind == tv::remote::ColumnKind::Real
+                    || kind == tv::remote::ColumnKind::DateTime)
+                    out.append({c.path, column.fieldName, kind == tv::remote::ColumnKind::DateTime});
+            }
+        }
+        return out;
+    }
+
+    // What a run or a save of a list could have written: the log, the bills
+    // and the houses, besides the form's table.
+    static QString StoredByAList(const Entry& e)
+    {
+        return Stored(e) + TableRows(QStringLiteral("cb")).join(QLatin1Char('\n'))
+               + TableRows(QStringLiteral("baseinfo")).join(QLatin1Char('\n'));
+    }
+
+    // A click on the cell of the grid's current row (the first when none),
+    // then the keys: the first opens the cell's editor.
+    static void ClickCellAndType(tv::widgets::GridView* grid, const QString& field, const QString& text)
+    {
+        const QModelIndex index = grid->model()->index(std::max(0, grid->currentRow()), grid->columnByField(field));
+        static_cast<QAbstractItemView*>(grid)->scrollTo(index);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        tvtest::typeKeys(text);
     }
 
     static QPushButton* DefaultButton(EditCycleForm* f)
@@ -169,6 +223,94 @@ TEST_F(RefusalProperties, ARefusedValueStaysRefusedEveryTime)
                     EXPECT_FALSE(f->Editing()) << dialogs.texts().join(QStringLiteral(" | ")).toStdString();
                     EXPECT_EQ(Count(holding), before + 1) << edit->DataField().toStdString();
                 }
+                dialogs.onScreen(false);
+                Close(f);
+                dialogs.onScreen();
+            }
+        }
+        if (!f)
+            f = prepare();
+        ASSERT_TRUE(f);
+        for (const Cell& cell : TypedCells(f.get())) {
+            for (const char* how : {"enter", "default button", "save"}) {
+                const std::string where = (cell.grid + QLatin1Char('.') + cell.field).toStdString();
+                SCOPED_TRACE(where + " " + how);
+                if (!f)
+                    f = prepare();
+                ASSERT_TRUE(f);
+                auto* grid = tvtest::ByPath<tv::widgets::GridView>(f.get(), cell.grid);
+                if (!tvtest::Reachable(f.get(), grid) || !grid->dataSet() || grid->model()->rowCount() == 0)
+                    continue;
+                QPushButton* saveButton = child<QPushButton>(f.get(), QString::fromLatin1(e->save));
+                QPushButton* button = qstrcmp(how, "save") == 0             ? saveButton
+                                      : qstrcmp(how, "default button") == 0 ? DefaultButton(f.get())
+                                                                            : nullptr;
+                if (qstrcmp(how, "enter") != 0 && (!button || !button->isVisible() || !button->isEnabled()))
+                    continue;
+                if (qstrcmp(how, "default button") == 0 && button != saveButton)
+                    continue;
+                SCOPED_TRACE(button ? "clicking " + tvtest::PathOf(f.get(), button).toStdString() + " ("
+                                          + tvtest::Caption(button).toStdString() + ")"
+                                    : std::string("pressing Enter"));
+                const QString refused = cell.date ? QStringLiteral("2024-02-30") : QStringLiteral("1o5");
+                const QString refused2 = cell.date ? QStringLiteral("2024-13-01") : QStringLiteral("1,030");
+                const QString message = cell.date ? kNotADate : kNotANumber;
+                const QString stored = StoredByAList(*e);
+                ClientDataSet* ds = grid->dataSet();
+                const int row = std::max(0, grid->currentRow());
+                const int field = ds->FieldIndex(cell.field);
+                const QString before = ds->cellText(row, field);
+                ++tried;
+
+                // The first refusal, left by Tab.
+                ClickCellAndType(grid, cell.field, refused);
+                QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                ASSERT_TRUE(editor && grid->isAncestorOf(editor)) << "no cell editor";
+                dialogs.clear();
+                tvtest::press(Qt::Key_Tab);
+                QApplication::processEvents();
+                EXPECT_EQ(dialogs.texts(), QStringList{message});
+                EXPECT_TRUE(editor) << "the cell's editor closed";
+                if (editor) {
+                    EXPECT_EQ(QApplication::focusWidget(), editor);
+                    EXPECT_EQ(editor->text(), refused);
+                }
+                EXPECT_EQ(ds->cellText(row, field), before);
+
+                // The second, by Enter, the default button or the run / 保存.
+                tvtest::retype(refused2);
+                dialogs.clear();
+                if (button)
+                    tvtest::clickOn(button);
+                else
+                    tvtest::press(Qt::Key_Return);
+                QApplication::processEvents();
+                EXPECT_EQ(dialogs.texts(), QStringList{message});
+                EXPECT_TRUE(f->isVisible());
+                EXPECT_TRUE(f->Editing());
+                EXPECT_TRUE(editor) << "the cell's editor closed";
+                if (editor) {
+                    EXPECT_EQ(QApplication::focusWidget(), editor);
+                    EXPECT_EQ(editor->text(), refused2);
+                }
+                EXPECT_EQ(ds->cellText(row, field), before);
+                EXPECT_EQ(StoredByAList(*e), stored);
+                if (!f->isVisible() || !editor || HasFailure()) {
+                    dialogs.onScreen(false);
+                    Close(f);
+                    dialogs.onScreen();
+                    continue;
+                }
+
+                // A value the column takes is taken exactly.
+                const QString valid = cell.date ? QStringLiteral("2024-06-30") : QStringLiteral("88");
+                tvtest::retype(valid);
+                dialogs.clear();
+                tvtest::press(Qt::Key_Return);
+                QApplication::processEvents();
+                EXPECT_EQ(dialogs.count(), 0) << dialogs.texts().join(QStringLiteral(" | ")).toStdString();
+                const QString taken = ds->cellText(row, field);
+                EXPECT_EQ(cell.date ? taken.left(10) : taken, valid);
                 dialogs.onScreen(false);
                 Close(f);
                 dialogs.onScreen();

@@ -10,11 +10,13 @@
 #include "platform/ui/AppLifecycle.h"
 #include "tests/sim/MeterSim.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/OperatorInput.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -228,6 +230,63 @@ TEST_F(BatchRuns, StopEndsTheRunBetweenHouses)
     EXPECT_EQ(dialogs.last().text, QStringLiteral("处理完毕！"));
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from cb")), QStringLiteral("3"));
     EXPECT_EQ(server.value(QStringLiteral("select df from cb where fw_code='B#604'")), QStringLiteral("1000"));
+}
+
+// A reading typed wrong into the list is refused, and stays refused: the
+// cell keeps "1o5" for correction (a minimised and restored window too), and
+// 审核并计算费用 clicked meanwhile makes no bill; corrected, the run bills
+// the reading typed. Real keys and clicks, Qt's own message box.
+TEST_F(BatchRuns, AReadingTypedWrongIsRefusedAndNoBillIsMade)
+{
+    const QString notANumber = QStringLiteral("输入不正确，请输入数值型！");
+    houses(2);
+    TfrmOperation2 f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    rebuild(f, 2);
+    dialogs.onScreen();
+    auto* g = f.cxGridDBTableView1;
+    const int water = g->columnByField(QStringLiteral("ls"));
+    ASSERT_GE(water, 0);   // 冷水现刻度, captioned after the water item's name
+    ASSERT_EQ(f.cdsStat->cellText(0, f.cdsStat->FieldIndex(QStringLiteral("fw_code"))), room(1));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, water)).center());
+    tvtest::typeKeys(QStringLiteral("1o5"));
+    QPointer<QLineEdit> cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(cell && g->isAncestorOf(cell));
+    dialogs.clear();
+    tvtest::press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.texts(), QStringList{notANumber});
+    EXPECT_TRUE(cell && QApplication::focusWidget() == cell);
+    EXPECT_EQ(cell ? cell->text() : QStringLiteral("(closed)"), QStringLiteral("1o5"));
+    EXPECT_EQ(f.cdsStat->cellText(0, f.cdsStat->FieldIndex(QStringLiteral("ls"))), QStringLiteral("100"));
+
+    // Minimised and restored: still there to be corrected.
+    f.showMinimized();
+    QApplication::processEvents();
+    f.showNormal();
+    QApplication::setActiveWindow(&f);
+    QApplication::processEvents();
+    EXPECT_EQ(cell ? cell->text() : QStringLiteral("(closed)"), QStringLiteral("1o5"));
+
+    dialogs.clear();
+    tvtest::clickOn(f.BitBtn2);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.texts(), QStringList{notANumber});
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from cb")), QStringLiteral("0"));
+    EXPECT_EQ(f.Memo1->toPlainText(), QString());
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(QApplication::focusWidget(), cell);
+    EXPECT_EQ(cell->text(), QStringLiteral("1o5"));
+
+    // Corrected, the run takes it.
+    tvtest::retype(QStringLiteral("105"));
+    dialogs.clear();
+    tvtest::clickOn(f.BitBtn2);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("处理完毕！")});
+    EXPECT_EQ(server.rows(QStringLiteral("select fw_code,upls,ls from cb order by fw_code")),
+              (QList<QStringList>{{"B#601", "100", "105"}, {"B#602", "100", "100"}}));
+    dialogs.onScreen(false);
 }
 
 // --- remote reading -------------------------------------------------------------------------------
