@@ -31,6 +31,8 @@ protected:
         bank(902, "建设银行", 3000);
         transfer(71, "2016-06-10", 1000);
         transfer(72, "2016-06-09", 200);
+        // The other account's transfer goes to its own bank.
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(909,305,'建设银行','other')"));
         transfer(73, "2016-06-10", 300, "other");
     }
     void bank(int id, const char* name, double deposit)
@@ -44,10 +46,11 @@ protected:
     void transfer(int id, const char* date, double amount, const char* account = nullptr)
     {
         ExecSql(QStringLiteral("insert into baseinfo(id,flag,dj_h,code,expand13,name,main_tree,expand14,expand12,expand9,"
-                               "expand30,ztname) values(%1,222,'Yhz%1','工商银行',5000,'建设银行','902',3000,%2,%3,'op1',%4)")
+                               "expand30,ztname) values(%1,222,'Yhz%1','工商银行',5000,'建设银行','%5',3000,%2,%3,'op1',%4)")
                     .arg(id)
                     .arg(amount)
-                    .arg(SqlText(QString::fromLatin1(date)), account ? SqlText(QString::fromLatin1(account)) : SqlText(ZtName)));
+                    .arg(SqlText(QString::fromLatin1(date)), account ? SqlText(QString::fromLatin1(account)) : SqlText(ZtName))
+                    .arg(account ? 909 : 902));
     }
     static QStringList ids(tv::data::ClientDataSet* ds)
     {

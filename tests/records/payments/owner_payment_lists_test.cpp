@@ -33,12 +33,15 @@ protected:
                     .arg(SqlText(ZtName)));
         ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(901,305,'工商银行',%1)").arg(SqlText(ZtName)));
         ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(606,22,'清洁',%1)").arg(SqlText(ZtName)));
+        // The other account's owner and bank, which its payment refers to.
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,name,ztname) values(749,678,'AB#101','张三','other'),"
+                               "(909,305,'工商银行',null,'other')"));
         // Three monthly payments to the owner, one to another owner, one of another account.
         payment(801, 999, "Ffz0000001", "740", "AB#101", "张三", "2016-02-15", "2016-03-14", "2016-04-02");
         payment(802, 999, "Ffz0000002", "740", "AB#101", "张三", "2016-03-15", "2016-04-14", "2016-05-03");
         payment(803, 999, "Ffz0000003", "740", "AB#101", "张三", "2016-04-15", "2016-05-14", "2016-06-01");
         payment(804, 999, "Ffz0000004", "750", "C'%_1", "李四", "2016-05-20", "2016-06-19", "2016-06-05");
-        payment(805, 999, "Ffz0000005", "740", "AB#101", "张三", "2016-04-15", "2016-05-14", "2016-06-01", "other");
+        payment(805, 999, "Ffz0000005", "749", "AB#101", "张三", "2016-04-15", "2016-05-14", "2016-06-01", "other");
         payment(811, 111, "Gzc0000001", "742", "保洁", "", "2016-04-30", "2016-05-30", "2016-06-02");
     }
 
@@ -49,14 +52,15 @@ protected:
         const QDate e = QDate::fromString(QString::fromLatin1(end), QStringLiteral("yyyy-MM-dd"));
         ExecSql(QStringLiteral("insert into baseinfo(id,flag,dj_h,expand8,code,name,expand12,expand15,expand16,www_date,"
                                "expand9,expand30,cw_id,main_tree,ztname) values(%1,%2,%3,%4,%5,%6,1000,%7,%8,%9,%10,'op1',"
-                               "901,'606',%11)")
+                               "%12,'606',%11)")
                     .arg(id)
                     .arg(flag)
                     .arg(SqlText(QString::fromLatin1(dh)), SqlText(QString::fromLatin1(paid)),
                          SqlText(QString::fromUtf8(code)), SqlText(QString::fromUtf8(name)),
                          SqlText(s.toString(Qt::ISODate)), SqlText(e.toString(Qt::ISODate)),
                          SqlText(e.addDays(1).toString(Qt::ISODate)), SqlText(QString::fromLatin1(paidOn)),
-                         account ? SqlText(QString::fromLatin1(account)) : SqlText(ZtName)));
+                         account ? SqlText(QString::fromLatin1(account)) : SqlText(ZtName))
+                    .arg(account ? 909 : 901));
     }
 
     QString at(int id, const char* column) const

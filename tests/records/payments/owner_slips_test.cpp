@@ -38,6 +38,8 @@ protected:
         owner(740, "AB#101", "张三", "13900000002", 1);
         owner(741, "C'%_1", "李四", "13900000003", 1);
         ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(901,305,'工商银行',%1)").arg(SqlText(ZtName)));
+        // The other account's owner of the same house, which its slips are for.
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,name,ztname) values(749,678,'AB#101','张三','other')"));
     }
     void owner(int id, const char* code, const char* name, const char* phone, int current)
     {
@@ -52,12 +54,13 @@ protected:
               const char* account = nullptr)
     {
         ExecSql(QStringLiteral("insert into bfy_yz(id,dj_h,fw_id,code,khname,hth,expand9,lsfy,hj,ztname) "
-                               "values(%1,%2,'740',%3,%4,'740',%5,%6,%6,%7)")
+                               "values(%1,%2,%8,%3,%4,'740',%5,%6,%6,%7)")
                     .arg(id)
                     .arg(SqlText(QString::fromLatin1(dh)), SqlText(QString::fromUtf8(code)), SqlText(QString::fromUtf8(name)),
                          SqlText(QString::fromLatin1(date)))
                     .arg(hj)
-                    .arg(account ? SqlText(QString::fromLatin1(account)) : SqlText(ZtName)));
+                    .arg(account ? SqlText(QString::fromLatin1(account)) : SqlText(ZtName),
+                         account ? QStringLiteral("'749'") : QStringLiteral("'740'")));
     }
     static void amount(TfrmSlipForm& f, int index, const QString& text)
     {
