@@ -54,7 +54,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTabBar>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -301,6 +300,11 @@ protected:
         FunctionTitle = QStringLiteral("测试");
         CanEditPaidBills = true;
         CanAudit = true;
+        // Every action the house list's pop-up offers an operator allowed everything.
+        CanCollectRent = true;
+        CanForceChange = true;
+        CanCorrectCharges = true;
+        CanViewJournal = true;
         for (const auto& [table, order] : businessTables())
             tables_ << table;
         tv::report::setPrintDialogHandler([](QPrinter&, int, int) { return false; });
@@ -316,6 +320,7 @@ protected:
         tv::report::setPrintDialogHandler({});
         tv::core::ClearFormRegistry();
         CanEditPaidBills = false;
+        CanCollectRent = CanForceChange = CanCorrectCharges = CanViewJournal = false;
         TwoAccounts::TearDown();
     }
 
