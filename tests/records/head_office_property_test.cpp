@@ -54,7 +54,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTabBar>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -301,6 +300,11 @@ protected:
         FunctionTitle = QStringLiteral("测试");
         CanEditPaidBills = true;
         CanAudit = true;
+        // Every action the house list's pop-up offers an operator allowed everything.
+        CanCollectRent = true;
+        CanForceChange = true;
+        CanCorrectCharges = true;
+        CanViewJournal = true;
         for (const auto& [table, order] : businessTables())
             tables_ << table;
         tv::report::setPrintDialogHandler([](QPrinter&, int, int) { return false; });
@@ -316,6 +320,7 @@ protected:
         tv::report::setPrintDialogHandler({});
         tv::core::ClearFormRegistry();
         CanEditPaidBills = false;
+        CanCollectRent = CanForceChange = CanCorrectCharges = CanViewJournal = false;
         TwoAccounts::TearDown();
     }
 
@@ -973,6 +978,10 @@ protected:
             std::printf("step %s%s: %d wrong; said %s\n", what.toUtf8().constData(),
                         picked_.isEmpty() ? "" : (" [" + picked_.join(QStringLiteral("; ")) + "]").toUtf8().constData(),
                         int(wrong.size()), answers.said.join(QStringLiteral(" | ")).toUtf8().constData());
+        if (qEnvironmentVariableIsSet("TV_HEAD_OFFICE_VERBOSE"))
+            for (const QString& account : {A(), B(), HeadOfficeName})
+                for (const QString& l : ChangesOf(before, after, account))
+                    std::printf("    %s\n", l.left(400).toUtf8().constData());
         if (!wrong.isEmpty()) {
             failures_ << what + (picked_.isEmpty() ? QString() : QStringLiteral(" [picked: %1]").arg(picked_.join(QStringLiteral("; "))));
             for (const QString& l : wrong)
@@ -1326,7 +1335,8 @@ protected:
                         return QStringList();
                     for (const InEdit& e : RowsInEdit(w))
                         newDocument_ = newDocument_ || e.state == DataSetState::Insert;
-                    // The operator chooses from the lists before picking (a bank, a type, then the house).
+                    // The operator chooses from the lists before picking (a bank, a type, then the
+                    // house); a list the pick left blank is chosen again.
                     ChooseLists(w);
                     next.run(w);
                     if (Editing(w))

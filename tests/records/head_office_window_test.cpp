@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QMainWindow>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -176,6 +177,28 @@ TEST_F(HeadOfficeWindow, ACheckInKeepsTheHousesAccountThroughAMinimise)
     ASSERT_FALSE(listed.isEmpty());
     EXPECT_EQ(listed.filter(other()).size(), listed.size()) << listed.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(ZtName, HeadOfficeName);
+}
+
+// What closes a window: the program's own hide, close() or a dialog's
+// done(); a window not shown yet (a form taking its row's account as it is
+// built) takes it, a closed one takes none until it is shown again.
+TEST_F(HeadOfficeWindow, AWindowHoldsItsAccountFromItsMakingUntilItCloses)
+{
+    QDialog form;
+    tv::core::TakeRowAccount(&form, other());
+    EXPECT_EQ(ZtName, other()) << "taken as it is built";
+    form.show();
+    minimiseAndRestore({&form});
+    EXPECT_EQ(ZtName, other());
+    form.accept();
+    EXPECT_EQ(ZtName, HeadOfficeName) << "done() closes it";
+    tv::core::TakeRowAccount(&form, other());
+    EXPECT_EQ(ZtName, HeadOfficeName) << "a closed window takes no account";
+    form.show();
+    tv::core::TakeRowAccount(&form, other());
+    EXPECT_EQ(ZtName, other()) << "shown again";
+    form.hide();
+    EXPECT_EQ(ZtName, HeadOfficeName) << "hidden by the program";
 }
 
 // A settings read that fails as the head office starts working in an
