@@ -310,6 +310,24 @@ void EditCycleForm::keepRowsEditedLast()
         QMetaObject::invokeMethod(this, [this] { endedOn_.clear(); }, Qt::QueuedConnection);
 }
 
+EditCycleForm::NewRowPicking::NewRowPicking(EditCycleForm* form)
+{
+    if (!form || !tv::core::AtHeadOffice())
+        return;
+    for (const auto& ds : form->edited_)
+        if (ds && ds->Active() && ds->State() == DataSetState::Insert) {
+            form_ = form;
+            form_->giveBackEditAccount();
+            return;
+        }
+}
+
+EditCycleForm::NewRowPicking::~NewRowPicking()
+{
+    if (form_)
+        form_->takeEditedRowAccount();
+}
+
 void EditCycleForm::takeEditedRowAccount()
 {
     // At the head office the form works in the edited row's account, as that

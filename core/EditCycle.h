@@ -64,6 +64,24 @@ public:
     // False after the form's data could not be loaded: its saves refuse.
     bool Loaded() const { return loaded_; }
 
+    // A picker (选) opened for the edited row, and what finds the picked
+    // row's account, run while this lives. While the row is new (not stored
+    // yet) the form works meanwhile in the account it worked in before the
+    // edit (the head office's: every account's rows), not in the one the
+    // last pick moved the row to, so a second 选 offers every account's rows
+    // again; afterwards it takes the row's account again. A stored row's
+    // picker stays in its account.
+    class NewRowPicking {
+    public:
+        explicit NewRowPicking(EditCycleForm* form);
+        ~NewRowPicking();
+        NewRowPicking(const NewRowPicking&) = delete;
+        NewRowPicking& operator=(const NewRowPicking&) = delete;
+
+    private:
+        EditCycleForm* form_ = nullptr;
+    };
+
     // QDialog: the window box, Esc and 退出 come here.
     void reject() override;
     void done(int result) override;

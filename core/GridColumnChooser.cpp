@@ -11,8 +11,11 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPointer>
+
+#include <algorithm>
 
 using tv::widgets::GridView;
 
@@ -136,7 +139,15 @@ void ShowAccountColumn(GridView& view)
         tv::widgets::GridColumn account;
         account.caption = QStringLiteral("帐套");
         account.fieldName = field;
-        account.width = 90;
+        // Wide enough for any account's name in the view's font (a phone
+        // number of eleven digits, or 总公司) whatever rows it first fits: a
+        // list often opens over the login's own rows and is read again with
+        // every account's.
+        const QFontMetrics fm = view.fontMetrics();
+        int digit = 0;
+        for (char d = '0'; d <= '9'; ++d)
+            digit = std::max(digit, fm.horizontalAdvance(QLatin1Char(d)));
+        account.width = std::max({90, 11 * digit + 12, fm.horizontalAdvance(HeadOfficeName) + 12});
         account.name = kAdded;
         c = view.addColumn(account);
         view.moveColumn(c, 0);

@@ -589,10 +589,7 @@ DBLookupComboBox::~DBLookupComboBox()
 }
 
 DBLookupComboBox::DBLookupComboBox(QWidget* parent)
-    : QComboBox(parent), link_(this, [this] {
-          Field* f = link_.field();
-          setCurrentIndex(f && !f->IsNull() ? findData(f->AsString()) : -1);
-      })
+    : QComboBox(parent), link_(this, [this] { showField(); })
 {
     lookupCombos().append(this);
     connect(this, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -618,6 +615,49 @@ void DBLookupComboBox::setListSource(ClientDataSet* list, const QString& keyFiel
         listLinks_ << connect(list, &ClientDataSet::rowRemoved, this, &DBLookupComboBox::reloadList);
     }
     reloadList();
+}
+
+void DBLookupComboBox::showField()
+{
+    Field* f = link_.field();
+    const QString key = f && !f->IsNull() ? f->AsString() : QString();
+    const int at = f && !f->IsNull() ? findData(key) : -1;
+    setCurrentIndex(at);
+    // A row of a list the filter does not offer now (another account's bank
+    // or house type on a row the head office browses) is still named, as the
+    // row's own account's desk names it, without being offered: the name is
+    // shown in the empty box and cannot be chosen.
+    setPlaceholderText(at < 0 && !key.isEmpty() ? listText(key) : QString());
+}
+
+QString DBLookupComboBox::listText(const QString& key) const
+{
+    if (!list_ || !list_->Active())
+        return {};
+    const int k = list_->FieldIndex(keyField_);
+    const int t = list_->FieldIndex(listField_);
+    if (k < 0 || t < 0)
+        return {};
+    // Keys such as building numbers repeat across accounts: the row's own
+    // account's list row first.
+    QString account;
+    const int listAccount = list_->FieldIndex(QStringLiteral("ztname"));
+    if (ClientDataSet* rows = link_.dataSet(); rows && listAccount >= 0)
+        if (const Field* zt = rows->FindField(QStringLiteral("ztname")))
+            account = zt->AsString().trimmed();
+    QString any;
+    bool found = false;
+    for (int r = 0; r < list_->RecordCount(); ++r) {
+        if (list_->cellText(r, k) != key)
+            continue;
+        if (account.isEmpty() || list_->cellText(r, listAccount).trimmed() == account)
+            return list_->cellText(r, t);
+        if (!found) {
+            any = list_->cellText(r, t);
+            found = true;
+        }
+    }
+    return any;
 }
 
 void DBLookupComboBox::reloadList()

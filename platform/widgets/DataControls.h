@@ -214,6 +214,8 @@ public:
     ~DBLookupComboBox() override;
 
 private:
+    void showField();
+    QString listText(const QString& key) const;
     FieldLink link_;
     QPointer<ClientDataSet> list_;
     QList<QMetaObject::Connection> listLinks_;

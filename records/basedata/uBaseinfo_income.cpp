@@ -147,12 +147,20 @@ namespace {
 // The picked house into the row being typed: its id, its number into
 // codeField, its description and its current tenant into tenantField. The
 // head office picks among every account's houses: a new row goes to the
-// house's account (numbered there, docKind 0: no number).
-void pickHouseInto(tv::data::ClientDataSet* ds, const char* codeField, const char* tenantField, int docKind)
+// house's account (numbered there, docKind 0: no number); a second 选 of a
+// new row picks among every account's houses again.
+void pickHouseInto(EditCycleForm* form, tv::data::ClientDataSet* ds, const char* codeField, const char* tenantField,
+                   int docKind)
 {
-    if (ds->State() == DataSetState::Browse || !pickHouse() || !IsSqlInteger(PickedHouseId))
+    if (ds->State() == DataSetState::Browse)
         return;
-    const QString account = AccountOfRow(QStringLiteral("baseinfo"), PickedHouseId);
+    QString account;
+    {
+        const EditCycleForm::NewRowPicking picking(form);
+        if (!pickHouse() || !IsSqlInteger(PickedHouseId))
+            return;
+        account = AccountOfRow(QStringLiteral("baseinfo"), PickedHouseId);
+    }
     if (!MoveNewDocumentTo(ds, docKind, account)) {
         tv::core::Info(QStringLiteral("该房屋属于其他帐套，不能选用！"));
         return;
@@ -166,10 +174,10 @@ void pickHouseInto(tv::data::ClientDataSet* ds, const char* codeField, const cha
 
 void TfrmBaseinfo::btn_sel_srClick()
 {
-    pickHouseInto(DM->cdsSbpc, "code", "expand3", 2);
+    pickHouseInto(this, DM->cdsSbpc, "code", "expand3", 2);
 }
 
 void TfrmBaseinfo::btn_sel_sjClick()
 {
-    pickHouseInto(DM->cdsKhsj, "expand1", "expand2", 0);
+    pickHouseInto(this, DM->cdsKhsj, "expand1", "expand2", 0);
 }

@@ -360,15 +360,21 @@ void TfrmBfy_yz::SpeedButton4Click()
     if (!editing_)
         return;
     PickedId.clear();
-    GetAllClass()->FormBasePart->ShowFormModal([] { return new TfrmSel_yz; }, QString());
-    if (PickedId.isEmpty())
-        return;
+    // The head office picks among every account's owners, a second time too:
+    // a new slip goes to the owner's account.
+    QString ownerAccount;
+    {
+        const NewRowPicking picking(this);
+        GetAllClass()->FormBasePart->ShowFormModal([] { return new TfrmSel_yz; }, QString());
+        if (PickedId.isEmpty())
+            return;
+        if (!ShowingFailure([&] { ownerAccount = AccountOfRow(QStringLiteral("baseinfo"), PickedId); }))
+            return;
+    }
     if (slips_->State() == tv::data::DataSetState::Browse)
         slips_->Edit();
-    // The head office picks among every account's owners: a new slip goes to
-    // the owner's account.
-    const bool moved = ShowingFailure([this] {
-        if (!MoveNewDocumentTo(slips_, kSlipDocKind, AccountOfRow(QStringLiteral("baseinfo"), PickedId)))
+    const bool moved = ShowingFailure([&] {
+        if (!MoveNewDocumentTo(slips_, kSlipDocKind, ownerAccount))
             throw std::runtime_error(kOwnerOfOtherAccount);
     });
     if (!moved)

@@ -366,7 +366,8 @@ void TfrmSf::BitBtn7Click()
     StartCollecting(cb);
     GetAllClass()->FormBasePart->ShowFormModal([] { return static_cast<QWidget*>(new TfrmSf_sub); }, QString());
     if (PaymentConfirmed) {
-        BitBtn5Click();
+        // The list as it was filled: at the head office every account's bills.
+        ReadListAgain(DM->cdsCb, [this] { BitBtn5Click(); });
         return;
     }
     // 返回: the bill stays unpaid and the payment values go.

@@ -328,19 +328,22 @@ void TfrmSfTf1::btnSelClick()
         tv::core::Info(QStringLiteral("没有该功能，请于供应商联系！"));
         return;
     }
-    const bool picked = PickHouse(factory);
     tv::data::ClientDataSet* c = DM->cdsTf;
-    if (!picked || !IsSqlInteger(PickedHouseId.trimmed()) || c->IsEmpty())
-        return;
     try {
+        // A new check-out belongs to the picked house's account and is numbered
+        // there (the head office picks from every account, at a second 选
+        // too); a stored one keeps its account: at the head office a house
+        // out of the account's view (another account's) is refused.
+        QString houseAccount;
+        {
+            const NewRowPicking picking(this);
+            const bool picked = PickHouse(factory);
+            if (!picked || !IsSqlInteger(PickedHouseId.trimmed()) || c->IsEmpty())
+                return;
+            houseAccount = AccountOfRow(QStringLiteral("baseinfo"), PickedHouseId);
+        }
         if (c->State() == tv::data::DataSetState::Browse)
             c->Edit();
-        // A new check-out belongs to the picked house's account and is numbered
-        // there (the head office picks from every account); a stored one keeps
-        // its account.
-        // At the head office a house out of the account's view (another
-        // account's) is refused too.
-        const QString houseAccount = AccountOfRow(QStringLiteral("baseinfo"), PickedHouseId);
         if ((houseAccount.isEmpty() && tv::core::AtHeadOffice()) || !MoveNewDocumentTo(c, 5, houseAccount)) {
             tv::core::Info(kOtherAccountRow);
             return;

@@ -4,6 +4,7 @@
 
 #include "tenancy/shared/BuildingLabels.h"
 #include "tenancy/shared/HouseList.h"
+#include "tenancy/shared/ListFormSupport.h"
 #include "tenancy/shared/MatchList.h"
 
 #include "core/CoreUi.h"
@@ -649,6 +650,7 @@ void TfrmFw::FormShow()
         }
         ListMode = kModeAll;
         opening->list->loadInto(DM->cdsFw);
+        listFilled();
     });
 }
 
@@ -657,6 +659,26 @@ void TfrmFw::FormShow()
 void TfrmFw::fill(const QString& sql)
 {
     OpenSql(sql, DM->cdsFw);
+    listFilled();
+}
+
+void TfrmFw::listFilled()
+{
+    ListFilledHere(DM->cdsFw);
+    // The head office's list holds every account's houses: each is coloured
+    // with its own account's advance days, as its desk colours it.
+    advanceDays_.clear();
+    advanceDaysByAccount_ = false;
+    if (ZtName != HeadOfficeName)
+        return;
+    ClientDataSet settings;
+    OpenSql(AccountAdvanceDaysSql(), &settings);
+    for (int r = 0; r < settings.RecordCount(); ++r) {
+        // An empty value reads as no advance days, as the settings read takes it.
+        const QString days = settings.cellText(r, 1).trimmed();
+        advanceDays_.insert(settings.cellText(r, 0).trimmed(), days.isEmpty() ? QStringLiteral("0") : days);
+    }
+    advanceDaysByAccount_ = true;
 }
 
 void TfrmFw::btnAllClick()
@@ -701,10 +723,18 @@ void TfrmFw::BuildingFilter(const QString& text)
 
 void TfrmFw::RefreshTenants()
 {
-    OpenSql(CurrentTenantsSql(), cdsStat1);
+    // The tenants of the houses listed, in the account the list was filled in.
+    ReadListAgain(DM->cdsFw, [this] { OpenSql(CurrentTenantsSql(), cdsStat1); });
 }
 
 void TfrmFw::RefillAndReturn(const QString& houseId)
+{
+    // Called as an action on a row ends, while it still works in the row's
+    // account: the list is read in the account it was filled in.
+    ReadListAgain(DM->cdsFw, [&] { refill(houseId); });
+}
+
+void TfrmFw::refill(const QString& houseId)
 {
     FunctionCode = kTag;
     if (ListMode == kModeSearch)
@@ -758,7 +788,15 @@ const CellStyle* TfrmFw::rowStyle(int row)
         return nullptr;
     const bool rented = ds->cellReal(row, cRent) != 0;
     const QDate paid = ds->cellIsNull(row, cPaid) ? QDate() : dateOfText(ds->cellText(row, cPaid));
-    const HouseRowColour colour = HouseRowColourOf(rented, paid, SettleAdvanceDays, tv::system::Clock::today());
+    QString advance = SettleAdvanceDays;
+    if (advanceDaysByAccount_) {
+        const int cAccount = ds->FieldIndex(QStringLiteral("ztname"));
+        // An account whose desk never logged in has no settings row: its desk
+        // would read no advance days.
+        advance = cAccount < 0 ? SettleAdvanceDays
+                               : advanceDays_.value(ds->cellText(row, cAccount).trimmed(), QStringLiteral("0"));
+    }
+    const HouseRowColour colour = HouseRowColourOf(rented, paid, advance, tv::system::Clock::today());
     if (!DM || colour == HouseRowColour::Default)
         return nullptr;
     return colour == HouseRowColour::Rented ? DM->StyleMoneyGreen

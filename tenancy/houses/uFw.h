@@ -10,6 +10,7 @@
 // not-available message. The monthly settlement is plugged in with
 // SetHouseSettlement.
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <array>
@@ -211,6 +212,12 @@ private:
     void buildMenu();
     void setMenuItemsAsAdd();
     void fill(const QString& sql);
+    void refill(const QString& houseId);
+    // What a fill of the list notes: its account, and at the head office
+    // each account's advance days for the row colours.
+    void listFilled();
+    QHash<QString, QString> advanceDays_;
+    bool advanceDaysByAccount_ = false;
     QString current(const char* field) const;
     bool currentRented() const;
     // Opens a form of another unit by class name with its inputs set; false

@@ -290,11 +290,16 @@ void TfrmOperation::SpeedButton5Click()
         return;
     PickedHouseId.clear();
     HousePickMode = 1;
-    GetAllClass()->FormBasePart->ShowFormModal([] { return static_cast<QWidget*>(new TfrmSel_fw(nullptr)); });
-    if (PickedHouseId.isEmpty())
-        return;
     try {
-        TakePickedHouse(DM->cdsCb);
+        {
+            // A new reading picks among every account's houses, a second time
+            // too, and goes to the picked house's account.
+            const NewRowPicking picking(this);
+            GetAllClass()->FormBasePart->ShowFormModal([] { return static_cast<QWidget*>(new TfrmSel_fw(nullptr)); });
+            if (PickedHouseId.isEmpty())
+                return;
+            TakePickedHouse(DM->cdsCb);
+        }
         if (RefreshReadingPeriod(DM->cdsCb))
             preparedAgain_ = true;
     } catch (const std::exception& e) {

@@ -93,6 +93,11 @@ QString BuildingLabelsSql()
            + QStringLiteral(" order by ztname,expand4");
 }
 
+QString AccountAdvanceDaysSql()
+{
+    return QStringLiteral("select ztname,rs from fw_data_xzl_my..cs") + ZtWhereClause;
+}
+
 HouseRowColour HouseRowColourOf(bool rented, const QDate& paidUntil, const QString& settleAdvanceDays,
                                 const QDate& today)
 {

@@ -45,9 +45,11 @@ inline const QString kModeBuilding = QStringLiteral("4");
 // --- row colour
 enum class HouseRowColour { Default, Rented, Due, NoPaidUntil };
 // rented: expand10; paidUntil: zjyxq (invalid = NULL); settleAdvanceDays: the
-// account's cs.rs as text. A negative value moves the due day that many days
+// cs.rs of the house's account as text (AccountAdvanceDaysSql gives every
+// account's at the head office). A negative value moves the due day that many days
 // after the paid-until date; a value that is no whole number leaves the row
 // with what was decided before it.
+QString AccountAdvanceDaysSql();   // ztname, rs of every settings row
 HouseRowColour HouseRowColourOf(bool rented, const QDate& paidUntil, const QString& settleAdvanceDays,
                                 const QDate& today);
 

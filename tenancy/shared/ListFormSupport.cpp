@@ -3,6 +3,7 @@
 
 #include "classlib/csAllClass.h"
 #include "classlib/csForm.h"
+#include "core/AccountContext.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
@@ -151,7 +152,29 @@ bool LoadList(const QString& sql, ClientDataSet* dataSet)
         ShowStepError(e);
         return false;
     }
+    ListFilledHere(dataSet);
     return true;
+}
+
+namespace {
+// Kept on the dataset itself: the data module's lists are shared by several
+// forms, and the one that fills a list last decides what it holds.
+constexpr const char* kFilledIn = "tvListFilledIn";
+} // namespace
+
+void ListFilledHere(ClientDataSet* list)
+{
+    if (list)
+        list->setProperty(kFilledIn, ZtName);
+}
+
+void ReadListAgain(const ClientDataSet* list, const std::function<void()>& read)
+{
+    const QString account = list ? list->property(kFilledIn).toString() : QString();
+    // The innermost scope decides: the action's row account is set aside
+    // while the list is read, and taken again after it.
+    const tv::core::AccountScope scope(account);
+    read();
 }
 
 bool RequireRows(ClientDataSet* dataSet, const QString& message)

@@ -97,7 +97,19 @@ bool PreviewReport(TfrReport* report);
 // --- steps ------------------------------------------------------------------------------
 
 // Opens `sql` into a list's dataset; a failure is shown and gives false.
+// The list remembers the account it was filled in (ListFilledHere).
 bool LoadList(const QString& sql, tv::data::ClientDataSet* dataSet);
+
+// A list keeps the account it was filled in. An action on one of its rows
+// works in that row's account (an AccountScope around it), and the list read
+// again as the action ends would otherwise show that account's rows only: at
+// the head office one account's houses, with the other accounts' tenants
+// gone from the look-ups. ListFilledHere notes the account worked in as a
+// list is filled; ReadListAgain runs `read` (which makes and sends the
+// list's statements) in the account the list was last filled in. At a desk,
+// or for a list never filled, `read` runs as it is.
+void ListFilledHere(tv::data::ClientDataSet* list);
+void ReadListAgain(const tv::data::ClientDataSet* list, const std::function<void()>& read);
 // True when the dataset is open and has rows; else `message` (if any) is shown.
 bool RequireRows(tv::data::ClientDataSet* dataSet, const QString& message = QString());
 // A field's text, trimmed; "" when the row has no such field.
