@@ -4,7 +4,7 @@ namespace tv::remote {
 
 namespace {
 // baseinfo kinds (flag)
-constexpr int kClient = 2, kHouse = 4, kIncome = 8, kMark = 10, kHouseType = 13, kBuilding = 16, kExpenseType = 22,
+constexpr int kClient = 2, kHouse = 4, kIncome = 8, kMark = 10, kHouseType = 13, kExpenseType = 22,
               kExpense = 23, kFixedPayment = 111, kIncomeType = 114, kTransfer = 222, kBank = 305, kFixedExpense = 567,
               kOwner = 678, kOwnerPayment = 999;
 } // namespace
@@ -23,7 +23,6 @@ const std::vector<AccountReference>& AccountReferences()
         {"baseinfo", "expand8", {kHouse}, "baseinfo", {kHouseType}, "id", "房屋类型"},
         {"baseinfo", "expand8", {kFixedPayment}, "baseinfo", {kFixedExpense}, "id", "固定支出"},
         {"baseinfo", "expand8", {kOwnerPayment}, "baseinfo", {kOwner}, "id", "业主"},
-        {"baseinfo", "expand7", {kHouse}, "baseinfo", {kBuilding}, "expand4", "楼栋号"},
         {"baseinfo", "bm_id", {kIncome, kMark}, "baseinfo", {kHouse}, "id", "房号"},
         {"client_into", "fw_id", {}, "baseinfo", {kHouse}, "id", "房号"},
         {"client_into", "kh_id", {}, "baseinfo", {kClient}, "id", "客户"},

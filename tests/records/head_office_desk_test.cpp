@@ -282,13 +282,20 @@ TEST_F(HeadOfficeDesk, AStoredDocumentKeepsItsAccountAndANewOneIsNumberedWhereIt
 
 // A client named by a current tenancy of another account (ids are unique
 // across accounts) is still a tenant: the head office may not delete it.
-TEST_F(HeadOfficeDesk, AClientOfAnotherAccountsCurrentTenancyIsStillATenant)
+TEST_F(HeadOfficeDesk, AnotherAccountsTenancyCannotNameThisAccountsClient)
 {
     const QString client = QString::number(rows(mine()).client102);
     auto tenant = [&] { return tv::records::HasCurrentTenancy(client, QStringLiteral("A#102"), QStringLiteral("王五"), mine()); };
     EXPECT_FALSE(tenant()) << "its own tenancy has ended";
-    ExecSql(QStringLiteral("update client_into set kh_id=%1 where id=%2").arg(client).arg(rows(other()).tenancy101));
-    EXPECT_TRUE(tenant());
+    // Another account's tenancy can no longer name this account's client:
+    // the store refuses it, and the client stays no tenant.
+    try {
+        ExecSql(QStringLiteral("update client_into set kh_id=%1 where id=%2").arg(client).arg(rows(other()).tenancy101));
+        ADD_FAILURE() << "stored a tenancy naming another account's client";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("客户属于其他帐套，不能保存！"))) << e.what();
+    }
+    EXPECT_FALSE(tenant());
 }
 
 // The SMS windows' 选择全部 and 选择取消, and the clearing as a window opens,

@@ -286,7 +286,7 @@ TEST_F(Journal, EachKindOpensItsCorrectionFormOnItsDocument)
 TEST_F(Journal, TheHeadOfficeOpensTheDocumentOfTheRowsOwnAccount)
 {
     ExecSql(QStringLiteral("insert into baseinfo(id,flag,dj_h,code,name,expand8,expand12,expand9,ztname) values"
-                           "(1954,999,'Ffz0000001','Y-09','业主乙',904,10,'2016-03-14','B'),"
+                           "(1954,999,'Ffz0000001','Y-09','业主乙',null,10,'2016-03-14','B'),"
                            "(1955,111,'Gzc0000001','水费',null,null,20,'2016-03-16','B')"));
     ExecSql(QStringLiteral("insert into bfy_yz(id,dj_h,code,khname,hj,expand9,ztname) values"
                            "(1961,'BfY0000001','Y-09','业主乙',30,'2016-03-17','B')"));
