@@ -5,7 +5,6 @@
 // row's own account's (look-ups, row colours); a new document's second 选
 // offers every account's rows again; the operators' 帐套 column shows the
 // account whole.
-#include "core/AccountContext.h"
 #include "core/DataModule.h"
 #include "core/FormRegistry.h"
 #include "core/Session.h"
@@ -26,7 +25,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
