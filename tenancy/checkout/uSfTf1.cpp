@@ -238,16 +238,20 @@ DBEdit* TfrmSfTf1::amountEdit(QWidget* parent, const char* name, const char* f)
 
 void TfrmSfTf1::FormShow() { BitBtn5Click(); }
 
-void TfrmSfTf1::load(const QString& sql)
+void TfrmSfTf1::load(const std::function<QString()>& sql)
 {
-    // The quick search stays live while a check-out is edited.
+    // The quick search stays live while a check-out is edited; the list is
+    // still read in the account it was filled in, not the edited row's.
     if (mayDiscardEdit())
-        LoadList(sql, DM->cdsTf);
+        ReadListAgain(DM->cdsTf, [&] { LoadList(sql(), DM->cdsTf); });
 }
 
-void TfrmSfTf1::BitBtn5Click() { load(CheckOutListSql(DocLookupMode, edt_dh->text(), Edit1->text())); }
+void TfrmSfTf1::BitBtn5Click()
+{
+    load([this] { return CheckOutListSql(DocLookupMode, edt_dh->text(), Edit1->text()); });
+}
 
-void TfrmSfTf1::btnRefreshClick() { load(CheckOutAllSql()); }
+void TfrmSfTf1::btnRefreshClick() { load(CheckOutAllSql); }
 
 void TfrmSfTf1::setEditing(bool on)
 {

@@ -4,6 +4,7 @@
 // deleted, their final readings corrected, their slip reprinted, and the
 // latest check-out of a room cancelled. Saves go to the server as one unit
 // (CheckOut.h). Buttons, grid and detail box carry Tag 87.
+#include <functional>
 #include "core/EditCycle.h"
 #include "tenancy/shared/ListFormSupport.h"
 
@@ -81,7 +82,7 @@ protected:
     void setEditing(bool on) override;
 
 private:
-    void load(const QString& sql);
+    void load(const std::function<QString()>& sql);
     tv::widgets::DBEdit* amountEdit(QWidget* parent, const char* name, const char* field);
 };
 
