@@ -50,17 +50,29 @@ QSize availableFor(const QWidget* form)
 }
 
 // Moves the window so that its frame lies inside the work area, its top left
-// corner first when it is larger. A window's position is its frame's corner:
-// move() asks the window manager to put the frame there (Qt sends the
-// position with the frame included, known yet or not). Only the frame's size
-// is assumed until the desktop has drawn it.
+// corner first when it is larger. A window's position is its frame's corner,
+// with one exception: a window already created but not yet shown has no frame
+// for Qt to allow for, so an X11 window manager puts its own area where it is
+// asked to and the title bar above that (off the screen at the top). There
+// the own area goes below and right of the frame assumed. Only the frame's
+// size is assumed until the desktop has drawn it.
+QPoint ownAreaOffset(const QWidget* form)
+{
+    if (!form->testAttribute(Qt::WA_WState_Created) || form->isVisible())
+        return QPoint();
+    const QSize frame = frameOf(form);
+    const int border = frame.width() / 2;
+    return QPoint(border, frame.height() - border);
+}
+
 void keepInside(QWidget* form)
 {
     const QRect area = workArea(form);
-    QRect r(form->pos(), form->size() + frameOf(form));
+    const QPoint ownArea = ownAreaOffset(form);
+    QRect r(form->pos() - ownArea, form->size() + frameOf(form));
     r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
     r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
-    form->move(r.topLeft());
+    form->move(r.topLeft() + ownArea);
 }
 
 // How much wider and higher the table must be to show every column and a few rows.
@@ -233,7 +245,7 @@ void FormRunner::centre(QDialog* form)
     applyOpeningSize(form);
     QRect r(QPoint(0, 0), form->size() + frameOf(form));
     r.moveCenter(s->availableGeometry().center());
-    form->move(r.topLeft());
+    form->move(r.topLeft() + ownAreaOffset(form));
     keepInside(form);
 }
 

@@ -305,6 +305,30 @@ TEST(FormRunnerTest, AFormNotYetShownIsCentredWithItsFrameInsideTheWorkArea)
     }
 }
 
+// A window created before it is shown (its native window made, as a form
+// that asked for its window id) is placed by its own area under X11: the
+// title bar would go above the point asked for. Its own area goes below the
+// frame assumed, so the frame still lies inside the work area, centred; asked
+// again, the place stays.
+TEST(FormRunnerTest, AFormCreatedButNotShownIsPlacedByItsOwnAreaBelowTheFrame)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize usualFrame(8, 32);
+    QDialog form;
+    form.setFixedSize(300, 200);
+    form.winId();
+    ASSERT_TRUE(form.testAttribute(Qt::WA_WState_Created));
+    FormRunner::centre(&form);
+    const QPoint placed = form.pos();
+    const QRect frame(placed - QPoint(usualFrame.width() / 2, usualFrame.height() - usualFrame.width() / 2),
+                      form.size() + usualFrame);
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y();
+    EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1);
+    FormRunner::centre(&form);
+    EXPECT_EQ(form.pos(), placed);
+}
+
 // A window whose frame, once the desktop has drawn it, would stand past the
 // work area's edge (its size or place was reckoned with a frame assumed) is
 // fitted inside when it first shows.
