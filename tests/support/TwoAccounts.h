@@ -198,6 +198,28 @@ protected:
         qint64 cash = 0, bank = 0, houseType = 0, incomeType = 0, expenseType = 0, tenantType = 0, building = 0;
         qint64 fixedExpense = 0, op = 0, income = 0, expense = 0, ownerPayment = 0, fixedPayment = 0, transfer = 0;
     };
+    // The lists every account names alike: cash "现金", bank "工商银行", house
+    // type "住宅", income type "停车费", expense type "物业费", tenant type
+    // "普通" and building "A", under the ids of `l`, in the (quoted) account.
+    static void insertNamedLists(const Lists& l, const QString& quotedAccount)
+    {
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand12,expand13,ztname) values(%1,305,'现金',0,0,%3),"
+                               "(%2,305,'工商银行',1000,1000,%3)")
+                    .arg(l.cash)
+                    .arg(l.bank)
+                    .arg(quotedAccount));
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(%1,13,'住宅',%5),(%2,114,'停车费',%5),"
+                               "(%3,22,'物业费',%5),(%4,115,'普通',%5)")
+                    .arg(l.houseType)
+                    .arg(l.incomeType)
+                    .arg(l.expenseType)
+                    .arg(l.tenantType)
+                    .arg(quotedAccount));
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand4,expand18,tp1,ztname) "
+                               "values(%1,16,'A区','A栋','A','房屋出租','小区',%2)")
+                    .arg(l.building)
+                    .arg(quotedAccount));
+    }
     void sameListsOtherNumbers()
     {
         for (const QString& account : {mine(), other()}) {
@@ -220,22 +242,7 @@ protected:
             const Rows& r = rows(account);
             const QString a = quoted(account);
             const QString doc = account == mine() ? QStringLiteral("0000001") : QStringLiteral("0000005");
-            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand12,expand13,ztname) values(%1,305,'现金',0,0,%3),"
-                                   "(%2,305,'工商银行',1000,1000,%3)")
-                        .arg(l.cash)
-                        .arg(l.bank)
-                        .arg(a));
-            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(%1,13,'住宅',%5),(%2,114,'停车费',%5),"
-                                   "(%3,22,'物业费',%5),(%4,115,'普通',%5)")
-                        .arg(l.houseType)
-                        .arg(l.incomeType)
-                        .arg(l.expenseType)
-                        .arg(l.tenantType)
-                        .arg(a));
-            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand4,expand18,tp1,ztname) "
-                                   "values(%1,16,'A区','A栋','A','房屋出租','小区',%2)")
-                        .arg(l.building)
-                        .arg(a));
+            insertNamedLists(l, a);
             ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,main_tree,expand12,expand9,expand16,istrue,ztname) "
                                    "values(%1,567,'保洁',%2,300,'2024-01-15','2024-05-15',1,%3)")
                         .arg(l.fixedExpense)
@@ -333,22 +340,7 @@ protected:
         l.tenantType = 7006;
         l.building = 7007;
         const QString h = quoted(HeadOfficeName);
-        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand12,expand13,ztname) values(%1,305,'现金',0,0,%3),"
-                               "(%2,305,'工商银行',1000,1000,%3)")
-                    .arg(l.cash)
-                    .arg(l.bank)
-                    .arg(h));
-        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,ztname) values(%1,13,'住宅',%5),(%2,114,'停车费',%5),"
-                               "(%3,22,'物业费',%5),(%4,115,'普通',%5)")
-                    .arg(l.houseType)
-                    .arg(l.incomeType)
-                    .arg(l.expenseType)
-                    .arg(l.tenantType)
-                    .arg(h));
-        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand4,expand18,tp1,ztname) "
-                               "values(%1,16,'A区','A栋','A','房屋出租','小区',%2)")
-                    .arg(l.building)
-                    .arg(h));
+        insertNamedLists(l, h);
         ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand2,expand4,istrue,ztname) values"
                                "(7011,2,'7011','张三',%1,'13900000001',1,%2)")
                     .arg(quoted(kIdNo), h));
