@@ -9,9 +9,6 @@ constexpr int kClient = 2, kHouse = 4, kIncome = 8, kMark = 10, kHouseType = 13,
               kOwner = 678, kOwnerPayment = 999;
 } // namespace
 
-// plcb is not here: it is the work list of the desk running the batch
-// readings, filed under that desk's account, and at the head office it lists
-// every account's houses under 总公司.
 const std::vector<AccountReference>& AccountReferences()
 {
     static const std::vector<AccountReference> refs = {
@@ -38,6 +35,8 @@ const std::vector<AccountReference>& AccountReferences()
         {"bfy_yz", "fw_id", {}, "baseinfo", {kOwner}, "id", "业主"},
         {"bfy_yz", "sflx_type", {}, "baseinfo", {kBank}, "id", "对应银行"},
         {"cx_zs", "fw_id", {}, "baseinfo", {kHouse}, "id", "房号"},
+        {"plcb", "fw_id", {}, "baseinfo", {kHouse}, "id", "房号"},
+        {"plcb", "kh_id", {}, "baseinfo", {kClient}, "id", "客户"},
     };
     return refs;
 }

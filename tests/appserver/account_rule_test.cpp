@@ -66,17 +66,24 @@ struct AccountRule : ::testing::Test {
         const bool text = t && t->column(r.column)->kind == ColKind::Text;
         return text || v.empty() ? "'" + v + "'" : v;
     }
+    // A row's key: its id, or for a work table without one (the batch
+    // readings' rows) its month column, which the test fills with the number.
+    static std::string keyOf(const AccountReference& r)
+    {
+        const TableDef* t = findTable(kDataDb, r.table);
+        return t && t->hasId ? "id" : "ts";
+    }
     std::string insertSql(const AccountReference& r, const std::string& value, int id)
     {
-        std::string cols = "id,ztname," + std::string(r.column), vals = std::to_string(id) + ",'" + kMine + "',"
-                                                                       + literal(r, value);
+        std::string cols = keyOf(r) + ",ztname," + std::string(r.column),
+                    vals = "'" + std::to_string(id) + "','" + kMine + "'," + literal(r, value);
         if (!r.kinds.empty())
             cols += ",flag", vals += "," + std::to_string(r.kinds.front());
         return "insert into fw_data_xzl_my.." + std::string(r.table) + "(" + cols + ") values(" + vals + ")";
     }
     std::string stored(const AccountReference& r, int id)
     {
-        return one("SELECT count(*) FROM " + std::string(r.table) + " WHERE id=" + std::to_string(id));
+        return one("SELECT count(*) FROM " + std::string(r.table) + " WHERE " + keyOf(r) + "='" + std::to_string(id) + "'");
     }
 };
 
@@ -106,8 +113,7 @@ TEST_F(AccountRule, EveryReferenceToAnotherAccountsRowIsRefusedWithItsField)
         SCOPED_TRACE(label(r));
         const Targets t = targets(r, base);
         const std::string message = tv::remote::AccountReferenceRefusal(QString::fromUtf8(r.field)).toStdString();
-        const TableDef* table = findTable(kDataDb, r.table);
-        ASSERT_TRUE(table && table->hasId);
+        ASSERT_TRUE(findTable(kDataDb, r.table));
         auto insertRow = [&](const std::string& value, int id) { execStatements(*db, insertSql(r, value, id)); };
         // Refused: another account's row, nothing stored.
         EXPECT_EQ(refusal([&] { insertRow(t.other, base + 10); }), message);
@@ -127,7 +133,7 @@ TEST_F(AccountRule, EveryReferenceToAnotherAccountsRowIsRefusedWithItsField)
         }
         // An update that makes a stored row refer across is refused too, in a
         // unit of work (the whole unit goes) and alone.
-        const std::string key = "id";
+        const std::string key = keyOf(r);
         const std::string update = "update fw_data_xzl_my.." + std::string(r.table) + " set " + r.column + "="
                                    + literal(r, t.other) + " where " + key + "='" + std::to_string(base + 11) + "'";
         EXPECT_EQ(refusal([&] { execStatements(*db, update); }), message);
