@@ -17,6 +17,7 @@
 #include "classlib/csAllClass.h"
 #include "tests/sim/SmsGateway.h"
 #include "tests/support/QtValues.h"
+#include "tests/support/SmsGatewaySettings.h"
 #include "tests/support/TwoAccounts.h"
 
 #include <QPlainTextEdit>
@@ -39,15 +40,7 @@ protected:
         TwoAccounts::SetUp();
         if (HasFatalFailure())
             return;
-        TclassFileBase* files = GetAllClass()->FilePart.get();
-        const QString ini = ProgramDir + QStringLiteral("fields.ini");
-        const QString sec = QStringLiteral("Ffield");
-        files->WriteIniString(ini, sec, QStringLiteral("dx_host"), gateway.host());
-        files->WriteIniString(ini, sec, QStringLiteral("dx_port"), QString::number(gateway.port()));
-        files->WriteIniString(ini, sec, QStringLiteral("dx_timeout"), QStringLiteral("5"));
-        SmsCorpId = QStringLiteral("C01");
-        SmsAccount = QStringLiteral("office");
-        SmsPassword = QStringLiteral("pw");
+        tvtest::PointSmsAtGateway(gateway, QStringLiteral("pw"));
 
         for (const QString& account : {mine(), other()}) {
             const Rows& r = rows(account);

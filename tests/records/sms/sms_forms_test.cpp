@@ -19,6 +19,7 @@
 #include "tests/sim/SmsGateway.h"
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/QtValues.h"
+#include "tests/support/SmsGatewaySettings.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -45,17 +46,11 @@ protected:
     void SetUp() override
     {
         ConnectedClient::SetUp();
+        tvtest::PointSmsAtGateway(gateway, QStringLiteral("p&w"));
         TclassFileBase* files = GetAllClass()->FilePart.get();
         const QString ini = ProgramDir + QStringLiteral("fields.ini");
-        const QString sec = QStringLiteral("Ffield");
-        files->WriteIniString(ini, sec, QStringLiteral("dx_host"), gateway.host());
-        files->WriteIniString(ini, sec, QStringLiteral("dx_port"), QString::number(gateway.port()));
-        files->WriteIniString(ini, sec, QStringLiteral("dx_timeout"), QStringLiteral("5"));
-        files->WriteIniString(ini, sec, QStringLiteral("dx1"), kDx1);
-        files->WriteIniString(ini, sec, QStringLiteral("dx2"), kDx2);
-        SmsCorpId = QStringLiteral("C01");
-        SmsAccount = QStringLiteral("office");
-        SmsPassword = QStringLiteral("p&w");
+        files->WriteIniString(ini, QStringLiteral("Ffield"), QStringLiteral("dx1"), kDx1);
+        files->WriteIniString(ini, QStringLiteral("Ffield"), QStringLiteral("dx2"), kDx2);
     }
 
     // A bill of the account: room, contact, phone, amount, unpaid or paid.
