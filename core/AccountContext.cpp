@@ -174,6 +174,11 @@ AccountScope::~AccountScope()
         release(id_);
 }
 
+QString WithAccount(const QString& name, const QString& account)
+{
+    return account.isEmpty() ? name : name + QStringLiteral("（") + account + QStringLiteral("）");
+}
+
 bool Offered(const tv::data::ClientDataSet& list, int row)
 {
     if (!AtHeadOffice())

@@ -60,6 +60,11 @@ private:
     int id_ = 0;
 };
 
+// A name shown with its account where names repeat across accounts (a
+// building label, a bank of the head office's lists): "01（帐套）"; the name
+// alone for no account.
+QString WithAccount(const QString& name, const QString& account);
+
 // Whether a row of a shared list (banks, types, buildings, house types, ...)
 // may be offered for a row of the account worked in now: at the head office
 // only the rows of that account, so a choice never refers to another

@@ -1,5 +1,6 @@
 #include "records/clients/uClient1.h"
 
+#include "core/AccountContext.h"
 #include "core/DataModule.h"
 #include "core/FormDataSet.h"
 #include "core/GridColumnChooser.h"
@@ -297,7 +298,7 @@ void TfrmClient1::buildLinks()
         auto* link = new QLabel(Panel_ld);
         link->setObjectName(QStringLiteral("lab_ld%1").arg(i));
         const QString& account = accounts.at(i);
-        link->setText(account.isEmpty() ? links_[i] : links_[i] + QStringLiteral("（") + account + QStringLiteral("）"));
+        link->setText(tv::core::WithAccount(links_[i], account));
         QFont f = link->font();
         f.setPixelSize(12);
         f.setUnderline(true);

@@ -1,6 +1,7 @@
 #include "records/journal/uStat_mx.h"
 
 #include "classlib/csAllClass.h"
+#include "core/AccountContext.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Layout.h"
@@ -326,7 +327,7 @@ void TfrmStat_mx::fillBanks()
         for (int r = 0; r < banks->RecordCount(); ++r) {
             const QString name = code >= 0 ? banks->cellText(r, code) : QString();
             const QString own = account >= 0 ? banks->cellText(r, account).trimmed() : QString();
-            ComboBox1->addItem(office && !own.isEmpty() ? name + QStringLiteral("（") + own + QStringLiteral("）") : name,
+            ComboBox1->addItem(tv::core::WithAccount(name, office ? own : QString()),
                                id >= 0 ? banks->cellText(r, id) : QString());
             ComboBox1->setItemData(ComboBox1->count() - 1, own, kBankAccountRole);
         }

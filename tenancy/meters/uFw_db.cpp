@@ -1,6 +1,7 @@
 #include "tenancy/meters/uFw_db.h"
 
 #include "classlib/csAllClass.h"
+#include "core/AccountContext.h"
 #include "core/BuildingTree.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
@@ -215,7 +216,7 @@ void TfrmFw_db::TreeView1Click()
     for (QToolButton* b : buttons_)
         b->hide();
     current_ = nullptr;
-    building_ = account.isEmpty() ? building : building + QStringLiteral("（") + account + QStringLiteral("）");
+    building_ = tv::core::WithAccount(building, account);
     for (const FwDbRoom& r : rooms)
         buttons_ << makeButton(r);
     ToolBar1->layout()->invalidate();

@@ -1,6 +1,7 @@
 #include "tenancy/shared/BuildingLabels.h"
 
 #include "classlib/csAllClass.h"
+#include "core/AccountContext.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
 
@@ -70,9 +71,7 @@ void TBuildingLabels::setBuildings(const QStringList& numbers, const QStringList
     labels_ << makeLabel(QStringLiteral("Lab_all"), QStringLiteral("全部楼栋"));
     for (int i = 0; i < numbers.size(); ++i) {
         const QString account = accounts.value(i);
-        QLabel* l = makeLabel(QStringLiteral("Lab_%1").arg(i),
-                              account.isEmpty() ? numbers.at(i)
-                                                : numbers.at(i) + QStringLiteral("（") + account + QStringLiteral("）"));
+        QLabel* l = makeLabel(QStringLiteral("Lab_%1").arg(i), tv::core::WithAccount(numbers.at(i), account));
         l->setProperty("building", numbers.at(i));
         l->setProperty("account", account);
         labels_ << l;
