@@ -92,6 +92,7 @@ struct TableRef {
     std::string table;
     SelectPtr derived;
     std::string alias;
+    bool scan = false;   // with (index(0)): no index
     // Join to the previous source: "" (first source or comma), "inner", "left", "right", "full", "cross".
     std::string join;
     ExprPtr on;

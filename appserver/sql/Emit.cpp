@@ -590,7 +590,7 @@ private:
             } else {
                 auto t = table(r);
                 src = sourceOf(*t, r.alias);
-                item = tableSql(*t) + " AS " + src.alias;
+                item = tableSql(*t) + " AS " + src.alias + (r.scan ? " NOT INDEXED" : "");
             }
             for (const auto& other : scope.sources)
                 if (other.key == src.key)

@@ -321,7 +321,7 @@ private:
             if (isKw("top"))
                 unsupported(cur().pos);
             st.target = tableName();
-            tableHints();
+            tableHints(st.target);
             expectKw("set");
             do {
                 Assignment a;
@@ -341,7 +341,7 @@ private:
                 unsupported(cur().pos);
             acceptKw("from");
             st.target = tableName();
-            tableHints();
+            tableHints(st.target);
             if (isKw("from"))
                 unsupported(cur().pos);
             if (acceptKw("where"))
@@ -391,12 +391,20 @@ private:
         return r;
     }
 
-    void tableHints()
+    // `with (...)` after a table: index(0) reads the table itself, row after
+    // row, rather than through an index; other hints change nothing here.
+    void tableHints(TableRef& r)
     {
         if (isKw("with") && isOp("(", 1)) {
             p_ += 2;
-            while (!isOp(")") && cur().type != Token::End)
+            while (!isOp(")") && cur().type != Token::End) {
+                if (isKw("index") && isOp("(", 1) && peek(2).type == Token::Number && peek(2).text == "0" && isOp(")", 3)) {
+                    r.scan = true;
+                    p_ += 4;
+                    continue;
+                }
                 ++p_;
+            }
             expectOp(")");
         }
     }
@@ -580,7 +588,7 @@ private:
         }
         TableRef r = tableName();
         alias(r.alias);
-        tableHints();
+        tableHints(r);
         return r;
     }
 

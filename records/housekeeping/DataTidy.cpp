@@ -36,6 +36,19 @@ std::unique_ptr<ClientDataSet> read(const QString& sql)
 
 qint64 n(ClientDataSet& d, const char* name) { return qint64(num(d, name)); }
 
+// How a phase reads every row of the account in a table: when the account
+// holds a good share of the table (a quarter or more), the table itself row
+// after row, which costs a fraction of finding each row through the
+// account's index; else through that index.
+QString wholeAccount(const char* table, const QString& where, const QString& clause)
+{
+    const QString from = QStringLiteral("select count(*) as n from fw_data_xzl_my..") + QLatin1String(table);
+    const qint64 mine = n(*read(from + QStringLiteral(" where ") + where + clause), "n");
+    const qint64 all = n(*read(from), "n");
+    return QStringLiteral("fw_data_xzl_my..") + QLatin1String(table)
+        + (mine > 0 && 4 * mine >= all ? QStringLiteral(" with (index(0))") : QString()) + QStringLiteral(" where ") + where + clause;
+}
+
 QString day(ClientDataSet& d, const char* name) { return date(d, name).toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString idWhere(qint64 id, const QString& clause)
@@ -69,16 +82,18 @@ QString exists(const QString& table, const QString& where, const QString& clause
         + table + QStringLiteral(" where ") + where + clause + QStringLiteral(")");
 }
 
-// Walks a query's rows, reporting progress.
+// Walks a query's rows, reporting progress every few hundred rows and at the
+// last: a report lets the window paint, which costs more than comparing a row.
 template <class F>
 void each(ClientDataSet& d, const TidyProgress& progress, F&& f)
 {
+    constexpr int kRowsPerReport = 512;
     const int total = d.RecordCount();
     int done = 0;
     for (d.First(); !d.Eof(); d.Next()) {
         f(d);
-        if (progress)
-            progress(++done, total);
+        if (progress && (++done % kRowsPerReport == 0 || done == total))
+            progress(done, total);
     }
 }
 
@@ -327,9 +342,8 @@ TidyPlan PlanContracts(const QString& clause, const TidyProgress& progress)
         const char* tenant;
     } sets[] = {{"cb", "fw_code", "lxr"}, {"bfy", "code", "khname"}, {"tf", "fw_code", "lxr"}};
     for (const auto& set : sets) {
-        auto rows = read(QStringLiteral("select id,%1,%2,hth from fw_data_xzl_my..%3 where 1=1")
-                             .arg(QLatin1String(set.room), QLatin1String(set.tenant), QLatin1String(set.table))
-                         + clause);
+        auto rows = read(QStringLiteral("select id,%1,%2,hth from ").arg(QLatin1String(set.room), QLatin1String(set.tenant))
+                         + wholeAccount(set.table, QStringLiteral("1=1"), clause));
         each(*rows, progress, [&](ClientDataSet& r) {
             const auto it = contractOf.constFind(trimmed(r, set.room) + QChar(1) + trimmed(r, set.tenant));
             if (it == contractOf.constEnd() || trimmed(r, "hth") == (*it)->hth)
@@ -372,10 +386,8 @@ TidyPlan PlanBuildings(const QString& clause, const TidyProgress& progress)
                 {"tf", "fw_code", "glc", "1=1"},          {"bfy", "code", "glc", "1=1"},
                 {"baseinfo", "code", "expand30", "flag in (8,29)"}};
     for (const auto& set : sets) {
-        auto rows = read(QStringLiteral("select id,%1,%2 from fw_data_xzl_my..%3 where %4")
-                             .arg(QLatin1String(set.room), QLatin1String(set.label), QLatin1String(set.table),
-                                  QLatin1String(set.where))
-                         + clause);
+        auto rows = read(QStringLiteral("select id,%1,%2 from ").arg(QLatin1String(set.room), QLatin1String(set.label))
+                         + wholeAccount(set.table, QLatin1String(set.where), clause));
         each(*rows, progress, [&](ClientDataSet& r) {
             const auto it = buildingOf.constFind(trimmed(r, set.room));
             if (it == buildingOf.constEnd() || trimmed(r, set.label) == it->first)

@@ -168,6 +168,21 @@ protected:
         return "<no error>";
     }
 
+    // How SQLite reads the translated text: its query plan's lines, joined.
+    std::string plan(const std::string& text)
+    {
+        auto t = translator_->translate(text);
+        std::string out;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_->handle(), ("EXPLAIN QUERY PLAN " + t->statements.back().sql).c_str(), -1, &s, nullptr)
+            != SQLITE_OK)
+            return sqlite3_errmsg(db_->handle());
+        while (sqlite3_step(s) == SQLITE_ROW)
+            out += std::string(out.empty() ? "" : "; ") + reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+        sqlite3_finalize(s);
+        return out;
+    }
+
     tvtest::TempDir dir_;
     std::unique_ptr<Db> db_;
     std::unique_ptr<tsql::Catalog> catalog_;
@@ -310,6 +325,20 @@ TEST_F(SqlTranslator, ConvertAndCastGiveSqlServerText)
         {"select convert(varchar(10), id) + code from baseinfo where id=1", {"1A#101"}},
         {"select convert(decimal(10,2), 2.675)", {"2.68"}},
     });
+}
+
+// The table hint index(0) reads the table itself rather than through an
+// index (cheaper when the account holds most of the table); the rows are the same.
+TEST_F(SqlTranslator, IndexZeroHintReadsTheTableItself)
+{
+    const std::string plain = "select id from fw_data_xzl_my..cb where 1=1 and ztname='zt1' order by id";
+    const std::string hinted = "select id from fw_data_xzl_my..cb with (index(0)) where 1=1 and ztname='zt1' order by id";
+    EXPECT_NE(plan(plain).find("INDEX"), std::string::npos) << plan(plain);
+    EXPECT_EQ(plan(hinted).find("INDEX"), std::string::npos) << plan(hinted);
+    EXPECT_EQ(col(hinted), col(plain));
+    EXPECT_EQ(col("select t.id from cb t with (index(0)) where t.ztname='zt2'"), Col{"203"});
+    // Other hints change nothing.
+    EXPECT_EQ(col("select id from cb with (nolock) where ztname='zt2'"), Col{"203"});
 }
 
 TEST_F(SqlTranslator, DateDiffCountsDayBoundaries)

@@ -376,10 +376,11 @@ TEST_F(ConsistencyChecks, TheBarMovesWhileTheRepairsAreMadeAndOnceThePaidBillsAr
     dialogs.yes();   // rented flags
     dialogs.yes();   // settlement days
     f.btnScan->click();
-    // Reading the 4 houses; rented flags asked and 2 rows made; reading the 3
-    // tenancies; settlement days asked and 2 rows made; the last paid bills
-    // found (over the 3 paid bills); the closing box.
-    EXPECT_EQ(seen.join(' '), QStringLiteral("1/4 2/4 3/4 4/4 ? 0/2 2/2 1/3 2/3 3/3 ? 0/2 2/2 3/3 ?"));
+    // The 4 houses read (the bar moves every few hundred rows read, and at
+    // the last); rented flags asked and 2 rows made; the 3 tenancies read;
+    // settlement days asked and 2 rows made; the last paid bills found (over
+    // the 3 paid bills); the closing box.
+    EXPECT_EQ(seen.join(' '), QStringLiteral("4/4 ? 0/2 2/2 3/3 ? 0/2 2/2 3/3 ?"));
     EXPECT_EQ(ids(f.ADOQuery1), QStringList{"503"});
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where www_date is not null")), QStringLiteral("0"));
 }

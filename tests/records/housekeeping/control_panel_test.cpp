@@ -14,6 +14,7 @@
 #include "tests/support/QtValues.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -223,6 +224,39 @@ TEST_F(DataTidyUp, EveryPhaseRepairsItsLinksAndReportsTheRowsChanged)
     EXPECT_EQ(dialogs.last().text, QStringLiteral("数据整理完成!\n房屋出租标志：0条\n租户姓名及电话：0条\n"
                                                   "B#201 某人：客户资料已不存在，请重新登记客户\n房屋顺序及房号：0条\n"
                                                   "客户资料：0条\n合同号：0条\n楼栋：0条"));
+}
+
+// A phase reads the account's rows of a table straight from the table when
+// the account holds a good share of it, else through the account's index:
+// either way it plans the same changes. Planned here with the account holding
+// most rows, then again after another account has filled every table.
+TEST_F(DataTidyUp, EveryPhasePlansTheSameWhicheverWayTheRowsAreRead)
+{
+    const auto planned = [this] {
+        QList<QStringList> out;
+        for (tv::records::TidyPlanner planner : tv::records::TidyPhases()) {
+            const tv::records::TidyPlan plan = planner(RowAccountClause(z), {});
+            QStringList lines{plan.title};
+            for (const auto& c : plan.changes)
+                lines << c.what + QLatin1Char('|') + c.sql + QLatin1Char('|') + c.first.join(QLatin1Char('|'));
+            lines << plan.notes;
+            std::sort(lines.begin() + 1, lines.end());
+            out << lines;
+        }
+        return out;
+    };
+    const auto mostRows = planned();
+    ASSERT_EQ(mostRows.size(), 6);
+    EXPECT_GT(mostRows.at(5).size(), 1);   // the building phase has work to do
+    for (const char* sql :
+         {"insert into fw_data_xzl_my.cb(fw_id,fw_code,glc,lxr,isover,istrue,ztname) select 701,'A#101','Z','外人',0,1,'other' from w",
+          "insert into fw_data_xzl_my.bfy(code,khname,glc,ztname) select 'A#101','外人','Z','other' from w",
+          "insert into fw_data_xzl_my.tf(fw_code,lxr,glc,ztname) select 'A#101','外人','Z','other' from w",
+          "insert into fw_data_xzl_my.client_into(istrue,fw_id,fw_code,glc,zkhname,ztname) select 0,701,'A#101','Z','外人','other' from w",
+          "insert into fw_data_xzl_my.baseinfo(flag,code,expand7,expand30,ztname) select 4,'A#1'||n,'K','Z','other' from w",
+          "insert into fw_data_xzl_my.baseinfo(flag,code,expand30,ztname) select 8,'A#101','Z','other' from w"})
+        server.sql(QStringLiteral("with recursive w(n) as (select 1 union all select n+1 from w where n<40) ") + QLatin1String(sql), true);
+    EXPECT_EQ(planned(), mostRows);
 }
 
 // The rows bar moves, and the window paints, while each confirmed phase is
