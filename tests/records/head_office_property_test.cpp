@@ -38,6 +38,7 @@
 #include "core/AccountContext.h"
 #include "core/DataModule_DocNo.h"
 #include "core/FormRegistry.h"
+#include "core/uMain.h"
 #include "platform/report/Output.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Dialogs.h"
@@ -308,6 +309,10 @@ protected:
         for (const auto& [table, order] : businessTables())
             tables_ << table;
         tv::report::setPrintDialogHandler([](QPrinter&, int, int) { return false; });
+        // The program's main window, as the forms consult it (the house list
+        // offers 查看详细情况 and 查看合同并纠正 when its tool buttons are on);
+        // not shown, so no login runs.
+        program_ = std::make_unique<TfrmMain>();
         main_ = std::make_unique<QMainWindow>();
         main_->setWindowTitle(QStringLiteral("Tenvoro物业租赁系统"));
         main_->show();
@@ -317,6 +322,7 @@ protected:
     {
         watchdog_.stop();
         main_.reset();
+        program_.reset();
         tv::report::setPrintDialogHandler({});
         tv::core::ClearFormRegistry();
         CanEditPaidBills = false;
@@ -1376,6 +1382,7 @@ protected:
     int steps_ = 0;
     int actsWalked_ = 0;
     bool hasSomething_ = false;   // the form shows a list or a box to type into
+    std::unique_ptr<TfrmMain> program_;
     std::unique_ptr<QMainWindow> main_;   // the program's main window, minimised with the forms
     int wholeAccountSteps_ = 0;     // steps over every account, each as its own desk does them
 };
