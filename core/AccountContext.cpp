@@ -179,6 +179,12 @@ QString WithAccount(const QString& name, const QString& account)
     return account.isEmpty() ? name : name + QStringLiteral("（") + account + QStringLiteral("）");
 }
 
+QString RowAccount(const tv::data::ClientDataSet& list, int row)
+{
+    const int column = list.FieldIndex(QStringLiteral("ztname"));
+    return column >= 0 ? list.cellText(row, column).trimmed() : QString();
+}
+
 bool Offered(const tv::data::ClientDataSet& list, int row)
 {
     if (!AtHeadOffice())

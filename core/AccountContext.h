@@ -65,6 +65,10 @@ private:
 // alone for no account.
 QString WithAccount(const QString& name, const QString& account);
 
+// The account a list row carries, trimmed; "" for a list without an account
+// column (ztname).
+QString RowAccount(const tv::data::ClientDataSet& list, int row);
+
 // Whether a row of a shared list (banks, types, buildings, house types, ...)
 // may be offered for a row of the account worked in now: at the head office
 // only the rows of that account, so a choice never refers to another

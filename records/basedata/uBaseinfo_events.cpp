@@ -2,6 +2,8 @@
 // not-opened marks.
 #include "records/basedata/uBaseinfo_parts.h"
 
+#include "core/AccountContext.h"
+
 using namespace baseinfo_parts;
 
 void TfrmBaseinfo::buildEventPage()
@@ -179,12 +181,11 @@ void TfrmBaseinfo::showBuilding(const QString& building, const QString& building
     OpenSql(BuildingHousesSql(building, RowAccountClause(buildingAccount)), cdsLouc);
     int marked = 0;
     const int codeCol = cdsLouc->FieldIndex(QStringLiteral("code"));
-    const int accountCol = cdsLouc->FieldIndex(QStringLiteral("ztname"));
     for (int r = 0; r < cdsLouc->RecordCount(); ++r) {
         const QString code = cdsLouc->cellText(r, codeCol);
         // The head office sees every account's buildings: a house's marks are
         // its own account's (room codes repeat from one account to the next).
-        const QString account = accountCol >= 0 ? cdsLouc->cellText(r, accountCol).trimmed() : QString();
+        const QString account = tv::core::RowAccount(*cdsLouc, r);
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(QStringLiteral("btn%1").arg(++ButtonCounter));
         b->setCursor(Qt::PointingHandCursor);

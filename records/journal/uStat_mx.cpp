@@ -323,10 +323,9 @@ void TfrmStat_mx::fillBanks()
     if (banks->Active()) {
         const int id = banks->FieldIndex(QStringLiteral("id"));
         const int code = banks->FieldIndex(QStringLiteral("code"));
-        const int account = banks->FieldIndex(QStringLiteral("ztname"));
         for (int r = 0; r < banks->RecordCount(); ++r) {
             const QString name = code >= 0 ? banks->cellText(r, code) : QString();
-            const QString own = account >= 0 ? banks->cellText(r, account).trimmed() : QString();
+            const QString own = tv::core::RowAccount(*banks, r);
             ComboBox1->addItem(tv::core::WithAccount(name, office ? own : QString()),
                                id >= 0 ? banks->cellText(r, id) : QString());
             ComboBox1->setItemData(ComboBox1->count() - 1, own, kBankAccountRole);

@@ -1,5 +1,6 @@
 #include "tenancy/shared/WindowTicks.h"
 
+#include "core/AccountContext.h"
 #include "core/SqlText.h"
 #include "platform/data/ClientDataSet.h"
 
@@ -19,12 +20,6 @@ bool markOn(const Value& v)
     if (v.isText())
         return v.toText().trimmed() == QLatin1String("1") || v.toText().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     return v.toReal() != 0;
-}
-
-QString accountOf(ClientDataSet& list, int row)
-{
-    const int col = list.FieldIndex(QStringLiteral("ztname"));
-    return col >= 0 ? list.cellText(row, col).trimmed() : QString();
 }
 
 } // namespace
@@ -50,7 +45,7 @@ void WindowTicks::setAccount(ClientDataSet& list, const QString& account, bool o
     if (on) {
         const int id = list.FieldIndex(QStringLiteral("id"));
         for (int r = 0; list.Active() && id >= 0 && r < list.RecordCount(); ++r) {
-            const QString rowAccount = accountOf(list, r);
+            const QString rowAccount = tv::core::RowAccount(list, r);
             if (account.isEmpty() || rowAccount.compare(account, Qt::CaseInsensitive) == 0)
                 ticked_.insert(list.cellValue(r, id).toInt(), rowAccount);
         }
@@ -77,7 +72,7 @@ QList<qint64> WindowTicks::chosen(ClientDataSet& list)
         const qint64 key = list.cellValue(r, id).toInt();
         if (markOn(list.cellValue(r, mark))) {
             ids << key;
-            ticked_.insert(key, accountOf(list, r));
+            ticked_.insert(key, tv::core::RowAccount(list, r));
         } else {
             ticked_.remove(key);
         }
