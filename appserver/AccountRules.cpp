@@ -1,6 +1,7 @@
 #include "appserver/AccountRules.h"
 
 #include "appserver/Schema.h"
+#include "appserver/sql/Translator.h"
 #include "platform/remote/AccountReferences.h"
 
 namespace tv::appserver {
@@ -13,17 +14,6 @@ std::string inList(const std::vector<int>& kinds)
     for (int k : kinds)
         s += (s.empty() ? "" : ",") + std::to_string(k);
     return "(" + s + ")";
-}
-
-std::string quotedSql(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += '\'';
-        out += c;
-    }
-    return out + "'";
 }
 
 // The condition under which a new row value refers to a row of another
@@ -70,7 +60,7 @@ std::vector<std::string> accountRuleTriggers()
                                  + std::to_string(n);
         const std::string when = crossing(r, *table);
         const std::string raise = " BEGIN SELECT RAISE(ABORT, "
-                                  + quotedSql(remote::AccountReferenceRefusal(QString::fromUtf8(r.field)).toStdString())
+                                  + sql::quoteLiteral(remote::AccountReferenceRefusal(QString::fromUtf8(r.field)).toStdString())
                                   + "); END";
         std::string changed = std::string(r.column) + ", ztname";
         if (!r.kinds.empty())
