@@ -181,9 +181,11 @@ TidyPlan PlanTenantNames(const QString& clause, const TidyProgress& progress)
                                              QStringLiteral("flag=2 and id=") + SqlInteger(kh)
                                                  + seenText("name", want.rawName) + seenText("expand4", want.rawPhone),
                                              clause),
-                                // Its bills keep following it: they are found by its tenant's name.
+                                // Its bills and fee slips keep following it: they are found by its tenant's name.
                                 {TenancyBillsFollowSql(QString::number(n(r, "id")), QString::number(n(r, "fw_id")),
-                                                       {kh, want.name, want.phone, text(r, "sfzh")}, clause)}});
+                                                       {kh, want.name, want.phone, text(r, "sfzh")}, clause),
+                                 TenancyFeeSlipsFollowSql(QString::number(n(r, "id")), QString::number(n(r, "fw_id")),
+                                                          {kh, want.name, want.phone, text(r, "sfzh")}, clause)}});
     });
     return plan;
 }

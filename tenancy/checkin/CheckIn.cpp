@@ -466,6 +466,26 @@ QString TenancyBillsFollowSql(const QString& tenancyId, const QString& houseId, 
            + accountClause;
 }
 
+QString TenancyFeeSlipsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to)
+{
+    return TenancyFeeSlipsFollowSql(tenancyId, houseId, to, ZtAndClause);
+}
+
+QString TenancyFeeSlipsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to,
+                                 const QString& accountClause)
+{
+    const QString t = SqlInteger(tenancyId);
+    // Its fee slips are the house's slips under the name and contract number
+    // the tenancy stores; without a contract number, those collected since it
+    // began (an earlier tenancy of the same name keeps its own).
+    const QString contract = QStringLiteral("isnull(") + storedTenancy(t, "hth") + QStringLiteral(",'')");
+    return QStringLiteral("update fw_data_xzl_my..bfy set khname=") + SqlText(to.name) + QStringLiteral(" where fw_id=")
+           + SqlInteger(houseId) + QStringLiteral(" and khname=isnull(") + storedTenancy(t, "zkhname")
+           + QStringLiteral(",'') and isnull(hth,'')=") + contract + QStringLiteral(" and (") + contract
+           + QStringLiteral("<>'' or expand9>=") + storedTenancy(t, "startdate") + QStringLiteral(") and ")
+           + clientChanged(t, to) + accountClause;
+}
+
 QString ReplacedClientSql(const QString& tenancyId, const TenancyClient& to)
 {
     const QString t = SqlInteger(tenancyId);
@@ -477,6 +497,41 @@ QString ReplacedClientSql(const QString& tenancyId, const TenancyClient& to)
            + QStringLiteral(" and not exists(select id from fw_data_xzl_my..client_into where istrue=1 and kh_id=") + old
            + QStringLiteral(" and id<>") + t + QStringLiteral(")") + ZtAndClause;
 }
+
+namespace {
+// The client a correction replaces who still rents another house stays that
+// tenancy's client: his row points at that house (as its check-in left it),
+// not at none, so he stays current for the tidy-up, the lists and pickers.
+void pointReplacedClientAtOtherTenancy(tv::core::UnitOfWork& uow, const QString& tenancyId, const QString& houseId,
+                                       const TenancyClient& to)
+{
+    ClientDataSet* c = DM->cdsPublic1;
+    OpenSql(QStringLiteral("select top 1 a.id,a.kh_id,a.fw_id,a.fw_code,a.startdate from fw_data_xzl_my..client_into a,"
+                           "fw_data_xzl_my..client_into b where b.id=")
+                + tenancyId + QStringLiteral(" and a.kh_id=b.kh_id and a.istrue=1 and a.id<>b.id and a.ztname=b.ztname")
+                + ZtAliasClause + QStringLiteral(" order by a.id desc"),
+            c);
+    c->First();
+    if (c->IsEmpty())
+        return;
+    const QString old = SqlInteger(text(*c, "kh_id"));
+    const QString other = SqlInteger(text(*c, "id"));
+    const QString otherHouse = SqlInteger(text(*c, "fw_id"));
+    const QString room = text(*c, "fw_code");
+    const QDate start = date(*c, "startdate");
+    if (old == SqlInteger(to.id))
+        return;
+    uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand8=") + otherHouse + QStringLiteral(",js_man=")
+             + SqlText(room) + QStringLiteral(",zdb=") + SqlText(room) + QStringLiteral(",expand6=")
+             + SqlText(HouseBuildingCode(otherHouse)) + QStringLiteral(",zjyxq=")
+             + (start.isValid() ? SqlText(DateTextIso(start)) : QStringLiteral("null"))
+             + QStringLiteral(" where flag=2 and id=") + old + QStringLiteral(" and expand8=") + houseId
+             // Only while the tenancy corrected still names him and the other one is still his.
+             + QStringLiteral(" and exists(select id from fw_data_xzl_my..client_into where id=") + tenancyId
+             + QStringLiteral(" and kh_id=") + old + QStringLiteral(") and exists(select id from fw_data_xzl_my..client_into where id=")
+             + other + QStringLiteral(" and istrue=1 and kh_id=") + old + QStringLiteral(")") + ZtAndClause);
+}
+} // namespace
 
 void SaveCorrection(ClientDataSet* cds, bool wasCurrent)
 {
@@ -505,7 +560,9 @@ void SaveCorrection(ClientDataSet* cds, bool wasCurrent)
         const QString building = HouseBuildingCode(houseId);
         // Before the row is applied: both read the client it stores.
         uow.exec(TenancyBillsFollowSql(tenancyId, houseId, client));
+        uow.exec(TenancyFeeSlipsFollowSql(tenancyId, houseId, client));
         uow.exec(ReplacedClientSql(tenancyId, client));
+        pointReplacedClientAtOtherTenancy(uow, tenancyId, houseId, client);
         uow.exec(QStringLiteral("update baseinfo set expand8=0,js_man='' where flag=2 and expand8=") + houseId + ZtAndClause);
         uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand8=") + houseId
                  + QStringLiteral(",zjyxq=") + SqlText(DateTextIso(date(c, "startdate")))

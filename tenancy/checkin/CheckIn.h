@@ -151,6 +151,12 @@ QString TenancyBillsFollowSql(const QString& tenancyId, const QString& houseId, 
 // The same in the account of the clause given (" and ztname=…", as the tidy-up's).
 QString TenancyBillsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to,
                               const QString& accountClause);
+// The same for its fee slips (bfy): the house's slips under the name and
+// contract number the stored tenancy carries (without a contract number, those
+// collected since it began) take the new client's name.
+QString TenancyFeeSlipsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to);
+QString TenancyFeeSlipsFollowSql(const QString& tenancyId, const QString& houseId, const TenancyClient& to,
+                                 const QString& accountClause);
 // The client the stored tenancy names, when it is not `to`, is no longer
 // current (istrue 0, as a check-out leaves him) unless he holds another
 // current tenancy. Sent in the unit before the tenancy row.

@@ -182,8 +182,10 @@ CheckoutReadingStart LoadCheckoutReadings(const QString& houseId)
     s.prevPower = text(*c, "df");
     s.lastReading = date(*c, "startdate");
 
-    OpenSql(QStringLiteral("select top 1 * from fw_data_xzl_my..cb where fw_id=") + id + QStringLiteral(" and lxr=")
-                + SqlText(s.tenant) + ZtAndClause + QStringLiteral(" order by id desc"),
+    // This tenancy's bills only: an earlier tenancy of the same name in the
+    // same house ended its bills (istrue=0) at its check-out.
+    OpenSql(QStringLiteral("select top 1 * from fw_data_xzl_my..cb where istrue=1 and fw_id=") + id
+                + QStringLiteral(" and lxr=") + SqlText(s.tenant) + ZtAndClause + QStringLiteral(" order by id desc"),
             c);
     c->First();
     if (!c->IsEmpty()) {

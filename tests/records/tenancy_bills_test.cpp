@@ -1,11 +1,15 @@
-// A tenancy's bills are found by its tenant's name (the settlement, the
-// readings, the scores, the integrity analysis). Every correction of who a tenancy's client is — 选
+// A tenancy's bills and fee slips are found by its tenant's name (the
+// settlement, the readings, the scores, the integrity analysis, 中途补交费用,
+// 盈收统计报表). Every correction of who a tenancy's client is — 选
 // another client, 选 with a client typed into the quick add, the phone and ID
 // typed in 修改租户资料 — leaves each reader finding the same bills.
 #include "records/clients/TenancyQuery.h"
 #include "records/housekeeping/DataTidy.h"
 #include "records/statistics/IntegrityIndex.h"
 #include "records/statistics/RentReceivable.h"
+#include "records/statistics/RentStatistics.h"
+#include "records/statistics/uStat_mx_tj.h"
+#include "tenancy/billing/FeeSlips.h"
 #include "tenancy/billing/Settlement.h"
 #include "tenancy/checkin/uRz1.h"
 #include "tenancy/checkout/CheckOut.h"
@@ -77,6 +81,11 @@ protected:
         // The bills of the house's earlier tenant, also named 张三, stay his.
         server.sql(QStringLiteral("insert into cb(id,fw_id,fw_code,thismonth,lxr,kh_id,hth,ls,df,isover,istrue,ztname) values"
                                   "(799,501,'A#101','202312','张三',600,600,90,300,1,0,'%1')")
+                       .arg(z));
+        // A fee slip of the tenancy collected in April, and one of the earlier tenant's.
+        server.sql(QStringLiteral("insert into bfy(id,dj_h,fw_id,code,glc,khname,hth,fwzj,hj,expand9,sflx_type,ztname) values"
+                                  "(851,'Bfd0000001',501,'A#101','A','张三','701',200,200,'2024-04-05',901,'%1'),"
+                                  "(850,'Bfd0000000',501,'A#101','A','张三','600',100,100,'2023-11-10',901,'%1')")
                        .arg(z));
     }
     void TearDown() override
@@ -205,11 +214,30 @@ protected:
         return s.join(QLatin1Char(','));
     }
 
+    // 中途补交费用's 查询 by the room and the tenancy's tenant, since it began.
+    QString feeSlips()
+    {
+        const QString tenant = server.value(QStringLiteral("select zkhname from client_into where id=701"));
+        return ids(FeeSlipsSql(QStringLiteral("A#101"), tenant, QDate(2024, 1, 15), QDate(2024, 4, 20)));
+    }
+    // 盈收统计报表 of April: the house's lines (one per house and client).
+    QString profit()
+    {
+        FillStatistics(QStringLiteral("FGetMx2"), QStringLiteral("202404"));
+        ClientDataSet rows;
+        OpenSql(tv::records::ProfitStatListSql(), &rows);
+        int lines = 0;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            lines += rows.FieldByName(QStringLiteral("fw_code")).AsString() == QStringLiteral("A#101");
+        return QStringLiteral("%1 lines").arg(lines);
+    }
+
     std::vector<std::pair<const char*, QString>> readAll()
     {
         return {{"结算", settlement()},          {"每月抄表", meterEntry()},      {"批量抄表", batch()},
                 {"退房 readings", checkoutReadings()}, {"退房 score", checkoutScore()}, {"租客历史", history()},
-                {"房租应收已收表", receivable()},      {"诚信指数", integrity()}};
+                {"房租应收已收表", receivable()},      {"诚信指数", integrity()},      {"中途补交费用", feeSlips()},
+                {"盈收统计报表", profit()}};
     }
 
     // The corrections, as the operator makes them.
@@ -291,7 +319,7 @@ TEST_P(TenancyBills, EveryReaderFindsTheSameBillsAfterTheCorrection)
     // What each finds on the untouched account: the tenancy's last paid bill,
     // its two paid bills (not the earlier tenant's), its score 100 - 5.
     const char* want[] = {"250/900", "250/900",         "250/900",  "250/900",
-                          "2 bills, 95", "802,801", "202404 A#101=95", "A#101=95"};
+                          "2 bills, 95", "802,801", "202404 A#101=95", "A#101=95", "851", "1 lines"};
     ASSERT_EQ(before.size(), std::size(want));
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(before[i].second, QString::fromUtf8(want[i])) << before[i].first;
@@ -300,8 +328,24 @@ TEST_P(TenancyBills, EveryReaderFindsTheSameBillsAfterTheCorrection)
     const auto after = readAll();
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
-    // The earlier tenancy's bill keeps its tenant.
+    // The earlier tenancy's bill and slip keep their tenant.
     EXPECT_EQ(server.value(QStringLiteral("select lxr from cb where id=799")), QStringLiteral("张三"));
+    EXPECT_EQ(server.value(QStringLiteral("select khname from bfy where id=850")), QStringLiteral("张三"));
+}
+
+// 退房 before the tenancy's first bill proposes the readings it began with,
+// not the last bill of an earlier tenancy of the same name in the same house.
+class TenancyOwnBills : public TenancyBills {};
+
+TEST_F(TenancyOwnBills, TheCheckOutProposesThisTenancysReadingsNotAnEarlierNamesakes)
+{
+    // 张三 left A#101 (his last bill 90 / 300, ended) and came back with the meters at 95 / 950.
+    server.sql(QStringLiteral("delete from cb where id in (801,802)"));
+    server.sql(QStringLiteral("update client_into set ls=95,df=950 where id=701"));
+    EXPECT_EQ(checkoutReadings(), QStringLiteral("95/950"));
+    // With a bill of its own, the tenancy's last bill.
+    bill(803, "202402", "2024-02-16", "2024-03-15", 95, 130, 950, 1000, "2024-02-18", 0);
+    EXPECT_EQ(checkoutReadings(), QStringLiteral("130/1000"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, TenancyBills,

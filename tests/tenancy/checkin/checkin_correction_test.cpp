@@ -191,7 +191,9 @@ TEST_F(CheckInCorrection, AGoneClientIsPickedAgainWithSel)
 }
 
 // 选 another client: the one replaced is no longer current, as a check-out
-// leaves him, unless he still holds another current tenancy.
+// leaves him, unless he still holds another current tenancy: then his row
+// points at that tenancy's house (room, building, since when), so the
+// tidy-up, the client list and the pickers still take him for a tenant.
 TEST_F(CheckInCorrection, TheReplacedClientIsNoLongerCurrent)
 {
     tv::core::RegisterNamedForm(QStringLiteral("TfrmSel_client"),
@@ -208,7 +210,7 @@ TEST_F(CheckInCorrection, TheReplacedClientIsNoLongerCurrent)
         QStringList replacedAfter;   // istrue, zdb, expand8
     } cases[] = {
         {"Rzd0000004", 603, {"0", "B#201", "0"}},   // 王五 had only B#201
-        {"Rzd0000003", 601, {"1", "A#101", "0"}},   // 张三 still rents C#301
+        {"Rzd0000003", 601, {"1", "C#301", "503"}},   // 张三 still rents C#301: his row points at it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.doc);
@@ -226,6 +228,9 @@ TEST_F(CheckInCorrection, TheReplacedClientIsNoLongerCurrent)
         f.BitBtn2->click();
         EXPECT_EQ(dialogs.texts(), QStringList());
         EXPECT_EQ(row(QStringLiteral("select istrue,zdb,expand8 from baseinfo where id=%1").arg(c.replaced)), c.replacedAfter);
+        if (c.replaced == 601)
+            EXPECT_EQ(row(QStringLiteral("select js_man,convert(char(10),zjyxq,120) from baseinfo where id=601")),
+                      (QStringList{"C#301", "2016-03-10"}));
         EXPECT_EQ(server.value(QStringLiteral("select istrue from baseinfo where id=602")), QStringLiteral("1"));
     }
     tv::core::ClearFormRegistry();
