@@ -564,7 +564,8 @@ void SaveCorrection(ClientDataSet* cds, bool wasCurrent)
         uow.exec(ReplacedClientSql(tenancyId, client));
         pointReplacedClientAtOtherTenancy(uow, tenancyId, houseId, client);
         uow.exec(QStringLiteral("update baseinfo set expand8=0,js_man='' where flag=2 and expand8=") + houseId + ZtAndClause);
-        uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set expand8=") + houseId
+        // A client a current tenancy names is current (one picked back may not be).
+        uow.exec(QStringLiteral("update fw_data_xzl_my..baseinfo set istrue=1,expand8=") + houseId
                  + QStringLiteral(",zjyxq=") + SqlText(DateTextIso(date(c, "startdate")))
                  + QStringLiteral(",zdb=") + SqlText(code) + QStringLiteral(",expand6=") + SqlText(building)
                  + QStringLiteral(",js_man=") + SqlText(code) + QStringLiteral(" where flag=2 and id=")

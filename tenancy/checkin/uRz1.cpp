@@ -1,6 +1,7 @@
 #include "tenancy/checkin/uRz1.h"
 
 #include "tenancy/checkin/CheckIn.h"
+#include "tenancy/shared/HouseList.h"
 #include "tenancy/shared/ListFormSupport.h"
 
 #include "classlib/csAllClass.h"
@@ -281,6 +282,7 @@ void TfrmRz1::BitBtn18Click()
         return;
     cds->Edit();
     wasCurrent_ = cds->FieldByName(QStringLiteral("istrue")).AsBoolean();
+    clientAtEditStart_ = cds->FieldByName(QStringLiteral("kh_id")).AsInteger();
     setEditing(true);
 }
 
@@ -307,6 +309,10 @@ void TfrmRz1::btnSelClick()
         tv::core::Info(QStringLiteral("没有该功能，请于供应商联系！"));
         return;
     }
+    // The client the tenancy had when the edit began is offered even when no
+    // longer current, so a wrong pick (or a client wrongly marked) is undone
+    // by picking him back rather than by a second client of his ID number.
+    const tv::tenancy::PickerAlsoOffers former(clientAtEditStart_);
     if (PickClient(factory))
         TakePickedClient(DM->cdsClient_into);
 }

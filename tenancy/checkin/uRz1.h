@@ -74,6 +74,7 @@ private:
     tv::widgets::DBEdit* edit(QWidget* parent, const char* name, const char* field, bool amount);
 
     bool wasCurrent_ = false;
+    qint64 clientAtEditStart_ = 0;   // the tenancy's client when 编辑 began
 };
 
 // Function 26 and the house list's 查看合同并纠正 (by name).

@@ -280,10 +280,26 @@ QString CheckInReceiptSql(qint64 houseId)
     return sql;
 }
 
+namespace {
+qint64 alsoOfferedClient = 0;
+} // namespace
+
+PickerAlsoOffers::PickerAlsoOffers(qint64 clientId) : previous_(alsoOfferedClient)
+{
+    alsoOfferedClient = clientId;
+}
+
+PickerAlsoOffers::~PickerAlsoOffers()
+{
+    alsoOfferedClient = previous_;
+}
+
 QString PickerClientsSql(const QString& nameText, bool search)
 {
     QString sql = QStringLiteral("select id,ztname,expand8,name,expand1,expand2,expand4,expand5,expand9,code,expand7,"
-                                 "expand15,flag,list,qy,lc,snss from fw_data_xzl_my..baseinfo where flag=2 and istrue=1");
+                                 "expand15,flag,list,qy,lc,snss from fw_data_xzl_my..baseinfo where flag=2 and ")
+                  + (alsoOfferedClient > 0 ? QStringLiteral("(istrue=1 or id=") + SqlInteger(alsoOfferedClient) + QStringLiteral(")")
+                                           : QStringLiteral("istrue=1"));
     if (search)
         sql += QStringLiteral(" and isnull(name,'') like ") + SqlLikeContains(nameText);
     return sql + ZtAndClause;

@@ -100,7 +100,20 @@ QString DepositNoteSql(qint64 houseId);        // 押金单
 QString CheckInReceiptSql(qint64 houseId);     // 打印收据: the deposit note's rows with dxze1
 
 // --- the pickers
+// The current clients (and the one a PickerAlsoOffers scope names).
 QString PickerClientsSql(const QString& nameText = QString(), bool search = false);
+// While it lives, the client picker offers this client too, current or not:
+// a correction's own client, so a wrong pick can be undone by picking him back.
+class PickerAlsoOffers {
+public:
+    explicit PickerAlsoOffers(qint64 clientId);
+    ~PickerAlsoOffers();
+    PickerAlsoOffers(const PickerAlsoOffers&) = delete;
+    PickerAlsoOffers& operator=(const PickerAlsoOffers&) = delete;
+
+private:
+    qint64 previous_ = 0;
+};
 QString PickerHouseCodesSql();                 // the client picker's house lookup
 QString PickerTenanciesSql();                  // the house picker's tenancy lookup
 QString PickerHousesSql(bool rentedOnly);      // 全部数据

@@ -236,6 +236,52 @@ TEST_F(CheckInCorrection, TheReplacedClientIsNoLongerCurrent)
     tv::core::ClearFormRegistry();
 }
 
+// The tenancy's own client is offered by 选 even when he is no longer current
+// (marked so by mistake, or replaced by a wrong pick): picking him back makes
+// him current again, pointing at the house.
+TEST_F(CheckInCorrection, TheTenancysOwnClientIsOfferedByPickEvenWhenNoLongerCurrent)
+{
+    tv::core::RegisterNamedForm(QStringLiteral("TfrmSel_client"),
+                                [] { return static_cast<QWidget*>(new TfrmSel_client(nullptr)); });
+    server.sql(QStringLiteral("update baseinfo set istrue=1 where flag=2"));
+    server.sql(QStringLiteral("update baseinfo set istrue=0,expand8=0,js_man='' where id=601"));
+    TfrmRz1 f;
+    f.show();
+    ASSERT_TRUE(locate("Rzd0000003"));
+    f.BitBtn18->click();
+    QStringList offered;
+    forms.expect([&](QDialog* d) {
+        auto* picker = static_cast<TfrmSel_client*>(d);
+        for (picker->cdsClient->First(); !picker->cdsClient->Eof(); picker->cdsClient->Next())
+            offered << picker->cdsClient->FieldByName(QStringLiteral("name")).AsString();
+        if (picker->cdsClient->Locate(QStringLiteral("name"), tv::data::Value(QStringLiteral("张三"))))
+            picker->btnSelect->click();
+    });
+    f.btnSel->click();
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{"张三", "李四", "王五"}));
+    dialogs.clear();
+    f.BitBtn2->click();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_EQ(row(QStringLiteral("select istrue,expand8,js_man from baseinfo where id=601")), (QStringList{"1", "501", "A#101"}));
+
+    // Another tenancy's editing offers only the current clients (and its own).
+    ASSERT_TRUE(locate("Rzd0000004"));
+    f.BitBtn18->click();
+    server.sql(QStringLiteral("update baseinfo set istrue=0 where id=602"));
+    offered.clear();
+    forms.expect([&](QDialog* d) {
+        auto* picker = static_cast<TfrmSel_client*>(d);
+        for (picker->cdsClient->First(); !picker->cdsClient->Eof(); picker->cdsClient->Next())
+            offered << picker->cdsClient->FieldByName(QStringLiteral("name")).AsString();
+        d->reject();
+    });
+    f.btnSel->click();
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{"张三", "王五"}));
+    tv::core::ClearFormRegistry();
+}
+
 // Who a past tenancy was stays as it was stored: 选 is refused, and a client
 // that reached the row anyway is refused by the save's unit.
 TEST_F(CheckInCorrection, AnEndedTenancyKeepsItsClient)
