@@ -14,6 +14,7 @@
 #include "platform/widgets/GridView.h"
 #include "records/ProgramForms.h"
 #include "tenancy/readings/uOperation2.h"
+#include "tenancy/shared/ListFormSupport.h"
 #include "tests/support/ModalForms.h"
 #include "tests/support/OperatorInput.h"
 #include "tests/support/TwoAccounts.h"
@@ -95,6 +96,18 @@ protected:
         if (on)
             markEditStart();
     }
+};
+
+// A form editing one stored row, its edit flagged by 编辑.
+class OneRow : public EditCycleForm {
+public:
+    explicit OneRow(ClientDataSet* row) { editsDataSet(row); }
+    void edit(ClientDataSet& row)
+    {
+        row.Edit();
+        setEditing(true);
+    }
+    void leave(ClientDataSet& row) { cancelEditing(row); }
 };
 
 class HeadOfficeAccountLists : public TwoAccounts {
@@ -250,6 +263,49 @@ TEST_F(HeadOfficeAccountLists, TypedReadingsAreBilledAsEachRowsDeskBillsThem)
         EXPECT_EQ(text(log), text({{mine(), "1"}, {other(), "1"}}));
         memo_.clear();
     }
+}
+
+// 总公司 editing a stored row of its own is its own desk: its statements
+// find its own rows only until the edit ends, then every account's again.
+TEST_F(HeadOfficeAccountLists, AnEditOfTheHeadOfficesOwnRowWorksAsItsDesk)
+{
+    ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand10,ztname) values(702,4,'H#1',0,%1)").arg(quoted(HeadOfficeName)));
+    headOffice();
+    LoadSessionLookups();
+    const QString houses = QStringLiteral("select count(*) from baseinfo where flag=4");
+    ClientDataSet row;
+    OpenSql(QStringLiteral("select * from baseinfo where id=702"), &row);
+    OneRow f(&row);
+    f.show();
+    f.edit(row);
+    EXPECT_EQ(ZtName, HeadOfficeName);
+    EXPECT_EQ(ZtAndClause, QStringLiteral(" and ztname='总公司'"));
+    EXPECT_EQ(count(houses + ZtAndClause), 1);
+    f.leave(row);
+    EXPECT_TRUE(ZtAndClause.isEmpty()) << ZtAndClause.toStdString();
+    EXPECT_EQ(count(houses + ZtAndClause), count(houses));
+    EXPECT_GT(count(houses), 1);
+}
+
+// An action on a row of the head office's own works as its desk, and the
+// list it reads again as it ends is read as the list was filled: every
+// account's rows.
+TEST_F(HeadOfficeAccountLists, AListReadAgainAfterAnActionOnAnOwnRowShowsEveryAccount)
+{
+    headOffice();
+    LoadSessionLookups();
+    const QString houses = QStringLiteral("select * from baseinfo where flag=4");
+    ClientDataSet list;
+    ASSERT_TRUE(LoadList(houses + ZtAndClause, &list));
+    const int all = list.RecordCount();
+    {
+        const tv::core::AccountScope action(HeadOfficeName);
+        EXPECT_EQ(ZtAndClause, QStringLiteral(" and ztname='总公司'"));
+        ReadListAgain(&list, [&] { LoadList(houses + ZtAndClause, &list); });
+        EXPECT_EQ(ZtAndClause, QStringLiteral(" and ztname='总公司'")) << "the action's desk again";
+    }
+    EXPECT_EQ(list.RecordCount(), all);
+    EXPECT_TRUE(ZtAndClause.isEmpty());
 }
 
 // 入住登记 on a house of the head office's own is 总公司's desk: its client
