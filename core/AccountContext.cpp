@@ -1,6 +1,7 @@
 #include "core/AccountContext.h"
 #include "core/DataModule.h"
 #include "core/Session.h"
+#include "core/SqlText.h"
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataControls.h"
@@ -21,6 +22,7 @@ struct Holder {
     bool scope = false;
     QString account;
     QPointer<QObject> watch;    // gives a window's account back
+    bool everyAccount = false;  // the head office seeing every account's rows (a list read again in it)
 };
 
 std::vector<Holder> g_holders;
@@ -29,12 +31,27 @@ int g_nextId = 0;
 // (its defaults stand meanwhile): read again at the next take or give-back.
 QString g_settingsUnread;
 
-QString accountHeldNow()
+// The innermost holder, or none (the login account: at the head office
+// every account's rows).
+const Holder* heldNow()
 {
     for (auto it = g_holders.rbegin(); it != g_holders.rend(); ++it)
         if (it->scope || it->window)
-            return it->account;
-    return LoginZtName;
+            return &*it;
+    return nullptr;
+}
+
+// The session's account and clauses: those of `account`, the head office's
+// empty ones (every account's rows) unless it works as 总公司's own desk.
+void setWorkingAccount(const QString& account, bool ownRowsOnly)
+{
+    SetWorkingAccount(account);
+    if (account != HeadOfficeName || !ownRowsOnly)
+        return;
+    const QString literal = SqlText(account);
+    ZtAndClause = QStringLiteral(" and ztname=") + literal;
+    ZtWhereClause = QStringLiteral(" where ztname=") + literal;
+    ZtAliasClause = QStringLiteral(" and a.ztname=") + literal;
 }
 
 void apply()
@@ -43,10 +60,17 @@ void apply()
     if (!AtHeadOffice() && ZtName == LoginZtName)
         return;
     std::erase_if(g_holders, [](const Holder& h) { return !h.scope && !h.window; });
-    const QString account = AtHeadOffice() ? accountHeldNow() : LoginZtName;
-    if (account == ZtName && g_settingsUnread != account)
+    const Holder* held = AtHeadOffice() ? heldNow() : nullptr;
+    const QString account = held && !held->everyAccount ? held->account : LoginZtName;
+    // A form working on one of the head office's own rows works as
+    // 总公司's desk (its own rows only); with none held, and in a list read
+    // again in it, the head office sees every account's rows.
+    const bool ownRowsOnly = held && !held->everyAccount;
+    const bool everyAccountNow = ZtName == HeadOfficeName && ZtAndClause.isEmpty();
+    const bool everyAccount = account == HeadOfficeName && !ownRowsOnly;
+    if (account == ZtName && everyAccount == everyAccountNow && g_settingsUnread != account)
         return;
-    SetWorkingAccount(account);
+    setWorkingAccount(account, ownRowsOnly);
     // The account's own settings (company name, settle day, ...), as its desk
     // reads them. Read here also from a window's going: a failure leaves the
     // account's defaults (never the previous account's settings) and the
@@ -166,6 +190,20 @@ AccountScope::AccountScope(const QString& rowZtname)
     id_ = ++g_nextId;
     g_holders.push_back({id_, nullptr, true, account});
     apply();
+}
+
+AccountScope::AccountScope(const ListView& view) : AccountScope(view.everyAccount ? QString() : view.account)
+{
+    if (!view.everyAccount || !AtHeadOffice())
+        return;
+    id_ = ++g_nextId;
+    g_holders.push_back({id_, nullptr, true, HeadOfficeName, {}, true});
+    apply();
+}
+
+ListView ListViewNow()
+{
+    return {ZtName, AtHeadOffice() && ZtAndClause.isEmpty()};
 }
 
 AccountScope::~AccountScope()

@@ -18,6 +18,16 @@
 //     picks (a new document moved to the picked row's account),
 // and gives it back when the edit ends or the form goes. The innermost form
 // (or scope) that holds an account decides; with none, the login account.
+// A row of the head office's own makes the form 总公司's desk (its own rows
+// only, as another account's row makes it that account's); with no form
+// working on a row the head office sees every account's rows.
+//
+// A form whose list holds rows of several accounts never works in one of
+// them: an edit in place of one row (a cell typed into an editable grid)
+// takes the row's account while the row is in edit and gives it back as the
+// row is written, so what the form does over the whole list afterwards (a
+// run, a save of every typed row) covers every account the list was filled
+// with (the edit cycle does this for every form with an editable grid).
 #include <QString>
 
 class QWidget;
@@ -46,12 +56,26 @@ QString FormAccount(const QWidget* w);
 // What the window of `w` took, "" when it took none.
 QString HeldAccount(const QWidget* w);
 
+// The view a list was filled in: an account's rows (a desk's, or the
+// head office working on one account's row), or at the head office every
+// account's (no form working on a row).
+struct ListView {
+    QString account;
+    bool everyAccount = false;
+};
+// The view the session works in now.
+ListView ListViewNow();
+
 // A step about one account's row with no form of its own (an action of a
 // list, which opens forms on that row): the session works in that account
 // while the scope lives. At a desk, or for an empty account, nothing changes.
+// A row of 总公司's own makes it 总公司's desk: its own rows only.
 class AccountScope {
 public:
     explicit AccountScope(const QString& rowZtname);
+    // A list read again in the view it was filled in (every account's rows
+    // at the head office, whatever row the action was about).
+    explicit AccountScope(const ListView& view);
     ~AccountScope();
     AccountScope(const AccountScope&) = delete;
     AccountScope& operator=(const AccountScope&) = delete;

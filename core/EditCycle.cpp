@@ -10,6 +10,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataControls.h"
+#include "platform/widgets/GridView.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -49,6 +50,26 @@ QString controlText(QWidget* w)
     if (auto* m = qobject_cast<QPlainTextEdit*>(w))
         return m->toPlainText();
     return {};
+}
+
+// A list the form edits in place: shown in an editable grid of the form (a
+// run may make the grid read-only meanwhile: once seen, the list stays one).
+// Its rows may be of several accounts, and the form takes a row's account
+// only while that row is in edit.
+bool editedInPlace(QWidget* form, ClientDataSet* dataSet)
+{
+    static const char* const kInPlace = "tvEditedInPlace";
+    QVariantList seen = form->property(kInPlace).toList();
+    for (const QVariant& v : seen)
+        if (v.value<QObject*>() == dataSet)
+            return true;
+    for (auto* grid : form->findChildren<tv::widgets::GridView*>())
+        if (grid->editable() && grid->dataSet() == dataSet && grid->window() == form) {
+            seen.append(QVariant::fromValue<QObject*>(dataSet));
+            form->setProperty(kInPlace, seen);
+            return true;
+        }
+    return false;
 }
 
 QStringList rowTexts(ClientDataSet& ds)
@@ -361,6 +382,7 @@ void EditCycleForm::editsDataSet(ClientDataSet* dataSet)
     // the last one leaves it.
     connect(dataSet, &ClientDataSet::stateChanged, this, [this, dataSet] {
         if (inEdit(*dataSet)) {
+            editedInPlace(this, dataSet);   // noted while its grid takes typing
             if (!editing_ && !stateEdit_) {
                 stateEdit_ = true;
                 accountBeforeEdit_ = tv::core::HeldAccount(this);
@@ -368,11 +390,19 @@ void EditCycleForm::editsDataSet(ClientDataSet* dataSet)
             takeEditedRowAccount();
             return;
         }
-        if (!stateEdit_ || editing_)
+        if (!stateEdit_ && !editing_)
             return;
         for (ClientDataSet* ds : EditedDataSets())
             if (ds->Active() && inEdit(*ds))
                 return;
+        if (editing_) {
+            // A row of a list edited in place is written: the action on it
+            // is over, and the form works in the list's account again while
+            // its edit (the rows typed) goes on.
+            if (editedInPlace(this, dataSet))
+                giveBackEditAccount();
+            return;
+        }
         stateEdit_ = false;
         giveBackEditAccount();
         keepRowsEditedLast();

@@ -17,6 +17,7 @@
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/remote/AccountReferences.h"
 #include "platform/system/Clock.h"
 
 #include <cmath>
@@ -359,6 +360,12 @@ void SaveCheckIn(ClientDataSet* cds)
         if (!n.isEmpty())
             RequireFreeNumber(uow, 4, n, id, account);
         uow.exec(s.house, 1, text(c, "fw_code") + QStringLiteral("房号已出租，请核对！"));
+        // A client of another account (picked elsewhere) is refused naming
+        // the client, as the store names it (a client of no account is every
+        // account's).
+        uow.forbid(QStringLiteral("select id from fw_data_xzl_my..baseinfo where flag=2 and id=") + SqlInteger(text(c, "kh_id"))
+                       + QStringLiteral(" and isnull(ztname,'')<>'' and ztname<>") + SqlText(account),
+                   tv::remote::AccountReferenceRefusal(QStringLiteral("客户")));
         // The client picked may have been deleted meanwhile.
         uow.exec(s.client, 1, kClientGone);
         uow.exec(s.houseDates);

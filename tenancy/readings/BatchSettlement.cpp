@@ -376,8 +376,10 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
 {
     BatchRunResult r;
     ClientDataSet& cb = *DM->cdsCb;
-    open(QStringLiteral("select * from fw_data_xzl_my..cb where id=0") + ZtAndClause, &cb);
+    // The list's rows first: a row still in edit is written, and the form
+    // is back in the list's account (at the head office every account's).
     QList<BatchRow> rows = workRows(list);
+    open(QStringLiteral("select * from fw_data_xzl_my..cb where id=0") + ZtAndClause, &cb);
     const int count = int(rows.size());
     // At the head office each row is run as its house's account's desk runs
     // it (its statements, numbers and settings); a run of rows of one account

@@ -160,20 +160,29 @@ namespace {
 // Kept on the dataset itself: the data module's lists are shared by several
 // forms, and the one that fills a list last decides what it holds.
 constexpr const char* kFilledIn = "tvListFilledIn";
+// Filled at the head office seeing every account (not as 总公司's own desk).
+constexpr const char* kFilledEveryAccount = "tvListFilledEveryAccount";
 } // namespace
 
 void ListFilledHere(ClientDataSet* list)
 {
-    if (list)
-        list->setProperty(kFilledIn, ZtName);
+    if (!list)
+        return;
+    const tv::core::ListView view = tv::core::ListViewNow();
+    list->setProperty(kFilledIn, view.account);
+    list->setProperty(kFilledEveryAccount, view.everyAccount);
 }
 
 void ReadListAgain(const ClientDataSet* list, const std::function<void()>& read)
 {
-    const QString account = list ? list->property(kFilledIn).toString() : QString();
+    tv::core::ListView view;
+    if (list) {
+        view.account = list->property(kFilledIn).toString();
+        view.everyAccount = list->property(kFilledEveryAccount).toBool();
+    }
     // The innermost scope decides: the action's row account is set aside
     // while the list is read, and taken again after it.
-    const tv::core::AccountScope scope(account);
+    const tv::core::AccountScope scope(view);
     read();
 }
 

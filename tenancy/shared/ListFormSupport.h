@@ -104,10 +104,12 @@ bool LoadList(const QString& sql, tv::data::ClientDataSet* dataSet);
 // works in that row's account (an AccountScope around it), and the list read
 // again as the action ends would otherwise show that account's rows only: at
 // the head office one account's houses, with the other accounts' tenants
-// gone from the look-ups. ListFilledHere notes the account worked in as a
-// list is filled; ReadListAgain runs `read` (which makes and sends the
-// list's statements) in the account the list was last filled in. At a desk,
-// or for a list never filled, `read` runs as it is.
+// gone from the look-ups. ListFilledHere notes the view worked in as a
+// list is filled (an account's rows, or at the head office every account's);
+// ReadListAgain runs `read` (which makes and sends the list's statements) in
+// the view the list was last filled in — after an action on a row of the
+// head office's own (worked on as 总公司's desk) too. At a desk, or for a
+// list never filled, `read` runs as it is.
 void ListFilledHere(tv::data::ClientDataSet* list);
 void ReadListAgain(const tv::data::ClientDataSet* list, const std::function<void()>& read);
 // True when the dataset is open and has rows; else `message` (if any) is shown.
