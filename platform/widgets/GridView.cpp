@@ -259,6 +259,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::CheckStateRole: {
         if (c.editor != ColumnEditor::CheckBox)
             return {};
+        if (c.held)
+            return c.held(row) ? Qt::Checked : Qt::Unchecked;
         const Value v = view_->rowValue(row, c.fieldName);
         bool on = v.isText() ? (v.toText().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v.toText() == QLatin1String("1"))
                              : v.toBool();
@@ -295,6 +297,13 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     ClientDataSet* ds = view_->dataSet();
     if (f < 0 || !ds || f >= ds->FieldCount() || index.row() >= ds->RecordCount())
         return false;
+    if (c.hold) {
+        if (role != Qt::CheckStateRole || c.editor != ColumnEditor::CheckBox)
+            return false;
+        c.hold(index.row(), value.toInt() == Qt::Checked);
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        return true;
+    }
     // A row already in edit keeps what else was typed into it when this value is refused.
     const bool rowInEdit = (ds->State() == tv::data::DataSetState::Edit || ds->State() == tv::data::DataSetState::Insert)
                            && ds->RecNo() == index.row() + 1;

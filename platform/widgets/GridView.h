@@ -59,6 +59,12 @@ struct GridColumn {
     const CellStyle* style = nullptr;   // whole-column style
     int band = -1;                      // banded views: index into bands()
     QString name;                       // designer name of the column, if any
+    // A check box the window holds, not the row (a window's choice of rows,
+    // such as the ticks of 选择群发): its state is read by `held` and a click
+    // hands the new state to `hold`, by dataset row; the row is never edited.
+    // Both set or neither.
+    std::function<bool(int row)> held;
+    std::function<void(int row, bool on)> hold;
 };
 
 enum class SummaryKind { Sum, Count, Min, Max, Average };

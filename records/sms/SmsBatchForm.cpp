@@ -4,6 +4,7 @@
 
 #include "core/AccountContext.h"
 #include "core/CoreUi.h"
+#include "core/RefusalText.h"
 #include "core/DataModule.h"
 #include "core/Session.h"
 
@@ -210,64 +211,77 @@ void SmsBatchForm::runBatch()
     if (!prepareBatch() || closeAsked_)
         return;
 
-    // Ticks changed in the grid are stored first, as marks. A row another
-    // desk changed since the list was loaded keeps its refused tick: it is
-    // reported and left out, and the others go.
-    QSet<qint64> skipped;
+    // The rows the list shows ticked: not a mark another desk set, nor one on
+    // a row the list does not show. The ticks changed by hand are stored as
+    // marks by id first; a store that fails leaves the window's ticks as they
+    // are (they are sent all the same) and is said.
     QList<qint64> chosen;
-    if (tv::data::ClientDataSet* list = listDataSet(); list && list->Active()) {
+    tv::data::ClientDataSet* list = listDataSet();
+    if (list && list->Active()) {
         list->CheckBrowseMode();
-        if (list->ChangeCount() > 0) {
-            try {
-                list->ApplyUpdates(-1);
-            } catch (const tv::data::DataSetError& e) {
-                // Each row with the server's reason for it; the whole text
-                // only for a row the server gave none for.
-                const QString text = e.text();
-                const int colon = text.indexOf(QStringLiteral("："));
-                const QString all = colon >= 0 ? text.mid(colon + 1) : text;
-                for (list->First(); !list->Eof(); list->Next()) {
-                    if (list->RecordUpdateStatus() == tv::data::UpdateStatus::Unmodified)
-                        continue;
-                    skipped.insert(list->FieldByName(QStringLiteral("id")).AsInteger());
-                    const QString own = list->RecordRefusal();
-                    Memo1->appendPlainText(rowOf(*list).who + QStringLiteral("未发送：") + (own.isEmpty() ? all : own));
-                }
-                list->CancelUpdates();
-            }
+        chosen = ticks_.chosen(*list);
+        try {
+            for (const QString& sql : ticks_.storeSql(markTable()))
+                ExecSql(sql);
+            ticks_.stored();
+        } catch (const std::exception& ex) {
+            Memo1->appendPlainText(QStringLiteral("选择群发标记未保存：") + QString::fromUtf8(ex.what()));
         }
-        // The rows the list shows ticked: not a mark another desk set, nor
-        // one on a row the list does not show.
-        for (const qint64 id : ticks_.chosen(*list))
-            if (!skipped.contains(id))
-                chosen << id;
     }
 
     tv::data::ClientDataSet* rows = DM->cdsTemp;
     OpenSql(batchSql(WindowTicks::IdClause(chosen)), rows);
-    int total = 0;
+    // A ticked row the batch does not take (gone, paid, ended since the list
+    // was read) is named with why; the others go.
+    QSet<qint64> taken;
     for (rows->First(); !rows->Eof(); rows->Next())
-        if (!skipped.contains(rows->FieldByName(QStringLiteral("id")).AsInteger()))
-            ++total;
+        taken.insert(rows->FieldByName(QStringLiteral("id")).AsInteger());
+    QList<qint64> left;
+    for (const qint64 id : chosen)
+        if (!taken.contains(id))
+            left << id;
+    if (!left.isEmpty() && list) {
+        tv::data::ClientDataSet stored;
+        OpenSql(QStringLiteral("select id from ") + markTable() + QStringLiteral(" where 1=1") + WindowTicks::IdClause(left),
+                &stored);
+        QSet<qint64> still;
+        for (stored.First(); !stored.Eof(); stored.Next())
+            still.insert(stored.FieldByName(QStringLiteral("id")).AsInteger());
+        const auto at = list->GetBookmark();
+        for (const qint64 id : left)
+            if (list->Locate(QStringLiteral("id"), tv::data::Value(id)))
+                Memo1->appendPlainText(rowOf(*list).who + QStringLiteral("未发送：")
+                                       + (still.contains(id) ? leftOutReason() : tv::core::DeletedDataRefusal()));
+        list->GotoBookmark(at);
+    }
+
+    const int total = rows->RecordCount();
     ProgressBar1->setRange(0, qMax(1, total));
     ProgressBar1->setValue(0);
     const SmsGatewaySettings gateway = ReadSmsGatewaySettings(ProgramDir);
     int done = 0;
+    QStringList reached;   // the accounts whose rows the batch went to
+    QList<qint64> sent;
     for (rows->First(); !rows->Eof(); rows->Next()) {
         // 停止 takes effect between messages: one in flight is finished and recorded.
         if (stopRequested_)
             break;
-        if (skipped.contains(rows->FieldByName(QStringLiteral("id")).AsInteger()))
-            continue;
+        const qint64 id = rows->FieldByName(QStringLiteral("id")).AsInteger();
+        if (const tv::data::Field* zt = rows->FindField(QStringLiteral("ztname"))) {
+            const QString rowAccount = zt->AsString().trimmed();
+            if (!reached.contains(rowAccount, Qt::CaseInsensitive))
+                reached << rowAccount;
+        }
         const SmsBatchRow row = rowOf(*rows);
         if (row.phone.isEmpty()) {
             Memo1->appendPlainText(row.who + QStringLiteral("联系电话为空，不发送"));
         } else {
-            const SmsOutcome sent = PostSms(gateway, corpId, account, password, QStringLiteral("1"), row.phone,
-                                            QString(), row.message, QString(), QString(), QString());
-            if (!sent.accepted) {
-                Memo1->appendPlainText(row.who + QStringLiteral("发送失败！") + sent.reason);
+            const SmsOutcome outcome = PostSms(gateway, corpId, account, password, QStringLiteral("1"), row.phone,
+                                               QString(), row.message, QString(), QString(), QString());
+            if (!outcome.accepted) {
+                Memo1->appendPlainText(row.who + QStringLiteral("发送失败！") + outcome.reason);
             } else {
+                sent << id;
                 const int recNo = rows->RecNo();
                 try {
                     recordAccepted(*rows);
@@ -284,12 +298,23 @@ void SmsBatchForm::runBatch()
         ProgressBar1->setValue(++done);
         tv::ui::ProcessMessages();
     }
-    if (done < total)
+    if (done < total) {
         Memo1->appendPlainText(QStringLiteral("已停止，还有%1条没有发送。").arg(total - done));
+        // The rows already texted are no longer ticked: 发送 goes on with the others.
+        for (const qint64 id : sent)
+            ticks_.set(id, ticks_.accountOf(id), false);
+    }
     // Closed meanwhile: no box after the window is gone, and no list to reload.
     if (!closeAsked_)
         tv::core::Info(done < total ? QStringLiteral("短信群发已停止！") : QStringLiteral("短信群发发送完毕！"));
-    ExecSql(SmsBatchLogSql(logTitle()));
+    // The log row of a batch is filed in each account whose rows it went to
+    // (the account worked in when it went to none).
+    if (reached.isEmpty())
+        reached << QString();
+    for (const QString& rowAccount : std::as_const(reached)) {
+        const tv::core::AccountScope scope(rowAccount);
+        ExecSql(SmsBatchLogSql(logTitle()));
+    }
     if (!closeAsked_)
         afterBatch();
 }

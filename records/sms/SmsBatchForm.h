@@ -8,9 +8,14 @@
 // chosen rows, the phone, label and text of a row, and what an accepted
 // message records.
 //
-// The ticks are stored as marks on the rows, as every desk's and 批量打印's
-// are; the window keeps which rows it ticked itself (ticks_), its list shows
-// those only, and a batch sends exactly the rows its list shows ticked.
+// A tick is the window's choice (ticks_, shown and changed through the list's
+// 选择群发 check box), never an edit of the row; a batch stores the ticks
+// changed by hand as the rows' shared marks, by id, and sends exactly the rows
+// its list shows ticked. A ticked row the batch cannot take (gone, paid, ended
+// since the list was read) is named in the memo with why, and the others go.
+// After 停止 the rows already texted are unticked, so 发送 goes on with the
+// rest. The operation-log row is filed in each account whose rows the batch
+// went to.
 #include "core/EditCycle.h"
 #include "tenancy/shared/WindowTicks.h"
 
@@ -71,9 +76,13 @@ protected:
     virtual void loadAll() = 0;
     virtual void selectAll() = 0;
     virtual void selectNone() = 0;
-    // The dataset the list edits (its ticks are applied before a batch; the
-    // window declares it with editsDataSet, so ticks not sent go with it).
+    // The list the window ticks in.
     virtual tv::data::ClientDataSet* listDataSet() const = 0;
+    // The table of the listed rows, which holds their marks.
+    virtual QString markTable() const = 0;
+    // Why a ticked row still stored is not in the batch (its statement no
+    // longer takes it).
+    virtual QString leftOutReason() const { return QStringLiteral("已不在可发送的范围内"); }
     // After the account check: false ends the operation (no text typed).
     virtual bool prepareBatch() { return true; }
     // The rows to send: `chosen` (" and id in (...)") restricts the statement
@@ -83,6 +92,8 @@ protected:
     // An accepted message's record, on the current row of cdsTemp; may raise.
     virtual void recordAccepted(tv::data::ClientDataSet& row) { (void)row; }
     virtual QString logTitle() const = 0;
+    // After a batch that was not closed: a window whose batch changed its
+    // rows reads its list again (its ticks stay).
     virtual void afterBatch() {}
 
     // The first showing: the account from the settings, then the list.

@@ -44,9 +44,12 @@ const QString kBillsDue = QStringLiteral(" where isover=0 and istrue=1");
 
 QString ChargeNoticeText(ClientDataSet& rows, const QString& dx1, const QString& dx2)
 {
+    // The amount is followed by "元,", unless dx2 itself begins with 元 (as
+    // the shipped fields.ini's "元，请及时交纳。谢谢！" does): one 元.
+    const QString unit = dx2.startsWith(QStringLiteral("元")) ? QString() : QStringLiteral("元,");
     return text(rows, "fw_code") + text(rows, "lxr") + QStringLiteral("你好,") + dateText(rows, "cb_update")
            + QStringLiteral("至") + dateText(rows, "zjyxq") + dx1 + amountText(rows.FieldByName(QStringLiteral("ysje")).AsFloat())
-           + QStringLiteral("元,") + dx2;
+           + unit + dx2;
 }
 
 QString ChargeNoticeLogSql(ClientDataSet& rows, const QString& phone)
@@ -74,7 +77,6 @@ TfrmDx::TfrmDx(QWidget* parent) : SmsBatchForm(QStringLiteral("isqdtf"), parent)
     connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
 
     dsBill->setDataSet(DM ? DM->cdsCb : nullptr);
-    editsDataSet(listDataSet());
     auto* g = cxGridDBTableView1;
     g->addColumn({.caption = QStringLiteral("收租开始日期"), .fieldName = QStringLiteral("cb_update"), .width = 90, .displayFormat = QStringLiteral("yyyy-MM-dd")});
     g->addColumn({.caption = QStringLiteral("收租结束日期"), .fieldName = QStringLiteral("zjyxq"), .width = 90, .displayFormat = QStringLiteral("yyyy-MM-dd")});
@@ -84,7 +86,8 @@ TfrmDx::TfrmDx(QWidget* parent) : SmsBatchForm(QStringLiteral("isqdtf"), parent)
     g->addColumn({.caption = QStringLiteral("联系电话"), .fieldName = QStringLiteral("lxdh"), .width = 100});
     g->addColumn({.caption = QStringLiteral("应收金额"), .fieldName = QStringLiteral("ysje"), .width = 80});
     g->addColumn({.caption = QStringLiteral("通知次数"), .fieldName = QStringLiteral("otherfy_dq"), .width = 60});
-    g->addColumn({.caption = QStringLiteral("选择群发"), .fieldName = QStringLiteral("isqdtf"), .width = 60, .readOnly = false, .editor = ColumnEditor::CheckBox});
+    ticks_.attach(g, g->addColumn({.caption = QStringLiteral("选择群发"), .fieldName = QStringLiteral("isqdtf"), .width = 60,
+                                   .readOnly = false, .editor = ColumnEditor::CheckBox}));
 
     cdsDx = FormDataSet(this, "cdsDx", "dsDx");
     dsDx = new tv::widgets::DataSource(cdsDx, this);
@@ -114,7 +117,6 @@ ClientDataSet* TfrmDx::listDataSet() const
 void TfrmDx::loadBills()
 {
     OpenSql(QStringLiteral("select * from cb") + kBillsDue + ZtAndClause, DM->cdsCb);
-    ticks_.show(*DM->cdsCb);
 }
 
 void TfrmDx::loadHistory()

@@ -5,7 +5,8 @@
 
 class QPushButton;
 
-// The notice text of the bill on the current row of rows.
+// The notice text of the bill on the current row of rows: one 元 after the
+// amount, whether or not dx2 begins with it.
 QString ChargeNoticeText(tv::data::ClientDataSet& rows, const QString& dx1, const QString& dx2);
 // The SMS log row of the bill on the current row, sent to phone, in the
 // bill's own account.
@@ -27,6 +28,8 @@ protected:
     void selectAll() override;
     void selectNone() override;
     tv::data::ClientDataSet* listDataSet() const override;
+    QString markTable() const override { return QStringLiteral("cb"); }
+    QString leftOutReason() const override { return QStringLiteral("账单已收费或已不是当前的账单"); }
     bool prepareBatch() override;
     QString batchSql(const QString& chosen) const override;
     SmsBatchRow rowOf(tv::data::ClientDataSet& row) const override;

@@ -28,7 +28,6 @@ TfrmDx1::TfrmDx1(QWidget* parent) : SmsBatchForm(QStringLiteral("expand11"), par
     setObjectName(QStringLiteral("frmDx1"));
     setWindowTitle(QStringLiteral("短信群发祝福"));
     cdsBill = FormDataSet(this, "cdsBill", "dsbill");
-    editsDataSet(cdsBill);
     dsBill->setDataSet(cdsBill);
 
     auto* g = cxGridDBTableView1;
@@ -39,7 +38,8 @@ TfrmDx1::TfrmDx1(QWidget* parent) : SmsBatchForm(QStringLiteral("expand11"), par
     g->addColumn({.caption = QStringLiteral("联系电话"), .fieldName = QStringLiteral("expand4"), .width = 100});
     g->addColumn({.caption = QStringLiteral("房号"), .fieldName = QStringLiteral("js_man"), .width = 80});
     g->addColumn({.caption = QStringLiteral("发送次数"), .fieldName = QStringLiteral("expand24"), .width = 60, .style = MoneyGreen()});
-    g->addColumn({.caption = QStringLiteral("选择群发"), .fieldName = QStringLiteral("expand11"), .width = 60, .readOnly = false, .editor = ColumnEditor::CheckBox});
+    ticks_.attach(g, g->addColumn({.caption = QStringLiteral("选择群发"), .fieldName = QStringLiteral("expand11"), .width = 60,
+                                   .readOnly = false, .editor = ColumnEditor::CheckBox}));
     g->addColumn({.caption = QStringLiteral("租户类型"), .fieldName = QStringLiteral("dxze"), .width = 70, .visible = false});
 }
 
@@ -51,8 +51,20 @@ void TfrmDx1::loadAll()
         return QStringLiteral("update baseinfo set expand11=0 where flag=2 and istrue=1") + AccountWorkedIn();
     });
     ticks_.clear();
-    OpenSql(QStringLiteral("select * from baseinfo where flag=2 and istrue=1") + ZtAndClause, cdsBill);
-    ticks_.show(*cdsBill);
+    readList(QStringLiteral("select * from baseinfo where flag=2 and istrue=1") + ZtAndClause);
+}
+
+void TfrmDx1::readList(const QString& sql)
+{
+    listSql_ = sql;
+    OpenSql(sql, cdsBill);
+}
+
+void TfrmDx1::afterBatch()
+{
+    // The counts changed: the list shows them, with the clients it showed.
+    if (!listSql_.isEmpty())
+        OpenSql(listSql_, cdsBill);
 }
 
 void TfrmDx1::selectAll()
@@ -60,7 +72,7 @@ void TfrmDx1::selectAll()
     const QString account = ExecInAccountOf(listDataSet(), [] {
         return QStringLiteral("update baseinfo set expand11=1 where flag=2 and istrue=1") + AccountWorkedIn();
     });
-    OpenSql(QStringLiteral("select * from baseinfo where flag=2 and istrue=1") + ZtAndClause, cdsBill);
+    readList(QStringLiteral("select * from baseinfo where flag=2 and istrue=1") + ZtAndClause);
     ticks_.setAccount(*cdsBill, account, true);
 }
 
@@ -70,7 +82,7 @@ void TfrmDx1::selectNone()
     const QString account = ExecInAccountOf(listDataSet(), [] {
         return QStringLiteral("update baseinfo set expand11=0 where flag=2") + AccountWorkedIn();
     });
-    OpenSql(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause, cdsBill);
+    readList(QStringLiteral("select * from baseinfo where flag=2") + ZtAndClause);
     ticks_.setAccount(*cdsBill, account, false);
 }
 
@@ -94,9 +106,8 @@ SmsBatchRow TfrmDx1::rowOf(ClientDataSet& row) const
 
 void TfrmDx1::recordAccepted(ClientDataSet& row)
 {
-    auto& count = row.FieldByName(QStringLiteral("expand24"));
-    row.Edit();
-    count.setAsInteger(count.AsInteger() + 1);
-    row.Post();
-    row.ApplyUpdates(-1);
+    // Raised on the client as the server has it now: a change another desk
+    // made to the client meanwhile (its mark, by its 选择全部) loses no count.
+    ExecSql(QStringLiteral("update baseinfo set expand24=isnull(expand24,0)+1 where flag=2 and id=")
+            + SqlInteger(row.FieldByName(QStringLiteral("id")).AsInteger()) + ZtAndClause);
 }

@@ -18,11 +18,18 @@ protected:
     void selectAll() override;
     void selectNone() override;
     tv::data::ClientDataSet* listDataSet() const override { return cdsBill; }
+    QString markTable() const override { return QStringLiteral("baseinfo"); }
     bool prepareBatch() override;
     QString batchSql(const QString& chosen) const override;
     SmsBatchRow rowOf(tv::data::ClientDataSet& row) const override;
     void recordAccepted(tv::data::ClientDataSet& row) override;
     QString logTitle() const override { return QStringLiteral("短信群发祝福"); }
+    void afterBatch() override;
+
+private:
+    // The list is read by `sql` (the current clients, or with the former ones).
+    void readList(const QString& sql);
+    QString listSql_;
 };
 
 // Shows the text entry and gives the typed text; empty when none was typed.

@@ -21,7 +21,6 @@ TfrmDx3::TfrmDx3(QWidget* parent) : SmsBatchForm(QStringLiteral("is_field1"), pa
     setObjectName(QStringLiteral("frmDx3"));
     setWindowTitle(QStringLiteral("合同到期短信提醒"));
     cdsBill = FormDataSet(this, "cdsBill", "dsbill");
-    editsDataSet(cdsBill);
     dsBill->setDataSet(cdsBill);
 
     auto* g = cxGridDBTableView1;
@@ -30,7 +29,8 @@ TfrmDx3::TfrmDx3(QWidget* parent) : SmsBatchForm(QStringLiteral("is_field1"), pa
     g->addColumn({.caption = QStringLiteral("合同开始日期"), .fieldName = QStringLiteral("startdate"), .width = 90, .displayFormat = QStringLiteral("yyyy-MM-dd")});
     g->addColumn({.caption = QStringLiteral("合同结束日期"), .fieldName = QStringLiteral("enddate"), .width = 90, .displayFormat = QStringLiteral("yyyy-MM-dd")});
     g->addColumn({.caption = QStringLiteral("联系电话"), .fieldName = QStringLiteral("lxdh"), .width = 100});
-    g->addColumn({.caption = QStringLiteral("选择群发"), .fieldName = QStringLiteral("is_field1"), .width = 60, .readOnly = false, .editor = ColumnEditor::CheckBox, .style = MoneyGreen()});
+    ticks_.attach(g, g->addColumn({.caption = QStringLiteral("选择群发"), .fieldName = QStringLiteral("is_field1"), .width = 60,
+                                   .readOnly = false, .editor = ColumnEditor::CheckBox, .style = MoneyGreen()}));
 }
 
 TfrmDx3::~TfrmDx3() = default;
@@ -67,7 +67,6 @@ void TfrmDx3::loadAll()
         }
         OpenSql(ContractsDueSql(dueDays_), cdsBill);
     }
-    ticks_.show(*cdsBill);
 }
 
 // The tenancies due for a reminder as the list of kind 41 reads them, with

@@ -19,6 +19,8 @@ protected:
     void selectAll() override;
     void selectNone() override;
     tv::data::ClientDataSet* listDataSet() const override { return cdsBill; }
+    QString markTable() const override { return QStringLiteral("fw_data_xzl_my..client_into"); }
+    QString leftOutReason() const override { return QStringLiteral("租约已结束"); }
     bool prepareBatch() override;
     QString batchSql(const QString& chosen) const override;
     SmsBatchRow rowOf(tv::data::ClientDataSet& row) const override;

@@ -5,12 +5,14 @@
 
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
+#include "core/RefusalText.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/FrReport.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSet>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -23,9 +25,10 @@ TfrmPl_dy::TfrmPl_dy(bool receipts, QWidget* parent) : EditCycleForm(parent), re
     setObjectName(QStringLiteral("frmPl_dytzd"));
     setWindowTitle(QStringLiteral("批量选择要打印通知单"));
     resize(760, 600);
+    // The list is never edited here (a tick is the window's, not the bill's):
+    // at the head office it stays every account's, and the payment form that
+    // shares it finds no change and no account taken from it.
     dsCb = NamedDataSource(this, "dsCb", DM->cdsCb);
-    // Ticks not printed go with the window.
-    editsDataSet(DM->cdsCb);
     MakePrintSet(this, "cdsTzd", "dsPublic", cdsTzd, frReport1, frDBDataSet1);
 
     auto* root = new QVBoxLayout(this);
@@ -64,6 +67,7 @@ TfrmPl_dy::TfrmPl_dy(bool receipts, QWidget* parent) : EditCycleForm(parent), re
     mark.readOnly = false;
     mark.editor = tv::widgets::ColumnEditor::CheckBox;
     markColumn_ = g->addColumn(mark);
+    ticks_.attach(g, markColumn_);
     root->addWidget(g, 1);
 
     BitBtn2 = new QPushButton(QStringLiteral("确定打印"), this);
@@ -89,17 +93,8 @@ void TfrmPl_dy::FormShow()
 
 void TfrmPl_dy::load(const QString& sql)
 {
-    if (LoadList(sql, DM->cdsCb)) {
-        ticks_.show(*DM->cdsCb);
-        editCurrent();
-    }
-}
-
-void TfrmPl_dy::editCurrent()
-{
-    ClientDataSet& cb = *DM->cdsCb;
-    if (cb.Active() && !cb.IsEmpty() && cb.State() == DataSetState::Browse)
-        cb.Edit();
+    // The ticks stay the window's across the lists it reads (a building, 全部楼栋).
+    LoadList(sql, DM->cdsCb);
 }
 
 void TfrmPl_dy::BuildingFilter(const QString& label)
@@ -119,27 +114,73 @@ bool TfrmPl_dy::Tick(int row, bool on)
 void TfrmPl_dy::BitBtn2Click()
 {
     ClientDataSet& cb = *DM->cdsCb;
+    QList<qint64> chosen;
     try {
-        // Every pending tick goes to the server, whether or not the row is still in edit.
-        if (cb.State() == DataSetState::Edit || cb.State() == DataSetState::Insert)
-            cb.Post();
-        if (cb.ChangeCount() > 0)
-            cb.ApplyUpdates(-1);
-        // What the list shows ticked, not every stored mark.
-        OpenSql(BatchPrintSql(receipts_, ticks_.chosen(cb)), cdsTzd);
+        // What the list shows ticked, not every stored mark; the ticks changed
+        // by hand are stored as the bills' marks, by id.
+        chosen = ticks_.chosen(cb);
+        for (const QString& sql : ticks_.storeSql(QStringLiteral("fw_data_xzl_my..cb")))
+            ExecSql(sql);
+        ticks_.stored();
+        OpenSql(BatchPrintSql(receipts_, chosen), cdsTzd);
     } catch (const std::exception& e) {
         ShowStepError(e);
         return;
     }
+    // A ticked bill the print cannot take is named with why; the others print.
+    QSet<qint64> printed;
+    for (cdsTzd->First(); !cdsTzd->Eof(); cdsTzd->Next())
+        printed.insert(cdsTzd->FieldByName(QStringLiteral("id")).AsInteger());
+    QList<qint64> left;
+    for (const qint64 id : chosen)
+        if (!printed.contains(id))
+            left << id;
+    if (!left.isEmpty()) {
+        try {
+            tv::core::Info(QStringLiteral("以下账单没有打印：\n") + NotPrintedText(left));
+        } catch (const std::exception& e) {
+            ShowStepError(e);
+        }
+    }
+    cdsTzd->First();
     if (cdsTzd->IsEmpty()) {
         tv::core::Info(QStringLiteral("没有需要打印的数据！"));
-        editCurrent();
         return;
     }
     frReport1->LoadFromFile(ProgramDir + (receipts_ ? QStringLiteral("report\\bill.frf") : QStringLiteral("report\\bill2.frf")));
     SetFeeMemos(frReport1, receipts_);
     PreviewReport(frReport1);
-    editCurrent();
+}
+
+QString TfrmPl_dy::NotPrintedText(const QList<qint64>& ids)
+{
+    ClientDataSet bills;
+    OpenSql(QStringLiteral("select id,fw_code,isover,istrue,iscb from fw_data_xzl_my..cb where 1=1")
+                + WindowTicks::IdClause(ids),
+            &bills);
+    QStringList lines;
+    for (const qint64 id : ids) {
+        QString room;
+        ClientDataSet& cb = *DM->cdsCb;
+        const int idColumn = cb.FieldIndex(QStringLiteral("id"));
+        const int roomColumn = cb.FieldIndex(QStringLiteral("fw_code"));
+        for (int r = 0; idColumn >= 0 && roomColumn >= 0 && r < cb.RecordCount(); ++r)
+            if (cb.cellValue(r, idColumn).toInt() == id)
+                room = cb.cellText(r, roomColumn).trimmed();
+        QString why;
+        if (!bills.Locate(QStringLiteral("id"), tv::data::Value(id)))
+            why = tv::core::DeletedDataRefusal();
+        else if (bills.FieldByName(QStringLiteral("isover")).AsInteger() != 0)
+            why = QStringLiteral("已收费");
+        else if (!bills.FieldByName(QStringLiteral("istrue")).AsBoolean())
+            why = QStringLiteral("已不是当前的应收账单");
+        else if (!bills.FieldByName(QStringLiteral("iscb")).AsBoolean())
+            why = QStringLiteral("尚未结算");
+        else
+            why = QStringLiteral("房屋没有当前租约");
+        lines << QStringLiteral("房号：") + room + QStringLiteral("，") + why;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 TfrmPl_dytzd::TfrmPl_dytzd(QWidget* parent) : TfrmPl_dy(false, parent) {}

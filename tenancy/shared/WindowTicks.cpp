@@ -1,92 +1,138 @@
 #include "tenancy/shared/WindowTicks.h"
 
 #include "core/AccountContext.h"
+#include "core/Session.h"
 #include "core/SqlText.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/widgets/GridView.h"
 
-#include <QStringList>
+#include <QMap>
+
+#include <algorithm>
 
 using tv::data::ClientDataSet;
-using tv::data::Value;
 
 namespace {
 
-bool markOn(const Value& v)
+// The id of a visible row of the list, 0 for none.
+qint64 rowId(const ClientDataSet& list, int row)
 {
-    if (v.isNull())
-        return false;
-    if (v.isBool())
-        return v.toBool();
-    if (v.isText())
-        return v.toText().trimmed() == QLatin1String("1") || v.toText().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    return v.toReal() != 0;
+    const int id = list.FieldIndex(QStringLiteral("id"));
+    if (!list.Active() || id < 0 || row < 0 || row >= list.RecordCount())
+        return 0;
+    return list.cellValue(row, id).toInt();
+}
+
+// "1,2,3", each id as a number.
+QString idList(const QList<qint64>& ids)
+{
+    QStringList keys;
+    keys.reserve(ids.size());
+    for (qint64 id : ids)
+        keys << SqlInteger(QString::number(id));
+    return keys.join(QLatin1Char(','));
 }
 
 } // namespace
 
-void WindowTicks::show(ClientDataSet& list) const
+void WindowTicks::attach(tv::widgets::GridView* grid, int column)
 {
-    if (!list.Active())
+    grid_ = grid;
+    if (!grid || column < 0 || column >= grid->ColumnCount())
         return;
-    const int mark = list.FieldIndex(field_);
-    const int id = list.FieldIndex(QStringLiteral("id"));
-    if (mark < 0 || id < 0)
-        return;
-    const bool flag = list.Columns()[size_t(mark)].kind == tv::data::ColumnKind::Boolean;
-    for (int r = 0; r < list.RecordCount(); ++r) {
-        const bool mine = ticked_.contains(list.cellValue(r, id).toInt());
-        if (markOn(list.cellValue(r, mark)) != mine)
-            list.setShownValue(r, mark, flag ? Value(mine) : Value(qint64(mine ? 1 : 0)));
-    }
+    tv::widgets::GridColumn& c = grid->column(column);
+    c.held = [this, grid](int row) {
+        const ClientDataSet* list = grid->dataSet();
+        return list && ticked_.contains(rowId(*list, row));
+    };
+    c.hold = [this, grid](int row, bool on) {
+        const ClientDataSet* list = grid->dataSet();
+        if (const qint64 id = list ? rowId(*list, row) : 0)
+            set(id, tv::core::RowAccount(*list, row), on);
+    };
 }
 
-void WindowTicks::setAccount(ClientDataSet& list, const QString& account, bool on)
+void WindowTicks::clear()
 {
+    ticked_.clear();
+    changed_.clear();
+    repaint();
+}
+
+void WindowTicks::set(qint64 id, const QString& account, bool on)
+{
+    if (on == ticked_.contains(id))
+        return;
+    if (on)
+        ticked_.insert(id, account);
+    else
+        ticked_.remove(id);
+    // Ticked and unticked again before a store: the second click stores the
+    // untick all the same (a mark set meanwhile by this window's earlier store).
+    changed_.insert(id, account);
+    repaint();
+}
+
+void WindowTicks::setAccount(const ClientDataSet& list, const QString& account, bool on)
+{
+    auto ofAccount = [&account](const QString& rowAccount) {
+        return account.isEmpty() || rowAccount.compare(account, Qt::CaseInsensitive) == 0;
+    };
+    // The statement stored every mark of the account: nothing of it is pending.
+    for (auto it = changed_.begin(); it != changed_.end();)
+        it = ofAccount(it.value()) ? changed_.erase(it) : std::next(it);
     if (on) {
-        const int id = list.FieldIndex(QStringLiteral("id"));
-        for (int r = 0; list.Active() && id >= 0 && r < list.RecordCount(); ++r) {
+        for (int r = 0; list.Active() && r < list.RecordCount(); ++r) {
             const QString rowAccount = tv::core::RowAccount(list, r);
-            if (account.isEmpty() || rowAccount.compare(account, Qt::CaseInsensitive) == 0)
-                ticked_.insert(list.cellValue(r, id).toInt(), rowAccount);
+            if (const qint64 id = rowId(list, r); id && ofAccount(rowAccount))
+                ticked_.insert(id, rowAccount);
         }
     } else {
         for (auto it = ticked_.begin(); it != ticked_.end();)
-            if (account.isEmpty() || it.value().compare(account, Qt::CaseInsensitive) == 0)
-                it = ticked_.erase(it);
-            else
-                ++it;
+            it = ofAccount(it.value()) ? ticked_.erase(it) : std::next(it);
     }
-    show(list);
+    repaint();
 }
 
-QList<qint64> WindowTicks::chosen(ClientDataSet& list)
+QList<qint64> WindowTicks::chosen(const ClientDataSet& list) const
 {
     QList<qint64> ids;
-    if (!list.Active())
-        return ids;
-    const int mark = list.FieldIndex(field_);
-    const int id = list.FieldIndex(QStringLiteral("id"));
-    if (mark < 0 || id < 0)
-        return ids;
-    for (int r = 0; r < list.RecordCount(); ++r) {
-        const qint64 key = list.cellValue(r, id).toInt();
-        if (markOn(list.cellValue(r, mark))) {
-            ids << key;
-            ticked_.insert(key, tv::core::RowAccount(list, r));
-        } else {
-            ticked_.remove(key);
+    for (int r = 0; list.Active() && r < list.RecordCount(); ++r)
+        if (const qint64 id = rowId(list, r); id && ticked_.contains(id) && !ids.contains(id))
+            ids << id;
+    return ids;
+}
+
+QStringList WindowTicks::storeSql(const QString& table) const
+{
+    // account → value → ids
+    QMap<QString, QMap<int, QList<qint64>>> groups;
+    for (auto it = changed_.cbegin(); it != changed_.cend(); ++it)
+        groups[it.value()][ticked_.contains(it.key()) ? 1 : 0] << it.key();
+    QStringList out;
+    for (auto a = groups.cbegin(); a != groups.cend(); ++a) {
+        // A row of no account: the account worked in (at the head office, none).
+        const QString account = a.key().isEmpty() ? ZtAndClause : QStringLiteral(" and ztname=") + SqlText(a.key());
+        for (auto v = a.value().cbegin(); v != a.value().cend(); ++v) {
+            QList<qint64> ids = v.value();
+            std::sort(ids.begin(), ids.end());
+            out << QStringLiteral("update ") + table + QStringLiteral(" set ") + field_ + QLatin1Char('=')
+                       + QString::number(v.key()) + QStringLiteral(" where id in (") + idList(ids) + QLatin1Char(')')
+                       + account;
         }
     }
-    return ids;
+    return out;
 }
 
 QString WindowTicks::IdClause(const QList<qint64>& ids, const QString& alias)
 {
     if (ids.isEmpty())
         return QStringLiteral(" and 1=0");
-    QStringList keys;
-    keys.reserve(ids.size());
-    for (qint64 id : ids)
-        keys << SqlInteger(QString::number(id));
-    return QStringLiteral(" and ") + alias + QStringLiteral("id in (") + keys.join(QLatin1Char(',')) + QLatin1Char(')');
+    return QStringLiteral(" and ") + alias + QStringLiteral("id in (") + idList(ids) + QLatin1Char(')');
+}
+
+void WindowTicks::repaint() const
+{
+    if (grid_)
+        grid_->viewport()->update();
 }

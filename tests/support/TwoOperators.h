@@ -29,13 +29,16 @@
 #include <type_traits>
 #include <utility>
 
-class TwoOperators : public ConnectedClient {
+// TwoOperatorsOn<Base> puts the second desk on another ConnectedClient base
+// (TwoAccounts: two desks of one account, either working as the head office).
+template <class Base>
+class TwoOperatorsOn : public Base {
 protected:
     // What one desk keeps of the process-wide session besides its data module.
     struct DeskSession {
         TDM* dm = nullptr;
         QString operatorCode;
-        QString ztName, ztAnd, ztWhere, ztAlias;   // one desk may work as the head office
+        QString loginZtName, ztName, ztAnd, ztWhere, ztAlias;   // one desk may work as the head office
         bool canViewJournal = false, canAudit = false, canCollectRent = false, canForceChange = false,
              canCorrectCharges = false, canEditPaidBills = false;
         int functionCode = 0, prevFunctionCode = 0;
@@ -53,7 +56,8 @@ protected:
         static void each(Desk& d, Each&& f)
         {
             f(d.dm, DM), f(d.operatorCode, OperatorCode);
-            f(d.ztName, ZtName), f(d.ztAnd, ZtAndClause), f(d.ztWhere, ZtWhereClause), f(d.ztAlias, ZtAliasClause);
+            f(d.loginZtName, LoginZtName), f(d.ztName, ZtName), f(d.ztAnd, ZtAndClause);
+            f(d.ztWhere, ZtWhereClause), f(d.ztAlias, ZtAliasClause);
             f(d.canViewJournal, CanViewJournal), f(d.canAudit, CanAudit), f(d.canCollectRent, CanCollectRent);
             f(d.canForceChange, CanForceChange), f(d.canCorrectCharges, CanCorrectCharges);
             f(d.canEditPaidBills, CanEditPaidBills);
@@ -78,20 +82,20 @@ protected:
 
     void SetUp() override
     {
-        ConnectedClient::SetUp();
-        if (HasFatalFailure())
+        Base::SetUp();
+        if (Base::HasFatalFailure())
             return;
         DeskSession a;
         a.take();
         // Desk B logs in the way desk A did, on a connection of its own.
-        dmB = std::make_unique<TDM>(prog.path());
+        dmB = std::make_unique<TDM>(this->prog.path());
         DM = dmB.get();
         OperatorCode = QStringLiteral("op2");
         const bool connected = ConnectDataServer(QString());
         deskB_.take();
         a.put();
         ASSERT_TRUE(connected);
-        ASSERT_NE(dmB->socket_data, dm->socket_data);
+        ASSERT_NE(dmB->socket_data, this->dm->socket_data);
         ASSERT_EQ(dmB->cdsCs->RecordCount(), 1);
     }
 
@@ -99,9 +103,9 @@ protected:
     {
         if (onB_)
             deskA_.put();
-        DM = dm.get();
+        DM = this->dm.get();
         dmB.reset();
-        ConnectedClient::TearDown();
+        Base::TearDown();
     }
 
     // Runs fn with desk B current; the desk that was current is current
@@ -171,3 +175,5 @@ private:
     DeskSession deskA_, deskB_;
     bool onB_ = false;
 };
+
+using TwoOperators = TwoOperatorsOn<ConnectedClient>;

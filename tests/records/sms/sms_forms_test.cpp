@@ -11,6 +11,7 @@
 #include "core/EditCycle.h"
 #include "core/FormRegistry.h"
 #include "core/uMain.h"
+#include "core/RefusalText.h"
 #include "core/UnitOfWork.h"
 
 #include "classlib/csAllClass.h"
@@ -213,10 +214,10 @@ TEST_F(SmsForms, ANoticeIsRecordedAlsoWhenItsBillChangedDuringTheBatch)
     EXPECT_EQ(count(QStringLiteral("select count(*) from log1")), 1);
 }
 
-// Ticked bills another desk changed or deleted after the list was loaded: their
-// ticks are refused, each row is reported with its own reason and left out,
-// and the other ticked bills are sent.
-TEST_F(SmsForms, BillsChangedAtAnotherDeskAreSkippedEachWithItsReasonAndTheOthersAreSent)
+// Ticked bills another desk changed or deleted after the list was loaded: a
+// tick is the window's, so the changed bill is sent as the server has it now;
+// the deleted one is named with why, and the other ticked bills are sent.
+TEST_F(SmsForms, ABillChangedAtAnotherDeskIsSentAsItIsNowAndADeletedOneIsNamed)
 {
     bill(1, QStringLiteral("A101"), QStringLiteral("甲"), QStringLiteral("13900000001"), QStringLiteral("10"));
     bill(2, QStringLiteral("B101"), QStringLiteral("乙"), QStringLiteral("13900000002"), QStringLiteral("20"));
@@ -227,19 +228,39 @@ TEST_F(SmsForms, BillsChangedAtAnotherDeskAreSkippedEachWithItsReasonAndTheOther
     auto* bills = form.cxGridDBTableView1;
     for (const char* room : {"A101", "B101", "C101", "D101"})
         tick(bills, QStringLiteral("fw_code"), QString::fromLatin1(room));
-    server.sql(QStringLiteral("update cb set ysje=25 where id=2"));
+    server.sql(QStringLiteral("update cb set ysje=25,isqdtf=0 where id=2"));
     server.sql(QStringLiteral("delete from cb where id=3"));
 
     form.btnSend->click();
 
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("短信群发发送完毕！")});
-    EXPECT_EQ(memoLines(form), (QStringList{QStringLiteral("房号：B101未发送：") + tv::core::StaleDataRefusal(),
-                                            QStringLiteral("房号：C101未发送：") + tv::core::DeletedDataRefusal()}));
-    EXPECT_EQ(postedMobiles(), (QStringList{QStringLiteral("13900000001"), QStringLiteral("13900000004")}));
+    EXPECT_EQ(memoLines(form), QStringList{QStringLiteral("房号：C101未发送：") + tv::core::DeletedDataRefusal()});
+    EXPECT_EQ(postedMobiles(), (QStringList{QStringLiteral("13900000001"), QStringLiteral("13900000002"),
+                                            QStringLiteral("13900000004")}));
+    EXPECT_TRUE(gateway.messages()[1].field(QStringLiteral("Msg")).contains(QStringLiteral("25元,")));
     EXPECT_EQ(server.rows(QStringLiteral("select fw_code from dx order by fw_code")),
-              (QList<QStringList>{{QStringLiteral("A101")}, {QStringLiteral("D101")}}));
-    EXPECT_EQ(sqlValue(QStringLiteral("select otherfy_dq from cb where id=2")), QStringLiteral("0"));
-    EXPECT_EQ(form.ProgressBar1->value(), 2);
+              (QList<QStringList>{{QStringLiteral("A101")}, {QStringLiteral("B101")}, {QStringLiteral("D101")}}));
+    EXPECT_EQ(sqlValue(QStringLiteral("select otherfy_dq from cb where id=2")), QStringLiteral("1"));
+    EXPECT_EQ(sqlValue(QStringLiteral("select isqdtf from cb where id=2")), QStringLiteral("1"));
+    EXPECT_EQ(form.ProgressBar1->value(), 3);
+}
+
+// The shipped notice text goes on "元，请及时交纳。谢谢！": the amount is
+// followed by one 元; a dx2 without it gets "元," as before.
+TEST_F(SmsForms, TheNoticeNamesItsAmountWithOne元)
+{
+    bill(1, QStringLiteral("A101"), QStringLiteral("甲"), QStringLiteral("13900000001"), QStringLiteral("4457"));
+    TclassFileBase* files = GetAllClass()->FilePart.get();
+    const QString ini = ProgramDir + QStringLiteral("fields.ini");
+    files->WriteIniString(ini, QStringLiteral("Ffield"), QStringLiteral("dx1"), QStringLiteral("您好，您本期应交房租及水电费共计"));
+    files->WriteIniString(ini, QStringLiteral("Ffield"), QStringLiteral("dx2"), QStringLiteral("元，请及时交纳。谢谢！"));
+    TfrmDx form;
+    form.show();
+    form.btnSelectAll->click();
+    form.btnSend->click();
+    ASSERT_EQ(gateway.messages().size(), 1);
+    EXPECT_EQ(gateway.messages()[0].field(QStringLiteral("Msg")),
+              QStringLiteral("A101甲你好,2016-03-01至2016-04-01您好，您本期应交房租及水电费共计4457元，请及时交纳。谢谢！"));
 }
 
 TEST_F(SmsForms, AGatewayThatCannotBeReachedCountsEveryMessageAsFailedAndSaysWhy)
@@ -367,9 +388,9 @@ TEST_F(SmsForms, ClosingDuringABatchEndsItBeforeTheWindowGoes)
     }
 }
 
-// Bills ticked and not sent are the window's own choice: closing it leaves no
-// tick pending in the shared bill list, where the next save of a bill would
-// have sent them along.
+// Bills ticked and not sent are the window's own choice, never a change of
+// the shared bill list (where the next save of a bill would have sent them
+// along): closing the window asks nothing and stores no mark.
 TEST_F(SmsForms, TicksNotSentGoWithTheWindow)
 {
     bill(1, QStringLiteral("A101"), QStringLiteral("甲"), QStringLiteral("13900000001"), QStringLiteral("10"));
@@ -379,7 +400,7 @@ TEST_F(SmsForms, TicksNotSentGoWithTheWindow)
         auto form = std::make_unique<TfrmDx>();
         form->show();
         tick(form->cxGridDBTableView1, QStringLiteral("fw_code"), QStringLiteral("A101"));
-        ASSERT_TRUE(HasPendingChanges(*DM->cdsCb));
+        EXPECT_FALSE(HasPendingChanges(*DM->cdsCb)) << "a tick is no change of the bill";
         if (esc)
             QTest::keyClick(form->cxGridDBTableView1, Qt::Key_Escape);
         else
