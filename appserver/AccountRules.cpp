@@ -56,13 +56,22 @@ std::string lit(const QString& text) { return sql::quoteLiteral(text.toStdString
 // (remote::AccountRowNames), chosen by the row's kind.
 std::string rowName(const TableDef& table, const std::string& row)
 {
+    // The first name that is not empty, the next one after it in brackets:
+    // "单号Sfd0000001（房号A#101）：".
     auto names = [&](const std::vector<std::pair<const char*, const char*>>& list) {
+        std::vector<std::pair<std::string, std::string>> named;   // caption literal, value
+        for (const auto& [caption, column] : list)
+            if (table.column(column))
+                named.push_back({lit(QString::fromUtf8(caption)), "trim(" + row + "." + column + ")"});
         std::string e = "CASE";
-        for (const auto& [caption, column] : list) {
-            if (!table.column(column))
-                continue;
-            const std::string v = "trim(" + row + "." + column + ")";
-            e += " WHEN ifnull(" + v + ",'')<>'' THEN " + lit(QString::fromUtf8(caption)) + "||" + v + "||'：'";
+        for (size_t i = 0; i < named.size(); ++i) {
+            std::string after = "''";
+            if (i + 1 < named.size()) {
+                const auto& [c2, v2] = named[i + 1];
+                after = "(CASE WHEN ifnull(" + v2 + ",'')<>'' THEN '（'||" + c2 + "||" + v2 + "||'）' ELSE '' END)";
+            }
+            const auto& [c, v] = named[i];
+            e += " WHEN ifnull(" + v + ",'')<>'' THEN " + c + "||" + v + "||" + after + "||'：'";
         }
         return e == "CASE" ? std::string("''") : e + " ELSE '' END";
     };

@@ -112,6 +112,21 @@ const std::vector<std::pair<const char*, const char*>>& AccountRowNaming(const Q
     return none;
 }
 
+QString AccountRowNameOf(const QString& table, int flag, const std::function<QString(const char* column)>& value)
+{
+    QStringList named;
+    for (const auto& [caption, column] : AccountRowNaming(table, flag)) {
+        const QString v = value(column).trimmed();
+        if (!v.isEmpty())
+            named << QString::fromUtf8(caption) + v;
+        if (named.size() == 2)
+            break;
+    }
+    if (named.size() == 2)
+        return named[0] + QStringLiteral("（") + named[1] + QStringLiteral("）");
+    return named.value(0);
+}
+
 QString AccountReferenceSentence(const QString& field)
 {
     return field + QStringLiteral("属于其他帐套，不能保存！");

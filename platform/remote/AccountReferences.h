@@ -11,6 +11,7 @@
 // list rows that carry no account (lists made before they carried one).
 #include <QString>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -42,9 +43,10 @@ QString AccountCrossingSql(const QString& table, const QString& column, const QS
                            int flag = 0);
 
 // What names a row of a table to the operator: a caption and the column
-// holding it, the first of them that is not empty ("房号" fw_code, "单号"
-// dj_h); rows of `kinds` only (empty: every row), the first entry of the
-// table that fits the row's kind.
+// holding it ("房号" fw_code, "单号" dj_h); the first of them that is not
+// empty names the row, the next one that is not empty follows it in
+// brackets ("单号Sfd0000001（房号A#101）"); rows of `kinds` only (empty:
+// every row), the first entry of the table that fits the row's kind.
 struct AccountRowName {
     const char* table;
     std::vector<int> kinds;
@@ -53,6 +55,9 @@ struct AccountRowName {
 const std::vector<AccountRowName>& AccountRowNames();
 // The names of a row of `table` of kind `flag` (0 for a table without kinds).
 const std::vector<std::pair<const char*, const char*>>& AccountRowNaming(const QString& table, int flag);
+// The row's name from the values of those columns (value(column)), "" when
+// all are empty.
+QString AccountRowNameOf(const QString& table, int flag, const std::function<QString(const char* column)>& value);
 
 // The refusal of a row that refers to another account's row: the row (when
 // it is named: "房号A#101：", "单号Sfd0000001："), the field's sentence

@@ -189,18 +189,18 @@ TEST_F(AccountRule, ARefusalNamesTheRowTheFieldAndWhereToRepair)
         const char* expected;
     } cases[] = {
         {"insert into fw_data_xzl_my..client_into(id,dj_h,fw_code,kh_id,ztname) values(10,'Rzd0000001','A#101',2,'A')",
-         "房号A#101：客户属于其他帐套，不能保存！"},
+         "房号A#101（单号Rzd0000001）：客户属于其他帐套，不能保存！"},
         {"insert into fw_data_xzl_my..client_into(id,fw_code,sflx_type,ztname) values(11,'',3,'A')", "对应银行属于其他帐套，不能保存！"},
         {"insert into fw_data_xzl_my..cb(id,dj_h,fw_code,fw_id,ztname) values(12,'Sfd0000001','A#101',7,'A')",
-         "单号Sfd0000001：房号属于其他帐套，不能保存！"},
+         "单号Sfd0000001（房号A#101）：房号属于其他帐套，不能保存！"},
         {"insert into fw_data_xzl_my..cb(id,dj_h,fw_code,kh_id,ztname) values(13,' ','A#102',2,'A')",
          "房号A#102：客户属于其他帐套，不能保存！"},
         {"insert into fw_data_xzl_my..baseinfo(id,flag,dj_h,code,cw_id,ztname) values(14,8,'Srd0000003','A#101',3,'A')",
-         "单号Srd0000003：对应银行属于其他帐套，不能保存！"},
+         "单号Srd0000003（房号A#101）：对应银行属于其他帐套，不能保存！"},
         {"insert into fw_data_xzl_my..baseinfo(id,flag,code,name,expand8,ztname) values(15,2,'15','李四',7,'A')",
          "客户李四：房号属于其他帐套，不能保存！"},
         {"insert into fw_data_xzl_my..bfy_yz(id,dj_h,code,fw_id,ztname) values(16,'BfY0000001','A#101','4','A')",
-         "单号BfY0000001：业主属于其他帐套，不能保存！"},
+         "单号BfY0000001（房号A#101）：业主属于其他帐套，不能保存！"},
         {"insert into fw_data_xzl_my..plcb(ts,fw_code,kh_id,ztname) values('202405','A#103',2,'A')",
          "房号A#103：客户属于其他帐套，不能保存！"},
     };
