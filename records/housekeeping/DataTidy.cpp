@@ -559,7 +559,8 @@ TidyPlan PlanAccountReferences(const QString& account, const TidyProgress& progr
                                                      + QLatin1Char('=') + SqlText(targetName),
                                                  QStringLiteral(" and ztname=") + ownText)});
         }
-        if (progress)
+        // The bar moves over the pairs where rows were found (a clean account reads quietly).
+        if (progress && rows->RecordCount() > 0)
             progress(done, int(refs.size()));
     }
     return plan;
