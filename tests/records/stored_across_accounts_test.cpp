@@ -18,11 +18,15 @@
 #include "tenancy/billing/Settlement.h"
 #include "tenancy/readings/BatchSettlement.h"
 #include "tenancy/readings/MeterReadings.h"
+#include "tenancy/readings/uOperation2.h"
 #include "tests/support/QtValues.h"
 #include "tests/support/TwoAccounts.h"
 
 #include <QDialog>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -242,8 +246,20 @@ TEST_F(StoredAcrossAccounts, TheHeadOfficesBatchListLeavesTheHouseOutAndListsEve
     headOffice();
     QStringList leftOut;
     EXPECT_EQ(batchList(&leftOut), QStringList{other() + QStringLiteral(":A#101")});
-    EXPECT_EQ(leftOut, QStringList{QStringLiteral("帐套") + mine() + QStringLiteral(" 房号A#101：租户张三的客户资料属于其他帐套，未列入本次结算。")
-                                   + kHint});
+    const QString line = QStringLiteral("帐套") + mine() + QStringLiteral(" 房号A#101：租户张三的客户资料属于其他帐套，未列入本次结算。") + kHint;
+    EXPECT_EQ(leftOut, QStringList{line});
+
+    // 查询结算数据 in the window: the closing box and the memo name the house.
+    TfrmOperation2 f;
+    f.show();
+    f.RzSpinEdit1->setValue(2024);
+    f.RzSpinEdit2->setValue(5);
+    f.CheckBox1->setChecked(true);
+    dialogs.clear();
+    f.btnRefresh->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("查询完毕！\n") + line});
+    EXPECT_EQ(f.Memo1->toPlainText(), line);
+    EXPECT_EQ(f.cdsStat->RecordCount(), 1);
 }
 
 // 开始分析 at the head office: a paid bill whose house is another account's
