@@ -178,6 +178,7 @@ Db::Db(const std::string& dataDir, Module module, Syntax syntax) : dataDir_(data
     sqlite3_extended_result_codes(db_, 0);
     try {
         registerSqlFunctions(db_);
+        registerAccountRuleFunctions(db_);
         std::vector<const char*> files;
         if (module == Module::Data)
             files = {kDataDb, kAccountDb};   // attach order: a bare `hmd` is the account's own

@@ -220,6 +220,12 @@ std::vector<tv::data::Field*> ChoicesNotOf(tv::data::ClientDataSet* document, in
 {
     const DocKind* k = findKind(kind);
     tv::data::Field* flagField = document->FindField(QStringLiteral("flag"));
+    // A row of no kind given: a list row by its kind, a document by its number's prefix.
+    if (!k && !flagField)
+        if (const tv::data::Field* number = document->FindField(QStringLiteral("dj_h")))
+            for (const DocKind& d : kKinds)
+                if (QLatin1String(d.table) != QLatin1String("baseinfo") && number->AsString().trimmed().startsWith(QLatin1String(d.prefix)))
+                    k = &d;
     const QString table = k ? QString::fromLatin1(k->table) : flagField ? QStringLiteral("baseinfo") : QString();
     const int flag = flagField ? flagField->AsInteger() : 0;
     // Target table -> id -> the fields choosing it.
@@ -262,6 +268,24 @@ std::vector<tv::data::Field*> ChoicesNotOf(tv::data::ClientDataSet* document, in
 }
 
 } // namespace
+
+std::vector<tv::data::Field*> DropReferencesToOtherAccounts(tv::data::ClientDataSet* row,
+                                                           const std::vector<tv::data::Field*>& candidates)
+{
+    if (candidates.empty() || row->State() != tv::data::DataSetState::Edit)
+        return {};
+    const tv::data::Field* zt = row->FindField(QStringLiteral("ztname"));
+    const QString own = zt ? zt->AsString().trimmed() : QString();
+    if (own.isEmpty())
+        return {};
+    std::vector<tv::data::Field*> out;
+    for (tv::data::Field* f : ChoicesNotOf(row, 0, own))
+        if (std::find(candidates.begin(), candidates.end(), f) != candidates.end() && std::find(out.begin(), out.end(), f) == out.end())
+            out.push_back(f);
+    for (tv::data::Field* f : out)
+        f->Clear();
+    return out;
+}
 
 bool MoveNewDocumentTo(tv::data::ClientDataSet* document, int kind, const QString& account)
 {

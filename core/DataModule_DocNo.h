@@ -4,12 +4,14 @@
 #include <QString>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace tv::core {
 class UnitOfWork;
 }
 namespace tv::data {
 class ClientDataSet;
+class Field;
 }
 
 // Raised when the last number of a kind carries the kind's prefix but no
@@ -76,3 +78,13 @@ void SaveWithFreeNumber(int kind, QString& number, const std::function<void(cons
 // it is stored (a stored document never changes account).
 inline const QString kOtherAccountRow = QStringLiteral("该房号属于其他帐套，不能选用！");
 bool MoveNewDocumentTo(tv::data::ClientDataSet* document, int kind, const QString& account);
+
+// A stored row being edited (编辑) that refers to rows of another account
+// (stored so before the store held every row to its account): of
+// `candidates` (the fields whose values the form's lists do not offer), those
+// holding another account's row are cleared, so the operator chooses them
+// again from the row's own account's lists and a save without choosing
+// meets the form's own check. Returns the fields cleared; a failing read
+// raises.
+std::vector<tv::data::Field*> DropReferencesToOtherAccounts(tv::data::ClientDataSet* row,
+                                                           const std::vector<tv::data::Field*>& candidates);

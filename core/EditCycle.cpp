@@ -4,6 +4,7 @@
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
+#include "core/DataModule_DocNo.h"
 #include "core/RefusalText.h"
 #include "core/Session.h"
 #include "core/UnitOfWork.h"
@@ -447,8 +448,35 @@ void EditCycleForm::markEditStart()
     refused_ = nullptr;
     typedUnbound_ = false;
     start_.clear();
+    dropReferencesNotOffered();
     for (ClientDataSet* ds : EditedDataSets())
         start_.append({ds, rowTexts(*ds), ds->Active() ? ds->ChangeCount() : 0});
+}
+
+void EditCycleForm::dropReferencesNotOffered()
+{
+    // A stored row's choice its account's lists do not offer (a box showing
+    // nothing chosen, or another account's name greyed): when it is another
+    // account's row, it is to be chosen again, not saved again unseen. Only
+    // such boxes cost a read.
+    QHash<ClientDataSet*, std::vector<tv::data::Field*>> candidates;
+    for (auto* box : findChildren<tv::widgets::DBLookupComboBox*>()) {
+        ClientDataSet* ds = box->link().dataSet();
+        tv::data::Field* f = box->link().field();
+        if (!ds || !f || f->IsNull() || ds->State() != tv::data::DataSetState::Edit || !EditedDataSets().contains(ds))
+            continue;
+        const QString key = f->AsString().trimmed();
+        if (key.isEmpty() || key == QLatin1String("0") || box->findData(f->AsString()) >= 0)
+            continue;
+        candidates[ds].push_back(f);
+    }
+    for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+        try {
+            DropReferencesToOtherAccounts(it.key(), it.value());
+        } catch (const std::exception&) {
+            // Not read: the choices stay as stored, and the store still refuses a save that changes them across.
+        }
+    }
 }
 
 bool EditCycleForm::SomethingTyped() const

@@ -122,7 +122,9 @@ protected:
     // is then as the untyped state (markEditStart).
     virtual void setEditing(bool on);
     // The edited rows as they are now count as untyped (after a form filled in
-    // its defaults).
+    // its defaults). A stored row's choice of another account's row that the
+    // form's lists do not offer is cleared first, to be chosen again
+    // (DropReferencesToOtherAccounts).
     void markEditStart();
     // 保存: the edit being left is taken over (takeOverFocusedEdit; a text it
     // refuses stops the save), then `save` runs; it gives false after showing why it refuses, or throws when the
@@ -167,6 +169,7 @@ protected:
     EditFlag editing_{this};
 
 private:
+    void dropReferencesNotOffered();
     struct Snapshot {
         QPointer<tv::data::ClientDataSet> dataSet;
         QStringList row;    // values of the edited row when the edit started

@@ -1,5 +1,9 @@
 #include "platform/remote/AccountReferences.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace tv::remote {
 
 namespace {
@@ -47,9 +51,101 @@ const std::vector<const char*>& SharedLists()
     return lists;
 }
 
-QString AccountReferenceRefusal(const QString& field)
+QString AccountCrossingSql(const QString& table, const QString& column, const QString& value, const QString& account, int flag)
+{
+    QStringList any;
+    for (const AccountReference& r : AccountReferences()) {
+        if (table != QLatin1String(r.table) || column != QLatin1String(r.column)
+            || QLatin1String(r.targetColumn) != QLatin1String("id"))
+            continue;
+        if (!r.kinds.empty() && std::find(r.kinds.begin(), r.kinds.end(), flag) == r.kinds.end())
+            continue;
+        QString sql = QStringLiteral("exists(select 1 from fw_data_xzl_my..") + QLatin1String(r.target) + QStringLiteral(" t where t.id=")
+                      + value;
+        if (!r.targetKinds.empty()) {
+            QStringList kinds;
+            for (int k : r.targetKinds)
+                kinds << QString::number(k);
+            sql += QStringLiteral(" and t.flag in (") + kinds.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        if (r.marker)
+            sql += QStringLiteral(" and t.id<>") + QString::number(r.marker);
+        any << sql + QStringLiteral(" and isnull(t.ztname,'')<>'' and t.ztname<>") + account + QLatin1Char(')');
+    }
+    return any.size() > 1 ? QLatin1Char('(') + any.join(QStringLiteral(" or ")) + QLatin1Char(')') : any.value(0);
+}
+
+const std::vector<AccountRowName>& AccountRowNames()
+{
+    static const std::vector<AccountRowName> names = {
+        {"baseinfo", {kHouse}, {{"房号", "code"}}},
+        {"baseinfo", {kClient}, {{"客户", "name"}}},
+        {"baseinfo", {kMark}, {{"房号", "expand1"}}},
+        {"baseinfo", {kFixedExpense}, {{"固定支出", "code"}}},
+        {"baseinfo", {kOwner}, {{"业主", "name"}}},
+        {"baseinfo", {kBank}, {{"银行", "code"}}},
+        {"baseinfo", {kHouseType}, {{"房屋类型", "code"}}},
+        {"baseinfo", {kIncomeType}, {{"收入类型", "code"}}},
+        {"baseinfo", {kExpenseType}, {{"支出类型", "code"}}},
+        {"baseinfo", {kIncome}, {{"单号", "dj_h"}, {"房号", "code"}}},
+        {"baseinfo", {}, {{"单号", "dj_h"}}},
+        {"client_into", {}, {{"房号", "fw_code"}, {"单号", "dj_h"}}},
+        {"cb", {}, {{"单号", "dj_h"}, {"房号", "fw_code"}}},
+        {"tf", {}, {{"单号", "dj_h"}, {"房号", "fw_code"}}},
+        {"bfy", {}, {{"单号", "dj_h"}, {"房号", "code"}}},
+        {"bfy_yz", {}, {{"单号", "dj_h"}, {"房号", "code"}}},
+        {"cx_zs", {}, {{"房号", "fw_code"}}},
+        {"plcb", {}, {{"房号", "fw_code"}}},
+    };
+    return names;
+}
+
+const std::vector<std::pair<const char*, const char*>>& AccountRowNaming(const QString& table, int flag)
+{
+    static const std::vector<std::pair<const char*, const char*>> none;
+    for (const AccountRowName& n : AccountRowNames()) {
+        if (table != QLatin1String(n.table))
+            continue;
+        if (n.kinds.empty() || std::find(n.kinds.begin(), n.kinds.end(), flag) != n.kinds.end())
+            return n.names;
+    }
+    return none;
+}
+
+QString AccountRowNameOf(const QString& table, int flag, const std::function<QString(const char* column)>& value)
+{
+    QStringList named;
+    for (const auto& [caption, column] : AccountRowNaming(table, flag)) {
+        const QString v = value(column).trimmed();
+        if (!v.isEmpty())
+            named << QString::fromUtf8(caption) + v;
+        if (named.size() == 2)
+            break;
+    }
+    if (named.size() == 2)
+        return named[0] + QStringLiteral("（") + named[1] + QStringLiteral("）");
+    return named.value(0);
+}
+
+QString AccountReferenceSentence(const QString& field)
 {
     return field + QStringLiteral("属于其他帐套，不能保存！");
+}
+
+QString AccountReferenceRepairHint()
+{
+    return QStringLiteral("请到“系统错误智能识别”修复。");
+}
+
+QString AccountReferenceRefusal(const QString& field, const QString& row)
+{
+    return (row.isEmpty() ? QString() : row + QStringLiteral("：")) + AccountReferenceSentence(field) + AccountReferenceRepairHint();
+}
+
+QString AccountChangeRefusal(const QString& field, const QString& row)
+{
+    return (row.isEmpty() ? QString() : row + QStringLiteral("：")) + QStringLiteral("其他帐套的数据还以它为") + field
+           + QStringLiteral("，不能改变帐套！") + AccountReferenceRepairHint();
 }
 
 } // namespace tv::remote

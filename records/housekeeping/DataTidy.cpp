@@ -8,9 +8,11 @@
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/remote/AccountReferences.h"
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <memory>
 
 using namespace tv::tenancy::row;
@@ -442,6 +444,127 @@ TidyPlan PlanSettlementDays(const QString& clause, const TidyProgress& progress)
                                              QStringLiteral("flag=4 and id=") + SqlInteger(house) + tv::core::SeenDate(QStringLiteral("zjyxq"), it->second),
                                              clause)});
     });
+    return plan;
+}
+
+namespace {
+
+// The column that names a row of the table referred to inside its account
+// (the same name in another account is that account's row of it); empty:
+// rows that are not found again by a name (a check-out).
+QString nameColumnOf(const tv::remote::AccountReference& r)
+{
+    if (QLatin1String(r.target) != QLatin1String("baseinfo"))
+        return {};
+    const std::vector<int>& k = r.targetKinds;
+    const auto is = [&](int flag) { return std::find(k.begin(), k.end(), flag) != k.end(); };
+    return is(2) || is(678) ? QStringLiteral("name") : QStringLiteral("code");
+}
+
+// "房号A#101" from the row's naming columns as read (prefixed "n_").
+QString rowNameOf(ClientDataSet& d, const tv::remote::AccountReference& r, int flag)
+{
+    const QString name = tv::remote::AccountRowNameOf(QLatin1String(r.table), flag, [&](const char* column) {
+        const QByteArray field = QByteArray("n_") + column;
+        return d.FindField(QString::fromLatin1(field)) ? trimmed(d, field.constData()) : QString();
+    });
+    return name.isEmpty() ? QStringLiteral("id ") + trimmed(d, "row_id") : name;
+}
+
+QString inList(const std::vector<int>& kinds)
+{
+    QStringList s;
+    for (int k : kinds)
+        s << QString::number(k);
+    return QStringLiteral(" in (") + s.join(QLatin1Char(',')) + QStringLiteral(")");
+}
+
+} // namespace
+
+TidyPlan PlanAccountReferences(const QString& account, const TidyProgress& progress)
+{
+    TidyPlan plan{QStringLiteral("其他帐套的关联"), {}, {}};
+    const QString own = account.trimmed();
+    if (own.isEmpty())
+        return plan;
+    const QString ownText = SqlText(own);
+    const auto& refs = tv::remote::AccountReferences();
+    int done = 0;
+    for (const tv::remote::AccountReference& r : refs) {
+        ++done;
+        const QString table = QLatin1String(r.table), column = QLatin1String(r.column), target = QLatin1String(r.target);
+        // The work rows of 批量抄表 have no id: 查询结算数据 builds them again.
+        if (QLatin1String(r.targetColumn) != QLatin1String("id") || table == QLatin1String("plcb"))
+            continue;
+        const bool baseinfo = table == QLatin1String("baseinfo");
+        QStringList naming;
+        for (const tv::remote::AccountRowName& n : tv::remote::AccountRowNames())
+            if (table == QLatin1String(n.table))
+                for (const auto& [caption, col] : n.names)
+                    if (!naming.contains(QStringLiteral("x.") + QLatin1String(col) + QStringLiteral(" as n_") + QLatin1String(col)))
+                        naming << QStringLiteral("x.") + QLatin1String(col) + QStringLiteral(" as n_") + QLatin1String(col);
+        const QString nameColumn = nameColumnOf(r);
+        QString sql = QStringLiteral("select x.id as row_id,x.") + column + QStringLiteral(" as ref,t.id as target_id,t.ztname as target_zt")
+                      + (nameColumn.isEmpty() ? QString() : QStringLiteral(",t.") + nameColumn + QStringLiteral(" as target_name"))
+                      + (baseinfo ? QStringLiteral(",x.flag as row_flag") : QString())
+                      + (naming.isEmpty() ? QString() : QLatin1Char(',') + naming.join(QLatin1Char(',')))
+                      + QStringLiteral(" from fw_data_xzl_my..") + table + QStringLiteral(" x,fw_data_xzl_my..") + target
+                      + QStringLiteral(" t where t.id=x.") + column + QStringLiteral(" and x.ztname=") + ownText
+                      + QStringLiteral(" and isnull(t.ztname,'')<>'' and t.ztname<>x.ztname");
+        if (!r.kinds.empty())
+            sql += QStringLiteral(" and x.flag") + inList(r.kinds);
+        if (!r.targetKinds.empty())
+            sql += QStringLiteral(" and t.flag") + inList(r.targetKinds);
+        if (r.marker)
+            sql += QStringLiteral(" and t.id<>") + QString::number(r.marker);
+        auto rows = read(sql + QStringLiteral(" order by x.id"));
+        const QString field = QString::fromUtf8(r.field);
+        // The account's own rows of each name: none, one or several.
+        QHash<QString, QList<qint64>> ownOfName;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            const QString rowName = rowNameOf(*rows, r, baseinfo ? int(n(*rows, "row_flag")) : 0);
+            const QString targetName = nameColumn.isEmpty() ? QString() : text(*rows, "target_name");
+            const QString other = trimmed(*rows, "target_zt");
+            const QString seen = QStringLiteral("%1 %2：%3（帐套%4）")
+                                     .arg(rowName, field, targetName.trimmed().isEmpty() ? trimmed(*rows, "target_id") : targetName.trimmed(), other);
+            if (targetName.trimmed().isEmpty()) {
+                plan.notes << seen + QStringLiteral("，请在该数据的编辑中重新选择") + field;
+                continue;
+            }
+            if (!ownOfName.contains(targetName)) {
+                auto found = read(QStringLiteral("select id from fw_data_xzl_my..") + target + QStringLiteral(" where ") + nameColumn
+                                  + QLatin1Char('=') + SqlText(targetName) + QStringLiteral(" and ztname=") + ownText
+                                  + (r.targetKinds.empty() ? QString() : QStringLiteral(" and flag") + inList(r.targetKinds)));
+                QList<qint64> ids;
+                for (found->First(); !found->Eof(); found->Next())
+                    ids << n(*found, "id");
+                ownOfName.insert(targetName, ids);
+            }
+            const QList<qint64>& ids = ownOfName[targetName];
+            if (ids.size() != 1) {
+                plan.notes << seen + (ids.isEmpty() ? QStringLiteral("，本帐套没有同名的") : QStringLiteral("，本帐套有%1个同名的").arg(ids.size()))
+                                  + field + QStringLiteral("，请在该数据的编辑中重新选择") + field;
+                continue;
+            }
+            const qint64 to = ids.first();
+            const tv::data::Field& ref = rows->FieldByName(QStringLiteral("ref"));
+            const bool textColumn = ref.DataType() == tv::remote::ColumnKind::Text || ref.DataType() == tv::remote::ColumnKind::Memo;
+            // Still referring to the row read, and the account's row still of that name.
+            plan.changes.push_back({seen + QStringLiteral(" → 本帐套的") + targetName.trimmed(),
+                                    QStringLiteral("update fw_data_xzl_my..") + table + QStringLiteral(" set ") + column + QLatin1Char('=')
+                                        + (textColumn ? SqlText(QString::number(to)) : SqlInteger(to))
+                                        + idWhere(n(*rows, "row_id"), QStringLiteral(" and ztname=") + ownText)
+                                        + (r.kinds.empty() ? QString() : QStringLiteral(" and flag") + inList(r.kinds))
+                                        + (textColumn ? seenText(r.column, text(*rows, "ref")) : seenInteger(r.column, n(*rows, "ref")))
+                                        + exists(target,
+                                                 QStringLiteral("id=") + SqlInteger(to) + QStringLiteral(" and ") + nameColumn
+                                                     + QLatin1Char('=') + SqlText(targetName),
+                                                 QStringLiteral(" and ztname=") + ownText)});
+        }
+        // The bar moves over the pairs where rows were found (a clean account reads quietly).
+        if (progress && rows->RecordCount() > 0)
+            progress(done, int(refs.size()));
+    }
     return plan;
 }
 

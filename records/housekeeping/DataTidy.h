@@ -61,6 +61,17 @@ const std::vector<TidyPlanner>& TidyPhases();
 // 2000-01-01 (not paid yet) is left alone.
 TidyPlan PlanSettlementDays(const QString& clause, const TidyProgress& progress = {});
 
+// Rows of the account that refer to another account's row (stored before
+// the store held every row to its own account; the pairs are
+// tv::remote::AccountReferences): each is repaired to the row of the same
+// name (a house's room code, a client's or owner's name, a list entry's
+// code) when the account holds exactly one such row of its own, guarded by
+// the reference and that row's name as read; else it is listed in the plan's
+// notes for the operator to choose again in the row's 编辑 (the account holds
+// none or several). Lines name the row (房号/单号), the field and the other
+// account. `account` is the account the scan works in.
+TidyPlan PlanAccountReferences(const QString& account, const TidyProgress& progress = {});
+
 // The question shown before a plan is applied (its size and its first lines).
 QString TidyQuestion(const TidyPlan& plan, int step = 0);
 

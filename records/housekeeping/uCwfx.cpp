@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+#include <functional>
 
 using namespace tv::tenancy::row;
 
@@ -376,11 +377,23 @@ void TfrmCwfx::btnScanClick()
             ProgressBar1->setValue(done);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
-        for (auto planner : {&tv::records::PlanRentedFlags, &tv::records::PlanSettlementDays}) {
-            const tv::records::TidyPlan plan = planner(clause_, progress);
+        // Each repair, and whether it is reported when it finds nothing.
+        const std::pair<std::function<tv::records::TidyPlan()>, bool> planners[] = {
+            {[&] { return tv::records::PlanRentedFlags(clause_, progress); }, true},
+            {[&] { return tv::records::PlanSettlementDays(clause_, progress); }, true},
+            {[&] { return tv::records::PlanAccountReferences(account_, progress); }, false},
+        };
+        for (const auto& [planner, always] : planners) {
+            const tv::records::TidyPlan plan = planner();
             if (closeAsked_)
                 return;
-            if (!plan.changes.empty() && !tv::ui::Dialogs::yesNo(tv::records::TidyQuestion(plan)))
+            if (!plan.changes.empty() && !tv::ui::Dialogs::yesNo(tv::records::TidyQuestion(plan))) {
+                // What the operator declined stays listed, with what is left to choose.
+                if (!plan.notes.isEmpty())
+                    report << plan.title + QStringLiteral("：未修改\n") + plan.notes.join(QLatin1Char('\n'));
+                continue;
+            }
+            if (!always && plan.changes.empty() && plan.notes.isEmpty())
                 continue;
             report << tv::records::TidyReport(plan, tv::records::ApplyTidyPlan(plan, progress), QStringLiteral("修改"));
         }

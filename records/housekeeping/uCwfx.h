@@ -1,6 +1,8 @@
 #pragma once
 // 系统错误智能识别窗口: 开始全面扫描 repairs the rented flags and settlement
-// days (each repair shown and confirmed, one unit each, DataTidy.h), then
+// days and the rows referring to another account's rows (each repair shown
+// and confirmed, one unit each, DataTidy.h; such rows it cannot repair are
+// listed in its closing box), then
 // lists let houses whose paid-until date disagrees with their last paid bill,
 // let houses whose building is not one of the account's, and unpaid rent
 // bills of months the house is already paid beyond. Dates and buildings are

@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
 #include "core/SqlText.h"
+#include "platform/remote/AccountReferences.h"
 
 #include <algorithm>
 
@@ -68,7 +69,8 @@ QString IntegrityAccountsSql()
     return QStringLiteral("select distinct ztname from client_into where istrue=1") + ZtAndClause;
 }
 
-QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList accounts, qsizetype housesPerUnit)
+QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList accounts, qsizetype housesPerUnit,
+                                     const QHash<QString, QList<qint64>>& leftOut)
 {
     std::sort(houseIds.begin(), houseIds.end());
     accounts.removeDuplicates();
@@ -84,12 +86,19 @@ QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList account
         // would be read again for every bill).
         for (const QString& account : accounts) {
             const QString own = QStringLiteral(" and ztname=") + SqlText(account);
+            QString left;
+            if (const auto it = leftOut.constFind(account); it != leftOut.constEnd() && !it->isEmpty()) {
+                QStringList ids;
+                for (qint64 id : *it)
+                    ids << SqlInteger(id);
+                left = QStringLiteral(" and fw_id not in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
+            }
             sql << QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,tqts,cxzs,cxdj,ztname) select max(glc),fw_id,"
                                   "fw_code,lxr,")
                        + kLateDays + QLatin1Char(',') + score + QLatin1Char(',') + IntegrityGradeSql(score)
                        + QStringLiteral(",ztname") + kPaidBills
                        + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1") + own
-                       + QStringLiteral(")") + own + ZtAndClause + houses + kHouseGroup;
+                       + QStringLiteral(")") + own + ZtAndClause + houses + left + kHouseGroup;
         }
         return sql.join(QStringLiteral(";\n"));
     };
@@ -112,9 +121,32 @@ QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList account
     return units;
 }
 
-QStringList IntegrityRebuildUnits(qsizetype housesPerUnit)
+QString IntegrityLeftOutBillsSql()
+{
+    return QStringLiteral("select c.dj_h,c.fw_code,c.fw_id,c.ztname from cb c where c.istrue=1 and c.isover=1 and ")
+           + tv::remote::AccountCrossingSql(QStringLiteral("cx_zs"), QStringLiteral("fw_id"), QStringLiteral("c.fw_id"),
+                                            QStringLiteral("c.ztname"))
+           + (ZtAndClause.isEmpty() ? QString() : QStringLiteral(" and c.ztname=") + SqlText(ZtName))
+           + QStringLiteral(" order by c.ztname,c.fw_code,c.dj_h");
+}
+
+QStringList IntegrityRebuildUnits(qsizetype housesPerUnit, QStringList* leftOutLines)
 {
     tv::data::ClientDataSet read;
+    QHash<QString, QList<qint64>> leftOut;
+    OpenSql(IntegrityLeftOutBillsSql(), &read);
+    for (read.First(); !read.Eof(); read.Next()) {
+        const QString account = read.FieldByName(QStringLiteral("ztname")).AsString();
+        const qint64 house = read.FieldByName(QStringLiteral("fw_id")).AsInteger();
+        if (!leftOut[account].contains(house))
+            leftOut[account] << house;
+        if (leftOutLines)
+            *leftOutLines << (ZtAndClause.isEmpty() ? QStringLiteral("帐套") + account.trimmed() + QLatin1Char(' ') : QString())
+                                 + QStringLiteral("单号") + read.FieldByName(QStringLiteral("dj_h")).AsString().trimmed()
+                                 + QStringLiteral("（房号") + read.FieldByName(QStringLiteral("fw_code")).AsString().trimmed()
+                                 + QStringLiteral("）：房号属于其他帐套，该房屋未计入诚信指数。")
+                                 + tv::remote::AccountReferenceRepairHint();
+    }
     OpenSql(IntegrityHousesSql(), &read);
     QList<qint64> houses;
     for (read.First(); !read.Eof(); read.Next())
@@ -123,7 +155,7 @@ QStringList IntegrityRebuildUnits(qsizetype housesPerUnit)
     QStringList accounts;
     for (read.First(); !read.Eof(); read.Next())
         accounts << read.FieldByName(QStringLiteral("ztname")).AsString();
-    return RebuildIntegrityTableSql(houses, accounts, housesPerUnit);
+    return RebuildIntegrityTableSql(houses, accounts, housesPerUnit, leftOut);
 }
 
 QString IntegrityTableSql()

@@ -5,6 +5,7 @@
 // written once, as the SQL below, and every window that scores tenants uses it.
 #include "core/IntegrityRule.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,9 +41,19 @@ QString IntegrityAccountsSql();
 // the table never lacks a house, and a unit writes for tens of milliseconds, so
 // another desk's save never waits long. Together the units cover every bill,
 // whatever its house.
-QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList accounts, qsizetype housesPerUnit = 500);
-// The units above for the session's houses and accounts, read from the server.
-QStringList IntegrityRebuildUnits(qsizetype housesPerUnit = 500);
+// The houses of `leftOut` (account -> house ids) get no row from that
+// account's bills.
+QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList accounts, qsizetype housesPerUnit = 500,
+                                     const QHash<QString, QList<qint64>>& leftOut = {});
+// The paid bills of the session's accounts whose house is another account's
+// (stored so before the store held every row to its account): a score row
+// of such a bill would refer across accounts, so its house is left out of
+// the bill's account's scores. Columns: dj_h, fw_code, fw_id, ztname.
+QString IntegrityLeftOutBillsSql();
+// The units above for the session's houses and accounts, read from the
+// server, the bills above left out; `leftOut` gets a line for each such bill
+// (at the head office after its account).
+QStringList IntegrityRebuildUnits(qsizetype housesPerUnit = 500, QStringList* leftOut = nullptr);
 // The account's cx_zs rows, as the analysis grid shows them.
 QString IntegrityTableSql();
 

@@ -2,6 +2,7 @@
 
 #include "classlib/csAllClass.h"
 #include "core/AccountContext.h"
+#include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/FormDataSet.h"
 #include "core/GridColumnChooser.h"
@@ -168,9 +169,13 @@ void TfrmCxzs::BitBtn1Click()
     if (closeAsked_)
         return;
     ProgressBar1->setValue(ProgressBar1->maximum());
-    for (const QString& unit : IntegrityRebuildUnits())
+    QStringList leftOut;
+    for (const QString& unit : IntegrityRebuildUnits(500, &leftOut))
         ExecSql(unit);
     OpenSql(IntegrityTableSql(), cdsBill);
+    // The houses left out are named; every other house is scored.
+    if (!leftOut.isEmpty())
+        tv::core::Info(QStringLiteral("分析完毕！以下房屋未计入：\n") + leftOut.join(QLatin1Char('\n')));
 }
 
 void TfrmCxzs::BitBtn2Click()

@@ -16,6 +16,7 @@
 #include "core/UnitOfWork.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/excel/Xlsx.h"
+#include "platform/remote/AccountReferences.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -78,14 +79,16 @@ QString ClearWorkRowsSql()
     return QStringLiteral("delete fw_data_xzl_my..plcb where ztname=") + ownRows();
 }
 
-QString RebuildWorkRowsSql(const RebuildOptions& o)
+namespace {
+
+// The tenancies the work rows are made of, after the select list: every
+// current tenancy of a let house of the month in its own account, without a
+// bill of the month.
+QString workRowSource(const RebuildOptions& o)
 {
     const QString m = ReadingMonthLiteral(o.month);
-    const QString head =
-        QStringLiteral("insert into fw_data_xzl_my..plcb(ts,fw_id,fw_code,kh_id,zkhname,ztname,glc,jfdate,startdate,zjyxq,db_no) "
-                       "select convert(char(6), a.zjyxq, 112),a.id,a.code,b.kh_id,b.zkhname,a.ztname")
-        + QStringLiteral(",a.expand7,b.jfdate,b.startdate,a.zjyxq,a.zdb from baseinfo a,client_into b where a.code=b.fw_code "
-                         "and a.flag=4 and b.istrue=1 and a.expand10=1 and a.ztname=b.ztname and convert(char(6), a.zjyxq, 112)=")
+    const QString head = QStringLiteral(" from baseinfo a,client_into b where a.code=b.fw_code "
+                                        "and a.flag=4 and b.istrue=1 and a.expand10=1 and a.ztname=b.ztname and convert(char(6), a.zjyxq, 112)=")
         + m;
     // A bill of the month in the house's own account: the head office's rows
     // come from every account, whose room codes repeat.
@@ -99,6 +102,42 @@ QString RebuildWorkRowsSql(const RebuildOptions& o)
             + QStringLiteral(" and DateDiff(day,") + today + QStringLiteral(",a.zjyxq)>=0");
     return head + exclusion + QStringLiteral(" and DateDiff(day,") + today + QStringLiteral(",a.zjyxq+")
         + SqlInteger(qint64(-o.advanceDays)) + QStringLiteral(")>=0");
+}
+
+// A tenancy whose work row would refer to another account's row (a client
+// of another account, stored before the store held rows to their account).
+QString crossingWorkRow()
+{
+    QStringList any;
+    for (const auto& [column, value] : {std::pair<QString, QString>{QStringLiteral("fw_id"), QStringLiteral("a.id")},
+                                        {QStringLiteral("kh_id"), QStringLiteral("b.kh_id")}}) {
+        const QString c = tv::remote::AccountCrossingSql(QStringLiteral("plcb"), column, value, QStringLiteral("a.ztname"));
+        if (!c.isEmpty())
+            any << c;
+    }
+    return any.isEmpty() ? QStringLiteral("1=0") : QLatin1Char('(') + any.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+} // namespace
+
+QString RebuildWorkRowsSql(const RebuildOptions& o)
+{
+    return QStringLiteral("insert into fw_data_xzl_my..plcb(ts,fw_id,fw_code,kh_id,zkhname,ztname,glc,jfdate,startdate,zjyxq,db_no) "
+                          "select convert(char(6), a.zjyxq, 112),a.id,a.code,b.kh_id,b.zkhname,a.ztname"
+                          ",a.expand7,b.jfdate,b.startdate,a.zjyxq,a.zdb")
+        + workRowSource(o) + QStringLiteral(" and not ") + crossingWorkRow();
+}
+
+QString LeftOutWorkRowsSql(const RebuildOptions& o)
+{
+    return QStringLiteral("select a.code,b.zkhname,a.ztname") + workRowSource(o) + QStringLiteral(" and ") + crossingWorkRow()
+        + QStringLiteral(" order by a.bm_id");
+}
+
+QString LeftOutWorkRowLine(const QString& roomCode, const QString& client)
+{
+    return QStringLiteral("房号") + roomCode.trimmed() + QStringLiteral("：租户") + client.trimmed()
+        + QStringLiteral("的客户资料属于其他帐套，未列入本次结算。") + tv::remote::AccountReferenceRepairHint();
 }
 
 QStringList StatusCountSqls(const RebuildOptions& o)
@@ -169,10 +208,18 @@ int AdvanceDaysValue(const QString& text)
 namespace {
 
 // One account's work rows as its desk builds them (the session works in it);
-// `counts` gets the status counts unless null.
-void rebuildOwnRows(const RebuildOptions& o, const BatchProgress& progress, QList<qint64>* counts, const BatchIo& io)
+// `counts` gets the status counts unless null, `leftOut` a line for each
+// house left out.
+void rebuildOwnRows(const RebuildOptions& o, const BatchProgress& progress, QList<qint64>* counts, const BatchIo& io,
+                    QStringList* leftOut)
 {
     const QString fill = RebuildWorkRowsSql(o);
+    if (leftOut) {
+        ClientDataSet left;
+        open(LeftOutWorkRowsSql(o), &left);
+        for (left.First(); !left.Eof(); left.Next())
+            *leftOut << LeftOutWorkRowLine(text(left, "code"), text(left, "zkhname"));
+    }
     io.exec(ClearWorkRowsSql());
     if (counts) {
         for (const QString& sql : StatusCountSqls(o)) {
@@ -232,13 +279,13 @@ QStringList accountsWithHouses()
 } // namespace
 
 void RebuildWorkList(ClientDataSet& list, const RebuildOptions& o, const BatchProgress& progress, QStringList* panels,
-                     const BatchIo& io)
+                     const BatchIo& io, QStringList* leftOut)
 {
     (void)RebuildWorkRowsSql(o); // a bad month is refused before anything is deleted
     const bool counted = !o.forced && panels;
     QList<qint64> counts;
     if (!everyAccount()) {
-        rebuildOwnRows(o, progress, counted ? &counts : nullptr, io);
+        rebuildOwnRows(o, progress, counted ? &counts : nullptr, io, leftOut);
     } else {
         // Each account's rows as its desk builds them, with its own settings
         // (提前结算天数); the counts are the desks' counts added.
@@ -248,7 +295,11 @@ void RebuildWorkList(ClientDataSet& list, const RebuildOptions& o, const BatchPr
             RebuildOptions own = o;
             own.advanceDays = AdvanceDaysValue(SettleAdvanceDays);
             QList<qint64> c;
-            rebuildOwnRows(own, progress, counted ? &c : nullptr, io);
+            QStringList left;
+            rebuildOwnRows(own, progress, counted ? &c : nullptr, io, leftOut ? &left : nullptr);
+            // At the head office each line names its account.
+            for (const QString& line : left)
+                *leftOut << QStringLiteral("帐套") + account + QStringLiteral(" ") + line;
             for (int i = 0; i < c.size(); ++i) {
                 if (counts.size() <= i)
                     counts << 0;

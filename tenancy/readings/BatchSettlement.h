@@ -42,7 +42,13 @@ struct RebuildOptions {
 // The work rows of the account the session works in; at the head office every
 // account's (its list is every account's).
 QString ClearWorkRowsSql();
+// A tenancy whose work row would refer to another account's row (its client
+// is another account's, stored so before the store held every row to its
+// account) is left out; LeftOutWorkRowsSql lists those (code, zkhname,
+// ztname), each named by LeftOutWorkRowLine.
 QString RebuildWorkRowsSql(const RebuildOptions& o);
+QString LeftOutWorkRowsSql(const RebuildOptions& o);
+QString LeftOutWorkRowLine(const QString& roomCode, const QString& client);
 // The six counting queries of the status bar (panels 0 to 5).
 QStringList StatusCountSqls(const RebuildOptions& o);
 // The seven panel texts from the six counts.
@@ -61,9 +67,11 @@ using BatchProgress = std::function<void(int position, int maximum)>;
 // previous readings, loads the list. Panels are filled unless forced. At the
 // head office each account's rows are built as its desk builds them, with
 // that account's settings (o.advanceDays is then each account's own), and
-// the panels count the accounts together.
+// the panels count the accounts together. The houses left out (above) get
+// a line each in `leftOut` (at the head office after their account); every
+// other house is listed.
 void RebuildWorkList(tv::data::ClientDataSet& list, const RebuildOptions& o, const BatchProgress& progress,
-                     QStringList* panels, const BatchIo& io = DataModuleBatchIo());
+                     QStringList* panels, const BatchIo& io = DataModuleBatchIo(), QStringList* leftOut = nullptr);
 
 // --- the processing run ---------------------------------------------------------------
 struct BatchRunResult {

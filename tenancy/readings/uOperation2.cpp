@@ -289,16 +289,20 @@ void TfrmOperation2::btnRefreshClick()
     o.forced = CheckBox1->isChecked();
     o.advanceDays = AdvanceDaysValue(SettleAdvanceDays);
     o.today = tv::system::Clock::today();
-    QStringList panels;
+    QStringList panels, leftOut;
     try {
-        RebuildWorkList(*cdsStat, o, [this](int p, int m) { progress(p, m); }, &panels);
+        RebuildWorkList(*cdsStat, o, [this](int p, int m) { progress(p, m); }, &panels, DataModuleBatchIo(), &leftOut);
         loaded_ = true;
         for (int i = 0; i < panels.size() && i < 7; ++i)
             Panels[i]->setText(panels[i]);
+        // The houses left out are named in the memo and in the closing box.
+        for (const QString& line : leftOut)
+            addLine(line);
         setBusy(false);
         if (closeIfAsked())
             return;
-        tv::ui::Dialogs::plain(QStringLiteral("查询完毕！"));
+        tv::ui::Dialogs::plain(QStringLiteral("查询完毕！")
+                               + (leftOut.isEmpty() ? QString() : QStringLiteral("\n") + leftOut.join(QLatin1Char('\n'))));
     } catch (const std::exception& e) {
         setBusy(false);
         tv::core::Info(QString::fromUtf8(e.what()));

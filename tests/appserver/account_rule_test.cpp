@@ -161,6 +161,7 @@ TEST_F(AccountRule, AppliedChangesAreRefusedRowByRow)
     auto income = [](int id, int bank, int type) {
         Value::Map values = {{QStringLiteral("id"), Value(qint64(id))},       {QStringLiteral("flag"), Value(8)},
                              {QStringLiteral("cw_id"), Value(qint64(bank))}, {QStringLiteral("main_tree"), Value(qint64(type))},
+                             {QStringLiteral("dj_h"), Value(QStringLiteral("Srd%1").arg(id, 7, 10, QLatin1Char('0')))},
                              {QStringLiteral("ztname"), Value("A")}};
         return Value::map({{QStringLiteral("change"), Value("insert")}, {QStringLiteral("values"), Value(values)}});
     };
@@ -168,9 +169,80 @@ TEST_F(AccountRule, AppliedChangesAreRefusedRowByRow)
     EXPECT_EQ(r[QStringLiteral("applied")].toInt(), 1);
     const auto& errors = r[QStringLiteral("errors")].asList();
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0][QStringLiteral("reason")].toText(), QStringLiteral("对应银行属于其他帐套，不能保存！"));
-    EXPECT_EQ(errors[1][QStringLiteral("reason")].toText(), QStringLiteral("收入类型属于其他帐套，不能保存！"));
+    EXPECT_EQ(errors[0][QStringLiteral("reason")].toText(),
+              QStringLiteral("单号Srd0000011：对应银行属于其他帐套，不能保存！请到“系统错误智能识别”修复。"));
+    EXPECT_EQ(errors[1][QStringLiteral("reason")].toText(),
+              QStringLiteral("单号Srd0000012：收入类型属于其他帐套，不能保存！请到“系统错误智能识别”修复。"));
     EXPECT_EQ(one("SELECT group_concat(id) FROM baseinfo WHERE flag=8"), "10");
+}
+
+// A refusal names the row as the operator knows it (its room or document
+// number; a client or owner by name), the field, and where such rows are
+// repaired, whichever table the row is in.
+TEST_F(AccountRule, ARefusalNamesTheRowTheFieldAndWhereToRepair)
+{
+    execStatements(*db, "insert into fw_data_xzl_my..baseinfo(id,flag,code,name,ztname) values"
+                        "(7,4,'A#101',null,'B'),(2,2,'2','张三','B'),(3,305,'工商银行',null,'B'),(4,678,'A#101','赵业主','B')");
+    const std::string hint = "请到“系统错误智能识别”修复。";
+    const struct {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"insert into fw_data_xzl_my..client_into(id,dj_h,fw_code,kh_id,ztname) values(10,'Rzd0000001','A#101',2,'A')",
+         "房号A#101（单号Rzd0000001）：客户属于其他帐套，不能保存！"},
+        {"insert into fw_data_xzl_my..client_into(id,fw_code,sflx_type,ztname) values(11,'',3,'A')", "对应银行属于其他帐套，不能保存！"},
+        {"insert into fw_data_xzl_my..cb(id,dj_h,fw_code,fw_id,ztname) values(12,'Sfd0000001','A#101',7,'A')",
+         "单号Sfd0000001（房号A#101）：房号属于其他帐套，不能保存！"},
+        {"insert into fw_data_xzl_my..cb(id,dj_h,fw_code,kh_id,ztname) values(13,' ','A#102',2,'A')",
+         "房号A#102：客户属于其他帐套，不能保存！"},
+        {"insert into fw_data_xzl_my..baseinfo(id,flag,dj_h,code,cw_id,ztname) values(14,8,'Srd0000003','A#101',3,'A')",
+         "单号Srd0000003（房号A#101）：对应银行属于其他帐套，不能保存！"},
+        {"insert into fw_data_xzl_my..baseinfo(id,flag,code,name,expand8,ztname) values(15,2,'15','李四',7,'A')",
+         "客户李四：房号属于其他帐套，不能保存！"},
+        {"insert into fw_data_xzl_my..bfy_yz(id,dj_h,code,fw_id,ztname) values(16,'BfY0000001','A#101','4','A')",
+         "单号BfY0000001（房号A#101）：业主属于其他帐套，不能保存！"},
+        {"insert into fw_data_xzl_my..plcb(ts,fw_code,kh_id,ztname) values('202405','A#103',2,'A')",
+         "房号A#103：客户属于其他帐套，不能保存！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(refusal([&] { execStatements(*db, c.sql); }), std::string(c.expected) + hint);
+    }
+    EXPECT_EQ(one("SELECT (SELECT count(*) FROM client_into)+(SELECT count(*) FROM cb)+(SELECT count(*) FROM bfy_yz)"
+                  "+(SELECT count(*) FROM plcb)+(SELECT count(*) FROM baseinfo WHERE id>7)"),
+              "0");
+}
+
+// The other side: a row does not move to another account while rows of
+// another account refer to it (the rule at the referring row alone would
+// leave them referring across). A row referred to by none, or only by rows
+// of the account it moves to, moves.
+TEST_F(AccountRule, ARowReferredToDoesNotMoveToAnotherAccount)
+{
+    execStatements(*db, "insert into fw_data_xzl_my..baseinfo(id,flag,code,name,ztname) values"
+                        "(1,4,'A#101',null,'A'),(2,2,'2','张三','A'),(3,305,'工商银行',null,'A'),(4,305,'建设银行',null,'A'),"
+                        "(5,2,'5','王五',''),(6,2,'6','李四','A')");
+    execStatements(*db, "insert into fw_data_xzl_my..client_into(id,fw_id,fw_code,kh_id,ztname) values(10,1,'A#101',2,'A'),"
+                        "(11,0,'',5,'B')");
+    execStatements(*db, "insert into fw_data_xzl_my..baseinfo(id,flag,dj_h,cw_id,ztname) values(20,8,'Srd0000001',3,'A')");
+    const std::string hint = "请到“系统错误智能识别”修复。";
+    const struct {
+        const char* sql;
+        const char* expected;   // "" moved
+    } cases[] = {
+        {"update fw_data_xzl_my..baseinfo set ztname='B' where id=1", "房号A#101：其他帐套的数据还以它为房号，不能改变帐套！"},
+        {"update fw_data_xzl_my..baseinfo set ztname='B' where id=2", "客户张三：其他帐套的数据还以它为客户，不能改变帐套！"},
+        {"update fw_data_xzl_my..baseinfo set ztname='B' where id=3", "银行工商银行：其他帐套的数据还以它为对应银行，不能改变帐套！"},
+        {"update fw_data_xzl_my..baseinfo set ztname='B' where id=4", ""},
+        {"update fw_data_xzl_my..baseinfo set ztname='B' where id=5", ""},
+        {"update fw_data_xzl_my..baseinfo set ztname='A',name='李四' where id=6", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const std::string expected = *c.expected ? std::string(c.expected) + hint : std::string();
+        EXPECT_EQ(refusal([&] { execStatements(*db, c.sql); }), expected);
+    }
+    EXPECT_EQ(one("SELECT group_concat(id||ztname) FROM baseinfo WHERE id<=6 ORDER BY id"), "1A,2A,3A,4B,5B,6A");
 }
 
 // A new client's house is 1 until it is let: a mark, not a house, even where
