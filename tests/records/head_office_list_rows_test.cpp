@@ -1,0 +1,259 @@
+// What a head-office list shows is decided by the login, whatever account a
+// form works in for a while (an edit of another account's row): its 帐套
+// column, the accounts it lists and reads again, and what its whole-list
+// statement covers. A list opened on one row shows that row's account's rows;
+// a building of no account stands for the rows of no account.
+#include "core/AccountContext.h"
+#include "core/DataModule.h"
+#include "core/FormRegistry.h"
+#include "core/Session.h"
+#include "core/U_Preview.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/widgets/GridView.h"
+#include "records/ProgramForms.h"
+#include "records/basedata/uBaseinfo.h"
+#include "records/journal/uStat_mx.h"
+#include "records/payments/PaymentOutForms.h"
+#include "records/payments/uYz_fk1.h"
+#include "records/payments/uSel_yz.h"
+#include "tenancy/billing/uSf.h"
+#include "tenancy/houses/uFw.h"
+#include "tenancy/houses/uFwsx.h"
+#include "tenancy/meters/uFw_db.h"
+#include "tenancy/shared/BuildingLabels.h"
+#include "tests/support/ModalForms.h"
+#include "tests/support/QtValues.h"
+#include "tests/support/TwoAccounts.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using tv::data::ClientDataSet;
+using tv::widgets::GridView;
+
+class HeadOfficeListRows : public TwoAccounts {
+protected:
+    void SetUp() override
+    {
+        TwoAccounts::SetUp();
+        if (HasFatalFailure())
+            return;
+        sameListsOtherNumbers();
+        RegisterProgramForms();
+        preview = std::make_unique<TFrmPreView>(nullptr);
+        headOffice();
+        LoadSessionLookups();
+        WaterItemName = QStringLiteral("水费");
+        PowerItemName = QStringLiteral("电费");
+        CanCollectRent = CanCorrectCharges = CanForceChange = CanViewJournal = true;
+    }
+    void TearDown() override
+    {
+        forms_.clear();
+        preview.reset();
+        tv::core::ClearFormRegistry();
+        TwoAccounts::TearDown();
+    }
+
+    // A form of the program opened as the menu opens it (by its function
+    // code, else by its class name) and shown.
+    QWidget* open(int functionCode, const char* className = nullptr)
+    {
+        FunctionCode = functionCode;
+        const tv::core::FormFactory factory = className ? tv::core::NamedForm(QString::fromLatin1(className))
+                                                        : tv::core::FunctionForm(functionCode);
+        if (!factory)
+            return nullptr;
+        forms_.emplace_back(factory());
+        QWidget* f = forms_.back().get();
+        f->show();
+        QApplication::setActiveWindow(f);
+        return f;
+    }
+
+    // The window system's minimise of the window, then its restore.
+    static void minimiseAndRestore(QWidget* w)
+    {
+        w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        QApplication::processEvents();
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        QApplication::processEvents();
+    }
+
+    // The accounts the grid's 帐套 column shows, row by row, as the operator
+    // sees them: the column shown and not under the columns that stay at the
+    // left (those show it in their own view); "" when it shows none.
+    static QStringList accountColumn(GridView* g)
+    {
+        const int c = g->columnByCaption(QStringLiteral("帐套"));
+        if (c < 0 || !g->columnVisible(c))
+            return {};
+        if (g->isFixedColumn(c)) {
+            if (!g->fixedView() || g->fixedView()->isColumnHidden(c))
+                return {};
+        } else if (g->horizontalHeader()->sectionViewportPosition(c) < g->fixedWidth()) {
+            return {};
+        }
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r)
+            out << g->displayText(r, c).trimmed();
+        return out;
+    }
+    static QStringList distinct(QStringList l)
+    {
+        l.removeDuplicates();
+        l.sort();
+        return l;
+    }
+    QStringList both() const { return distinct({mine(), other()}); }
+
+    static bool standOn(ClientDataSet* rows, qint64 id) { return rows->Locate(QStringLiteral("id"), tv::data::Value(id)); }
+
+    // The grid of `form` over `rows`.
+    static GridView* gridOver(QWidget* form, const ClientDataSet* rows)
+    {
+        for (GridView* g : form->findChildren<GridView*>())
+            if (g->dataSet() == rows && g->isVisibleTo(form))
+                return g;
+        return nullptr;
+    }
+
+    std::unique_ptr<TFrmPreView> preview;
+    std::vector<std::unique_ptr<QWidget>> forms_;
+};
+
+// --- the 帐套 column through a minimise and restore in the middle of an edit ----------------
+
+struct EditCase {
+    const char* name;
+    int function;
+    const char* className;
+    ClientDataSet* TDM::*rows;   // the list, a data-module list (else the form's own, below)
+    const char* formRows;        // the form's own list's objectName
+    qint64 (*row)(const TwoAccounts&, const QString& account);
+    std::function<void(QWidget*, GridView*)> startEdit;
+};
+
+struct RowsOf : TwoAccounts {
+    static qint64 house(const TwoAccounts& t, const QString& a) { return static_cast<const RowsOf&>(t).rows(a).house101; }
+    static qint64 bill(const TwoAccounts& t, const QString& a) { return static_cast<const RowsOf&>(t).rows(a).unpaidBill; }
+    static qint64 income(const TwoAccounts& t, const QString& a) { return static_cast<const RowsOf&>(t).lists(a).income; }
+};
+
+void clickButton(QWidget* form, const char* name)
+{
+    auto* b = form->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_TRUE(b) << name;
+    b->click();
+}
+
+// A number typed into the current row's 顺序序号 cell.
+void typeOrder(QWidget*, GridView* g)
+{
+    const int row = g->dataSet()->RecNo() - 1;
+    ASSERT_TRUE(g->model()->setData(g->model()->index(row, g->columnByField(QStringLiteral("bm_id"))), QStringLiteral("7"),
+                                    Qt::EditRole));
+}
+
+const EditCase kEditCases[] = {
+    {"房屋信息管理 编辑", 14, nullptr, &TDM::cdsFw, nullptr, &RowsOf::house,
+     [](QWidget* f, GridView*) { clickButton(f, "btnEdit"); }},
+    {"租户交钱 编辑", 28, nullptr, &TDM::cdsCb, nullptr, &RowsOf::bill, [](QWidget* f, GridView*) { clickButton(f, "BitBtn17"); }},
+    {"顺序调整 typed", 0, "TfrmFwsx", nullptr, "cdsFw", &RowsOf::house, typeOrder},
+    {"基础资料 其他收入 编辑", 17, nullptr, &TDM::cdsSbpc, nullptr, &RowsOf::income,
+     [](QWidget* f, GridView*) { clickButton(f, "btnEdit"); }},
+};
+
+class AccountColumnMidEdit : public HeadOfficeListRows, public ::testing::WithParamInterface<EditCase> {};
+
+// At the head office the list shows each row's account; an edit of the
+// other account's row works in that account, and the form minimised and
+// restored then still shows the 帐套 column, through the edit and after it.
+TEST_P(AccountColumnMidEdit, TheAccountColumnStaysThroughAMinimise)
+{
+    const EditCase& c = GetParam();
+    PrevFunctionCode = 3;
+    QWidget* f = open(c.function, c.className);
+    ASSERT_TRUE(f);
+    ClientDataSet* rows = c.rows ? DM->*c.rows : f->findChild<ClientDataSet*>(QString::fromLatin1(c.formRows));
+    ASSERT_TRUE(rows);
+    GridView* g = gridOver(f, rows);
+    ASSERT_TRUE(g);
+    ASSERT_EQ(distinct(accountColumn(g)), both());
+    ASSERT_TRUE(standOn(rows, c.row(*this, other())));
+    c.startEdit(f, g);
+    ASSERT_EQ(ZtName, other()) << "the edit works in the row's account";
+    minimiseAndRestore(f);
+    EXPECT_EQ(ZtName, other());
+    EXPECT_EQ(distinct(accountColumn(g)), both()) << "after a minimise and restore in the middle of the edit";
+    dialogs.yes();   // 数据已修改，是否放弃修改？ where something was typed
+    forms_.clear();
+    EXPECT_EQ(ZtName, HeadOfficeName);
+}
+
+std::string editCaseName(const ::testing::TestParamInfo<EditCase>& info)
+{
+    static const char* ascii[] = {"Houses", "Payment", "DisplayOrder", "BaseinfoIncome"};
+    return ascii[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(ListForms, AccountColumnMidEdit, ::testing::ValuesIn(kEditCases), editCaseName);
+
+// --- 财务流水帐 ---------------------------------------------------------------------------
+
+// The journal of both accounts shows the 帐套 column (the first of the
+// columns that stay at the left), so its two A#101 rows and the two accounts'
+// documents of one number are told apart; opened from 银行流水查询 of the
+// bank page too.
+TEST_F(HeadOfficeListRows, TheJournalShowsTheAccountColumn)
+{
+    {
+        auto* f = qobject_cast<TfrmStat_mx*>(open(0, "TfrmStat_mx"));
+        ASSERT_TRUE(f);
+        f->dtStart->setDate(QDate(2024, 1, 1));
+        f->dtEnd->setDate(QDate(2024, 5, 31));
+        f->btnQuery->click();
+        ASSERT_GT(f->cdsBill->RecordCount(), 2);
+        QStringList expected;
+        for (int r = 0; r < f->cdsBill->RecordCount(); ++r)
+            expected << f->cdsBill->cellText(r, f->cdsBill->FieldIndex(QStringLiteral("ztname"))).trimmed();
+        ASSERT_EQ(distinct(expected), both());
+        EXPECT_EQ(accountColumn(f->cxGrid), expected);
+        forms_.clear();
+    }
+    // 银行流水查询 on the other account's 现金.
+    FunctionCode = 305;
+    auto* banks = qobject_cast<TfrmBaseinfo*>(open(305));
+    ASSERT_TRUE(banks);
+    ASSERT_TRUE(standOn(DM->cdsSflx, lists(other()).cash));
+    bool reached = false;
+    forms.expect([&](QDialog* d) {
+        reached = true;
+        auto* f = qobject_cast<TfrmStat_mx*>(d);
+        ASSERT_TRUE(f);
+        ASSERT_GT(f->cdsBill->RecordCount(), 0);
+        QStringList expected;
+        for (int r = 0; r < f->cdsBill->RecordCount(); ++r)
+            expected << f->cdsBill->cellText(r, f->cdsBill->FieldIndex(QStringLiteral("ztname"))).trimmed();
+        EXPECT_EQ(accountColumn(f->cxGrid), expected);
+        d->accept();
+    });
+    banks->N_yhls->trigger();
+    EXPECT_TRUE(reached);
+}
+
+} // namespace
