@@ -256,4 +256,22 @@ TEST_F(HeadOfficeListRows, TheJournalShowsTheAccountColumn)
     EXPECT_TRUE(reached);
 }
 
+// --- the owner picker ------------------------------------------------------------------------
+
+// The owner picker of a new owner slip shows each owner's account: the two
+// "赵业主" of A#101 are told apart.
+TEST_F(HeadOfficeListRows, TheOwnerPickerShowsEachOwnersAccount)
+{
+    TfrmSel_yz picker;
+    picker.show();
+    ASSERT_EQ(picker.cdsYz->RecordCount(), 2);
+    QStringList expected;
+    for (int r = 0; r < picker.cdsYz->RecordCount(); ++r)
+        expected << (picker.cdsYz->cellText(r, picker.cdsYz->FieldIndex(QStringLiteral("id")))
+                             == QString::number(rows(mine()).owner)
+                         ? mine()
+                         : other());
+    EXPECT_EQ(accountColumn(picker.cxGrid1), expected);
+}
+
 } // namespace
