@@ -274,4 +274,48 @@ TEST_F(HeadOfficeListRows, TheOwnerPickerShowsEachOwnersAccount)
     EXPECT_EQ(accountColumn(picker.cxGrid1), expected);
 }
 
+// --- 查看付款情况 / 查看固定付款情况 --------------------------------------------------------
+
+// On the other account's owner (or fixed expense) of the same room code (or
+// title) as this account's, the payments listed are that account's only,
+// and their sum with them.
+TEST_F(HeadOfficeListRows, ThePaymentsOfARowAreItsOwnAccounts)
+{
+    struct Case {
+        const char* what;
+        int function;
+        QAction* TfrmBaseinfo::*entry;
+        ClientDataSet* TDM::*rows;
+        qint64 row;
+        qint64 payment;
+    };
+    const Case cases[] = {
+        {"业主 查看付款情况", 678, &TfrmBaseinfo::N_yz_fkqk, &TDM::cdsYz, rows(other()).owner, lists(other()).ownerPayment},
+        {"固定支出 查看固定付款情况", 567, &TfrmBaseinfo::N_gd_fkqk, &TDM::cdsGdzc, lists(other()).fixedExpense,
+         lists(other()).fixedPayment},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* page = qobject_cast<TfrmBaseinfo*>(open(c.function));
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(standOn(DM->*c.rows, c.row));
+        QStringList listed;
+        bool reached = false;
+        forms.expect([&](QDialog* d) {
+            reached = true;
+            auto* list = qobject_cast<TfrmPaymentList*>(d);
+            ASSERT_TRUE(list);
+            ClientDataSet* p = list->payments();
+            for (int r = 0; r < p->RecordCount(); ++r)
+                listed << p->cellText(r, p->FieldIndex(QStringLiteral("id")));
+            d->reject();
+        });
+        (page->*c.entry)->trigger();
+        EXPECT_TRUE(reached);
+        EXPECT_EQ(listed, QStringList{QString::number(c.payment)});
+        EXPECT_EQ(ZtName, HeadOfficeName);
+        forms_.clear();
+    }
+}
+
 } // namespace
