@@ -318,4 +318,54 @@ TEST_F(HeadOfficeListRows, ThePaymentsOfARowAreItsOwnAccounts)
     }
 }
 
+// --- 租户交钱's lists after an edit ------------------------------------------------------------
+
+// After 编辑 of the other account's bill (saved, or left by the list's own
+// reload), the quick search and 全部楼栋 list every account's bills.
+TEST_F(HeadOfficeListRows, ThePaymentListsAfterAnEditListEveryAccount)
+{
+    auto* sf = qobject_cast<TfrmSf*>(open(28));
+    ASSERT_TRUE(sf);
+    auto billAccounts = [] {
+        QStringList out;
+        for (int r = 0; r < DM->cdsCb->RecordCount(); ++r)
+            out << tv::core::RowAccount(*DM->cdsCb, r);
+        return distinct(out);
+    };
+    ASSERT_EQ(billAccounts(), both());
+    const struct {
+        const char* what;
+        std::function<void()> end;   // how the edit ends, if it does before the reload
+        std::function<void()> reload;
+    } cases[] = {
+        {"saved, then 房号 + Enter", [&] { sf->BitBtn6->click(); },
+         [&] {
+             sf->Edit1->setFocus();
+             sf->Edit1->setText(QStringLiteral("A#101"));
+             QTest::keyClick(sf->Edit1, Qt::Key_Return);
+         }},
+        {"saved, then 全部楼栋", [&] { sf->BitBtn6->click(); }, [&] { sf->Panel_ld->click(QStringLiteral("全部楼栋")); }},
+        {"房号 + Enter while editing", {},
+         [&] {
+             sf->Edit1->setFocus();
+             sf->Edit1->setText(QStringLiteral("A#101"));
+             QTest::keyClick(sf->Edit1, Qt::Key_Return);
+         }},
+        {"全部楼栋 while editing", {}, [&] { sf->Panel_ld->click(QStringLiteral("全部楼栋")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(standOn(DM->cdsCb, rows(other()).unpaidBill));
+        sf->BitBtn17->click();
+        ASSERT_EQ(ZtName, other());
+        if (c.end)
+            c.end();
+        c.reload();
+        EXPECT_EQ(billAccounts(), both());
+        EXPECT_EQ(ZtName, HeadOfficeName);
+        // Whatever the list holds now, the next case starts from every account's bills.
+        sf->btnRefresh->click();
+    }
+}
+
 } // namespace
