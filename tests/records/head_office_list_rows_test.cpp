@@ -368,4 +368,34 @@ TEST_F(HeadOfficeListRows, ThePaymentListsAfterAnEditListEveryAccount)
     }
 }
 
+// --- 房屋排序 清除全部顺序序号 --------------------------------------------------------------------
+
+// Asked while a number is typed into the other account's row, the clear asks
+// in the login's words and clears what it asked about: the head office's own
+// houses, no account's houses of the list.
+TEST_F(HeadOfficeListRows, TheDisplayOrderClearAsksAndClearsInTheLoginsAccount)
+{
+    ExecSql(QStringLiteral("update baseinfo set bm_id=5 where flag=4"));
+    ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand7,expand10,bm_id,ztname) values(9021,4,'H#1','H',0,5,%1)")
+                .arg(quoted(HeadOfficeName)));
+    auto* f = qobject_cast<TfrmFwsx*>(open(0, "TfrmFwsx"));
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(standOn(f->cdsFw, rows(other()).house101));
+    typeOrder(f, f->cxGridDBTableView1);
+    ASSERT_EQ(ZtName, other());
+    const auto shown = dialogs.count();
+    dialogs.yes();   // the question
+    dialogs.yes();   // 数据已修改，是否放弃修改？
+    f->btnClear->click();
+    ASSERT_GE(dialogs.count(), shown + 2);
+    const QString question = dialogs.messages().at(shown).text;
+    EXPECT_EQ(question, QStringLiteral("确定要清除所有的顺序序号吗？\n（只清除帐套“总公司”的房屋）"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("序号清除成功！"));
+    EXPECT_EQ(server.value(QStringLiteral("select bm_id from baseinfo where id=9021")), "9999");
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where flag=4 and bm_id<>5 and ztname in ('%1','%2')")
+                               .arg(mine(), other())),
+              "0");
+    EXPECT_EQ(ZtName, HeadOfficeName);
+}
+
 } // namespace
