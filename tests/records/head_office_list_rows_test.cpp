@@ -398,4 +398,65 @@ TEST_F(HeadOfficeListRows, TheDisplayOrderClearAsksAndClearsInTheLoginsAccount)
     EXPECT_EQ(ZtName, HeadOfficeName);
 }
 
+// --- a building of no account ------------------------------------------------------------------
+
+// A building row of no account (NULL, or blanks, as a row stored before the
+// lists carried one) stands for the houses of no account: 电表控制's tree
+// shows it by itself (no blank account's node) with only those rooms and
+// counts, and the house list's label lists only those houses; the accounts'
+// houses of the same building number stay under their own accounts.
+TEST_F(HeadOfficeListRows, ABuildingOfNoAccountStandsForTheRowsOfNoAccount)
+{
+    ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand4,ztname) values(9001,16,'C区','C栋','C','  ')"));
+    ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,name,expand4,ztname) values(9002,16,'D区','D栋','D',null)"));
+    ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand7,expand10,bm_id,ztname) values"
+                           "(9011,4,'C#1','C',0,1,%1),(9012,4,'C#2','C',0,2,%2),(9013,4,'C#3','C',0,3,'  '),"
+                           "(9014,4,'D#1','D',0,4,%1),(9015,4,'D#2','D',0,5,null)")
+                .arg(quoted(mine()), quoted(other())));
+    // The house of no account in each building, and its room code.
+    const std::map<QString, QString> ownHouse = {{QStringLiteral("C"), QStringLiteral("9013")},
+                                                 {QStringLiteral("D"), QStringLiteral("9015")}};
+    const std::map<QString, QString> ownRoom = {{QStringLiteral("C"), QStringLiteral("3")}, {QStringLiteral("D"), QStringLiteral("2")}};
+
+    auto* meters = qobject_cast<TfrmFw_db*>(open(0, "TfrmFw_db"));
+    ASSERT_TRUE(meters);
+    for (const QString& number : {QStringLiteral("C"), QStringLiteral("D")}) {
+        SCOPED_TRACE(number.toStdString());
+        QTreeWidgetItem* node = nullptr;
+        for (int i = 0; i < meters->TreeView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = meters->TreeView1->topLevelItem(i);
+            EXPECT_FALSE(top->text(0).trimmed().isEmpty()) << "a blank node";
+            if (top->text(0) == number)
+                node = top;
+        }
+        ASSERT_TRUE(node) << "the building of no account stands by itself";
+        meters->TreeView1->setCurrentItem(node);
+        meters->TreeView1Click();
+        QStringList rooms;
+        for (QToolButton* b : meters->RoomButtons())
+            if (!b->isHidden())
+                rooms << b->property("houseId").toString();
+        EXPECT_EQ(rooms, QStringList{ownHouse.at(number)});
+        EXPECT_EQ(meters->PanelText(2), QStringLiteral("空房数：1"));
+        EXPECT_EQ(meters->PanelText(3), QStringLiteral("入住数：0"));
+    }
+    forms_.clear();
+
+    auto* houses = qobject_cast<TfrmFw*>(open(14));
+    ASSERT_TRUE(houses);
+    for (const QString& number : {QStringLiteral("C"), QStringLiteral("D")}) {
+        SCOPED_TRACE(number.toStdString());
+        QLabel* label = nullptr;
+        for (QLabel* l : houses->Panel_ld->labels())
+            if (l->text() == number)
+                label = l;
+        ASSERT_TRUE(label) << "the label names no account";
+        QTest::mouseClick(label, Qt::LeftButton);
+        QStringList codes;
+        for (int r = 0; r < DM->cdsFw->RecordCount(); ++r)
+            codes << DM->cdsFw->cellText(r, DM->cdsFw->FieldIndex(QStringLiteral("code")));
+        EXPECT_EQ(codes, QStringList{number + QStringLiteral("#") + ownRoom.at(number)});
+    }
+}
+
 } // namespace
