@@ -26,7 +26,10 @@ std::string crossing(const remote::AccountReference& r, const TableDef& table)
 {
     const std::string col = std::string("NEW.") + r.column;
     const ColumnDef* c = table.column(r.column);
-    std::string when = "ifnull(NEW.ztname,'')<>''";
+    // An account is read as the client reads it (tv::core::RowAccount):
+    // trimmed, so a ztname of blanks is no account and "A " is "A".
+    const std::string own = "trim(ifnull(NEW.ztname,''))";
+    std::string when = own + "<>''";
     if (!r.kinds.empty())
         when += " AND NEW.flag IN " + inList(r.kinds);
     // NULL, "", 0 (and a kind's own marker) refer to nothing.
@@ -35,7 +38,7 @@ std::string crossing(const remote::AccountReference& r, const TableDef& table)
         when += " AND trim(" + col + ")<>'" + std::to_string(r.marker) + "'";
     std::string kinds = r.targetKinds.empty() ? std::string() : " AND t.flag IN " + inList(r.targetKinds);
     // Another account's row, not a row of no account (a shared list's).
-    const std::string other = " AND ifnull(t.ztname,'')<>'' AND t.ztname<>NEW.ztname";
+    const std::string other = " AND trim(ifnull(t.ztname,''))<>'' AND trim(t.ztname)<>" + own;
     if (std::string(r.targetColumn) == "id") {
         const std::string key = c && c->kind == ColKind::Text ? "CAST(trim(" + col + ") AS INTEGER)" : col;
         when += " AND EXISTS (SELECT 1 FROM " + std::string(r.target) + " t WHERE t.id=" + key + kinds + other + ")";
@@ -43,7 +46,7 @@ std::string crossing(const remote::AccountReference& r, const TableDef& table)
         // Named by text: the account has no row of that name (nor a shared
         // one), another account has.
         const std::string named = "SELECT 1 FROM " + std::string(r.target) + " t WHERE t." + r.targetColumn + "=" + col + kinds;
-        when += " AND NOT EXISTS (" + named + " AND (t.ztname=NEW.ztname OR ifnull(t.ztname,'')=''))";
+        when += " AND NOT EXISTS (" + named + " AND trim(ifnull(t.ztname,'')) IN (" + own + ",''))";
         when += " AND EXISTS (" + named + other + ")";
     }
     return when;

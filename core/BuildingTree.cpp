@@ -32,7 +32,20 @@ void FillBuildingTree(QTreeWidget* tree, tv::data::ClientDataSet& buildings)
         numbers[account] << (numberCol >= 0 ? buildings.cellText(r, numberCol) : QString());
     }
     accounts.sort();
+    // A building of no account (a row made before the lists carried one)
+    // stands by itself after the accounts, its number alone: no blank
+    // account's node, and its node stands for the rows of no account.
+    if (accounts.removeAll(QString()) > 0)
+        accounts << QString();
     for (const QString& account : accounts) {
+        if (account.isEmpty()) {
+            for (const QString& number : numbers.value(account)) {
+                auto* node = new QTreeWidgetItem(QStringList{number});
+                node->setData(0, kAccountRole, QString());
+                tree->addTopLevelItem(node);
+            }
+            continue;
+        }
         auto* top = new QTreeWidgetItem(QStringList{account});
         top->setData(0, kAccountRole, account);
         top->setData(0, kAccountNodeRole, true);

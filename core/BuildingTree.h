@@ -14,5 +14,7 @@ class ClientDataSet;
 
 void FillBuildingTree(QTreeWidget* tree, tv::data::ClientDataSet& buildings);
 // The building number a node stands for ("" for an account's node), and in
-// account its account (empty at a desk).
+// account its account (empty at a desk, and for a building of no account at
+// the head office, which stands at the top by itself: its rooms are read with
+// BuildingAccountClause, core/RowAccounts.h).
 QString BuildingOfNode(const QTreeWidgetItem* node, QString* account = nullptr);

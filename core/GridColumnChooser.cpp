@@ -1,5 +1,6 @@
 #include "core/GridColumnChooser.h"
 
+#include "core/AccountContext.h"
 #include "core/DataModule_Layout.h"
 #include "core/Session.h"
 #include "core/uFields.h"
@@ -130,7 +131,10 @@ void ShowAccountColumn(GridView& view)
     static const QString kAdded = QStringLiteral("colAccount");
     const QString field = QStringLiteral("ztname");
     int c = view.columnByField(field);
-    if (ZtName != HeadOfficeName) {
+    // The login decides, not the account a form works in for a while (an
+    // edit of one account's row, a minimise and restore in the middle of it):
+    // the list still holds every account's rows.
+    if (!AtHeadOffice()) {
         if (c >= 0 && view.column(c).name == kAdded)
             view.setColumnVisible(c, false);
         return;
@@ -149,6 +153,11 @@ void ShowAccountColumn(GridView& view)
             digit = std::max(digit, fm.horizontalAdvance(QLatin1Char(d)));
         account.width = std::max({90, 11 * digit + 12, fm.horizontalAdvance(HeadOfficeName) + 12});
         account.name = kAdded;
+        // A banded view whose first band stays at the left while the others
+        // scroll (the journal) shows the account in that band: a column of
+        // none would stand first under the fixed columns, hidden.
+        if (view.fixedBand() >= 0)
+            account.band = view.fixedBand();
         c = view.addColumn(account);
         view.moveColumn(c, 0);
     }

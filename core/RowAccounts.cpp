@@ -23,3 +23,11 @@ QString AccountOfRow(const QString& table, qint64 id)
 {
     return AccountOfRow(table, QString::number(id));
 }
+
+QString BuildingAccountClause(const QString& account, const QString& alias)
+{
+    if (!account.trimmed().isEmpty() || !ZtAndClause.isEmpty())
+        return RowAccountClause(account, alias);
+    const QString column = alias.isEmpty() ? QStringLiteral("ztname") : alias + QStringLiteral(".ztname");
+    return QStringLiteral(" and rtrim(isnull(") + column + QStringLiteral(",''))=''");
+}

@@ -11,3 +11,11 @@
 // only). RowAccount(AccountOfRow(...)) is the account to write in.
 QString AccountOfRow(const QString& table, const QString& id);
 QString AccountOfRow(const QString& table, qint64 id);
+
+// The rows of a building label's or tree node's account (TBuildingLabels::
+// clickedAccount, BuildingOfNode), as " and ztname=..." for a statement. At
+// the head office, whose labels and nodes name every building's account, a
+// building of no account stands for the rows of no account (a ztname of
+// NULL or blanks, as RowAccount reads it), never for every account's rows;
+// elsewhere it is RowAccountClause(account, alias).
+QString BuildingAccountClause(const QString& account, const QString& alias = {});

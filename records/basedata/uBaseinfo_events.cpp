@@ -2,6 +2,7 @@
 // not-opened marks.
 #include "records/basedata/uBaseinfo_parts.h"
 
+#include "core/RowAccounts.h"
 #include "core/AccountContext.h"
 
 using namespace baseinfo_parts;
@@ -178,7 +179,7 @@ void TfrmBaseinfo::showBuilding(const QString& building, const QString& building
     // Hidden buttons of earlier showings leave the layout; new ones fill it from the top.
     while (QLayoutItem* it = grid->takeAt(0))
         delete it;
-    OpenSql(BuildingHousesSql(building, RowAccountClause(buildingAccount)), cdsLouc);
+    OpenSql(BuildingHousesSql(building, BuildingAccountClause(buildingAccount)), cdsLouc);
     int marked = 0;
     const int codeCol = cdsLouc->FieldIndex(QStringLiteral("code"));
     for (int r = 0; r < cdsLouc->RecordCount(); ++r) {

@@ -213,6 +213,10 @@ bool openPayments(const char* form, tv::data::ClientDataSet* ds, const char* cod
     if (!ds->Active() || ds->IsEmpty())
         return false;
     const QString code = text(ds, "code");
+    // The payments of the row's own account: at the head office another
+    // account may have an owner of the same room code or a fixed expense of
+    // the same title, whose payments are not this row's to correct.
+    const tv::core::AccountScope account(text(ds, "ztname"));
     return openNamed(form, [&](QWidget* w) {
         if (auto* e = w->findChild<QLineEdit*>(QString::fromLatin1(codeFilter)))
             e->setText(code);

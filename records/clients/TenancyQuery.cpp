@@ -1,5 +1,6 @@
 #include "records/clients/TenancyQuery.h"
 
+#include "core/RowAccounts.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 
@@ -31,7 +32,7 @@ QString TenancyBuildingSql(const QString& building, const QString& account)
 {
     if (building == AllBuildingsLink)
         return kCurrent + ZtAndClause + QStringLiteral(" order by fw_code");
-    return kCurrent + QStringLiteral(" and glc=") + SqlText(building) + RowAccountClause(account)
+    return kCurrent + QStringLiteral(" and glc=") + SqlText(building) + BuildingAccountClause(account)
            + QStringLiteral(" order by fw_code");
 }
 

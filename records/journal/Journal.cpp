@@ -1,5 +1,6 @@
 #include "records/journal/Journal.h"
 
+#include "core/RowAccounts.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 #include "core/UnitOfWork.h"
@@ -97,7 +98,7 @@ QString JournalBuildingSql(const QString& label, const QString& account)
 {
     if (label == QStringLiteral("全部楼栋"))
         return QStringLiteral("select * from dzday") + ZtWhereClause + QStringLiteral(" order by thismonth,fw_code");
-    return QStringLiteral("select * from dzday where glc=") + SqlText(label) + RowAccountClause(account)
+    return QStringLiteral("select * from dzday where glc=") + SqlText(label) + BuildingAccountClause(account)
            + QStringLiteral(" order by thismonth,fw_code");
 }
 

@@ -22,7 +22,7 @@ using tv::data::ClientDataSet;
 
 QString tv::records::OwnerPickerSql(const QString& filter, const QString& ztAndClause)
 {
-    QString sql = QStringLiteral("select id,code,name,expand2,expand4,expand9,flag from baseinfo where flag=678") + ztAndClause;
+    QString sql = QStringLiteral("select id,code,name,expand2,expand4,expand9,flag,ztname from baseinfo where flag=678") + ztAndClause;
     if (!filter.isEmpty())
         sql += QStringLiteral(" and (isnull(code,'') like ") + SqlLikeContains(filter)
             + QStringLiteral(" or isnull(name,'') like ") + SqlLikeContains(filter) + QStringLiteral(")");

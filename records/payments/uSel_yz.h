@@ -47,7 +47,8 @@ private:
 };
 
 namespace tv::records {
-// The owners of the account for the picker; a filter matches the house
-// number or the owner's name anywhere.
+// The owners of the account for the picker, with their account (the head
+// office's picker shows it first: two accounts' owners of "A#101" look
+// alike); a filter matches the house number or the owner's name anywhere.
 QString OwnerPickerSql(const QString& filter, const QString& ztAndClause);
 }

@@ -1,5 +1,6 @@
 #include "records/statistics/RentReceivable.h"
 
+#include "core/RowAccounts.h"
 #include "core/DataModule_Sql.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
@@ -147,7 +148,7 @@ QString ReceivableDueByBuildingSql(const ReceivableContext& c, const QString& bu
     if (building == QStringLiteral("全部楼栋"))
         return p.select + p.body + p.order;
     return p.select + p.body + QStringLiteral(" and a.expand7=") + SqlText(building)
-           + RowAccountClause(account, QStringLiteral("a")) + p.order;
+           + BuildingAccountClause(account, QStringLiteral("a")) + p.order;
 }
 
 QString ReceivableScoreHouses(ReceivableTab tab, const ReceivableContext& c)

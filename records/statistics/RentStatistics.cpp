@@ -1,5 +1,6 @@
 #include "records/statistics/RentStatistics.h"
 
+#include "core/RowAccounts.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
 
@@ -45,7 +46,7 @@ QString RentStatBuildingSql(const QString& label, const QString& account)
 {
     if (label == kAll)
         return QStringLiteral("select * from dzday") + ZtWhereClause + QStringLiteral(" order by ztname,thismonth,fw_code");
-    return QStringLiteral("select * from dzday where glc=") + SqlText(label) + RowAccountClause(account)
+    return QStringLiteral("select * from dzday where glc=") + SqlText(label) + BuildingAccountClause(account)
            + QStringLiteral(" order by ztname,thismonth,fw_code");
 }
 
@@ -53,7 +54,7 @@ QString ProfitStatBuildingSql(const QString& label, const QString& account)
 {
     if (label == kAll)
         return ProfitStatListSql();
-    return profitSelect() + QStringLiteral(" where glc=") + SqlText(label) + RowAccountClause(account) + kProfitGroup;
+    return profitSelect() + QStringLiteral(" where glc=") + SqlText(label) + BuildingAccountClause(account) + kProfitGroup;
 }
 
 QString StatTitle(const QString& prefix, const QString& year, const QString& month)

@@ -1,6 +1,7 @@
 #include "records/statistics/uFw_xz.h"
 
 #include "classlib/csAllClass.h"
+#include "core/RowAccounts.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
@@ -36,7 +37,7 @@ QString IdleHousesSql(const QString& building, const QString& account)
                           "from baseinfo a "
                           "left join baseinfo b on a.expand8=b.id and a.ztname=b.ztname and b.flag=13 "
                           "where a.flag=4 and a.expand7=")
-           + SqlText(building) + RowAccountClause(account, QStringLiteral("a")) + QStringLiteral(" order by a.bm_id");
+           + SqlText(building) + BuildingAccountClause(account, QStringLiteral("a")) + QStringLiteral(" order by a.bm_id");
 }
 
 QString CurrentTenancySql(const QString& roomCode, const QString& account)

@@ -6,6 +6,7 @@
 #include "tenancy/shared/WindowTicks.h"
 
 #include "classlib/csAllClass.h"
+#include "core/RowAccounts.h"
 #include "core/DataModule.h"
 #include "core/DataModule_DocNo.h"
 #include "core/DataModule_Records.h"
@@ -247,7 +248,7 @@ QString UnpaidBillsLikeSql(const QString& room)
 QString UnpaidBillsOfBuildingSql(const QString& label, const QString& account, const QString& order)
 {
     return QStringLiteral("select * from fw_data_xzl_my..cb where isover=0 and istrue=1 and glc=") + SqlText(label)
-        + RowAccountClause(account) + QStringLiteral(" order by ")
+        + BuildingAccountClause(account) + QStringLiteral(" order by ")
         + (order == QLatin1String("fw_code") ? order : QStringLiteral("bm_id"));
 }
 

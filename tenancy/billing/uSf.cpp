@@ -266,23 +266,23 @@ void TfrmSf::FormShow()
 
 // --- lists ------------------------------------------------------------------------------
 
-void TfrmSf::load(const QString& sql)
+void TfrmSf::load(const std::function<QString()>& sql)
 {
     // The quick search and the building labels stay live while a bill is edited.
     if (mayDiscardEdit())
-        LoadList(sql, DM->cdsCb);
+        LoadList(sql(), DM->cdsCb);
 }
 
-void TfrmSf::BitBtn5Click() { load(UnpaidBillsLikeSql(Edit1->text())); }
+void TfrmSf::BitBtn5Click() { load([this] { return UnpaidBillsLikeSql(Edit1->text()); }); }
 
-void TfrmSf::btnRefreshClick() { load(UnpaidBillsSql()); }
+void TfrmSf::btnRefreshClick() { load([] { return UnpaidBillsSql(); }); }
 
 void TfrmSf::BuildingFilter(const QString& label)
 {
     if (label == QStringLiteral("全部楼栋"))
         btnRefreshClick();
     else
-        load(UnpaidBillsOfBuildingSql(label, Panel_ld->clickedAccount()));
+        load([this, label] { return UnpaidBillsOfBuildingSql(label, Panel_ld->clickedAccount()); });
 }
 
 // --- correcting a bill --------------------------------------------------------------------

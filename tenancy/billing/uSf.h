@@ -88,7 +88,10 @@ public:
     void PeriodExit();
 
 private:
-    void load(const QString& sql);
+    // `sql` makes the list's statement once an edit is left: while a bill of
+    // another account is edited the form works in that account, and the list
+    // read is the one of the account the form was opened in.
+    void load(const std::function<QString()>& sql);
     tv::widgets::DBEdit* feeEdit(const char* name, const char* field);
 
     int lsfyCol_ = -1, ydfyCol_ = -1;

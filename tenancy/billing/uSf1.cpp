@@ -273,13 +273,13 @@ void TfrmSf1::FormShow()
     BitBtn5Click();
 }
 
-void TfrmSf1::load(const QString& sql, bool all)
+void TfrmSf1::load(const std::function<QString()>& sql, bool all)
 {
     // The quick search stays live while a bill is edited.
     if (!mayDiscardEdit())
         return;
     lastAll_ = all;
-    LoadList(sql, DM->cdsCb);
+    LoadList(sql(), DM->cdsCb);
 }
 
 void TfrmSf1::reload()
@@ -293,15 +293,16 @@ void TfrmSf1::reload()
 void TfrmSf1::BitBtn5Click()
 {
     if (DocLookupMode) {
-        load(PaidBillByNumberSql(edt_dh->text()), false);
+        load([this] { return PaidBillByNumberSql(edt_dh->text()); }, false);
         return;
     }
-    load(PaidBillsOfMonthSql(Edit1->text(), PaidBillMonthText(RzSpinEdit1->value(), RzSpinEdit2->value())), false);
+    load([this] { return PaidBillsOfMonthSql(Edit1->text(), PaidBillMonthText(RzSpinEdit1->value(), RzSpinEdit2->value())); },
+         false);
 }
 
 void TfrmSf1::btnRefreshClick()
 {
-    load(PaidBillsAllSql(Edit1->text()), true);
+    load([this] { return PaidBillsAllSql(Edit1->text()); }, true);
 }
 
 bool TfrmSf1::FeeExit(DBEdit* e)

@@ -77,7 +77,9 @@ protected:
     void done(int r) override;
 
 private:
-    void load(const QString& sql, bool all);
+    // `sql` makes the statement once an edit is left (an edit of another
+    // account's bill works in that account).
+    void load(const std::function<QString()>& sql, bool all);
     void reload();
 
     bool lastAll_ = false;   // the list was last loaded by 全部数据

@@ -6,6 +6,8 @@
 #include "tenancy/engine/TenancyDates.h"
 #include "tenancy/shared/HouseList.h"
 
+#include "core/RowAccounts.h"
+#include "core/AccountContext.h"
 #include "core/EditCycle.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
@@ -99,7 +101,7 @@ QString OrderBuildingSql(const QString& label, const QString& account)
     if (label == kAllBuildings)
         return sql + ZtAndClause
                + (ZtAndClause.isEmpty() ? QStringLiteral(" order by ztname,code") : QStringLiteral(" order by code"));
-    return sql + QStringLiteral(" and expand7=") + SqlText(label) + RowAccountClause(account)
+    return sql + QStringLiteral(" and expand7=") + SqlText(label) + BuildingAccountClause(account)
            + QStringLiteral(" order by code");
 }
 
@@ -110,17 +112,28 @@ QString OrderHousesSql()
            + (ZtAndClause.isEmpty() ? QStringLiteral(" order by ztname,bm_id") : kOrderById);
 }
 
-QString ClearOrderSql()
+QStringList ClearOrderAccounts()
 {
-    return QStringLiteral("update baseinfo set bm_id=9999 where flag=4 and ztname=") + SqlText(ZtName);
+    return {tv::core::LoginAccount()};
 }
 
-QString ClearOrderQuestion()
+QString ClearOrderSql(const QStringList& accounts)
+{
+    QStringList quoted;
+    for (const QString& a : accounts)
+        quoted << SqlText(a);
+    const QString which = quoted.size() == 1 ? QStringLiteral("=") + quoted.first()
+                                             : QStringLiteral(" in (") + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
+    return QStringLiteral("update baseinfo set bm_id=9999 where flag=4 and ztname") + which;
+}
+
+QString ClearOrderQuestion(const QStringList& accounts)
 {
     const QString question = QStringLiteral("确定要清除所有的顺序序号吗？");
     // The head office sees every account: say whose numbers go.
-    if (ZtName == HeadOfficeName)
-        return question + QStringLiteral("\n（只清除帐套“") + ZtName + QStringLiteral("”的房屋）");
+    if (tv::core::AtHeadOffice())
+        return question + QStringLiteral("\n（只清除帐套“") + accounts.join(QStringLiteral("”、“"))
+               + QStringLiteral("”的房屋）");
     return question;
 }
 
@@ -245,7 +258,7 @@ QString RentFreeBuildingSql(const QString& label, const QString& account)
     if (label == kAllBuildings)
         return QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4") + ZtAndClause + kOrderById;
     return QStringLiteral("select * from fw_data_xzl_my..baseinfo where flag=4 and expand7=") + SqlText(label)
-           + RowAccountClause(account) + kOrderById;
+           + BuildingAccountClause(account) + kOrderById;
 }
 
 } // namespace tv::tenancy

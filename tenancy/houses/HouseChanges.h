@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace tv::data {
@@ -38,10 +39,14 @@ void SaveForcedChange(tv::data::ClientDataSet& houses, const QString& period);
 // at the head office, whose labels name it; empty: the session's).
 QString OrderBuildingSql(const QString& label, const QString& account = {});
 QString OrderHousesSql();                         // the grid when it is first filled
-// Every house of the logged-in account gets 9999; the head office clears its own
-// account's houses only, never every account's.
-QString ClearOrderSql();
-QString ClearOrderQuestion();
+// 清除全部顺序序号 covers the accounts ClearOrderAccounts gives: the login
+// account's houses, whatever account the form works in for a while (the row
+// being typed in); the head office clears its own houses only, never another
+// account's, and its question names the account. Every house of the
+// accounts gets 9999.
+QStringList ClearOrderAccounts();
+QString ClearOrderSql(const QStringList& accounts);
+QString ClearOrderQuestion(const QStringList& accounts);
 
 // --- 修改租户资料 ----------------------------------------------------------------
 // From a valid ID number: native place (when the region is known), birth date

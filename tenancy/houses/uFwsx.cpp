@@ -113,10 +113,12 @@ void TfrmFwsx::btnSaveClick()
 
 void TfrmFwsx::btnClearClick()
 {
-    if (!tv::ui::Dialogs::yesNo(tv::tenancy::ClearOrderQuestion()) || !mayDiscardEdit())
+    // The login's account, not the account of the row being typed in.
+    const QStringList accounts = tv::tenancy::ClearOrderAccounts();
+    if (!tv::ui::Dialogs::yesNo(tv::tenancy::ClearOrderQuestion(accounts)) || !mayDiscardEdit())
         return;
     try {
-        ExecSql(tv::tenancy::ClearOrderSql());
+        ExecSql(tv::tenancy::ClearOrderSql(accounts));
     } catch (const std::exception& e) {
         tv::core::Info(QString::fromUtf8(e.what()));
         return;

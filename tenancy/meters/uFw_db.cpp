@@ -1,6 +1,7 @@
 #include "tenancy/meters/uFw_db.h"
 
 #include "classlib/csAllClass.h"
+#include "core/RowAccounts.h"
 #include "core/AccountContext.h"
 #include "core/BuildingTree.h"
 #include "core/CoreUi.h"
@@ -49,7 +50,7 @@ QList<FwDbRoom> LoadBuildingRooms(const QString& building, tv::data::ClientDataS
 {
     QList<FwDbRoom> rooms;
     OpenSql(QStringLiteral("select expand23,expand10,zjyxq,id,code,tp,zdb,expand6 from baseinfo where flag=4 and expand7=")
-                + SqlText(building) + RowAccountClause(account) + QStringLiteral(" order by bm_id"),
+                + SqlText(building) + BuildingAccountClause(account) + QStringLiteral(" order by bm_id"),
             houses);
     const QString today = tv::system::Clock::today().toString(QStringLiteral("yyyyMMdd"));
     for (houses->First(); !houses->Eof(); houses->Next()) {
@@ -206,7 +207,7 @@ void TfrmFw_db::TreeView1Click()
     auto count = [&](const char* rented) {
         OpenSql(QStringLiteral("select count(*) from baseinfo where flag=4 and expand10=%1 and expand7=")
                         .arg(QLatin1String(rented))
-                    + SqlText(building) + RowAccountClause(account),
+                    + SqlText(building) + BuildingAccountClause(account),
                 cdsTemp);
         return cdsTemp->RecordCount() > 0 ? cdsTemp->Fields(0).AsString() : QStringLiteral("0");
     };

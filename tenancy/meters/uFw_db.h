@@ -32,8 +32,9 @@ struct FwDbRoom {
     QColor color;       // white: no tenancy; money green: rented; red: paid-until date reached
 };
 
-// The rooms of a building of `account` (empty: the session's; every
-// account's at the head office), in display order; the tenancy of each read
+// The rooms of a building of `account` (empty: the session's; at the head
+// office the rooms of no account, as a building of no account stands for
+// them: BuildingAccountClause), in display order; the tenancy of each read
 // by its house id.
 QList<FwDbRoom> LoadBuildingRooms(const QString& building, tv::data::ClientDataSet* houses,
                                   tv::data::ClientDataSet* tenancy, const QString& account = {});

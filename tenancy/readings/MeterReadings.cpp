@@ -7,6 +7,7 @@
 #include "tenancy/engine/TenancyDates.h"
 
 #include "classlib/csAllClass.h"
+#include "core/RowAccounts.h"
 #include "core/CoreUi.h"
 #include "core/DataModule.h"
 #include "core/DataModule_Checks.h"
@@ -57,7 +58,7 @@ QString UnpaidReadingsOfBuildingSql(const QString& label, const QString& account
 {
     if (label == QStringLiteral("全部楼栋"))
         return UnpaidReadingsAllSql();
-    return kUnpaid + QStringLiteral(" and glc=") + SqlText(label) + RowAccountClause(account)
+    return kUnpaid + QStringLiteral(" and glc=") + SqlText(label) + BuildingAccountClause(account)
            + QStringLiteral(" order by bm_id");
 }
 

@@ -2,6 +2,7 @@
 
 #include "tenancy/engine/TenancyDataSets.h"
 
+#include "core/RowAccounts.h"
 #include "core/DataModule_Records.h"
 #include "core/Session.h"
 #include "core/SqlText.h"
@@ -47,7 +48,7 @@ QString BuildingHousesSql(const QString& label, const QString& account)
 {
     if (label == kAllBuildings)
         return AllHousesSql();
-    return kHouses + QStringLiteral(" and expand7=") + SqlText(label) + RowAccountClause(account) + kOrder;
+    return kHouses + QStringLiteral(" and expand7=") + SqlText(label) + BuildingAccountClause(account) + kOrder;
 }
 
 QString SearchHousesSql(const QString& codeText, const QStringList& houseIds)
@@ -343,7 +344,7 @@ QString PickerBuildingSql(const QString& label, const QString& account)
 {
     if (label == kAllBuildings)
         return QStringLiteral("select * from baseinfo where flag=4") + ZtAndClause + kOrder;
-    return QStringLiteral("select * from baseinfo where flag=4 and expand7=") + SqlText(label) + RowAccountClause(account)
+    return QStringLiteral("select * from baseinfo where flag=4 and expand7=") + SqlText(label) + BuildingAccountClause(account)
            + kOrder;
 }
 

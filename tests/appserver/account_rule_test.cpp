@@ -262,4 +262,42 @@ TEST_F(AccountRule, MarksAndRowsOfNoAccountAreNoReferences)
     EXPECT_EQ(refusal([&] { execStatements(*db, "update fw_data_xzl_my..baseinfo set name='李四' where id=5"); }), "");
 }
 
+// An account is read as the client reads it (tv::core::RowAccount trims): a
+// ztname of blanks is no account, "A " is account A. So a row of A refers
+// to a list row of blanks (a shared one) and to one of "A "; a row of blanks
+// refers to anything; a row of "A " to another account's row is refused.
+TEST_F(AccountRule, AnAccountIsReadTrimmedOnBothSides)
+{
+    int base = 50000;
+    for (const AccountReference& r : tv::remote::AccountReferences()) {
+        SCOPED_TRACE(label(r));
+        const bool byText = std::string(r.targetColumn) != "id";
+        const std::string flag = r.targetKinds.empty() ? std::string() : std::to_string(r.targetKinds.front());
+        auto target = [&](const std::string& account, int id) {
+            const std::string value = byText ? "X" + std::to_string(id) : std::to_string(id);
+            std::string cols = "id,ztname", vals = std::to_string(id) + ",'" + account + "'";
+            if (!flag.empty())
+                cols += ",flag", vals += "," + flag;
+            if (byText)
+                cols += std::string(",") + r.targetColumn, vals += ",'" + value + "'";
+            execStatements(*db, "insert into fw_data_xzl_my.." + std::string(r.target) + "(" + cols + ") values(" + vals + ")");
+            return value;
+        };
+        auto insertAs = [&](const std::string& account, const std::string& value, int id) {
+            std::string sql = insertSql(r, value, id);
+            const std::string mine = "','" + std::string(kMine) + "',";
+            sql.replace(sql.find(mine), mine.size(), "','" + account + "',");
+            return refusal([&] { execStatements(*db, sql); });
+        };
+        const std::string message = tv::remote::AccountReferenceRefusal(QString::fromUtf8(r.field)).toStdString();
+        const std::string blanks = target("  ", base), mineSpaced = target("A ", base + 1), other = target(kOther, base + 2);
+        EXPECT_EQ(insertAs(kMine, blanks, base + 10), "") << "a list row of blanks is no account's";
+        EXPECT_EQ(insertAs(kMine, mineSpaced, base + 11), "") << "\"A \" is A";
+        EXPECT_EQ(insertAs("  ", other, base + 12), "") << "a row of blanks is no account's";
+        EXPECT_EQ(insertAs("A ", other, base + 13), message) << "\"A \" is A, B is another account";
+        EXPECT_EQ(stored(r, base + 13), "0");
+        base += 100;
+    }
+}
+
 } // namespace

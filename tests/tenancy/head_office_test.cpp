@@ -54,7 +54,10 @@ TEST_F(HeadOffice, TheBuildingViewShowsEachHousesOwnTenancy)
     ExecSql(QStringLiteral("update client_into set istrue=0 where id=%1").arg(rows(other()).tenancy101));
     headOffice();
     tv::data::ClientDataSet houses, tenancy;
-    const QList<FwDbRoom> rooms = LoadBuildingRooms(QStringLiteral("A"), &houses, &tenancy);
+    // Each account's building A, as the tree's node under each account reads it.
+    QList<FwDbRoom> rooms;
+    for (const QString& account : {mine(), other()})
+        rooms += LoadBuildingRooms(QStringLiteral("A"), &houses, &tenancy, account);
     ASSERT_EQ(rooms.size(), 4);
     for (const FwDbRoom& r : rooms) {
         if (r.houseId == rows(other()).house101)

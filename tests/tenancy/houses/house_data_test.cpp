@@ -269,13 +269,20 @@ TEST_F(HouseDataChanges, DisplayOrderSavedAndClearedForThisAccountOnly)
         EXPECT_EQ(f.cxGridDBTableView1->displayText(r, 2), "9999");
 }
 
+// The head office clears its own account's houses and is told so, also while
+// a form works in another account's row (see head_office_list_rows_test).
 TEST(DisplayOrder, HeadOfficeClearsItsOwnAccountAndIsToldSo)
 {
     SetAccountName(QStringLiteral("总公司"));
-    EXPECT_EQ(tv::tenancy::ClearOrderSql(), "update baseinfo set bm_id=9999 where flag=4 and ztname='总公司'");
-    EXPECT_TRUE(tv::tenancy::ClearOrderQuestion().contains("总公司"));
+    SetWorkingAccount(QStringLiteral("13900000009"));
+    const QStringList accounts = tv::tenancy::ClearOrderAccounts();
+    EXPECT_EQ(accounts, QStringList{QStringLiteral("总公司")});
+    EXPECT_EQ(tv::tenancy::ClearOrderSql(accounts), "update baseinfo set bm_id=9999 where flag=4 and ztname='总公司'");
+    EXPECT_EQ(tv::tenancy::ClearOrderQuestion(accounts), "确定要清除所有的顺序序号吗？\n（只清除帐套“总公司”的房屋）");
+    EXPECT_EQ(tv::tenancy::ClearOrderSql({QStringLiteral("A"), QStringLiteral("B")}),
+              "update baseinfo set bm_id=9999 where flag=4 and ztname in ('A','B')");
     SetAccountName(QStringLiteral("13800000000"));
-    EXPECT_EQ(tv::tenancy::ClearOrderQuestion(), "确定要清除所有的顺序序号吗？");
+    EXPECT_EQ(tv::tenancy::ClearOrderQuestion(tv::tenancy::ClearOrderAccounts()), "确定要清除所有的顺序序号吗？");
     ResetSession();
 }
 
