@@ -1,5 +1,6 @@
 #include "tenancy/readings/BatchSettlement.h"
 
+#include "tenancy/engine/BillTariff.h"
 #include "tenancy/engine/RowValues.h"
 #include "tenancy/engine/TenancyDataSets.h"
 #include "tenancy/engine/TenancyDates.h"
@@ -59,10 +60,12 @@ BatchIo DataModuleBatchIo()
     BatchIo io;
     io.exec = [](const QString& sql) { ExecSql(sql); };
     io.maxId = [](const QString& table) { return qint64(GetMaxId(table)); };
-    io.saveUnit = [](ClientDataSet& ds, const QString& forbidSql, const QString& refusal) {
+    io.saveUnit = [](ClientDataSet& ds, const QString& forbidSql, const QString& refusal, const QStringList& alsoSql) {
         tv::core::UnitOfWork uow;
         if (!forbidSql.isEmpty())
             uow.forbid(forbidSql, refusal);
+        for (const QString& sql : alsoSql)
+            uow.exec(sql);
         uow.apply(ds);
         uow.commit();
     };
@@ -317,7 +320,8 @@ void BatchRun::makeBill(BatchRunResult& r, const BatchRow& row)
     put(cb, "ls", row.ls);
     put(cb, "upydl", row.ydl);
     put(cb, "df", row.df);
-    ComputeBill(&cb, houseId, month);
+    BillTariffs tariffs;
+    ComputeBill(&cb, houseId, month, &tariffs);
 
     ReadingCompletion how;
     how.fresh = true;
@@ -329,6 +333,7 @@ void BatchRun::makeBill(BatchRunResult& r, const BatchRow& row)
     for (const QString& n : notes)
         note(r, n);
     cb.Post();
+    keepTariff_ = KeepBillTariffSql(cb, tariffs);
 }
 
 namespace {
@@ -461,7 +466,7 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
                         // unit, as another desk may have billed it meanwhile.
                         bool saved = true;
                         try {
-                            io.saveUnit(cb, billed, billedText);
+                            io.saveUnit(cb, billed, billedText, keepTariff_);
                         } catch (const std::exception& e) {
                             if (QString::fromUtf8(e.what()) != billedText)
                                 throw;

@@ -29,9 +29,12 @@ struct BatchIo {
     std::function<void(const QString& sql)> exec;
     std::function<qint64(const QString& table)> maxId;
     // Saves the dataset's pending change as one unit, refused with `refusal`
-    // when `forbidSql` (the unit's first step) returns a row; raises with the
-    // server's text.
-    std::function<void(tv::data::ClientDataSet& dataSet, const QString& forbidSql, const QString& refusal)> saveUnit;
+    // when `forbidSql` (the unit's first step) returns a row, with the
+    // statements `alsoSql` (the bill's tariff kept beside it) before the
+    // change; raises with the server's text.
+    std::function<void(tv::data::ClientDataSet& dataSet, const QString& forbidSql, const QString& refusal,
+                       const QStringList& alsoSql)>
+        saveUnit;
 };
 BatchIo DataModuleBatchIo();
 
@@ -103,6 +106,8 @@ public:
 private:
     void note(BatchRunResult& r, const QString& line);
     void makeBill(BatchRunResult& r, const BatchRow& row);
+
+    QStringList keepTariff_; // the statements keeping the tariff the last bill made was priced with
 };
 // The closing line of a run: "共4条数据：生成1户，失败1户，未处理2户".
 QString BatchRunSummary(const BatchRunResult& r);

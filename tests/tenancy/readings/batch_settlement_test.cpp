@@ -250,10 +250,10 @@ TEST_F(BatchTest, AFailedHouseIsListedAndTheOthersAreSaved)
     RebuildWorkList(list, month(), {}, nullptr);
     BatchRun run;
     const BatchIo normal = DataModuleBatchIo();
-    run.io.saveUnit = [&](ClientDataSet& cb, const QString& forbidSql, const QString& refusal) {
+    run.io.saveUnit = [&](ClientDataSet& cb, const QString& forbidSql, const QString& refusal, const QStringList& also) {
         if (cb.FieldByName(QStringLiteral("fw_code")).AsString() == QStringLiteral("B#602"))
             throw std::runtime_error("服务器拒绝保存");
-        normal.saveUnit(cb, forbidSql, refusal);
+        normal.saveUnit(cb, forbidSql, refusal, also);
     };
     const BatchRunResult r = run.Run(list);
     EXPECT_EQ(r.done, 2);
