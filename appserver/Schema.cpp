@@ -181,6 +181,35 @@ std::vector<TableDef> buildTables()
 
 } // namespace
 
+const TableDef& keptTariffTable()
+{
+    // Bill id, account, house and month, then the house's tariff columns under their own names.
+    static const TableDef t = table(kDataDb, "cb_tariff", "",
+        "cb_id:I ztname:T fw_id:I thismonth:T bl2:A zd2:A z2:A lsjt:F lsxydy1..3:A lsdj1..4:A "
+        "bl3:A zd3:A z3:A dbjt:F dbxydy1..3:A dbdj1..4:A",
+        {{"ztname"}});
+    return t;
+}
+
+std::vector<std::string> keptTariffStatements(const std::string& collation)
+{
+    const TableDef& t = keptTariffTable();
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + t.database + "." + t.name + " (";
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        sql += (i ? ", " : "") + columnSql(t.columns[i], collation);
+    sql += ")";
+    return {
+        sql,
+        // One kept tariff per bill id (ids are the cb table's, every account's).
+        "CREATE UNIQUE INDEX IF NOT EXISTS " + t.database + ".ix_cb_tariff_cb_id ON cb_tariff (cb_id)",
+        "CREATE INDEX IF NOT EXISTS " + t.database + ".ix_cb_tariff_ztname ON cb_tariff (ztname)",
+        // A bill deleted by any road takes its tariff with it, so a later bill
+        // given the same id never finds it.
+        "CREATE TRIGGER IF NOT EXISTS " + t.database + ".cb_tariff_goes_with_its_bill AFTER DELETE ON cb BEGIN "
+        "DELETE FROM cb_tariff WHERE cb_id=old.id; END",
+    };
+}
+
 const std::vector<TableDef>& businessTables()
 {
     static const std::vector<TableDef> tables = buildTables();

@@ -51,6 +51,13 @@ inline constexpr const char* kDeclFlag = "BOOL INTEGER";
 const std::vector<TableDef>& businessTables();
 const TableDef* findTable(const std::string& database, const std::string& name);   // case-insensitive
 
+// The store's own table beside the business tables: cb_tariff, the tariff
+// each bill was made with (the client writes it in the bill's unit), with
+// its indexes and the trigger that deletes it with its bill. No business
+// table: no provider applies to it and no list names it.
+const TableDef& keptTariffTable();
+std::vector<std::string> keptTariffStatements(const std::string& collation);
+
 // CREATE TABLE / CREATE INDEX statements (IF NOT EXISTS) for one database,
 // schema-qualified with its attached name. `collation` is appended to text
 // columns (and so to their indexes) when not empty.

@@ -355,6 +355,8 @@ void initialise(const std::string& dataDir)
             for (const auto& sql : accountRuleTriggers())
                 db.exec(sql);
         }
+        for (const auto& sql : keptTariffStatements(coll))
+            db.exec(sql);
         // Stores made before the work table became the connection's own kept an
         // empty shared one; nothing reads it any more.
         db.exec(std::string("DROP TABLE IF EXISTS ") + kDataDb + ".dzday");

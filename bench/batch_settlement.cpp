@@ -79,13 +79,15 @@ struct World {
         BatchIo io;
         io.exec = [this](const QString& sql) { call("FOnExecData", {Value(sql)}); };
         io.maxId = [this](const QString& table) { return call("FGetMaxid", {Value(table)}).result.toText().toLongLong(); };
-        io.saveUnit = [this](ClientDataSet& ds, const QString& forbidSql, const QString& refusal) {
+        io.saveUnit = [this](ClientDataSet& ds, const QString& forbidSql, const QString& refusal, const QStringList& also) {
             ds.CheckBrowseMode();
             if (ds.ChangeCount() == 0)
                 return;
             Value::List steps;
             if (!forbidSql.isEmpty())
                 steps.push_back(Value::map({{"kind", "forbid"}, {"sql", forbidSql}, {"refusal", refusal}}));
+            for (const QString& sql : also)
+                steps.push_back(Value::map({{"kind", "exec"}, {"sql", sql}}));
             steps.push_back(Value::map({{"kind", "apply"}, {"provider", ds.ProviderName()}, {"changes", Value(ds.ChangeLog())}}));
             applyUnit(*local, Value(steps));
             ds.MergeChangeLog();

@@ -1,6 +1,7 @@
 #include "tenancy/billing/Settlement.h"
 
 #include "tenancy/billing/Payment.h"
+#include "tenancy/engine/BillTariff.h"
 #include "tenancy/engine/RentPeriods.h"
 #include "tenancy/engine/RowValues.h"
 #include "tenancy/engine/TenancyDataSets.h"
@@ -189,11 +190,13 @@ MonthlySettlement::Outcome MonthlySettlement::run(const SettlementHouse& house)
         return Outcome::Cancelled;
     if (cb.State() == tv::data::DataSetState::Browse)
         cb.Edit();
-    if (!ComputeBill(&cb, house.id, billMonth)) {
+    BillTariffs tariffs;
+    if (!ComputeBill(&cb, house.id, billMonth, &tariffs)) {
         openPaymentFor(room);
         return Outcome::Refused;
     }
     complete(billMonth);
+    keepTariff_ = KeepBillTariffSql(cb, tariffs);
     save(billMonth, room);
     savedId_ = id;
     if (madeHere)
@@ -285,6 +288,9 @@ void MonthlySettlement::save(const QString& billMonth, const QString& roomCode)
                 tv::core::StaleDataRefusal());
     uow.exec(deleteSql);
     uow.exec(logSql);
+    // The tariff the bill was priced with goes with it.
+    for (const QString& sql : keepTariff_)
+        uow.exec(sql);
     uow.apply(cb);
     uow.commit();
 }

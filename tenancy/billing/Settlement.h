@@ -107,4 +107,5 @@ private:
     qint64 savedId_ = 0;
     QString account_;   // the house's account while a Run lasts
     QStringList seenUnpaid_;   // ids of the month's unpaid bills when the house was read
+    QStringList keepTariff_;   // the statements keeping the tariff the bill was priced with
 };

@@ -389,10 +389,12 @@ void PreparePeriod(ClientDataSet* cdsCb, const QString& billMonth, const QString
     WriteCbRow(row, *cdsCb, CbPeriodColumns);
 }
 
-bool ComputeBill(ClientDataSet* cdsCb, const QString& houseId, const QString& billMonth)
+bool ComputeBill(ClientDataSet* cdsCb, const QString& houseId, const QString& billMonth, BillTariffs* used)
 {
     CbRow row = ReadCbRow(*cdsCb);
     const bool ok = engine()->ComputeBill(row, houseId, billMonth);
+    if (used)
+        *used = row.tariffs;
     // A refused reading leaves the row as far as it was computed.
     WriteCbRow(row, *cdsCb, CbBillColumns | CbUtilityColumns);
     if (!ok)

@@ -98,7 +98,10 @@ void WriteCbRow(const CbRow& row, tv::data::ClientDataSet& cds, unsigned columns
 void PreparePeriod(tv::data::ClientDataSet* cdsCb, const QString& billMonth, const QString& houseId,
                    const QString& clientName, const QString& period, const QString& settleDay);
 // False when a reading was refused; the message has been shown ("提示信息").
-bool ComputeBill(tv::data::ClientDataSet* cdsCb, const QString& houseId, const QString& billMonth);
+// `used`: the tariffs the utilities were priced with, for the save to keep
+// beside the bill (BillTariff.h).
+bool ComputeBill(tv::data::ClientDataSet* cdsCb, const QString& houseId, const QString& billMonth,
+                 BillTariffs* used = nullptr);
 bool ComputeUtilities(tv::data::ClientDataSet* cdsCb);
 double BillRentIncreased(tv::data::ClientDataSet* cdsCb, const QString& houseId, const QString& billMonth,
                          const QString& period);

@@ -277,6 +277,7 @@ bool Tclass_ctr_CB::ComputeUtilities(CbRow& row)
 bool Tclass_ctr_CB::computeUtilities(CbRow& row, const TenancyHouse& th)
 {
     refusal_.clear();
+    row.tariffs = {th.water, th.power};
 
     UtilityReading water{row.upls, row.ls, row.lsyl, row.sfprice, row.lsfy, row.isls};
     if (!ComputeUtility(Utility::Water, th.isls, th.water, options_.waterItemName, water, refusal_))

@@ -21,6 +21,12 @@ struct UtilityTariff {
     std::array<double, 4> prices{};  // unit prices of tiers 1..4
 };
 
+// The two tariffs a bill is priced with.
+struct BillTariffs {
+    UtilityTariff water;
+    UtilityTariff power;
+};
+
 // The house's current tenancy joined with the house row: what the engine
 // reads of the tenancy-with-house queries (each query fills its own columns).
 struct TenancyHouse {
@@ -130,6 +136,9 @@ struct CbRow {
     QDate zjyxq;
     // written only when a period is split at an increase date
     RentSplit dz;
+    // the house's tariffs the utilities were priced with (no bill column:
+    // kept beside the bill when it is saved)
+    BillTariffs tariffs;
 };
 
 // --- The rules, as plain functions ---------------------------------------

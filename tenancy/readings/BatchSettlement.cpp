@@ -1,5 +1,6 @@
 #include "tenancy/readings/BatchSettlement.h"
 
+#include "tenancy/engine/BillTariff.h"
 #include "tenancy/engine/RowValues.h"
 #include "tenancy/engine/TenancyDataSets.h"
 #include "tenancy/engine/TenancyDates.h"
@@ -60,10 +61,12 @@ BatchIo DataModuleBatchIo()
     BatchIo io;
     io.exec = [](const QString& sql) { ExecSql(sql); };
     io.maxId = [](const QString& table) { return qint64(GetMaxId(table)); };
-    io.saveUnit = [](ClientDataSet& ds, const QString& forbidSql, const QString& refusal) {
+    io.saveUnit = [](ClientDataSet& ds, const QString& forbidSql, const QString& refusal, const QStringList& alsoSql) {
         tv::core::UnitOfWork uow;
         if (!forbidSql.isEmpty())
             uow.forbid(forbidSql, refusal);
+        for (const QString& sql : alsoSql)
+            uow.exec(sql);
         uow.apply(ds);
         uow.commit();
     };
@@ -368,7 +371,8 @@ void BatchRun::makeBill(BatchRunResult& r, const BatchRow& row)
     put(cb, "ls", row.ls);
     put(cb, "upydl", row.ydl);
     put(cb, "df", row.df);
-    ComputeBill(&cb, houseId, month);
+    BillTariffs tariffs;
+    ComputeBill(&cb, houseId, month, &tariffs);
 
     ReadingCompletion how;
     how.fresh = true;
@@ -380,6 +384,7 @@ void BatchRun::makeBill(BatchRunResult& r, const BatchRow& row)
     for (const QString& n : notes)
         note(r, n);
     cb.Post();
+    keepTariff_ = KeepBillTariffSql(cb, tariffs);
 }
 
 namespace {
@@ -514,7 +519,7 @@ BatchRunResult BatchRun::Run(ClientDataSet& list)
                         // unit, as another desk may have billed it meanwhile.
                         bool saved = true;
                         try {
-                            io.saveUnit(cb, billed, billedText);
+                            io.saveUnit(cb, billed, billedText, keepTariff_);
                         } catch (const std::exception& e) {
                             if (QString::fromUtf8(e.what()) != billedText)
                                 throw;
@@ -633,6 +638,125 @@ QMap<QString, QString> ReadingSheetCaptions()
     return c;
 }
 
+namespace {
+
+// The list's columns in the order the list shows them (帐套 aside), which a
+// sheet without this desk's titles is read in.
+const char* const kSheetOrder[] = {"ts", "fw_code", "zkhname", "lsyl", "ls", "ydl", "df", "tp", "zjyxq"};
+// What a sheet must place: the room, the customer and the four readings.
+const char* const kSheetNeeded[] = {"fw_code", "zkhname", "lsyl", "ls", "ydl", "df"};
+
+bool isNeededField(const QString& field)
+{
+    for (const char* f : kSheetNeeded)
+        if (field == QLatin1String(f))
+            return true;
+    return false;
+}
+
+// The column's title as this desk's list shows it.
+QString sheetCaption(const QString& field)
+{
+    const QMap<QString, QString> captions = ReadingSheetCaptions();
+    const QString reading = field == QLatin1String("lsyl")  ? WaterItemName + QStringLiteral("前刻度")
+                            : field == QLatin1String("ls")  ? WaterItemName + QStringLiteral("现刻度")
+                            : field == QLatin1String("ydl") ? PowerItemName + QStringLiteral("前刻度")
+                            : field == QLatin1String("df")  ? PowerItemName + QStringLiteral("现刻度")
+                                                            : QString();
+    return reading.isEmpty() ? captions.key(field) : reading;
+}
+
+} // namespace
+
+bool PlaceSheetColumns(const tv::excel::Sheet& sheet, QMap<QString, int>& at, QString& error)
+{
+    at.clear();
+    const QMap<QString, QString> captions = ReadingSheetCaptions();
+    QMap<QString, int> titled;
+    QList<int> listColumns; // every column but 帐套, in the sheet's order
+    QStringList fieldOf;    // the field each of those columns' titles names, "" for a title not this desk's
+    for (int c = 0; c < sheet.columnCount(); ++c) {
+        const QString field = captions.value(sheet.cell(0, c).trimmed());
+        if (!field.isEmpty() && !titled.contains(field))
+            titled.insert(field, c);
+        if (field == QLatin1String("ztname"))
+            continue;
+        listColumns << c;
+        fieldOf << field;
+    }
+    // Every column found by its title (at the head office 帐套 comes first,
+    // and the operator may have moved columns).
+    bool allTitled = true;
+    for (const char* f : kSheetNeeded)
+        allTitled = allTitled && titled.contains(QString::fromLatin1(f));
+    if (allTitled) {
+        at = titled;
+        return true;
+    }
+    // A sheet whose readings bear other titles (the items named otherwise on
+    // the machine it was exported on, or before they were renamed; a sheet
+    // made by hand) is read in the list's order, provided every title this
+    // desk knows stands where that order puts its column.
+    bool inOrder = true;
+    for (int i = 0; i < fieldOf.size(); ++i) {
+        const QString& field = fieldOf[i];
+        if (!field.isEmpty() && (i >= int(std::size(kSheetOrder)) || field != QLatin1String(kSheetOrder[i])))
+            inOrder = false;
+    }
+    const auto missing = [&](const QString& field) {
+        error = QStringLiteral("抄表单中找不到“%1”一列：第1行没有这个标题，按导出的抄表单的列顺序也对不上，数据没有导入！")
+                    .arg(sheetCaption(field));
+        return false;
+    };
+    if (!inOrder) {
+        // Named: the first column neither way finds whose place in the
+        // list's order another column took (or the sheet does not reach);
+        // else the first the titles do not name.
+        for (int i = 0; i < int(std::size(kSheetOrder)); ++i) {
+            const QString field = QString::fromLatin1(kSheetOrder[i]);
+            if (titled.contains(field) || !isNeededField(field))
+                continue;
+            if (i >= fieldOf.size() || !fieldOf[i].isEmpty())
+                return missing(field);
+        }
+        for (const char* f : kSheetNeeded)
+            if (!titled.contains(QString::fromLatin1(f)))
+                return missing(QString::fromLatin1(f));
+    }
+    for (int i = 0; i < int(std::size(kSheetOrder)); ++i) {
+        const QString field = QString::fromLatin1(kSheetOrder[i]);
+        if (i < listColumns.size())
+            at.insert(field, listColumns[i]);
+    }
+    if (titled.contains(QStringLiteral("ztname")))
+        at.insert(QStringLiteral("ztname"), titled.value(QStringLiteral("ztname")));
+    for (const char* f : kSheetNeeded)
+        if (!at.contains(QString::fromLatin1(f)))
+            return missing(QString::fromLatin1(f));
+    // A reading column found by its place alone holds numbers: text there
+    // means the sheet's columns are not the list's (one left out, another in
+    // its place), and its readings would be read as 0.
+    const int last = std::min(sheet.rowCount(), 3000);
+    for (int i = 3; i < 7 && i < fieldOf.size(); ++i) {
+        if (!fieldOf[i].isEmpty())
+            continue;
+        const int c = listColumns[i];
+        for (int r = 1; r < last; ++r) {
+            const QString v = sheet.cell(r, c).trimmed();
+            if (sheet.cell(r, at.value(QStringLiteral("zkhname"))).trimmed().isEmpty() || v.isEmpty()
+                || IsNumberText(v))
+                continue;
+            error = QStringLiteral("抄表单第%1列“%2”按导出的抄表单的列顺序应是“%3”，但第%4行是“%5”，不是数字，数据没有导入！")
+                        .arg(c + 1)
+                        .arg(sheet.cell(0, c).trimmed(), sheetCaption(QString::fromLatin1(kSheetOrder[i])))
+                        .arg(r + 1)
+                        .arg(v);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ReadReadingSheet(const QString& path, QList<SheetRow>& rows, QString& error)
 {
     rows.clear();
@@ -650,22 +774,9 @@ bool ReadReadingSheet(const QString& path, QList<SheetRow>& rows, QString& error
         error = QStringLiteral("请选择EXCEL数据表格！");
         return false;
     }
-    // The columns by the titles of row 1, as the list exported them (at the
-    // head office 帐套 comes first, and the operator may have moved columns);
-    // a sheet whose titles name neither the room nor the customer is read in
-    // the list's own order.
-    QMap<QString, int> at{{QStringLiteral("ts"), 0},   {QStringLiteral("fw_code"), 1}, {QStringLiteral("zkhname"), 2},
-                          {QStringLiteral("lsyl"), 3}, {QStringLiteral("ls"), 4},      {QStringLiteral("ydl"), 5},
-                          {QStringLiteral("df"), 6},   {QStringLiteral("tp"), 7},      {QStringLiteral("zjyxq"), 8}};
-    const QMap<QString, QString> captions = ReadingSheetCaptions();
-    QMap<QString, int> titled;
-    for (int c = 0; c < sheet.columnCount(); ++c) {
-        const QString field = captions.value(sheet.cell(0, c).trimmed());
-        if (!field.isEmpty() && !titled.contains(field))
-            titled.insert(field, c);
-    }
-    if (titled.contains(QStringLiteral("fw_code")) && titled.contains(QStringLiteral("zkhname")))
-        at = titled;
+    QMap<QString, int> at;
+    if (!PlaceSheetColumns(sheet, at, error))
+        return false;
     const auto cell = [&](int r, const char* field) { return sheet.cell(r, at.value(QString::fromLatin1(field), -1)); };
     const int last = std::min(sheet.rowCount(), 3000);
     for (int r = 1; r < last; ++r) { // rows 2 to 3000; row 1 holds the titles

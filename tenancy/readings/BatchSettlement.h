@@ -19,6 +19,9 @@
 namespace tv::data {
 class ClientDataSet;
 }
+namespace tv::excel {
+struct Sheet;
+}
 
 // Where the batch sends its statements, ids and units (the data module by
 // default; the reads go through the tenancy queries).
@@ -26,9 +29,12 @@ struct BatchIo {
     std::function<void(const QString& sql)> exec;
     std::function<qint64(const QString& table)> maxId;
     // Saves the dataset's pending change as one unit, refused with `refusal`
-    // when `forbidSql` (the unit's first step) returns a row; raises with the
-    // server's text.
-    std::function<void(tv::data::ClientDataSet& dataSet, const QString& forbidSql, const QString& refusal)> saveUnit;
+    // when `forbidSql` (the unit's first step) returns a row, with the
+    // statements `alsoSql` (the bill's tariff kept beside it) before the
+    // change; raises with the server's text.
+    std::function<void(tv::data::ClientDataSet& dataSet, const QString& forbidSql, const QString& refusal,
+                       const QStringList& alsoSql)>
+        saveUnit;
 };
 BatchIo DataModuleBatchIo();
 
@@ -108,6 +114,8 @@ public:
 private:
     void note(BatchRunResult& r, const QString& line);
     void makeBill(BatchRunResult& r, const BatchRow& row);
+
+    QStringList keepTariff_; // the statements keeping the tariff the last bill made was priced with
 };
 // The closing line of a run: "共4条数据：生成1户，失败1户，未处理2户".
 QString BatchRunSummary(const BatchRunResult& r);
@@ -128,10 +136,17 @@ struct SheetRow {
 bool IsNumberText(const QString& text);
 // The list's column titles and the fields they stand for (帐套 included).
 QMap<QString, QString> ReadingSheetCaptions();
-// Rows 2 to 3000 of the first sheet that have a customer name, each column
-// found by its title in row 1 (a sheet without the list's titles is read in
-// the list's order). False with the operator's message for a file that is no
-// .xlsx workbook (an Excel 97-2003 .xls file is named as such).
+// Where each field's column is (0-based). By the titles of row 1 when they
+// name the room, the customer and the four readings as this desk's list does
+// (帐套 wherever it is); otherwise in the list's order (帐套 aside), provided
+// every title this desk knows stands at its place there and the reading
+// columns found by place hold numbers. A sheet neither way places is refused:
+// false, with the operator's message naming the column.
+bool PlaceSheetColumns(const tv::excel::Sheet& sheet, QMap<QString, int>& at, QString& error);
+// Rows 2 to 3000 of the first sheet that have a customer name, the columns
+// placed as above. False with the operator's message for a file that is no
+// .xlsx workbook (an Excel 97-2003 .xls file is named as such) or a sheet
+// whose columns cannot be placed: nothing is read from it.
 bool ReadReadingSheet(const QString& path, QList<SheetRow>& rows, QString& error);
 // 导入抄表单 once the sheet was read: the account's work rows go, the list
 // holds exactly the sheet's rows, each in the account it names (at a desk,

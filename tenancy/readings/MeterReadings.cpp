@@ -1,5 +1,6 @@
 #include "tenancy/readings/MeterReadings.h"
 
+#include "tenancy/engine/BillTariff.h"
 #include "tenancy/engine/MoneyRound.h"
 #include "tenancy/engine/RentPeriods.h"
 #include "tenancy/engine/RowValues.h"
@@ -390,7 +391,8 @@ ReadingSaveResult SaveMeterReading(ClientDataSet* cb, const ReadingSave& how)
     // anywhere before the unit is through puts it back, so that the next 保存
     // steps the period start on from the same date.
     RowAsPrepared prepared(c);
-    if (!ComputeBill(cb, houseId, m))
+    BillTariffs tariffs;
+    if (!ComputeBill(cb, houseId, m, &tariffs))
         return ReadingSaveResult::NotComputed;
 
     ReadingCompletion completion;
@@ -401,8 +403,12 @@ ReadingSaveResult SaveMeterReading(ClientDataSet* cb, const ReadingSave& how)
     for (const QString& n : notes)
         tv::core::Info(n);
     // Checked again in the save's unit: another desk may bill the month meanwhile.
-    SaveWithLog(cb, trimmed(c, "fw_code"), trimmed(c, "lxr"),
-                [&](tv::core::UnitOfWork& unit) { unit.forbid(rivals, kOneReadingAMonth); });
+    // The tariff it was priced with goes with it.
+    SaveWithLog(cb, trimmed(c, "fw_code"), trimmed(c, "lxr"), [&](tv::core::UnitOfWork& unit) {
+        unit.forbid(rivals, kOneReadingAMonth);
+        for (const QString& sql : KeepBillTariffSql(c, tariffs))
+            unit.exec(sql);
+    });
     prepared.keep();
     return ReadingSaveResult::Saved;
 }

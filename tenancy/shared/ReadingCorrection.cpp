@@ -1,6 +1,7 @@
 #include "tenancy/shared/ReadingCorrection.h"
 
 #include "tenancy/engine/BillAmounts.h"
+#include "tenancy/engine/BillTariff.h"
 #include "tenancy/engine/RowValues.h"
 #include "tenancy/engine/TenancyDataSets.h"
 #include "tenancy/engine/ctr_cb.h"
@@ -129,6 +130,27 @@ QString correctionRefusal(const UtilityTariff& tariff, double houseFlatPrice, bo
     return samePrice ? feeChangedByHandRefusal(item) : tariffChangedRefusal(item);
 }
 
+QString usageChangedByHandRefusal(const QString& itemName)
+{
+    return QStringLiteral("【") + itemName
+           + QStringLiteral("用量】该账单的用量已手工修改过，与刻度不符，不能按刻度重新计价，请直接修改该账单的用量和费用！");
+}
+
+// The same for a bill whose tariff was kept: the tariff is the bill's own,
+// so a usage its readings do not give, or a fee its usage does not give, was
+// typed over by hand.
+QString keptTariffRefusal(const UtilityTariff& tariff, bool water, bool typedUsage, UtilityReading stored)
+{
+    const QString item = water ? WaterItemName : PowerItemName;
+    UtilityReading again = stored;
+    again.replaced = stored.replaced || typedUsage;
+    QString unused;
+    if (!ComputeUtility(water ? Utility::Water : Utility::Power, false, tariff, item, again, unused)
+        || differs(again.usage, stored.usage))
+        return usageChangedByHandRefusal(item);
+    return differs(again.fee, stored.fee) ? feeChangedByHandRefusal(item) : QString();
+}
+
 } // namespace
 
 bool RepriceCorrectedBill(ClientDataSet* cds, CorrectedBillValue what, QString& refusal)
@@ -160,16 +182,20 @@ bool RepriceCorrectedBill(ClientDataSet* cds, CorrectedBillValue what, QString& 
     // price over the whole usage would charge every unit at the top tier).
     // Multiplier and minimum are the house's, as the bill carries none; the
     // bill's own figures must show they are still the ones it was made with.
-    UtilityTariff tariff = water ? t.house.water : t.house.power;
-    if (!tariff.tiered)
+    // The tariff the bill was made with where it was kept with the bill;
+    // for a bill made before that, the house's (see correctionRefusal).
+    const std::optional<BillTariffs> kept = KeptBillTariff(c);
+    UtilityTariff tariff = kept ? (water ? kept->water : kept->power) : (water ? t.house.water : t.house.power);
+    if (!kept && !tariff.tiered)
         tariff.flatPrice = r.price;
     // A past month is never repriced at a later tariff: the tariff used must
-    // give the bill as it was stored (see correctionRefusal).
+    // give the bill as it was stored.
     UtilityReading stored;
     const bool exempt = water ? t.waterExempt : t.powerExempt;
     if (!exempt && storedUtility(c, water, stored)) {
         const double houseFlatPrice = (water ? t.house.water : t.house.power).flatPrice;
-        refusal = correctionRefusal(tariff, houseFlatPrice, water, typedUsage, stored);
+        refusal = kept ? keptTariffRefusal(tariff, water, typedUsage, stored)
+                       : correctionRefusal(tariff, houseFlatPrice, water, typedUsage, stored);
         if (!refusal.isEmpty())
             return false;
     }

@@ -1,17 +1,19 @@
 #pragma once
 // 修改水电刻度 without widgets: correcting the readings of a bill (cdsCb) or
 // of a check-out (cdsTf) after the fact. A bill's corrected readings or
-// usage are priced again, with the house's meter multiplier and minimum: at
-// the unit price stored on the bill where the house's tariff is flat,
-// through the house's tiers where it is tiered; its total and 水电合计
-// follow; a paid bill keeps the amount received. Only a utility whose
-// reading or usage was changed is priced again. A past month is never
-// repriced at a later tariff: the bill keeps no copy of its tariff, so the
-// house's tariff must still give the bill as stored: its usage from its
-// readings (multiplier, minimum) and its fee from that usage (tiers, or the
-// bill's price). Otherwise the reprice is refused: saying the tariff changed,
-// or, where only the fee disagrees and the tariff still gives the bill's unit
-// price, that the fee was changed by hand (to be corrected there by hand).
+// usage are priced again with the tariff the bill was made with, kept
+// beside it when it was made (BillTariff.h): multiplier, minimum, the flat
+// price or the tiers; its total and 水电合计 follow; a paid bill keeps the
+// amount received. Only a utility whose reading or usage was changed is
+// priced again. That tariff must give the bill as stored: a usage its
+// readings do not give, or a fee its usage does not give, was typed over by
+// hand (收费数据纠正, 租户交钱's 编辑), and the reprice is refused naming it.
+// A bill made before tariffs were kept is priced with the house's tariff of
+// the day at the bill's own unit price where the house's tariff is flat, and
+// only where that tariff still gives the bill as stored: its usage from its
+// readings and its fee from that usage. Otherwise the reprice is refused:
+// saying the tariff changed, or, where only the fee disagrees and the tariff
+// still gives the bill's unit price, that the fee was changed by hand.
 // A check-out keeps its fees and refund: only readings and usages change.
 #include <QString>
 
@@ -31,7 +33,7 @@ enum class CorrectedBillValue {
 // edit): usage, unit price, fee, then zj, ysje and, on an unpaid bill, ssje
 // and dxze. false with the message in `refusal` (a reading below the
 // previous one, a negative typed usage, the tariff changed since the bill,
-// a fee typed over by hand);
+// a usage or fee typed over by hand);
 // the amounts then stay.
 bool RepriceCorrectedBill(tv::data::ClientDataSet* cb, CorrectedBillValue what, QString& refusal);
 

@@ -4,6 +4,8 @@
 #include "tenancy/billing/Payment.h"
 #include "tenancy/billing/Settlement.h"
 #include "tenancy/readings/BatchSettlement.h"
+#include "tenancy/readings/MeterReadings.h"
+#include "tenancy/shared/ReadingCorrection.h"
 
 #include "core/DataModule.h"
 #include "core/Session.h"
@@ -12,6 +14,7 @@
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/QtValues.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using tv::data::ClientDataSet;
@@ -439,6 +442,173 @@ TEST_F(MoneyRoad, RefusedPaymentLeavesEverythingUnpaid)
     EXPECT_EQ(value(QStringLiteral("select jfdate from client_into where fw_id=501")), QStringLiteral("5"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from log1")), QStringLiteral("0"));
     EXPECT_GT(DM->cdsCb->ChangeCount(), 0);   // the pending payment is still there to retry or drop
+}
+
+// --- the tariff a bill was made with ----------------------------------------------------------
+
+class BillTariffRoads : public MoneyRoad {
+protected:
+    void SetUp() override
+    {
+        MoneyRoad::SetUp();
+        if (HasFatalFailure())
+            return;
+        rentedHouse(501, QStringLiteral("A#101"), "2024-05-15");
+    }
+    // The house's tariff as the bills are made with: water in the tiers
+    // 10/20/30 at 1/2/3/4, power at multiplier 2, minimum 100, 1.5 a unit.
+    void houseTariffAsMade()
+    {
+        server.sql(QStringLiteral("update baseinfo set bl2=1,zd2=0,z2=0,lsjt=1,lsxydy1=10,lsxydy2=20,lsxydy3=30,lsdj1=1,"
+                                  "lsdj2=2,lsdj3=3,lsdj4=4,zjyxq='2024-05-15' where id=501"));
+    }
+    // The month's bill of water 100 → 115 (15 units, fee 20) and power
+    // 1000 → 1030, made by each road that makes a bill; its id.
+    struct Road {
+        const char* name;
+        std::function<qint64(BillTariffRoads&)> make;
+    };
+    static const std::vector<Road>& roads()
+    {
+        static const std::vector<Road> r = {
+            {"结算租金及水电",
+             [](BillTariffRoads& t) {
+                 MonthlySettlement s = t.road(115, 1030);
+                 EXPECT_EQ(s.Run(t.houseOf(501, QStringLiteral("A#101"), "2024-05-15")), MonthlySettlement::Outcome::Saved);
+                 return s.SavedBillId();
+             }},
+            {"每月抄表 保存",
+             [](BillTariffRoads& t) {
+                 OpenSql(UnpaidReadingsAllSql(), DM->cdsCb);
+                 AppendReading(DM->cdsCb);
+                 PickedHouseId = QStringLiteral("501");
+                 PickedCode = QStringLiteral("A#101");
+                 PickedDxze = QStringLiteral("N501");
+                 PickedInfo = QStringLiteral("A");
+                 PickedExpand6.clear();
+                 PickedMeterNo.clear();
+                 PickedPaidUntil = QDateTime(QDate(2024, 5, 15), QTime());
+                 TakePickedHouse(DM->cdsCb);
+                 RefreshReadingPeriod(DM->cdsCb);
+                 DM->cdsCb->FieldByName(QStringLiteral("ls")).setAsFloat(115);
+                 DM->cdsCb->FieldByName(QStringLiteral("df")).setAsFloat(1030);
+                 EXPECT_EQ(SaveMeterReading(DM->cdsCb, {}), ReadingSaveResult::Saved);
+                 return t.value(QStringLiteral("select max(id) from cb")).toLongLong();
+             }},
+            {"批量抄表",
+             [](BillTariffRoads& t) {
+                 ClientDataSet list;
+                 RebuildWorkList(list, {QStringLiteral("202405"), true, 0, QDate(2024, 5, 20)}, {}, nullptr);
+                 EXPECT_EQ(list.RecordCount(), 1);
+                 list.First();
+                 list.Edit();
+                 list.FieldByName(QStringLiteral("ls")).setAsFloat(115);
+                 list.FieldByName(QStringLiteral("df")).setAsFloat(1030);
+                 list.Post();
+                 EXPECT_EQ(BatchRun().Run(list).done, 1);
+                 return t.value(QStringLiteral("select max(id) from cb")).toLongLong();
+             }},
+        };
+        return r;
+    }
+    // The bill's water reading corrected to 125 (修改水电刻度); the refusal, if any.
+    QString correctWater(qint64 bill)
+    {
+        OpenSql(QStringLiteral("select * from cb where id=%1").arg(bill), DM->cdsCb);
+        DM->cdsCb->Edit();
+        DM->cdsCb->FieldByName(QStringLiteral("ls")).setAsFloat(125);
+        QString refusal;
+        const bool priced = RepriceCorrectedBill(DM->cdsCb, CorrectedBillValue::WaterReading, refusal);
+        EXPECT_EQ(priced, refusal.isEmpty());
+        return refusal;
+    }
+    QString b(const char* column) { return DM->cdsCb->FieldByName(QLatin1String(column)).AsString(); }
+};
+
+// Every road that makes a bill keeps the tariff it priced the bill with, in
+// the bill's own unit; a correction of the bill's readings after the house's
+// tariff changed prices with it (125: 10 + 20 + 15 × 3 = 45). A bill made
+// before tariffs were kept falls back to the house's tariff of the day where
+// that still gives the bill, and is refused otherwise. A deleted bill takes
+// its tariff with it.
+TEST_F(BillTariffRoads, ACorrectionPricesWithTheTariffTheBillWasMadeWith)
+{
+    const QString changed =
+        QStringLiteral("【水费费用】收费标准在该账单结算后已变更，按现在的标准算不出该账单原来的费用，不能重新计价，请核对！");
+    struct Case {
+        const char* name;
+        const char* change; // the house's water tariff afterwards
+        bool kept;          // false: the bill made before tariffs were kept
+        const char* fee;    // lsfy afterwards
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"tier 3 raised 3 → 5", "lsdj3=5", true, "45", {}},
+        {"a bound moved 20 → 15", "lsxydy2=15", true, "45", {}},
+        {"tiers made flat", "lsjt=0,z2=1.5", true, "45", {}},
+        {"multiplier and minimum", "bl2=2,zd2=50", true, "45", {}},
+        {"none kept, tier 3 raised: the day's tiers", "lsdj3=5", false, "55", {}},
+        {"none kept, made flat: refused", "lsjt=0,z2=1.5", false, "20", changed},
+    };
+    // Every case by the first road; the first case, a kept tariff, by each.
+    for (const Road& road : roads()) {
+        for (const Case& k : cases) {
+            if (&road != &roads().front() && &k != &cases[0])
+                continue;
+            SCOPED_TRACE(std::string(road.name) + ": " + k.name);
+            server.sql(QStringLiteral("delete from cb"));
+            EXPECT_EQ(value(QStringLiteral("select count(*) from cb_tariff")), QStringLiteral("0"));
+            houseTariffAsMade();
+            const qint64 bill = road.make(*this);
+            ASSERT_GT(bill, 0);
+            EXPECT_EQ(server.rows(QStringLiteral("select ztname,fw_id,thismonth,bl2,zd2,z2,lsjt,lsxydy1,lsxydy2,lsxydy3,lsdj1,"
+                                                 "lsdj2,lsdj3,lsdj4,bl3,zd3,z3,dbjt from cb_tariff where cb_id=%1")
+                                      .arg(bill)),
+                      (QList<QStringList>{{server.phone(), "501", "202405", "1", "0", "0", "1", "10", "20", "30", "1", "2",
+                                           "3", "4", "2", "100", "1.5", "0"}}));
+            EXPECT_EQ(value(QStringLiteral("select lsyl from cb where id=%1").arg(bill)), QStringLiteral("15"));
+            EXPECT_EQ(value(QStringLiteral("select lsfy from cb where id=%1").arg(bill)), QStringLiteral("20"));
+            if (!k.kept)
+                server.sql(QStringLiteral("delete from cb_tariff"));
+            server.sql(QStringLiteral("update baseinfo set %1 where id=501").arg(QLatin1String(k.change)));
+            EXPECT_EQ(correctWater(bill), k.refusal);
+            EXPECT_EQ(b("lsfy"), QString::fromLatin1(k.fee));
+            DM->cdsCb->Cancel();
+        }
+    }
+}
+
+// A usage typed over by hand in 收费数据纠正 is named as such when a reading
+// of the bill is corrected afterwards, as a fee typed over is; neither is
+// taken for a change of the tariff.
+TEST_F(BillTariffRoads, AUsageTypedByHandIsNamedAsSuch)
+{
+    struct Case {
+        const char* column;
+        double typed;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"lsyl", 18,
+         QStringLiteral("【水费用量】该账单的用量已手工修改过，与刻度不符，不能按刻度重新计价，请直接修改该账单的用量和费用！")},
+        {"lsfy", 30,
+         QStringLiteral("【水费费用】该账单的费用已手工修改过，与用量和单价不符，不能按刻度重新计价，请直接修改该账单的费用！")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.column);
+        server.sql(QStringLiteral("delete from cb"));
+        houseTariffAsMade();
+        const qint64 bill = roads().front().make(*this);
+        OpenSql(QStringLiteral("select * from cb where id=%1").arg(bill), DM->cdsCb);
+        DM->cdsCb->Edit();
+        DM->cdsCb->FieldByName(QLatin1String(k.column)).setAsFloat(k.typed);
+        SavePaidBillCorrection(*DM->cdsCb);
+        EXPECT_EQ(value(QStringLiteral("select %1 from cb where id=%2").arg(QLatin1String(k.column)).arg(bill)),
+                  QString::number(k.typed));
+        EXPECT_EQ(correctWater(bill), k.refusal);
+        EXPECT_EQ(b(k.column), QString::number(k.typed)); // refused: the bill stays as it was
+        DM->cdsCb->Cancel();
+    }
 }
 
 } // namespace

@@ -22,18 +22,24 @@ using tv::data::ClientDataSet;
 
 namespace {
 
+// The titles of this desk's list (water and power named 水费 and 电费 here).
+const QStringList kDeskTitles{"抄表月份", "房号", "客户名称", "水费前刻度", "水费现刻度", "电费前刻度", "电费现刻度",
+                              "特殊标志", "租金有效期"};
+
 // A sheet written as the operator's spreadsheet program would: numbers as numbers.
 class SheetTable : public tv::excel::TableView {
 public:
-    explicit SheetTable(QList<QList<QVariant>> rows) : rows_(std::move(rows)) {}
-    int columnCount() const override { return 9; }
-    QString columnCaption(int c) const override { return QStringLiteral("列%1").arg(c + 1); }
+    explicit SheetTable(QList<QList<QVariant>> rows, QStringList titles = kDeskTitles)
+        : rows_(std::move(rows)), titles_(std::move(titles)) {}
+    int columnCount() const override { return int(titles_.size()); }
+    QString columnCaption(int c) const override { return titles_[c]; }
     int rowCount() const override { return int(rows_.size()); }
     QString cellText(int r, int c) const override { return cellValue(r, c).toString(); }
     QVariant cellValue(int r, int c) const override { return c < rows_[r].size() ? rows_[r][c] : QVariant(QString()); }
 
 private:
     QList<QList<QVariant>> rows_;
+    QStringList titles_;
 };
 
 class BatchTest : public ConnectedClient {
@@ -244,10 +250,10 @@ TEST_F(BatchTest, AFailedHouseIsListedAndTheOthersAreSaved)
     RebuildWorkList(list, month(), {}, nullptr);
     BatchRun run;
     const BatchIo normal = DataModuleBatchIo();
-    run.io.saveUnit = [&](ClientDataSet& cb, const QString& forbidSql, const QString& refusal) {
+    run.io.saveUnit = [&](ClientDataSet& cb, const QString& forbidSql, const QString& refusal, const QStringList& also) {
         if (cb.FieldByName(QStringLiteral("fw_code")).AsString() == QStringLiteral("B#602"))
             throw std::runtime_error("服务器拒绝保存");
-        normal.saveUnit(cb, forbidSql, refusal);
+        normal.saveUnit(cb, forbidSql, refusal, also);
     };
     const BatchRunResult r = run.Run(list);
     EXPECT_EQ(r.done, 2);
@@ -363,6 +369,88 @@ TEST_F(BatchTest, SheetRowsReplaceTheListOnlyWhenTheFileWasRead)
     EXPECT_TRUE(r.messages.contains(QStringLiteral("第3条数据：B#601没抄表月份或抄表月份格式错误，处理失败")));
     EXPECT_TRUE(r.messages.contains(QStringLiteral("第4条数据：C#9无法识别")));
     EXPECT_EQ(server.value(QStringLiteral("select lsfy from cb where fw_code='B#601'")), QStringLiteral("25"));
+}
+
+// Sheets of other titles: each is read right (the month's bill of water
+// 100 → 105 and power 1000 → 1020 is 1000 + 5 × 2 + 20 × 1) or refused naming
+// the column, with the list and the bills as they were; none is read as zeros.
+TEST_F(BatchTest, ASheetIsReadByItsTitlesOrInTheListsOrderOrRefused)
+{
+    house(601, QStringLiteral("B#601"), "2024-05-20");
+    const QString notFound = QStringLiteral("抄表单中找不到“%1”一列：第1行没有这个标题，按导出的抄表单的列顺序也对不上，数据没有导入！");
+    const QList<QVariant> row{"202405", "B#601", "租户601", 100, 105, 1000, 1020, "M601", "2024-05-20"};
+    const QList<QVariant> filed{"202405", "B#601", "租户601", 100, 105, 1000, 1020, "按时", "2024-05-20"};
+    struct Case {
+        const char* name;
+        QStringList titles;
+        QList<QVariant> cells;
+        QString refusal; // "" when read
+    };
+    const Case cases[] = {
+        {"this desk's export", kDeskTitles, row, {}},
+        {"this desk's export, columns moved",
+         {"房号", "客户名称", "电费现刻度", "电费前刻度", "水费现刻度", "水费前刻度", "抄表月份"},
+         {"B#601", "租户601", 1020, 1000, 105, 100, "202405"},
+         {}},
+        {"exported where the items are named otherwise",
+         {"抄表月份", "房号", "客户名称", "自来水前刻度", "自来水现刻度", "用电前刻度", "用电现刻度", "特殊标志", "租金有效期"},
+         row,
+         {}},
+        {"made by hand in the list's order",
+         {"抄表月份", "房号", "客户名称", "上月水表", "本月水表", "上月电表", "本月电表"},
+         row.mid(0, 7),
+         {}},
+        {"the head office's export, items named otherwise",
+         {"帐套", "抄表月份", "房号", "客户名称", "自来水前刻度", "自来水现刻度", "用电前刻度", "用电现刻度", "特殊标志",
+          "租金有效期"},
+         QList<QVariant>{server.phone()} + row,
+         {}},
+        {"a reading column left out, the next one in its place",
+         {"抄表月份", "房号", "客户名称", "上月水表", "本月水表", "本月电表", "特殊标志", "租金有效期"},
+         {"202405", "B#601", "租户601", 100, 105, 1020, "M601", "2024-05-20"},
+         notFound.arg(QStringLiteral("电费现刻度"))},
+        {"a reading column left out at the end",
+         {"抄表月份", "房号", "客户名称", "上月水表", "本月水表", "本月电表"},
+         {"202405", "B#601", "租户601", 100, 105, 1020},
+         notFound.arg(QStringLiteral("电费现刻度"))},
+        {"a reading column left out, a note in its place",
+         {"抄表月份", "房号", "客户名称", "上月水表", "本月水表", "上月电表", "备注"},
+         filed.mid(0, 5) + QList<QVariant>{1020, "按时"},
+         QStringLiteral("抄表单第7列“备注”按导出的抄表单的列顺序应是“电费现刻度”，但第2行是“按时”，不是数字，数据没有导入！")},
+        {"columns moved, a reading by a title of its own",
+         {"房号", "客户名称", "抄表月份", "水费前刻度", "水费现刻度", "电费前刻度", "本月电表"},
+         {"B#601", "租户601", "202405", 100, 105, 1000, 1020},
+         notFound.arg(QStringLiteral("电费现刻度"))},
+    };
+    tvtest::TempDir dir;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        server.sql(QStringLiteral("delete from cb"));
+        RebuildWorkList(list, month(), {}, nullptr);
+        ASSERT_EQ(rooms(), QStringList{"B#601"});
+        const QString path = dir.path() + QStringLiteral("/sheet.xlsx");
+        QFile::remove(path);
+        ASSERT_TRUE(tv::excel::writeXlsx(SheetTable({k.cells}, k.titles), path));
+        QList<SheetRow> rows;
+        QString error;
+        const bool read = ReadReadingSheet(path, rows, error);
+        EXPECT_EQ(error, k.refusal);
+        if (!read) {
+            EXPECT_FALSE(k.refusal.isEmpty());
+            EXPECT_TRUE(rows.isEmpty());
+            // Refused before anything was replaced: the list and the work rows stay.
+            EXPECT_EQ(server.value(QStringLiteral("select count(*) from plcb")), QStringLiteral("1"));
+            EXPECT_EQ(field("ls"), 100);
+            continue;
+        }
+        ReplaceWorkListWithSheet(list, rows);
+        ASSERT_EQ(rooms(), QStringList{"B#601"});
+        EXPECT_EQ((QList<double>{field("lsyl"), field("ls"), field("ydl"), field("df")}),
+                  (QList<double>{100, 105, 1000, 1020}));
+        const BatchRunResult r = BatchRun().Run(list);
+        EXPECT_EQ(r.done, 1) << r.messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(server.rows(QStringLiteral("select lsyl,ydl,zj from cb")), (QList<QStringList>{{"5", "20", "1030"}}));
+    }
 }
 
 // --- remote reading ------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "core/FormRegistry.h"
 #include "core/Session.h"
+#include "platform/excel/Xlsx.h"
 #include "platform/system/Clock.h"
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/QtValues.h"
@@ -236,6 +237,29 @@ TEST_F(MeterForms, BatchFormRebuildsRunsAndKeepsItsMessages)
     f.chooseSheetFile = [] { return QString(); };
     f.btndc->click();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("请选择EXCEL数据表格！"));
+    EXPECT_EQ(f.cdsStat->RecordCount(), 2);
+
+    // So does a sheet whose columns cannot be placed: the box names the column.
+    struct HandMade : tv::excel::TableView {
+        int columnCount() const override { return 6; }
+        QString columnCaption(int c) const override
+        {
+            static const char* const t[] = {"抄表月份", "房号", "客户名称", "上月水表", "本月水表", "本月电表"};
+            return QString::fromUtf8(t[c]);
+        }
+        int rowCount() const override { return 1; }
+        QString cellText(int, int c) const override
+        {
+            static const char* const v[] = {"202405", "B#601", "租户601", "100", "105", "1020"};
+            return QString::fromUtf8(v[c]);
+        }
+    };
+    const QString sheet = prog.path() + QStringLiteral("/handmade.xlsx");
+    ASSERT_TRUE(tv::excel::writeXlsx(HandMade(), sheet));
+    f.chooseSheetFile = [sheet] { return sheet; };
+    f.btndc->click();
+    EXPECT_EQ(dialogs.last().text,
+              QStringLiteral("抄表单中找不到“电费现刻度”一列：第1行没有这个标题，按导出的抄表单的列顺序也对不上，数据没有导入！"));
     EXPECT_EQ(f.cdsStat->RecordCount(), 2);
 
     // One row goes; the other gets its bill.
