@@ -9,7 +9,7 @@
 //   row in edit as typed (asking first where it would drop it), never puts
 //   the form over another stored row and writes nothing.
 // - Enter, in every box and cell of every registered form, presses none of
-//   its buttons;
+//   its buttons (but a small dialog's own default, its 确定);
 // - with a text typed into a list's cell not left yet, every action keeps
 //   the text (in its row or its cell).
 // The actions are found by walking the form, so a new button is covered by
@@ -472,8 +472,9 @@ QList<QPair<QPointer<tv::widgets::GridView>, int>> Cells(QWidget* form)
 // Enter in every box and every cell of every registered form, as it opens
 // and during its edit (where the table says how one starts), pressed as the
 // operator presses it: it leaves the cell (the text typed taken into the
-// row) or the box, or moves on, and presses none of the form's buttons; the
-// form stays open.
+// row) or the box, or moves on, and presses none of the form's buttons (but
+// the one a small dialog made its default itself, its 确定); the form stays
+// open.
 TEST_F(EditProperties, EnterPressesNoButton)
 {
     dialogs.declineUnscripted();
@@ -501,23 +502,32 @@ TEST_F(EditProperties, EnterPressesNoButton)
                 f->close();
                 continue;
             }
+            // The button a small dialog made its default itself (its 确定) is
+            // the one Enter may press: the walk of the form ends there.
             QStringList pressed;
-            for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
-                if (b->window() == form && !qobject_cast<QCheckBox*>(b))
+            bool confirmed = false;
+            for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+                auto* push = qobject_cast<QPushButton*>(b);
+                if (b->window() != form || qobject_cast<QCheckBox*>(b))
+                    continue;
+                if (push && push->isDefault())
+                    QObject::connect(b, &QAbstractButton::clicked, form, [&confirmed] { confirmed = true; });
+                else
                     QObject::connect(b, &QAbstractButton::clicked, form, [&pressed, b] {
                         pressed << tvtest::PathOf(b->window(), b) + QLatin1Char(' ') + tvtest::Caption(b);
                     });
+            }
             const auto enter = [&](const QString& where) {
                 pressed.clear();
                 tvtest::press(Qt::Key_Return);
                 QApplication::processEvents();
                 ++tried;
                 EXPECT_EQ(pressed, QStringList()) << "Enter in " << where.toStdString();
-                EXPECT_TRUE(form->isVisible()) << "Enter in " << where.toStdString() << " closed the form";
+                EXPECT_TRUE(form->isVisible() || confirmed) << "Enter in " << where.toStdString() << " closed the form";
                 CloseMenus();
             };
             for (const QPointer<QWidget>& w : Boxes(form)) {
-                if (!form->isVisible())
+                if (!form->isVisible() || confirmed)
                     break;
                 if (!tvtest::Reachable(form, w))
                     continue;
@@ -531,7 +541,8 @@ TEST_F(EditProperties, EnterPressesNoButton)
                 enter(tvtest::PathOf(form, w));
             }
             for (const auto& [grid, column] : Cells(form)) {
-                if (!form->isVisible() || !grid || !tvtest::Reachable(form, grid) || grid->model()->rowCount() == 0)
+                if (!form->isVisible() || confirmed || !grid || !tvtest::Reachable(form, grid)
+                    || grid->model()->rowCount() == 0)
                     continue;
                 const QString where = tvtest::PathOf(form, grid) + QLatin1Char('.') + grid->column(column).fieldName;
                 const int row = std::max(0, grid->currentRow());
