@@ -158,9 +158,9 @@ TEST_F(RefusalProperties, ARefusedValueStaysRefusedEveryTime)
                                                                             : nullptr;
                 if (qstrcmp(how, "enter") != 0 && (!button || !button->isVisible() || !button->isEnabled()))
                     continue;
-                // The default button is the one Enter saves with; a search or
-                // another action that took the default by being clicked before
-                // is walked by the edit properties.
+                // The default button is the one a small dialog made its default
+                // itself, and Enter saves with it (no other button of a form is
+                // a default one: the edit properties walk Enter).
                 QPushButton* saveButton = child<QPushButton>(f.get(), QString::fromLatin1(e->save));
                 if (qstrcmp(how, "default button") == 0 && button != saveButton)
                     continue;
