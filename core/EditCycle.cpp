@@ -561,6 +561,11 @@ void EditCycleForm::abandonEdit()
 
 bool EditCycleForm::mayDiscardEdit()
 {
+    // A cell of a list still open is left first, as a click elsewhere leaves
+    // it (a label takes no focus): a text refused stops the action, one
+    // taken is part of the edit asked about.
+    if (!tv::widgets::GridView::leaveOpenCell(this))
+        return false;
     if (!Editing())
         return true;
     if (SomethingTyped() && !tv::ui::Dialogs::yesNo(QStringLiteral("数据已修改，是否放弃修改？")))
@@ -580,8 +585,18 @@ bool EditCycleForm::requireLoaded(const QString& refusal)
 
 void EditCycleForm::reject()
 {
-    if (Editing()) {
-        if (SomethingTyped() && !tv::ui::Dialogs::yesNo(QStringLiteral("数据已修改，是否放弃修改？")))
+    // Typing in a cell of a list still open is typing too: a text its column
+    // takes goes into the row first, a text it refuses is asked about as
+    // it stands (是 drops it with the rest).
+    bool typedInCell = false;
+    if (tv::widgets::GridCellEditor* cell = tv::widgets::GridView::openCell(this); cell && cell->typed()) {
+        if (cell->refusal().isEmpty())
+            tv::widgets::GridView::leaveOpenCell(this);
+        else
+            typedInCell = true;
+    }
+    if (Editing() || typedInCell) {
+        if ((typedInCell || SomethingTyped()) && !tv::ui::Dialogs::yesNo(QStringLiteral("数据已修改，是否放弃修改？")))
             return; // stays open, the edit as it was
         abandonEdit();
     }

@@ -3,6 +3,8 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -46,6 +48,40 @@ void closeHalfBuilt(QObject* receiver, const QEvent* event)
                 guard->close();
         },
         Qt::QueuedConnection);
+}
+
+// Enter in a form never presses a button that acts. Qt's dialogs make each
+// push button an "auto default" one: the first in the tab order becomes the
+// default as the dialog shows, and any button clicked becomes it, so that
+// Enter in a box or a list's cell presses it (a query, a run). A form's push
+// buttons are no default buttons, but for the one the form made its default
+// itself (a small dialog's 确定) and those of a button box (a message box's
+// 是 and 否). Done as a window is shown (before the dialog picks its
+// default) and as a button is shown later.
+void keepEnterOffButton(QPushButton* b)
+{
+    if (b->isDefault() || !b->autoDefault() || !qobject_cast<QDialog*>(b->window()))
+        return;
+    for (QWidget* p = b->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<QDialogButtonBox*>(p))
+            return;
+    b->setAutoDefault(false);
+}
+
+void keepEnterOffButtons(QObject* receiver)
+{
+    if (!receiver->isWidgetType())
+        return;
+    if (auto* b = qobject_cast<QPushButton*>(receiver)) {
+        keepEnterOffButton(b);
+        return;
+    }
+    auto* form = qobject_cast<QDialog*>(receiver);
+    if (!form || !form->isWindow())
+        return;
+    for (QPushButton* b : form->findChildren<QPushButton*>())
+        if (b->window() == form)
+            keepEnterOffButton(b);
 }
 
 } // namespace
@@ -108,6 +144,9 @@ bool Application::notify(QObject* receiver, QEvent* event)
     case QEvent::KeyPress:
         if (event->spontaneous() && Dialogs::openCount() == 0)
             Dialogs::newAction();
+        break;
+    case QEvent::Show:
+        keepEnterOffButtons(receiver);
         break;
     default:
         break;

@@ -6,7 +6,9 @@
 // stops at the event that raised it, the operator reads one message in the
 // default error box, captioned with the application title, and the program
 // goes on, as the desktop platform did. A window whose showing raised it is
-// closed: it was not built whole.
+// closed: it was not built whole. Enter in a form never presses one of its
+// buttons (no push button of a form is a default one, but for the one the
+// form made its default itself).
 #include <QApplication>
 #include <QFont>
 #include <functional>

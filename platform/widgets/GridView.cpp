@@ -448,6 +448,7 @@ GridCellEditor::GridCellEditor(GridView* view, const QModelIndex& index, QWidget
     : QLineEdit(parent), view_(view), index_(index)
 {
     setObjectName(QStringLiteral("GridCellEditor"));
+    connect(this, &QLineEdit::textEdited, this, [this] { typed_ = true; });
 }
 
 QString GridCellEditor::refusal() const
@@ -532,6 +533,32 @@ QString GridView::cellRefusal(int column, const QString& text) const
         return text.trimmed().isEmpty() || tv::data::parseDateTime(text).isValid() ? QString() : DBDateEdit::NotADateText();
     default: return {};
     }
+}
+
+GridCellEditor* GridView::openCell(QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    // A closed editor lingers hidden until it is deleted.
+    for (GridCellEditor* cell : window->findChildren<GridCellEditor*>())
+        if (cell->window() == window && cell->isVisible() && cell->view() && cell->index().isValid())
+            return cell;
+    return nullptr;
+}
+
+bool GridView::leaveOpenCell(QWidget* window)
+{
+    GridCellEditor* cell = openCell(window);
+    if (!cell)
+        return true;
+    GridView* view = cell->view();
+    if (cell->typed()) {
+        if (!cell->checkAsLeft())
+            return false;
+        view->commitData(cell);
+    }
+    view->closeEditor(cell, QAbstractItemDelegate::NoHint);
+    return true;
 }
 
 void GridView::commitData(QWidget* editor)

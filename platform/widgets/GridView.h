@@ -127,6 +127,8 @@ public:
     // (Enter, Tab, a move to another row, the focus taken) that the check
     // refused, and must go no further.
     bool holdsOn(QEvent* event);
+    // The operator typed into the cell since it opened.
+    bool typed() const { return typed_; }
 
 signals:
     // checkAsLeft refused the text (the operator has been told).
@@ -137,6 +139,7 @@ private:
     GridView* view_;
     QPersistentModelIndex index_;
     bool telling_ = false;   // its box is on the screen
+    bool typed_ = false;
 };
 
 class GridView : public QTableView, public tv::excel::TableView {
@@ -230,6 +233,17 @@ public:
     // takes a number (a whole one over a whole-number field) or nothing, a
     // date column a date or nothing.
     QString cellRefusal(int column, const QString& text) const;
+
+    // The editor of a cell open in a list of `window` (null when none).
+    static GridCellEditor* openCell(QWidget* window);
+    // Before an action that reloads a list or closes the window, with no
+    // focus taken from the cell (a label clicked, a question of closing):
+    // the cell open in a list of `window` is left as a click elsewhere
+    // leaves it. A text its column takes is written into the row and the
+    // editor closes; an editor nothing was typed into just closes; a text
+    // refused is told, stays in the cell, selected, with the focus, and
+    // false (the action must not go on).
+    static bool leaveOpenCell(QWidget* window);
 
 signals:
     void cellDoubleClicked(int row, int column);

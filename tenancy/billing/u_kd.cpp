@@ -89,6 +89,8 @@ Tfrm_kd::Tfrm_kd(QWidget* parent) : EditCycleForm(parent)
 
     btnOk = new QPushButton(QStringLiteral("确定"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
+    // Enter confirms the readings, as in the check-out's readings dialog.
+    btnOk->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOk);

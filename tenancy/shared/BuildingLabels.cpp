@@ -4,6 +4,7 @@
 #include "core/AccountContext.h"
 #include "core/Session.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/widgets/GridView.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -89,6 +90,8 @@ QLabel* TBuildingLabels::label(const QString& name) const
 
 void TBuildingLabels::click(const QString& text, const QString& account)
 {
+    if (!tv::widgets::GridView::leaveOpenCell(window()))
+        return;
     clickedAccount_ = account;
     emit labelClicked(text);
 }
@@ -128,6 +131,10 @@ bool TBuildingLabels::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         if (auto* l = qobject_cast<QLabel*>(watched); l && labels_.contains(l)) {
+            // A label takes no focus: a cell of the window's list still open
+            // is left first (a text refused there keeps the list as it is).
+            if (!tv::widgets::GridView::leaveOpenCell(window()))
+                return true;
             const QVariant building = l->property("building");
             clickedAccount_ = l->property("account").toString();
             emit labelClicked(building.isValid() ? building.toString() : l->text());

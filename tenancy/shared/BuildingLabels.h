@@ -2,6 +2,8 @@
 // The building label row several forms share: "全部楼栋" and then one clickable
 // label per building number, wrapping onto at most three lines. The owner
 // fills it from a query's expand4 column and filters on the clicked text.
+// A click first leaves a cell of the window's list still open (a label takes
+// no focus): a text the cell refuses keeps the list as it is.
 //
 //   auto* row = new TBuildingLabels(this);           // objectName "Panel_ld"
 //   OpenSql(BuildingLabelsSql(), cdsTree);

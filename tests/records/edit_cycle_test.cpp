@@ -7,6 +7,13 @@
 #include "tenancy/checkin/uRz.h"
 #include "tenancy/checkout/uSfTf.h"
 #include "tenancy/checkout/uTf_sub.h"
+#include "tenancy/houses/uFwsx.h"
+#include "tenancy/readings/uOperation2.h"
+#include "tenancy/shared/BuildingLabels.h"
+#include "tests/support/OperatorInput.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
 
 #include <QScopeGuard>
 #include <algorithm>
@@ -456,6 +463,214 @@ TEST_F(EditCycleForms, AFormWhoseLoadFailedRefusesToSave)
         f.reset();
         EXPECT_FALSE(AnyPending());
     }
+}
+
+// --- typing in a list's cell ------------------------------------------------------------
+
+// A click on the cell of `field` in the list's first row, then the keys as
+// the operator types them (the first opens the cell's editor): the editor.
+QLineEdit* TypeIntoFirstRow(tv::widgets::GridView* grid, const QString& field, const QString& text)
+{
+    ClientDataSet* ds = grid->dataSet();
+    if (!ds || rowKey(*ds) < 0)
+        return nullptr;
+    grid->setProperty("tvTypedRow", ds->cellText(0, rowKey(*ds)));
+    const QModelIndex index = grid->model()->index(0, grid->columnByField(field));
+    static_cast<QAbstractItemView*>(grid)->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    tvtest::typeKeys(text);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    return editor && grid->isAncestorOf(editor) ? editor : nullptr;
+}
+
+// What the row typed into holds (a list kept in order may have moved it).
+QString TypedRow(tv::widgets::GridView* grid, const QString& field)
+{
+    ClientDataSet* ds = grid->dataSet();
+    const QString key = grid->property("tvTypedRow").toString();
+    const int c = ds && ds->Active() ? ds->FieldIndex(field) : -1;
+    for (int r = 0; c >= 0 && r < ds->RecordCount(); ++r)
+        if (ds->cellText(r, rowKey(*ds)) == key)
+            return ds->cellText(r, c);
+    return QString();
+}
+
+// 批量抄表 with the month's work list queried by a click on 查询结算数据.
+TfrmOperation2* QueryBatchList(std::unique_ptr<EditCycleForm>& f)
+{
+    auto* form = qobject_cast<TfrmOperation2*>(f.get());
+    if (!form)
+        return nullptr;
+    form->RzSpinEdit1->setValue(2024);
+    form->RzSpinEdit2->setValue(6);
+    form->CheckBox1->setChecked(true);
+    tvtest::clickOn(form->btnRefresh);
+    return form->cdsStat->Active() && !form->cdsStat->IsEmpty() ? form : nullptr;
+}
+
+// Enter in 批量抄表 (after 查询结算数据 was clicked): in a reading's cell it
+// takes the reading and presses nothing (no query asking to drop what was
+// typed, no list built again); nor does it in the list or the month's boxes.
+TEST_F(EditCycleForms, EnterInTheBatchListPressesNoButton)
+{
+    paidUntilJune();
+    auto f = open(QStringLiteral("TfrmOperation2"), 21);
+    TfrmOperation2* form = QueryBatchList(f);
+    ASSERT_TRUE(form);
+    const QString done = QStringLiteral("上次处理的结果");
+    form->Memo1->setPlainText(done);
+    dialogs.clear();
+    ASSERT_TRUE(TypeIntoFirstRow(form->cxGridDBTableView1, QStringLiteral("df"), QStringLiteral("150")));
+    tvtest::press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_EQ(TypedRow(form->cxGridDBTableView1, QStringLiteral("df")).toDouble(), 150.0);
+    EXPECT_TRUE(form->Editing());
+    tvtest::press(Qt::Key_Return);   // the list has the focus now
+    for (QSpinBox* box : {form->RzSpinEdit1, form->RzSpinEdit2}) {
+        tvtest::clickOn(box);
+        tvtest::press(Qt::Key_Return);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_EQ(TypedRow(form->cxGridDBTableView1, QStringLiteral("df")).toDouble(), 150.0);
+    EXPECT_EQ(form->Memo1->toPlainText(), done);
+    Close(f);
+    EXPECT_FALSE(AnyPending());
+}
+
+// 房屋排序: a number typed into 顺序序号 and a click on a building label
+// before the cell is left. A number the column takes goes into the row and
+// the list asks before it drops it (否 keeps it for 保存新序号, which stores
+// it); a text refused is told, stays in its cell and the list stays as it is.
+TEST_F(EditCycleForms, ABuildingLabelLeavesTheOpenCellFirst)
+{
+    struct Case {
+        const char* typed;
+        QStringList told;
+    };
+    const Case cases[] = {{"7", {kDiscard}}, {"7x", {QStringLiteral("输入不正确，请输入数值型！")}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto f = open(QStringLiteral("TfrmFwsx"), 0);
+        auto* form = qobject_cast<TfrmFwsx*>(f.get());
+        ASSERT_TRUE(form && form->cdsFw->Active() && !form->cdsFw->IsEmpty());
+        const QString id = form->cdsFw->cellText(0, form->cdsFw->FieldIndex(QStringLiteral("id")));
+        const QString stored = QStringLiteral("select bm_id from baseinfo where id=") + id;
+        const int before = Count(stored);
+        QLabel* label = form->Panel_ld->label(QStringLiteral("Lab_0"));
+        ASSERT_TRUE(label);
+        QPointer<QLineEdit> editor = TypeIntoFirstRow(form->cxGridDBTableView1, QStringLiteral("bm_id"), QString::fromLatin1(c.typed));
+        ASSERT_TRUE(editor);
+        int reloads = 0;
+        QObject::connect(form->cdsFw, &ClientDataSet::dataReset, form, [&reloads] { ++reloads; });
+        const bool taken = QString::fromLatin1(c.typed) == QLatin1String("7");
+        dialogs.clear();
+        if (taken)
+            dialogs.no();
+        QTest::mouseClick(label, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(dialogs.texts(), c.told);
+        EXPECT_EQ(reloads, 0) << "the list was read again";
+        if (taken) {
+            EXPECT_EQ(TypedRow(form->cxGridDBTableView1, QStringLiteral("bm_id")), QStringLiteral("7"));
+        } else {
+            ASSERT_TRUE(editor) << "the cell's editor closed";
+            EXPECT_EQ(editor->text(), QString::fromLatin1(c.typed));
+            EXPECT_EQ(QApplication::focusWidget(), editor.data());
+        }
+        dialogs.clear();
+        tvtest::clickOn(form->btnSave);
+        QApplication::processEvents();
+        if (taken) {
+            EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("新序号保存成功！")});
+            EXPECT_EQ(Count(stored), 7);
+        } else {
+            EXPECT_FALSE(dialogs.contains(QStringLiteral("新序号保存成功！"))) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(Count(stored), before);
+        }
+        Close(f);
+        EXPECT_FALSE(AnyPending());
+    }
+}
+
+// The window box with a text typed into a cell of a list, not left yet (顺序调整,
+// 批量抄表; every list the operator types into, found from the form): it asks
+// as for a typed box. 否 keeps the form with the text (taken into the row
+// where the column takes it, else still in its cell), 是 closes and nothing
+// is pending or stored.
+TEST_F(EditCycleForms, ClosingWithTypingInAnOpenCellAsks)
+{
+    int tried = 0;
+    for (const auto& [cls, code] : EditingForms()) {
+        const Entry* e = EntryOf(cls, code);
+        if (!e || !e->field)
+            continue;
+        SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
+        std::unique_ptr<EditCycleForm> f;
+        // A fresh form as its opener or its table starts it, its lists' editable cells.
+        auto prepare = [&] {
+            Close(f);
+            if (e->before)
+                e->before();
+            f = open(cls, code);
+            if (e->begin)
+                e->begin(f.get());
+            std::vector<std::pair<QString, int>> cells;
+            for (const tvtest::EditingControl& c : tvtest::DataAwareEditors(f.get()))
+                if (auto* grid = qobject_cast<tv::widgets::GridView*>(c.control.data());
+                    grid && tvtest::Reachable(f.get(), grid) && grid->model()->rowCount() > 0)
+                    for (int col = 0; col < grid->ColumnCount(); ++col)
+                        if (grid->columnVisible(col) && grid->column(col).editor == tv::widgets::ColumnEditor::Text
+                            && (grid->model()->flags(grid->model()->index(0, col)) & Qt::ItemIsEditable))
+                            cells.emplace_back(c.path, col);
+            return cells;
+        };
+        const auto cells = prepare();
+        for (const auto& [path, column] : cells) {
+            for (const bool refused : {false, true}) {
+                const QStringList stored = TableRows(QStringLiteral("baseinfo")) + TableRows(QStringLiteral("cb"));
+                prepare();
+                auto* grid = tvtest::ByPath<tv::widgets::GridView>(f.get(), path);
+                ASSERT_TRUE(grid);
+                const QString field = grid->column(column).fieldName;
+                const bool date = !grid->cellRefusal(column, QStringLiteral("1x")).isEmpty()
+                                  && !grid->cellRefusal(column, QStringLiteral("12")).isEmpty();
+                const QString typed = refused ? (date ? QStringLiteral("2024-02-30") : QStringLiteral("1x"))
+                                              : (date ? QStringLiteral("2024-06-30") : QStringLiteral("12"));
+                if (refused && grid->cellRefusal(column, typed).isEmpty())
+                    continue;   // a text column takes any text
+                SCOPED_TRACE(path.toStdString() + "." + field.toStdString() + " '" + typed.toStdString() + "'");
+                grid->setCurrentIndex(grid->model()->index(0, column));
+                QPointer<QLineEdit> editor = TypeIntoFirstRow(grid, field, typed);
+                ASSERT_TRUE(editor);
+                ++tried;
+                dialogs.clear();
+                dialogs.no();
+                f->close();
+                EXPECT_EQ(dialogs.texts(), QStringList{kDiscard});
+                EXPECT_TRUE(f->isVisible());
+                if (!refused) {
+                    const QString held = TypedRow(grid, field);
+                    EXPECT_TRUE(held.startsWith(typed) || held.toDouble() == typed.toDouble()) << held.toStdString();
+                } else if (editor) {
+                    EXPECT_EQ(editor->text(), typed);
+                } else {
+                    ADD_FAILURE() << "the cell's editor closed";
+                }
+                dialogs.clear();
+                dialogs.yes();
+                f->close();
+                EXPECT_EQ(dialogs.texts(), QStringList{kDiscard});
+                EXPECT_FALSE(f->isVisible());
+                f.reset();
+                EXPECT_FALSE(AnyPending());
+                EXPECT_EQ(TableRows(QStringLiteral("baseinfo")) + TableRows(QStringLiteral("cb")), stored);
+            }
+        }
+        Close(f);
+    }
+    EXPECT_GE(tried, 6);
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 //   each button, menu action, page and list row the form offers leaves the
 //   row in edit as typed (asking first where it would drop it), never puts
 //   the form over another stored row and writes nothing.
+// - Enter, in every box and cell of every registered form, presses none of
+//   its buttons (but a small dialog's own default, its 确定);
+// - with a text typed into a list's cell not left yet, every action keeps
+//   the text (in its row or its cell).
 // The actions are found by walking the form, so a new button is covered by
 // being there.
 #include "tests/records/EditCycleTable.h"
@@ -18,6 +22,10 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include "tests/support/OperatorInput.h"
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -420,6 +428,260 @@ TEST_F(EditProperties, EveryActionDuringAnEditKeepsTheEdit)
         }
     }
     EXPECT_GE(tried, 50);
+}
+
+// --- Enter --------------------------------------------------------------------------------
+
+// What the operator types into a cell that its column takes.
+QString TakenText(tv::widgets::GridView* grid, int column)
+{
+    if (!grid->cellRefusal(column, QStringLiteral("12")).isEmpty())
+        return QStringLiteral("2024-06-30");
+    return QStringLiteral("12");
+}
+
+// The boxes of a form the operator can reach now (memos keep their Enter).
+QList<QPointer<QWidget>> Boxes(QWidget* form)
+{
+    QList<QPointer<QWidget>> out;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (tvtest::Reachable(form, w) && tvtest::detail::TakesInput(w) && !tvtest::detail::PartOfAnother(form, w)
+            && !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QTextEdit*>(w))
+            out << w;
+    return out;
+}
+
+// The editable cells of the current row (the first when none) of the
+// form's lists the operator can reach now, as (list, column).
+QList<QPair<QPointer<tv::widgets::GridView>, int>> Cells(QWidget* form)
+{
+    QList<QPair<QPointer<tv::widgets::GridView>, int>> out;
+    for (const tvtest::EditingControl& c : tvtest::DataAwareEditors(form)) {
+        auto* grid = qobject_cast<tv::widgets::GridView*>(c.control.data());
+        if (!grid || !tvtest::Reachable(form, grid) || grid->model()->rowCount() == 0)
+            continue;
+        const int row = std::max(0, grid->currentRow());
+        for (int col = 0; col < grid->ColumnCount(); ++col)
+            if (grid->columnVisible(col) && grid->column(col).editor == tv::widgets::ColumnEditor::Text
+                && (grid->model()->flags(grid->model()->index(row, col)) & Qt::ItemIsEditable))
+                out.append({grid, col});
+    }
+    return out;
+}
+
+// Enter in every box and every cell of every registered form, as it opens
+// and during its edit (where the table says how one starts), pressed as the
+// operator presses it: it leaves the cell (the text typed taken into the
+// row) or the box, or moves on, and presses none of the form's buttons (but
+// the one a small dialog made its default itself, its 确定); the form stays
+// open.
+TEST_F(EditProperties, EnterPressesNoButton)
+{
+    dialogs.declineUnscripted();
+    int tried = 0;
+    for (const tvtest::RegisteredForm& r : tvtest::RegisteredForms()) {
+        const Entry* e = EntryOf(r.className, r.code);
+        const bool starts = e && (e->edit || e->add || e->begin);
+        for (const bool inEdit : {false, true}) {
+            if (inEdit && !starts)
+                break;
+            SCOPED_TRACE(r.className.toStdString() + " " + std::to_string(r.code) + (inEdit ? " in its edit" : " opened"));
+            if (e && e->before)
+                e->before();
+            std::unique_ptr<QWidget> f(r.make());
+            auto* form = qobject_cast<QDialog*>(f.get());
+            if (!form)
+                break;
+            form->show();
+            QApplication::setActiveWindow(form);
+            QApplication::processEvents();
+            auto* cycle = qobject_cast<EditCycleForm*>(form);
+            if (!form->isVisible() || (inEdit && (!cycle || !Start(cycle, *e, e->edit ? e->edit : e->add)))) {
+                tvtest::ScriptedDialogs answer;
+                answer.yes().yes();
+                f->close();
+                continue;
+            }
+            // The button a small dialog made its default itself (its 确定) is
+            // the one Enter may press: the walk of the form ends there.
+            QStringList pressed;
+            bool confirmed = false;
+            for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+                auto* push = qobject_cast<QPushButton*>(b);
+                if (b->window() != form || qobject_cast<QCheckBox*>(b))
+                    continue;
+                if (push && push->isDefault())
+                    QObject::connect(b, &QAbstractButton::clicked, form, [&confirmed] { confirmed = true; });
+                else
+                    QObject::connect(b, &QAbstractButton::clicked, form, [&pressed, b] {
+                        pressed << tvtest::PathOf(b->window(), b) + QLatin1Char(' ') + tvtest::Caption(b);
+                    });
+            }
+            const auto enter = [&](const QString& where) {
+                pressed.clear();
+                tvtest::press(Qt::Key_Return);
+                QApplication::processEvents();
+                ++tried;
+                EXPECT_EQ(pressed, QStringList()) << "Enter in " << where.toStdString();
+                EXPECT_TRUE(form->isVisible() || confirmed) << "Enter in " << where.toStdString() << " closed the form";
+                CloseMenus();
+            };
+            for (const QPointer<QWidget>& w : Boxes(form)) {
+                if (!form->isVisible() || confirmed)
+                    break;
+                if (!tvtest::Reachable(form, w))
+                    continue;
+                if (qobject_cast<QLineEdit*>(w.data()))
+                    tvtest::clickOn(w);
+                else
+                    w->setFocus(Qt::TabFocusReason);
+                QApplication::processEvents();
+                if (QApplication::focusWidget() != w && !w->isAncestorOf(QApplication::focusWidget()))
+                    continue;   // the click opened something over it
+                enter(tvtest::PathOf(form, w));
+            }
+            for (const auto& [grid, column] : Cells(form)) {
+                if (!form->isVisible() || confirmed || !grid || !tvtest::Reachable(form, grid)
+                    || grid->model()->rowCount() == 0)
+                    continue;
+                const QString where = tvtest::PathOf(form, grid) + QLatin1Char('.') + grid->column(column).fieldName;
+                const int row = std::max(0, grid->currentRow());
+                const QModelIndex index = grid->model()->index(row, column);
+                if (!(grid->model()->flags(index) & Qt::ItemIsEditable))
+                    continue;
+                static_cast<QAbstractItemView*>(grid)->scrollTo(index);
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+                const QString text = TakenText(grid, column);
+                tvtest::typeKeys(text);
+                if (!tv::widgets::GridView::openCell(form))
+                    continue;   // the click started something else (a picker)
+                enter(where);
+                QApplication::processEvents();
+                EXPECT_EQ(tv::widgets::GridView::openCell(form), nullptr) << "Enter kept the cell " << where.toStdString() << " open";
+                const QString taken = grid->displayText(row, column);
+                ClientDataSet* ds = grid->dataSet();
+                const int field = ds ? ds->FieldIndex(grid->column(column).fieldName) : -1;
+                const QString held = field >= 0 && row < ds->RecordCount() ? ds->cellText(row, field) : taken;
+                EXPECT_TRUE(held.startsWith(text) || held.toDouble() == text.toDouble())
+                    << where.toStdString() << " holds '" << held.toStdString() << "' after '" << text.toStdString() << "'";
+            }
+            tvtest::ScriptedDialogs answer;
+            answer.yes().yes();
+            f->close();
+            f.reset();
+            // A form outside the edit cycle may leave the data module's rows as it had them.
+            for (ClientDataSet* ds : DM->DataSets())
+                if (HasPendingChanges(*ds))
+                    DropPendingChanges(*ds);
+        }
+    }
+    EXPECT_GE(tried, 100);
+}
+
+// With a text typed into a cell of a list and the cell not left yet, every
+// other thing the form offers (a label that reloads the list, a button, a
+// menu action, a page, another row): the text is kept, taken into its row
+// (asked about where the action would drop it, 否) or still in its cell,
+// the form stays open and nothing is written. The cells are each list's
+// first the operator can type into, found from the form.
+TEST_F(EditProperties, EveryActionWithACellOpenKeepsTheTyping)
+{
+    dialogs.declineUnscripted();
+    int tried = 0;
+    for (const auto& [cls, code] : EditingForms()) {
+        const Entry* e = EntryOf(cls, code);
+        if (!e || !(e->edit || e->add || e->begin))
+            continue;
+        SCOPED_TRACE(cls.toStdString() + " " + std::to_string(code));
+        const char* start = e->edit ? e->edit : e->add;
+        std::unique_ptr<EditCycleForm> f;
+        QString where, typed, key;
+        // A fresh form, its edit started, the text typed into the cell.
+        auto prepare = [&](int cell) {
+            Close(f);
+            if (e->before)
+                e->before();
+            f = open(cls, code);
+            if (!Start(f.get(), *e, start))
+                return false;
+            if (e->fill)
+                e->fill(f.get());
+            const auto cells = Cells(f.get());
+            if (cell >= int(cells.size()))
+                return false;
+            auto [grid, column] = cells[cell];
+            ClientDataSet* ds = grid->dataSet();
+            const int row = std::max(0, grid->currentRow());
+            if (!ds || rowKey(*ds) < 0 || row >= ds->RecordCount())
+                return false;
+            where = tvtest::PathOf(f.get(), grid) + QLatin1Char('.') + grid->column(column).fieldName;
+            key = ds->cellText(row, rowKey(*ds));
+            typed = TakenText(grid, column);
+            const QModelIndex index = grid->model()->index(row, column);
+            static_cast<QAbstractItemView*>(grid.data())->scrollTo(index);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+            tvtest::typeKeys(typed);
+            return tv::widgets::GridView::openCell(f.get()) != nullptr;
+        };
+        // Where the text typed is now: its cell still open, else its row.
+        auto kept = [&]() -> QString {
+            const int dot = where.lastIndexOf(QLatin1Char('.'));
+            auto* grid = tvtest::ByPath<tv::widgets::GridView>(f.get(), where.left(dot));
+            ClientDataSet* ds = grid ? grid->dataSet() : nullptr;
+            const int field = ds && ds->Active() ? ds->FieldIndex(where.mid(dot + 1)) : -1;
+            for (int r = 0; field >= 0 && r < ds->RecordCount(); ++r) {
+                if (ds->cellText(r, rowKey(*ds)) != key)
+                    continue;
+                if (tv::widgets::GridCellEditor* cell = tv::widgets::GridView::openCell(f.get());
+                    cell && cell->view() == grid && cell->index().row() == r
+                    && grid->column(cell->index().column()).fieldName == where.mid(dot + 1))
+                    return cell->text();
+                return ds->cellText(r, field);
+            }
+            return QString();
+        };
+        // Each list's first cell.
+        std::set<QString> grids;
+        for (int cell = 0; prepare(cell); ++cell) {
+            const int dot = where.lastIndexOf(QLatin1Char('.'));
+            if (!grids.insert(where.left(dot)).second)
+                continue;
+            SCOPED_TRACE(where.toStdString());
+            const std::vector<Action> actions = ActionsOf(f.get(), *e);
+            for (size_t i = 0; i < actions.size(); ++i) {
+                if (i > 0 && !prepare(cell))
+                    break;
+                const Action& a = actions[i];
+                SCOPED_TRACE(a.what.toStdString());
+                const Stored before = Read();
+                const int boxes = dialogs.count();
+                if (!a.run(f.get()))
+                    continue;
+                ++tried;
+                QApplication::processEvents();
+                CloseMenus();
+                QStringList wrong;
+                if (!f->isVisible())
+                    wrong << QStringLiteral("the form closed");
+                const QString now = kept();
+                if (!(now.startsWith(typed) || (!now.isEmpty() && now.toDouble() == typed.toDouble())))
+                    wrong << QStringLiteral("the text typed became '%1'").arg(now);
+                const QStringList written = Differences(before, Read(), true);
+                if (!written.isEmpty())
+                    wrong << QStringLiteral("written: ") + written.join(QStringLiteral("; "));
+                if (!wrong.isEmpty()) {
+                    QStringList asked;
+                    for (int b = boxes; b < dialogs.count(); ++b)
+                        asked << dialogs.messages().at(b).text;
+                    ADD_FAILURE() << wrong.join(QStringLiteral("; ")).toStdString()
+                                  << " (asked: " << asked.join(QStringLiteral(" | ")).toStdString() << ")";
+                }
+            }
+        }
+        Close(f);
+        EXPECT_FALSE(AnyPending());
+    }
+    EXPECT_GE(tried, 10);
 }
 
 } // namespace

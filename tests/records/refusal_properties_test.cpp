@@ -9,11 +9,12 @@
 // The same holds for each cell of a list the operator types a number or a
 // date into (its grid's editable columns over number and date fields): the
 // cell's editor keeps the text, the row holds what it held, and a run or 保存
-// clicked meanwhile stores nothing.
+// or a label that reloads the list clicked meanwhile stores nothing.
 #include "tests/records/EditCycleTable.h"
 #include "tests/support/OperatorInput.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 
 namespace {
 
@@ -157,9 +158,9 @@ TEST_F(RefusalProperties, ARefusedValueStaysRefusedEveryTime)
                                                                             : nullptr;
                 if (qstrcmp(how, "enter") != 0 && (!button || !button->isVisible() || !button->isEnabled()))
                     continue;
-                // The default button is the one Enter saves with; a search or
-                // another action that took the default by being clicked before
-                // is walked by the edit properties.
+                // The default button is the one a small dialog made its default
+                // itself, and Enter saves with it (no other button of a form is
+                // a default one: the edit properties walk Enter).
                 QPushButton* saveButton = child<QPushButton>(f.get(), QString::fromLatin1(e->save));
                 if (qstrcmp(how, "default button") == 0 && button != saveButton)
                     continue;
@@ -231,8 +232,17 @@ TEST_F(RefusalProperties, ARefusedValueStaysRefusedEveryTime)
         if (!f)
             f = prepare();
         ASSERT_TRUE(f);
+        // Besides Enter, the default button and 保存: each label that reloads
+        // the list (it shows a hand), clicked while the cell is open.
+        QStringList hows{QStringLiteral("enter"), QStringLiteral("default button"), QStringLiteral("save")};
+        for (QLabel* l : f->findChildren<QLabel*>())
+            if (tvtest::Reachable(f.get(), l) && l->cursor().shape() == Qt::PointingHandCursor)
+                hows << tvtest::PathOf(f.get(), l);
         for (const Cell& cell : TypedCells(f.get())) {
-            for (const char* how : {"enter", "default button", "save"}) {
+            for (const QString& howText : hows) {
+                const QByteArray howBytes = howText.toUtf8();
+                const char* how = howBytes.constData();
+                const bool byLabel = hows.indexOf(howText) >= 3;
                 const std::string where = (cell.grid + QLatin1Char('.') + cell.field).toStdString();
                 SCOPED_TRACE(where + " " + how);
                 if (!f)
@@ -245,13 +255,17 @@ TEST_F(RefusalProperties, ARefusedValueStaysRefusedEveryTime)
                 QPushButton* button = qstrcmp(how, "save") == 0             ? saveButton
                                       : qstrcmp(how, "default button") == 0 ? DefaultButton(f.get())
                                                                             : nullptr;
-                if (qstrcmp(how, "enter") != 0 && (!button || !button->isVisible() || !button->isEnabled()))
+                QLabel* label = byLabel ? tvtest::ByPath<QLabel>(f.get(), howText) : nullptr;
+                if (byLabel && !tvtest::Reachable(f.get(), label))
+                    continue;
+                if (qstrcmp(how, "enter") != 0 && !byLabel && (!button || !button->isVisible() || !button->isEnabled()))
                     continue;
                 if (qstrcmp(how, "default button") == 0 && button != saveButton)
                     continue;
-                SCOPED_TRACE(button ? "clicking " + tvtest::PathOf(f.get(), button).toStdString() + " ("
-                                          + tvtest::Caption(button).toStdString() + ")"
-                                    : std::string("pressing Enter"));
+                SCOPED_TRACE(button  ? "clicking " + tvtest::PathOf(f.get(), button).toStdString() + " ("
+                                           + tvtest::Caption(button).toStdString() + ")"
+                             : label ? "clicking the label " + label->text().toStdString()
+                                     : std::string("pressing Enter"));
                 const QString refused = cell.date ? QStringLiteral("2024-02-30") : QStringLiteral("1o5");
                 const QString refused2 = cell.date ? QStringLiteral("2024-13-01") : QStringLiteral("1,030");
                 const QString message = cell.date ? kNotADate : kNotANumber;
@@ -277,11 +291,13 @@ TEST_F(RefusalProperties, ARefusedValueStaysRefusedEveryTime)
                 }
                 EXPECT_EQ(ds->cellText(row, field), before);
 
-                // The second, by Enter, the default button or the run / 保存.
+                // The second, by Enter, the default button, the run / 保存 or a label.
                 tvtest::retype(refused2);
                 dialogs.clear();
                 if (button)
                     tvtest::clickOn(button);
+                else if (label)
+                    tvtest::clickOn(label);
                 else
                     tvtest::press(Qt::Key_Return);
                 QApplication::processEvents();
