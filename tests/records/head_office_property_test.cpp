@@ -268,7 +268,19 @@ std::vector<Act> Acts(QWidget* form)
         if (OnlyLooks(caption) || caption == QLatin1String("退出") || caption == QLatin1String("关闭"))
             continue;
         auto run = a.run;
-        out.push_back({a.what, caption, [run](QWidget* w) {
+        // The operator's right button goes down on the control first (a room
+        // button takes the room then); on a list it would move the row.
+        const QString host = a.what.startsWith(QStringLiteral("menu of "))
+            ? a.what.mid(8).section(QStringLiteral(": "), 0, 0)
+            : QString();
+        out.push_back({a.what, caption, [run, host](QWidget* w) {
+                           auto* h = host.isEmpty() ? nullptr : tvtest::ByPath<QWidget>(w, host);
+                           if (h && h->isVisible() && !qobject_cast<QAbstractItemView*>(h)
+                               && !qobject_cast<QAbstractItemView*>(h->parentWidget())) {
+                               QTest::mousePress(h, Qt::RightButton, {}, h->rect().center());
+                               QTest::mouseRelease(h, Qt::RightButton, {}, h->rect().center());
+                               QApplication::processEvents();
+                           }
                            const bool there = run(w);
                            tvtest::CloseMenus();
                            QApplication::processEvents();
@@ -1261,6 +1273,13 @@ protected:
                             .arg(MeterOf(n, QString::fromLatin1(room)), QString::fromLatin1(room), quoted(account)));
         rowStoredBeforeTheRule();
         houseDueThisMonth();
+        // A#101 marked shut today (未开门) in A and B: 取消标识 has a mark to take away.
+        for (const auto& [account, id] : {std::pair{A(), 684}, std::pair{B(), 584}})
+            ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,bm_id,expand1,expand2,expand9,ztname) values"
+                                   "(%1,10,'未开门',%2,'A#101','张三','2024-05-20 09:00:00',%3)")
+                        .arg(id)
+                        .arg(rows(account).house101)
+                        .arg(quoted(account)));
         LoadSessionLookups();
     }
 
