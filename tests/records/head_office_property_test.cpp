@@ -24,8 +24,30 @@
 //  - every operator keeps its account;
 //  - no log row or text sent about a room is filed under the head office;
 //  - after 保存, the form's current row is the saved row.
-// Only the one action declared to work over every account (开始分析 of the
-// integrity analysis) may change account B, and only as B's own desk does.
+// And each step is held against the own desk of the step's account: logged
+// in to A, the same form opened on A's rows, the same typing, picks (A's
+// rows) and answers, from the same rows; it must store in A what the head
+// office stored there, row by row and column by column (ids, times of day
+// and a password's salted hash aside), and say the same (a refusal where the
+// desk stores fails, and so does a store where the desk refuses). A step
+// that stored only the head office's own rows (a new document about no
+// account's row) worked as 总公司's own desk and is not held against A's.
+// Only the actions declared to work over every account may change account
+// B, and only as B's own desk does with the same input: 开始分析 of the
+// integrity analysis, and the month's batch (批量抄表: 查询结算数据 builds
+// every account's work rows, 审核并计算费用 bills every row listed).
+// Differences known and being mended elsewhere are excused one a line
+// (kKnownDifferences) and listed at the end of the shard.
+// The rows: both accounts as TwoAccounts builds them with their lists, the
+// head office's own lists, house and client under the same names, a row
+// stored before the account rule (B's tenancy naming A's client), a house
+// due this month in each account (the batch lists it), the owners' next
+// payment dates, the houses' meters on a simulated bus, a camera for the
+// documents' photos: every road reaches its save.
+// Besides buttons, pop-up and menu-bar entries and double clicks, the walk
+// switches each tab page and walks what that page offers, and after an
+// action that fills a list the operator types into (the month's readings)
+// it types into A's row and goes on with each action the form offers then.
 // A registered form that does not open, or offers nothing to do, fails.
 // What a form offers is found by walking its controls; the pickers are the
 // forms it shows through the form runner. The forms fall in shards that
@@ -1889,6 +1911,14 @@ class HeadOfficePropertyShard : public HeadOfficeProperty, public ::testing::Wit
 TEST_P(HeadOfficePropertyShard, EveryFormWorksInTheRowsOwnAccount)
 {
     headOffice();
+    // The row stored before the rule is there, and the rule is back in force after it.
+    const QString ruleTriggers = QStringLiteral("select count(*) from fw_data_xzl_my.sqlite_schema where type='trigger' and "
+                                                "name like 'account_ref_%'");
+    const QString triggersBefore = server.value(ruleTriggers, true);
+    Fresh();
+    ASSERT_EQ(count(QStringLiteral("select count(*) from fw_data_xzl_my..client_into where id=699")), 1);
+    ASSERT_EQ(server.value(ruleTriggers, true), triggersBefore);
+    ASSERT_NE(triggersBefore, QStringLiteral("0"));
     const std::vector<FormRef> forms = AllForms();
     ASSERT_GT(forms.size(), 40u);
     // One form at a time, when looking into one: its class, or class:code.
