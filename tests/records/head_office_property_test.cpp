@@ -1269,6 +1269,8 @@ protected:
     // A difference from the desk known and being mended elsewhere: why, else nullptr.
     static const char* Excused(const FormRef& f, const QString& step, const QString& difference)
     {
+        if (qEnvironmentVariableIsSet("TV_HEAD_OFFICE_NO_EXCUSES"))   // to see whether the mending is in
+            return nullptr;
         for (const KnownDifference& k : kKnownDifferences)
             if (f.cls == QLatin1String(k.form) && step.contains(QString::fromUtf8(k.step))
                 && difference.contains(QString::fromUtf8(k.differs)))
