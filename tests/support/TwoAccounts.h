@@ -48,6 +48,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
 
@@ -346,6 +347,53 @@ protected:
                     .arg(quoted(kIdNo), h));
         lists_[HeadOfficeName] = l;
     }
+    // The head office's own house "A#101" (7012, vacant, building "A", meter
+    // "M101") and its own client "张三" (7011, of headOfficeLists) of that
+    // house, the same code, name and ID number as the accounts': a statement
+    // that finds a row by code or name alone meets them too.
+    void headOfficeHouse()
+    {
+        const QString h = quoted(HeadOfficeName);
+        ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand7,expand30,dxze,zdb,expand10,myzj,ckzj,zjyxq,bm_id,mj,"
+                               "ztname) values(7012,4,'A#101','A','A','N101','M101',0,500,500,null,7012,50,%1)")
+                    .arg(h));
+        ExecSql(QStringLiteral("update baseinfo set expand8=7012 where id=7011"));
+    }
+    // A row stored before the account rule: a current tenancy (699,
+    // "Rzd0000002") of mine()'s vacant A#102 naming other()'s client "张三"
+    // (the rule's insert trigger on client_into is set aside for the insert
+    // and made again, as a store of an older build held such rows).
+    void rowStoredBeforeTheRule()
+    {
+        if (ruleTriggers_.isEmpty())
+            for (const QStringList& r : server.rows(QStringLiteral("select name,sql from fw_data_xzl_my.sqlite_schema where "
+                                                                   "type='trigger' and tbl_name='client_into' and name like "
+                                                                   "'account_ref_%' and name like '%_i'"),
+                                                    true))
+                if (r.size() == 2)
+                    ruleTriggers_ << r;
+        QString sql;
+        for (const QStringList& t : ruleTriggers_)
+            sql += QStringLiteral("drop trigger fw_data_xzl_my.\"%1\";").arg(t[0]);
+        const Rows& m = rows(mine());
+        const Rows& o = rows(other());
+        sql += QStringLiteral("insert into fw_data_xzl_my.client_into(id,dj_h,fw_id,fw_code,glc,kh_id,zkhname,lxdh,sfzh,jzlx,"
+                              "jfdate,jznum,fwzj,ls,df,cs_cb_date,enddate,hth,startdate,zjyxq,istrue,ztname) values(699,"
+                              "'Rzd0000002',%1,'A#102','A',%2,'张三','13900000001','%3','月交租',15,1,1000,100,1000,"
+                              "'2024-04-15','2025-04-14',7003,'2024-04-15','2024-05-15',1,'%4');")
+                   .arg(m.house102)
+                   .arg(o.client101)
+                   .arg(kIdNo, mine());
+        for (const QStringList& t : ruleTriggers_) {
+            QString create = t[1];
+            // Made in the data base it was in.
+            create.replace(QRegularExpression(QStringLiteral("^CREATE TRIGGER \"?")), QStringLiteral("CREATE TRIGGER fw_data_xzl_my.\""));
+            create.replace(QRegularExpression(QStringLiteral("^(CREATE TRIGGER fw_data_xzl_my\\.\"[^ \"]+)\"? ")),
+                           QStringLiteral("\\1\" "));
+            sql += create + QLatin1Char(';');
+        }
+        server.sql(sql, true);
+    }
     // Every business row of every account gone and both accounts built
     // again as SetUp built them (with their lists when asked): a walk over
     // many forms starts each on the same rows without a stand-in of its own.
@@ -488,6 +536,7 @@ private:
     }
 
     QString own_;
+    QList<QStringList> ruleTriggers_;   // the rule's insert triggers on client_into: name, statement
     std::map<QString, Rows> rows_;
     std::map<QString, Lists> lists_;
 };
