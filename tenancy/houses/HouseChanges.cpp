@@ -112,9 +112,19 @@ QString OrderHousesSql()
            + (ZtAndClause.isEmpty() ? QStringLiteral(" order by ztname,bm_id") : kOrderById);
 }
 
-QStringList ClearOrderAccounts()
+QStringList ClearOrderAccounts(const ClientDataSet& list)
 {
-    return {tv::core::LoginAccount()};
+    if (!tv::core::AtHeadOffice())
+        return {tv::core::LoginAccount()};
+    QStringList accounts;
+    for (int r = 0; list.Active() && r < list.RecordCount(); ++r) {
+        const QString a = tv::core::RowAccount(list, r);
+        if (!a.isEmpty() && !accounts.contains(a))
+            accounts << a;
+    }
+    if (accounts.isEmpty())
+        accounts << tv::core::LoginAccount();
+    return accounts;
 }
 
 QString ClearOrderSql(const QStringList& accounts)
@@ -127,14 +137,9 @@ QString ClearOrderSql(const QStringList& accounts)
     return QStringLiteral("update baseinfo set bm_id=9999 where flag=4 and ztname") + which;
 }
 
-QString ClearOrderQuestion(const QStringList& accounts)
+QString ClearOrderQuestion()
 {
-    const QString question = QStringLiteral("确定要清除所有的顺序序号吗？");
-    // The head office sees every account: say whose numbers go.
-    if (tv::core::AtHeadOffice())
-        return question + QStringLiteral("\n（只清除帐套“") + accounts.join(QStringLiteral("”、“"))
-               + QStringLiteral("”的房屋）");
-    return question;
+    return QStringLiteral("确定要清除所有的顺序序号吗？");
 }
 
 // --- tenant correction ---------------------------------------------------------------------------

@@ -39,14 +39,14 @@ void SaveForcedChange(tv::data::ClientDataSet& houses, const QString& period);
 // at the head office, whose labels name it; empty: the session's).
 QString OrderBuildingSql(const QString& label, const QString& account = {});
 QString OrderHousesSql();                         // the grid when it is first filled
-// 清除全部顺序序号 covers the accounts ClearOrderAccounts gives: the login
-// account's houses, whatever account the form works in for a while (the row
-// being typed in); the head office clears its own houses only, never another
-// account's, and its question names the account. Every house of the
-// accounts gets 9999.
-QStringList ClearOrderAccounts();
+// 清除全部顺序序号 covers the accounts ClearOrderAccounts gives: at a desk
+// its account; at the head office every account the list holds rows of
+// (each as its desk clears it), whatever account the form works in for a
+// while (the row being typed in), and its own houses when the list is
+// empty. Every house of the accounts gets 9999.
+QStringList ClearOrderAccounts(const tv::data::ClientDataSet& list);
 QString ClearOrderSql(const QStringList& accounts);
-QString ClearOrderQuestion(const QStringList& accounts);
+QString ClearOrderQuestion();
 
 // --- 修改租户资料 ----------------------------------------------------------------
 // From a valid ID number: native place (when the region is known), birth date

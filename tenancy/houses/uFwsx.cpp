@@ -113,9 +113,9 @@ void TfrmFwsx::btnSaveClick()
 
 void TfrmFwsx::btnClearClick()
 {
-    // The login's account, not the account of the row being typed in.
-    const QStringList accounts = tv::tenancy::ClearOrderAccounts();
-    if (!tv::ui::Dialogs::yesNo(tv::tenancy::ClearOrderQuestion(accounts)) || !mayDiscardEdit())
+    // Every account the list holds rows of, not the account of the row being typed in.
+    const QStringList accounts = tv::tenancy::ClearOrderAccounts(*cdsFw);
+    if (!tv::ui::Dialogs::yesNo(tv::tenancy::ClearOrderQuestion()) || !mayDiscardEdit())
         return;
     try {
         ExecSql(tv::tenancy::ClearOrderSql(accounts));

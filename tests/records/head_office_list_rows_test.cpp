@@ -146,6 +146,9 @@ struct EditCase {
     const char* formRows;        // the form's own list's objectName
     qint64 (*row)(const TwoAccounts&, const QString& account);
     std::function<void(QWidget*, GridView*)> startEdit;
+    // A number typed into a list of several accounts: the form works in none
+    // of them once the cell is written (the head office's view stays).
+    bool inPlace = false;
 };
 
 struct RowsOf : TwoAccounts {
@@ -173,7 +176,7 @@ const EditCase kEditCases[] = {
     {"房屋信息管理 编辑", 14, nullptr, &TDM::cdsFw, nullptr, &RowsOf::house,
      [](QWidget* f, GridView*) { clickButton(f, "btnEdit"); }},
     {"租户交钱 编辑", 28, nullptr, &TDM::cdsCb, nullptr, &RowsOf::bill, [](QWidget* f, GridView*) { clickButton(f, "BitBtn17"); }},
-    {"顺序调整 typed", 0, "TfrmFwsx", nullptr, "cdsFw", &RowsOf::house, typeOrder},
+    {"顺序调整 typed", 0, "TfrmFwsx", nullptr, "cdsFw", &RowsOf::house, typeOrder, true},
     {"基础资料 其他收入 编辑", 17, nullptr, &TDM::cdsSbpc, nullptr, &RowsOf::income,
      [](QWidget* f, GridView*) { clickButton(f, "btnEdit"); }},
 };
@@ -196,9 +199,10 @@ TEST_P(AccountColumnMidEdit, TheAccountColumnStaysThroughAMinimise)
     ASSERT_EQ(distinct(accountColumn(g)), both());
     ASSERT_TRUE(standOn(rows, c.row(*this, other())));
     c.startEdit(f, g);
-    ASSERT_EQ(ZtName, other()) << "the edit works in the row's account";
+    const QString working = c.inPlace ? HeadOfficeName : other();
+    ASSERT_EQ(ZtName, working) << "an edit works in the row's account, a typed cell of the list in none";
     minimiseAndRestore(f);
-    EXPECT_EQ(ZtName, other());
+    EXPECT_EQ(ZtName, working);
     EXPECT_EQ(distinct(accountColumn(g)), both()) << "after a minimise and restore in the middle of the edit";
     dialogs.yes();   // 数据已修改，是否放弃修改？ where something was typed
     forms_.clear();
@@ -371,9 +375,9 @@ TEST_F(HeadOfficeListRows, ThePaymentListsAfterAnEditListEveryAccount)
 // --- 房屋排序 清除全部顺序序号 --------------------------------------------------------------------
 
 // Asked while a number is typed into the other account's row, the clear asks
-// in the login's words and clears what it asked about: the head office's own
-// houses, no account's houses of the list.
-TEST_F(HeadOfficeListRows, TheDisplayOrderClearAsksAndClearsInTheLoginsAccount)
+// as every desk asks and clears every account the list holds rows of (each
+// as its own desk clears it), not only the typed row's account.
+TEST_F(HeadOfficeListRows, TheDisplayOrderClearCoversEveryAccountOfTheList)
 {
     ExecSql(QStringLiteral("update baseinfo set bm_id=5 where flag=4"));
     ExecSql(QStringLiteral("insert into baseinfo(id,flag,code,expand7,expand10,bm_id,ztname) values(9021,4,'H#1','H',0,5,%1)")
@@ -382,17 +386,17 @@ TEST_F(HeadOfficeListRows, TheDisplayOrderClearAsksAndClearsInTheLoginsAccount)
     ASSERT_TRUE(f);
     ASSERT_TRUE(standOn(f->cdsFw, rows(other()).house101));
     typeOrder(f, f->cxGridDBTableView1);
-    ASSERT_EQ(ZtName, other());
+    ASSERT_EQ(ZtName, HeadOfficeName) << "a typed cell of a list of several accounts works in none of them";
     const auto shown = dialogs.count();
     dialogs.yes();   // the question
     dialogs.yes();   // 数据已修改，是否放弃修改？
     f->btnClear->click();
     ASSERT_GE(dialogs.count(), shown + 2);
     const QString question = dialogs.messages().at(shown).text;
-    EXPECT_EQ(question, QStringLiteral("确定要清除所有的顺序序号吗？\n（只清除帐套“总公司”的房屋）"));
+    EXPECT_EQ(question, QStringLiteral("确定要清除所有的顺序序号吗？"));
     EXPECT_EQ(dialogs.last().text, QStringLiteral("序号清除成功！"));
     EXPECT_EQ(server.value(QStringLiteral("select bm_id from baseinfo where id=9021")), "9999");
-    EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where flag=4 and bm_id<>5 and ztname in ('%1','%2')")
+    EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where flag=4 and bm_id<>9999 and ztname in ('%1','%2')")
                                .arg(mine(), other())),
               "0");
     EXPECT_EQ(ZtName, HeadOfficeName);

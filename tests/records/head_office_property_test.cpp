@@ -349,10 +349,6 @@ const KnownDifference kKnownDifferences[] = {
     {"TfrmOperation2", "查询结算数据 (btnRefresh) then typed into the list's row, then 审核并计算费用",
      "at the own desk of A: the desk stores, the head office does not: new: plcb|",
      "批量抄表 at 总公司, readings typed into A's row: after the run A's work row is gone, the desk keeps it"},
-    {"TfrmFwsx", "清除全部顺序序号", "baseinfo|",
-     "房屋排序 at 总公司 on A's row: 清除全部顺序序号 clears 总公司's own houses' numbers, the desk clears A's"},
-    {"TfrmFwsx", "清除全部顺序序号", "（只清除帐套“总公司”的房屋）",
-     "房屋排序 at 总公司 on A's row: 清除全部顺序序号 asks about 总公司's houses, the desk about A's"},
     {"TfrmDx", "then typed into the list's row, then 选择", "cb|",
      "SMS at 总公司: 选择全部 / 选择取消 one after the other tick and untick B's bill too and not A's as A's desk does"},
     {"TfrmBaseinfo", "then 选 (PageControl1/qt_tabwidget_stackedwidget/TabSheet1/GroupBox_17/btn_sel_sr)",
@@ -1353,11 +1349,13 @@ protected:
 
     // The actions declared to work over every account's rows of their list
     // at the head office: the month's batch (批量抄表) builds its work list of
-    // every account (查询结算数据) and bills every row listed (审核并计算费用).
+    // every account (查询结算数据) and bills every row listed (审核并计算费用);
+    // 房屋排序's 清除全部顺序序号 clears every account the list holds.
     static bool OverEveryAccountsList(const FormRef& f, const QString& act)
     {
-        return f.cls == QLatin1String("TfrmOperation2")
-            && (act.startsWith(QStringLiteral("查询结算数据 ")) || act.startsWith(QStringLiteral("审核并计算费用 ")));
+        return (f.cls == QLatin1String("TfrmOperation2")
+                && (act.startsWith(QStringLiteral("查询结算数据 ")) || act.startsWith(QStringLiteral("审核并计算费用 "))))
+            || (f.cls == QLatin1String("TfrmFwsx") && act.startsWith(QStringLiteral("清除全部顺序序号 ")));
     }
 
     // A list of the form and the rows it shows, by account.
@@ -1585,6 +1583,9 @@ protected:
             typedLists_ = ListToType(w.get(), true);
         std::vector<Act> out = start ? Acts(w.get()) : ActsOnEveryPage(w.get());
         Close(w);
+        // What the start stored is not where the steps after it begin.
+        if (start && Lines(Read()) != Lines(s))
+            Fresh();
         return out;
     }
 
@@ -1795,7 +1796,7 @@ protected:
                         continue;
                     const bool first = OverEveryAccountsList(f, act.label), second = OverEveryAccountsList(f, next.label);
                     std::function<QStringList(QWidget*)> every;
-                    if (first)
+                    if (first || second)
                         every = [&, second](QWidget* w) {
                             act.run(w);
                             TypeIntoLists(w);

@@ -269,20 +269,27 @@ TEST_F(HouseDataChanges, DisplayOrderSavedAndClearedForThisAccountOnly)
         EXPECT_EQ(f.cxGridDBTableView1->displayText(r, 2), "9999");
 }
 
-// The head office clears its own account's houses and is told so, also while
-// a form works in another account's row (see head_office_list_rows_test).
-TEST(DisplayOrder, HeadOfficeClearsItsOwnAccountAndIsToldSo)
+// The head office clears every account its list holds rows of (its own
+// houses when the list is empty), also while a form works in another
+// account's row (see head_office_list_rows_test); a desk clears its own.
+TEST(DisplayOrder, HeadOfficeClearsTheAccountsOfItsList)
 {
+    tv::data::ClientDataSet list;
+    list.CreateDataSet({{QStringLiteral("id"), tv::remote::ColumnKind::Integer, 0}, {QStringLiteral("ztname"), tv::remote::ColumnKind::Text, 0}});
     SetAccountName(QStringLiteral("总公司"));
     SetWorkingAccount(QStringLiteral("13900000009"));
-    const QStringList accounts = tv::tenancy::ClearOrderAccounts();
-    EXPECT_EQ(accounts, QStringList{QStringLiteral("总公司")});
-    EXPECT_EQ(tv::tenancy::ClearOrderSql(accounts), "update baseinfo set bm_id=9999 where flag=4 and ztname='总公司'");
-    EXPECT_EQ(tv::tenancy::ClearOrderQuestion(accounts), "确定要清除所有的顺序序号吗？\n（只清除帐套“总公司”的房屋）");
-    EXPECT_EQ(tv::tenancy::ClearOrderSql({QStringLiteral("A"), QStringLiteral("B")}),
-              "update baseinfo set bm_id=9999 where flag=4 and ztname in ('A','B')");
+    EXPECT_EQ(tv::tenancy::ClearOrderAccounts(list), QStringList{QStringLiteral("总公司")});
+    for (const char* a : {"A", "B ", "A", ""}) {
+        list.Append();
+        list.FieldByName(QStringLiteral("ztname")).setAsString(QString::fromUtf8(a));
+        list.Post();
+    }
+    const QStringList accounts = tv::tenancy::ClearOrderAccounts(list);
+    EXPECT_EQ(accounts, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(tv::tenancy::ClearOrderSql(accounts), "update baseinfo set bm_id=9999 where flag=4 and ztname in ('A','B')");
+    EXPECT_EQ(tv::tenancy::ClearOrderQuestion(), "确定要清除所有的顺序序号吗？");
     SetAccountName(QStringLiteral("13800000000"));
-    EXPECT_EQ(tv::tenancy::ClearOrderQuestion(tv::tenancy::ClearOrderAccounts()), "确定要清除所有的顺序序号吗？");
+    EXPECT_EQ(tv::tenancy::ClearOrderAccounts(list), QStringList{QStringLiteral("13800000000")});
     ResetSession();
 }
 
