@@ -62,7 +62,10 @@ QString RefreshLateDaysSql(const QString& roomCode, const QString& account)
 
 QString IntegrityHousesSql()
 {
-    return QStringLiteral("select fw_id") + kPaidBills + ZtAndClause + QStringLiteral(" group by fw_id order by fw_id");
+    // The houses of every bill, paid or not: the units below are runs of
+    // ids, which any of them bound alike, and the account's index of houses
+    // gives them without a bill read.
+    return QStringLiteral("select fw_id from cb where 1=1") + ZtAndClause + QStringLiteral(" group by fw_id order by fw_id");
 }
 
 QString IntegrityAccountsSql()
