@@ -14,7 +14,8 @@
 // At the end a table: form, actions, time at 1,000 and at 10,000 houses, the
 // growth ratio (10,000 ÷ 1,000) and the slowest single step (opening or one
 // action) at 10,000 houses. A ratio above 15 (quadratic growth shows about
-// 100) or a step over 3 s at 10,000 houses is listed as a fault.
+// 100) or a step over 2 s at 10,000 houses is listed as a fault. A form that
+// asks for a month is asked for the last month with payments.
 //
 //   build/bench/bench_form_sweep                          both sizes
 //   build/bench/bench_form_sweep --benchmark_filter=TfrmCxzs
@@ -34,19 +35,27 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 using tvbench::msSince;
 
 namespace {
 
-const int kSizes[] = {1000, 10000};
+// The two account sizes (one small one for the test command's run).
+std::vector<int> sizes()
+{
+    if (tvbench::smallRun())
+        return {tvbench::housesFor(1000)};
+    return {1000, 10000};
+}
 constexpr double kRatioFault = 15;
-constexpr double kSlowFaultMs = 3000;
+constexpr double kSlowFaultMs = 2000;
 
 // The program folder's own files (INI files, data, layout file, reports), not the programs.
 void copyProgramFolder(const QString& from, const QString& to)
@@ -148,6 +157,27 @@ QList<QAbstractButton*> actionsOf(QWidget* form)
     return found;
 }
 
+// A form that asks for a month (a year box and a month box) is asked for the
+// last month the generated account took payments in (February 2016): the
+// clock's month has none yet, and a statistic of it would time no work.
+void askForAPaidMonth(QWidget* form)
+{
+    QSpinBox* year = nullptr;
+    QSpinBox* month = nullptr;
+    for (QSpinBox* b : form->findChildren<QSpinBox*>()) {
+        if (b->window() != form || !b->isEnabled())
+            continue;
+        if (b->minimum() >= 1990 && b->maximum() <= 2100 && b->minimum() <= 2016 && b->maximum() >= 2016)
+            year = year ? year : b;
+        else if (b->minimum() == 1 && b->maximum() == 12)
+            month = month ? month : b;
+    }
+    if (year && month) {
+        year->setValue(2016);
+        month->setValue(2);
+    }
+}
+
 // Late days as an office has them before its first 开始分析: never computed.
 void forgetLateDays()
 {
@@ -199,6 +229,7 @@ Figure runForm(FormEntry& e)
         f.openMs = msSince(t);
         f.slowestMs = f.openMs;
         QStringList pressed;
+        askForAPaidMonth(form);
         QList<QPointer<QAbstractButton>> todo; // an action may close the form or rebuild its buttons
         for (QAbstractButton* b : actionsOf(form))
             todo << b;
@@ -270,8 +301,8 @@ void printTable()
                 "actions (ms each at the larger size)");
     int faults = 0;
     for (const FormEntry& e : entries()) {
-        const auto small = e.bySize.find(kSizes[0]);
-        const auto large = e.bySize.find(kSizes[1]);
+        const auto small = e.bySize.find(sizes().front());
+        const auto large = e.bySize.find(sizes().back());
         if (small == e.bySize.end() && large == e.bySize.end())
             continue;
         const double a = small != e.bySize.end() ? small->second.total() : -1;
@@ -283,7 +314,7 @@ void printTable()
             fault = QStringLiteral("grows ×%1").arg(ratio, 0, 'f', 0);
         const double step = large != e.bySize.end() ? large->second.slowestMs : -1;
         if (step > kSlowFaultMs)
-            fault += (fault.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("over 3 s");
+            fault += (fault.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("over 2 s");
         faults += fault.isEmpty() ? 0 : 1;
         const Figure& any = large != e.bySize.end() ? large->second : small->second;
         const QString name = e.functionCode ? QStringLiteral("%1 (%2)").arg(e.className).arg(e.functionCode) : e.name;
@@ -304,7 +335,7 @@ int main(int argc, char** argv)
         entries().push_back({QStringLiteral("function %1").arg(code), code, {}});
     for (const QString& name : tv::core::RegisteredFormNames())
         entries().push_back({name, 0, {}});
-    for (int houses : kSizes)
+    for (int houses : sizes())
         for (size_t i = 0; i < entries().size(); ++i)
             benchmark::RegisterBenchmark(
                 QStringLiteral("BM_Form/%1/%2").arg(entries()[i].name).arg(houses).toUtf8().constData(),

@@ -1,13 +1,12 @@
-// 开始分析 of 信息综合查询 at the head office against an account's desk: two
-// accounts of 1,000 houses each (the second a copy of the first under its own
-// ids: the same room codes and the same house-list order, so the head office
-// reads the two accounts' tenancies interleaved), the analysis run at the
-// first account's desk and at the head office over both.
+// 开始分析 of 租户诚信指数分析 at the head office against an account's desk:
+// two accounts of 1,000 houses each (the second generated as the first under
+// its own ids: the same room codes and the same house-list order, so the head
+// office reads the two accounts' tenancies interleaved), the analysis run at
+// the first account's desk and at the head office over both.
 // Counters: requests (everything the analysis sent the server: the reads, the
 // late-day refreshes, the score units), tenancies.
 //
 //   build/bench/bench_head_office_analysis
-#include "appserver/Store.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/Generator.h"
 #include "core/DataModule.h"
@@ -34,29 +33,14 @@ struct World {
 
     World()
     {
+        // Both accounts made as the generator makes one: the same shape and
+        // draws give the second the first's room codes and list order under
+        // its own ids, each row referring to its own account's rows.
         tvbench::AccountShape shape;
         shape.houses = 1000;
         tvbench::generateAccount(dir.path().toStdString(), shape);
-        {
-            using namespace tv::appserver;
-            Db db(dir.path().toStdString(), Module::Data, Syntax::Plain);
-            Store::createAccount(db, kSecond, "bench");
-            Store::provisionAccount(db, kSecond);
-            const std::string first = std::string("'") + tvbench::kAccountPhone + "'";
-            const std::string second = std::string("'") + kSecond + "'";
-            // Buildings, houses, clients; tenancies and bills pointing at the copies.
-            const std::pair<const char*, const char*> tables[] = {
-                {"baseinfo", " AND flag IN (2,4,16)"}, {"client_into", ""}, {"cb", ""}};
-            for (const auto& [table, only] : tables) {
-                const std::string t = table;
-                db.exec("CREATE TEMP TABLE copied AS SELECT * FROM fw_data_xzl_my." + t + " WHERE ztname=" + first + only);
-                db.exec("UPDATE temp.copied SET id=id+1000000, ztname=" + second);
-                if (t != "baseinfo")
-                    db.exec("UPDATE temp.copied SET fw_id=fw_id+1000000, kh_id=kh_id+1000000");
-                db.exec("INSERT INTO fw_data_xzl_my." + t + " SELECT * FROM temp.copied");
-                db.exec("DROP TABLE temp.copied");
-            }
-        }
+        shape.phone = kSecond;
+        tvbench::generateAccount(dir.path().toStdString(), shape);
         account = std::make_unique<tvbench::ServedAccount>(dir.path(), QDateTime(QDate(2016, 3, 20), QTime(9, 0)));
     }
 };

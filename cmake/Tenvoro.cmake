@@ -13,9 +13,13 @@ endfunction()
 # tenvoro_test(name SOURCES... LIBS ...): one GoogleTest executable, its cases
 # registered with CTest one by one and run headless.
 function(tenvoro_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;PLATFORM" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+  endif()
+  # The Qt platform the tests run on: headless unless a test says otherwise.
+  if(NOT ARG_PLATFORM)
+    set(ARG_PLATFORM offscreen)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -24,7 +28,7 @@ function(tenvoro_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+               ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}")
 endfunction()
 
 # Copies what a fresh install needs into the program folder at build time.

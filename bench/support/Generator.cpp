@@ -3,6 +3,7 @@
 #include "appserver/Store.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,10 +68,27 @@ private:
 const char* const kSurnames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙", "马", "朱", "胡"};
 const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "涛", "明"};
 
+std::int64_t largestId(Db& db, const std::string& table)
+{
+    Stmt st(db.handle(), "SELECT ifnull(max(id),0) FROM fw_data_xzl_my." + table);
+    return st.step() ? st.integer(0) : 0;
+}
+
 } // namespace
 
-GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& s)
+int housesFor(int usual)
 {
+    const char* small = std::getenv("TVBENCH_HOUSES");
+    const int n = small ? std::atoi(small) : 0;
+    return n > 0 ? std::min(n, usual) : usual;
+}
+
+bool smallRun() { return housesFor(1 << 30) < (1 << 30); }
+
+GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& shape)
+{
+    AccountShape s = shape;
+    s.houses = housesFor(s.houses);
     Store::initialise(dataDir);
     Db db(dataDir, Module::Data, tv::appserver::Syntax::Plain);
     Store::createAccount(db, s.phone, "bench");
@@ -80,7 +98,7 @@ GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& 
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     GeneratedCounts n;
     const std::string acc = s.phone;
-    std::int64_t nextId = 100;
+    std::int64_t nextId = std::max<std::int64_t>(100, largestId(db, "baseinfo") + 1);
 
     db.writeTransaction([&] {
         Insert building(db, "baseinfo", {"id", "flag", "code", "expand4", "expand18", "tp1", "name", "ztname"});
@@ -116,8 +134,8 @@ GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& 
                      "ydfy", "fwzj", "dsf", "swf", "otherfy", "zj", "ysje", "ssje", "iscb", "istrue", "isover", "cldate",
                      "oprman_sf", "sflx", "oprman_cb", "qfday1", "ztname"});
 
-        std::int64_t billId = 1;
-        std::int64_t tenancyId = 1;
+        std::int64_t billId = largestId(db, "cb") + 1;
+        std::int64_t tenancyId = largestId(db, "client_into") + 1;
         for (int h = 0; h < s.houses; ++h) {
             const std::string& bno = numbers[size_t(h % buildings)];
             const int floor = 1 + (h / buildings) / 10 % 30;
@@ -128,13 +146,14 @@ GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& 
             const double rent = uniform(8, 40) * 100.0;
             const bool rented = uniform(0, 999) < int(s.rentedShare * 1000);
             const std::int64_t houseId = nextId++;
+            const std::int64_t listOrder = h + 1;
             // A let house is paid until the date its last paid bill runs to:
             // the first of the last month (that month's bill is still unpaid).
             const int py = s.lastYear, pm = s.lastMonth;
             char meter[16];
             std::snprintf(meter, sizeof meter, "%012d", 10000000 + h);
             house.row({houseId, std::int64_t(4), code, roomNo, bno, bno, std::string("房屋出租"), std::string("小区"),
-                       std::string("幸福物业"), houseId, std::int64_t(1 + h % 4), std::string("一室一厅"), area, rent,
+                       std::string("幸福物业"), listOrder, std::int64_t(1 + h % 4), std::string("一室一厅"), area, rent,
                        rent, 30.0, 10.0, 0.0, rent, 200.0, std::string("0"), std::string("0"), std::string("0"),
                        std::string("0"), std::int64_t(rented ? 1 : 0),
                        rented ? Cell(date(py, pm, 1)) : Cell(std::monostate{}),
@@ -159,7 +178,7 @@ GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& 
             const std::int64_t tid = tenancyId++;
             char dj[16];
             std::snprintf(dj, sizeof dj, "Rzd%07lld", static_cast<long long>(tid));
-            tenancy.row({tid, tid, std::string(dj), houseId, code, bno, houseId, clientId, name, phone, idNo, date(sy, sm, 1),
+            tenancy.row({tid, tid, std::string(dj), houseId, code, bno, listOrder, clientId, name, phone, idNo, date(sy, sm, 1),
                          date(sy + 3, sm, 1), std::string("月付"), std::int64_t(1), std::int64_t(1), rent, rent, rent, rent * 2,
                          rent * 2, date(sy, sm, 1), date(sy, sm, 1), 0.0, 0.0, date(sy, sm, 1), std::string("现金"),
                          std::string("system"), acc});
@@ -188,7 +207,7 @@ GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& 
                 std::snprintf(sfd, sizeof sfd, "Sfd%07lld", static_cast<long long>(billId));
                 bill.row({billId++, std::string(sfd), month(y, m), std::to_string(y), std::to_string(m), month(uy, um),
                           date(y, m, 1), date(uy, um, 1), date(y, m, 1), date(ny, nm, 1), date(ny, nm, 1), houseId, code, bno,
-                          std::string(meter), houseId, clientId, name, phone, std::to_string(tid), std::string("月付"),
+                          std::string(meter), listOrder, clientId, name, phone, std::to_string(tid), std::string("月付"),
                           std::int64_t(1), water, water + wUse, wUse, 3.5, lsfy, power, power + pUse, pUse, 1.2, ydfy, rent,
                           30.0, 10.0, lsfy + ydfy, total, total, paid ? Cell(total) : Cell(0.0), std::int64_t(1),
                           std::int64_t(1), std::int64_t(paid ? 1 : 0),

@@ -24,8 +24,19 @@ struct GeneratedCounts {
     int houses = 0, buildings = 0, clients = 0, tenancies = 0, bills = 0;
 };
 
+// The houses a benchmark's account has: `usual`, or fewer where the
+// environment's TVBENCH_HOUSES asks for a small run (the test command runs
+// every benchmark once so, that none goes stale unseen).
+int housesFor(int usual);
+bool smallRun();
+
 // Creates the store in `dataDir` (tenvoro-appserver's files) with the account,
-// its login (password "bench"), and the rows. Deterministic for one shape.
+// its login (password "bench"), and the rows, through the store's own account
+// routines and the account rule (every row refers to its own account's rows).
+// A store that holds accounts already gets one more: its rows take ids after
+// the ones there. A house's list order (bm_id) is its place in the account,
+// so two accounts of one shape list their houses alike. Deterministic for one
+// shape.
 GeneratedCounts generateAccount(const std::string& dataDir, const AccountShape& shape = {});
 
 } // namespace tvbench

@@ -1,4 +1,5 @@
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRunner.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,10 +33,6 @@ QMessageBox::Icon iconOf(MessageKind k)
     return QMessageBox::NoIcon;
 }
 
-// A usual title bar's window icon and three buttons, each about as wide as
-// the bar is high, and a little room at its ends.
-constexpr int kTitleBarDecoration = 4 * 32 + 16;
-
 struct ButtonMap {
     Button ours;
     QMessageBox::StandardButton qt;
@@ -65,11 +62,12 @@ Button realBox(const Message& m)
     // buttons; Qt leaves a box only 50 px beyond its caption, and a short
     // message's box would have it cut ("提…息").
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        const QFontMetrics caption(QApplication::font("QMdiSubWindowTitleBar"));
-        const int room = caption.horizontalAdvance(m.caption) + kTitleBarDecoration;
+        const int room = FormRunner::titleWidth(m.caption);
         grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                       std::max(1, grid->columnCount()));
     }
+    // Centred on the screen with its frame, as the forms are.
+    FormRunner::centre(&box);
     const int r = box.exec();
     for (const auto& b : kButtons)
         if (b.qt == r)

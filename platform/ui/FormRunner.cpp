@@ -1,7 +1,11 @@
 #include "platform/ui/FormRunner.h"
 #include "platform/ui/AppLifecycle.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QWindowStateChangeEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
@@ -11,6 +15,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <QWindow>
 
 namespace tv::ui {
 
@@ -23,6 +28,10 @@ constexpr int kListRows = 4;
 
 // A usual window manager's frame: borders and a title bar.
 constexpr QSize kUsualFrame(8, 32);
+
+// A usual title bar's window icon and three buttons, each about as wide as
+// the bar is high, and a little room at its ends.
+constexpr int kTitleBarDecoration = 4 * 32 + 16;
 
 // A window's frame (title bar and borders) as the desktop draws it; before the
 // window was first shown the desktop has not said, so a usual title bar. A
@@ -49,30 +58,61 @@ QSize availableFor(const QWidget* form)
     return workArea(form).size() - frameOf(form);
 }
 
+// The frame's size as the desktop has drawn it around the shown window; empty
+// while it has not (not shown, or not yet framed by the window manager).
+QSize drawnFrame(const QWidget* form)
+{
+    if (!form->testAttribute(Qt::WA_WState_Created) || !form->isVisible())
+        return {};
+    const QSize drawn = form->frameGeometry().size() - form->size();
+    return drawn.isEmpty() ? QSize() : drawn;
+}
+
+// The frame a window is placed with: the one drawn, else a usual one.
+QSize placedFrame(const QWidget* form)
+{
+    const QSize drawn = drawnFrame(form);
+    return drawn.isValid() ? drawn : kUsualFrame;
+}
+
 // Moves the window so that its frame lies inside the work area, its top left
 // corner first when it is larger. A window's position is its frame's corner,
-// with one exception: a window already created but not yet shown has no frame
-// for Qt to allow for, so an X11 window manager puts its own area where it is
-// asked to and the title bar above that (off the screen at the top). There
-// the own area goes below and right of the frame assumed. Only the frame's
-// size is assumed until the desktop has drawn it.
+// with one exception: a window created before it was first placed (as a form
+// that asked for its window id) has no frame for Qt to allow for while its
+// frame is unknown (not yet shown, or shown and not yet framed), so an X11
+// window manager puts its own area where it is asked to and the title bar
+// above that (off the screen at the top). There the own area goes below and
+// right of the frame assumed. Only the frame's size is assumed until the
+// desktop has drawn it.
 QPoint ownAreaOffset(const QWidget* form)
 {
-    if (!form->testAttribute(Qt::WA_WState_Created) || form->isVisible())
+    if (!form->testAttribute(Qt::WA_WState_Created))
+        return QPoint();
+    if (form->isVisible() && (drawnFrame(form).isValid() || !form->property("tvCreatedUnplaced").toBool()))
         return QPoint();
     const QSize frame = frameOf(form);
     const int border = frame.width() / 2;
     return QPoint(border, frame.height() - border);
 }
 
-void keepInside(QWidget* form)
+void placeFrame(QWidget* form, QRect r)
 {
     const QRect area = workArea(form);
-    const QPoint ownArea = ownAreaOffset(form);
-    QRect r(form->pos() - ownArea, form->size() + frameOf(form));
     r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
     r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
-    form->move(r.topLeft() + ownArea);
+    form->move(r.topLeft() + ownAreaOffset(form));
+}
+
+void keepInside(QWidget* form)
+{
+    placeFrame(form, QRect(form->pos() - ownAreaOffset(form), form->size() + placedFrame(form)));
+}
+
+void centreFrame(QWidget* form)
+{
+    QRect r(QPoint(0, 0), form->size() + placedFrame(form));
+    r.moveCenter(workArea(form).center());
+    placeFrame(form, r);
 }
 
 // How much wider and higher the table must be to show every column and a few rows.
@@ -129,34 +169,185 @@ QSize grownForTables(QWidget* form, QSize size, const QSize& available)
     return size;
 }
 
-// Until the desktop has drawn the window's frame its size was assumed; a
-// frame drawn wider or higher than that would stand past the work area's
-// edge. Once it is drawn (shown with it, or moved into it), the window is
-// fitted inside, once.
-class FitOnceFramed : public QObject {
+// A window shown is grown for its lists and placed once the window manager
+// has framed it. Until then where it is and how large its frame is are
+// guesses, and an X11 window manager takes a size or place asked for between
+// show() and its framing as the window's own area's, without the frame: a
+// window moved to the top of the work area then has its title bar above the
+// screen. The framing itself moves nothing, so the window waits for its first
+// exposure (the window manager maps it once it has framed it) or, where the
+// frame is known at once, the turn after show(). Then, once (and again when
+// the frame becomes known only later):
+// - lists filled on the first showing have widened their columns: the window
+//   grows with them (unless it was resized meanwhile), and is wide enough for
+//   its title, within the work area;
+// - a form to be centred is centred with the frame as drawn; every window is
+//   moved so that its frame lies inside the work area.
+// A window brought back from maximised or minimised is fitted inside again.
+class PlaceWhenFramed : public QObject {
 public:
-    explicit FitOnceFramed(QWidget* form) : QObject(form) { form->installEventFilter(this); }
+    PlaceWhenFramed(QWidget* form, QSize opened) : QObject(form), form_(form), opened_(opened)
+    {
+        form->installEventFilter(this);
+        // The turn after exec() shows it, ahead of whatever else waits for that turn.
+        placeIfFramedNextTurn();
+    }
+
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        auto* form = static_cast<QWidget*>(watched);
-        const QEvent::Type t = e->type();
-        if (!done_ && (t == QEvent::Show || t == QEvent::Move || t == QEvent::Resize) && form->isVisible()
-            && form->frameGeometry().size() != form->size()) {
-            done_ = true;
-            const QRect frame = form->frameGeometry();
-            if (!workArea(form).contains(frame)) {
-                const QSize fits = form->size().boundedTo(availableFor(form));
-                if (fits != form->size())
-                    form->resize(fits);
-                keepInside(form);
+        if (watched == form_) {
+            switch (e->type()) {
+            case QEvent::Show:
+                shown();
+                break;
+            case QEvent::WindowStateChange:
+                if (static_cast<QWindowStateChangeEvent*>(e)->oldState()
+                    & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+                    refit_ = true;
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (!placed_ || !plain(form_))
+                    break;
+                if ((unframed_ || refit_) && drawnFrame(form_).isValid()) {
+                    // The frame came after the window was placed, or the
+                    // window came back from maximised: placed again with it.
+                    if (unframed_)
+                        arrange();
+                    else
+                        fitInside();
+                    unframed_ = refit_ = false;
+                } else if (e->type() == QEvent::Resize && settling_.isValid() && settling_.elapsed() < kSettlingMs) {
+                    // The form's layout settled its size after it was placed
+                    // (a message box wraps its text).
+                    arrange();
+                }
+                break;
+            default:
+                break;
             }
-            deleteLater();
+        } else if (e->type() == QEvent::Expose && watched == form_->windowHandle() && form_->windowHandle()->isExposed()) {
+            exposed();
         }
         return false;
     }
 
 private:
-    bool done_ = false;
+    static bool plain(const QWidget* w)
+    {
+        return !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    }
+
+    void shown()
+    {
+        if (QWindow* window = form_->windowHandle(); window && window != watchedWindow_) {
+            window->installEventFilter(this);
+            watchedWindow_ = window;
+        }
+        placeIfFramedNextTurn();
+    }
+
+    // Mapped: an X11 window manager has framed the window by now, though Qt
+    // may learn of the frame only when the window is next configured. A
+    // window whose frame is not known yet is placed with a usual frame
+    // assumed, and placed again once its frame is known (with no window
+    // manager, never).
+    void exposed() { place(); }
+
+    // Placed before its frame was known: placed again as soon as it is
+    // (Qt learns of it when the window manager configures the window, which
+    // need not move the window: it is looked at for a little while).
+    void awaitFrame()
+    {
+        if (!awaiting_) {
+            awaiting_ = new QTimer(this);
+            awaiting_->setInterval(10);
+            QObject::connect(awaiting_, &QTimer::timeout, this, [this] {
+                if (!unframed_ || ++tries_ > kTries) {
+                    awaiting_->stop();
+                } else if (drawnFrame(form_).isValid()) {
+                    awaiting_->stop();
+                    unframed_ = false;
+                    if (plain(form_))
+                        arrange();
+                }
+            });
+        }
+        tries_ = 0;
+        awaiting_->start();
+    }
+
+    // Where the platform draws a window's frame as it shows it, the turn
+    // after show(). Under X11 the window manager frames it later, and Qt
+    // keeps the frame it reads until the window is next configured: read
+    // before the window is mapped it would stay "none", so it is not read.
+    void placeIfFramedNextTurn()
+    {
+        QTimer::singleShot(0, this, [this] {
+            const QWindow* window = form_->windowHandle();
+            if (!window || (QGuiApplication::platformName() == QLatin1String("xcb") && !window->isExposed()))
+                return;
+            if (drawnFrame(form_).isValid())
+                place();
+        });
+    }
+
+    void place()
+    {
+        if (placed_ || !form_->isVisible())
+            return;
+        placed_ = true;
+        if (!plain(form_)) {
+            refit_ = true;
+            return;
+        }
+        const QSize available = availableFor(form_);
+        QSize size = form_->size();
+        if (size == opened_)
+            size = grownForTables(form_, size, available).expandedTo(size);
+        size.setWidth(std::max(size.width(), FormRunner::titleWidth(form_->windowTitle())));
+        size = size.boundedTo(available).expandedTo(form_->size()).boundedTo(form_->maximumSize());
+        if (size != form_->size())
+            form_->resize(size);
+        unframed_ = !drawnFrame(form_).isValid();
+        arrange();
+        settling_.start();
+        if (unframed_)
+            awaitFrame();
+    }
+
+    // Centred when it is to be, and inside the work area.
+    void arrange()
+    {
+        if (form_->property("tvCentred").toBool())
+            centreFrame(form_);
+        fitInside();
+    }
+
+    void fitInside()
+    {
+        const QSize frame = placedFrame(form_);
+        if (workArea(form_).contains(QRect(form_->pos() - ownAreaOffset(form_), form_->size() + frame)))
+            return;
+        const QSize fits = form_->size().boundedTo(workArea(form_).size() - frame);
+        if (fits != form_->size())
+            form_->resize(fits);
+        keepInside(form_);
+    }
+
+    // A little while after it is placed the window still settles its own size.
+    static constexpr int kSettlingMs = 500;
+
+    QWidget* form_;
+    QPointer<QWindow> watchedWindow_;
+    QSize opened_;
+    static constexpr int kTries = 50;
+    QElapsedTimer settling_;
+    QTimer* awaiting_ = nullptr;
+    int tries_ = 0;
+    bool placed_ = false;
+    bool unframed_ = false;   // placed before its frame was known
+    bool refit_ = false;      // back from maximised: fitted once its frame shows
 };
 
 void applyOpeningSize(QDialog* form)
@@ -167,19 +358,7 @@ void applyOpeningSize(QDialog* form)
     const QSize opened = FormRunner::openingSize(form, availableFor(form));
     form->resize(opened);
     form->setProperty("tvOpeningSized", true);
-    new FitOnceFramed(form);
-    // Lists fill on their first showing and widen their columns to what they
-    // hold: the window grows with them once, unless the operator resized it.
-    QPointer<QDialog> guard(form);
-    QTimer::singleShot(0, form, [guard, opened] {
-        if (!guard || !guard->isVisible() || guard->size() != opened)
-            return;
-        const QSize grown = grownForTables(guard, opened, availableFor(guard)).expandedTo(opened);
-        if (grown == opened)
-            return;
-        guard->resize(grown);
-        keepInside(guard); // still wholly on the screen
-    });
+    new PlaceWhenFramed(form, opened);
 }
 } // namespace
 
@@ -196,6 +375,8 @@ QSize FormRunner::openingSize(QWidget* form, const QSize& available)
     // A size the form gave itself counts; the layout's needs come first.
     QSize size = form->testAttribute(Qt::WA_Resized) ? form->size() : form->sizeHint();
     size = size.expandedTo(form->minimumSizeHint()).expandedTo(form->minimumSize());
+    // Wide enough for its title, as far as the screen allows.
+    size.setWidth(std::max(size.width(), std::min(titleWidth(form->windowTitle()), available.width())));
     if (form->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed || form->maximumSize() == form->minimumSize())
         return size.boundedTo(form->maximumSize());
     size = size.boundedTo(available);
@@ -222,7 +403,11 @@ int FormRunner::exec(QDialog* form)
         }
     } pop{self};
 
-    applyOpeningSize(form);
+    // A form its code did not place opens centred on the screen.
+    if (!form->isVisible() && !form->testAttribute(Qt::WA_Moved))
+        centre(form);
+    else
+        applyOpeningSize(form);
     if (g_hook) {
         Hook h = g_hook;
         QPointer<QDialog> guard(form);
@@ -239,14 +424,21 @@ void FormRunner::centre(QDialog* form)
 {
     if (!form)
         return;
-    QScreen* s = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-    if (!s)
-        return;
     applyOpeningSize(form);
-    QRect r(QPoint(0, 0), form->size() + frameOf(form));
-    r.moveCenter(s->availableGeometry().center());
-    form->move(r.topLeft() + ownAreaOffset(form));
-    keepInside(form);
+    // Centred again with its frame as drawn once the window manager framed it.
+    form->setProperty("tvCentred", true);
+    if (form->testAttribute(Qt::WA_WState_Created) && !form->isVisible() && !form->testAttribute(Qt::WA_Moved))
+        form->setProperty("tvCreatedUnplaced", true);
+    centreFrame(form);
+}
+
+int FormRunner::titleWidth(const QString& title)
+{
+    if (title.isEmpty())
+        return 0;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + kTitleBarDecoration;
 }
 
 void FormRunner::setHook(Hook hook) { g_hook = std::move(hook); }

@@ -17,7 +17,9 @@ public:
     static int exec(QDialog* form);
 
     // Centres the form on its screen (the forms' "screen centre" position),
-    // at its opening size.
+    // at its opening size; once the window manager has framed it, it is
+    // centred again with the frame as drawn. exec() centres a form its code
+    // did not place.
     static void centre(QDialog* form);
 
     // The size a form opens at within `available`: the size it gave itself
@@ -25,6 +27,10 @@ public:
     // each of its tables shows all its columns and heightened so that each shows
     // a few rows. exec() and centre() give every form this size before showing it.
     static QSize openingSize(QWidget* form, const QSize& available);
+
+    // The width a window needs for its title to show whole on a usual
+    // desktop's title bar, beside the window's icon and buttons (0 for none).
+    static int titleWidth(const QString& title);
 
     // Test seam: called for every form that exec() shows, from inside its loop.
     static void setHook(Hook hook);

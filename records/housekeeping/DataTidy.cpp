@@ -41,14 +41,16 @@ qint64 n(ClientDataSet& d, const char* name) { return qint64(num(d, name)); }
 // How a phase reads every row of the account in a table: when the account
 // holds a good share of the table (a quarter or more), the table itself row
 // after row, which costs a fraction of finding each row through the
-// account's index; else through that index.
+// account's index; else through that index. Either way in id order (both
+// hold the rows so), so the plan's lines come in one order.
 QString wholeAccount(const char* table, const QString& where, const QString& clause)
 {
     const QString from = QStringLiteral("select count(*) as n from fw_data_xzl_my..") + QLatin1String(table);
     const qint64 mine = n(*read(from + QStringLiteral(" where ") + where + clause), "n");
     const qint64 all = n(*read(from), "n");
     return QStringLiteral("fw_data_xzl_my..") + QLatin1String(table)
-        + (mine > 0 && 4 * mine >= all ? QStringLiteral(" with (index(0))") : QString()) + QStringLiteral(" where ") + where + clause;
+        + (mine > 0 && 4 * mine >= all ? QStringLiteral(" with (index(0))") : QString()) + QStringLiteral(" where ") + where + clause
+        + QStringLiteral(" order by id");
 }
 
 QString day(ClientDataSet& d, const char* name) { return date(d, name).toString(QStringLiteral("yyyy-MM-dd")); }

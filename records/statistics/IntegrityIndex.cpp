@@ -13,8 +13,10 @@ namespace tv::records {
 namespace {
 const QString kPaidBills = QStringLiteral(" from cb where istrue=1 and isover=1");
 // One row per house and client: bills of a house booked under two building
-// labels (the house moved) are one score, not two partial ones.
-const QString kHouseGroup = QStringLiteral(" group by fw_id,fw_code,lxr,ztname");
+// labels (the house moved) are one score, not two partial ones. Each
+// statement scores one account's bills, so the account is no part of the
+// key: every comparison of the grouping's sort is one text fewer.
+const QString kHouseGroup = QStringLiteral(" group by fw_id,fw_code,lxr");
 const QString kLateDays = IntegrityLateDaysSql();
 } // namespace
 
@@ -61,7 +63,10 @@ QString RefreshLateDaysSql(const QString& roomCode, const QString& account)
 
 QString IntegrityHousesSql()
 {
-    return QStringLiteral("select fw_id") + kPaidBills + ZtAndClause + QStringLiteral(" group by fw_id order by fw_id");
+    // The houses of every bill, paid or not: the units below are runs of
+    // ids, which any of them bound alike, and the account's index of houses
+    // gives them without a bill read.
+    return QStringLiteral("select fw_id from cb where 1=1") + ZtAndClause + QStringLiteral(" group by fw_id order by fw_id");
 }
 
 QString IntegrityAccountsSql()
@@ -83,7 +88,7 @@ QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList account
         // Current tenants of the bill's own account: names repeat from one
         // account to the next, and the head office scores them all. Each
         // account's names are read once (a list named by the bill's account
-        // would be read again for every bill).
+        // would be read again for every bill); its rows are the account's.
         for (const QString& account : accounts) {
             const QString own = QStringLiteral(" and ztname=") + SqlText(account);
             QString left;
@@ -96,7 +101,7 @@ QStringList RebuildIntegrityTableSql(QList<qint64> houseIds, QStringList account
             sql << QStringLiteral("insert into cx_zs(glc,fw_id,fw_code,lxr,tqts,cxzs,cxdj,ztname) select max(glc),fw_id,"
                                   "fw_code,lxr,")
                        + kLateDays + QLatin1Char(',') + score + QLatin1Char(',') + IntegrityGradeSql(score)
-                       + QStringLiteral(",ztname") + kPaidBills
+                       + QLatin1Char(',') + SqlText(account) + kPaidBills
                        + QStringLiteral(" and lxr in (select zkhname from client_into where istrue=1") + own
                        + QStringLiteral(")") + own + ZtAndClause + houses + left + kHouseGroup;
         }

@@ -30,7 +30,7 @@ QString CurrentTenanciesSql();
 QString RefreshLateDaysSql(const QStringList& roomCodes, const QString& account = QString());
 inline constexpr qsizetype kLateDaysRoomsPerStatement = 200;
 QString RefreshLateDaysSql(const QString& roomCode, const QString& account = QString());
-// The houses the account's paid bills belong to, in id order (fw_id), and the
+// The houses the account's bills belong to, in id order (fw_id), and the
 // accounts with current tenants (ztname): what the rebuild below is cut by.
 QString IntegrityHousesSql();
 QString IntegrityAccountsSql();

@@ -228,10 +228,17 @@ TEST_F(DataTidyUp, EveryPhaseRepairsItsLinksAndReportsTheRowsChanged)
 
 // A phase reads the account's rows of a table straight from the table when
 // the account holds a good share of it, else through the account's index:
-// either way it plans the same changes. Planned here with the account holding
-// most rows, then again after another account has filled every table.
+// either way it plans the same changes, in the same order (its question shows
+// the same first lines). Planned here with the account holding most rows, then
+// again after another account has filled every table. (A bill of an earlier
+// month comes after the others by id: the account's index of months holds it
+// first.)
 TEST_F(DataTidyUp, EveryPhasePlansTheSameWhicheverWayTheRowsAreRead)
 {
+    server.sql(QStringLiteral("update cb set thismonth='201602' where id in (801,802)"));
+    server.sql(QStringLiteral("insert into cb(id,fw_id,fw_code,fwcode,lxr,hth,glc,bm_id,isover,istrue,thismonth,ztname) "
+                              "values(803,503,'B#201','','某人',null,'X',5,1,1,'201512','%1')")
+                   .arg(z));
     const auto planned = [this] {
         QList<QStringList> out;
         for (tv::records::TidyPlanner planner : tv::records::TidyPhases()) {
@@ -240,7 +247,6 @@ TEST_F(DataTidyUp, EveryPhasePlansTheSameWhicheverWayTheRowsAreRead)
             for (const auto& c : plan.changes)
                 lines << c.what + QLatin1Char('|') + c.sql + QLatin1Char('|') + c.first.join(QLatin1Char('|'));
             lines << plan.notes;
-            std::sort(lines.begin() + 1, lines.end());
             out << lines;
         }
         return out;
