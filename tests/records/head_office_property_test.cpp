@@ -344,11 +344,6 @@ struct KnownDifference {
     const char* why;
 };
 const KnownDifference kKnownDifferences[] = {
-    {"TfrmOperation2", "查询结算数据 (btnRefresh) then typed into the list's row, then 审核并计算费用", "at the own desk of B: ",
-     "批量抄表 at 总公司, readings typed into A's row: B's row billed with kh_id 0, rent 0, no 批量结算 log row in B"},
-    {"TfrmOperation2", "查询结算数据 (btnRefresh) then typed into the list's row, then 审核并计算费用",
-     "at the own desk of A: the desk stores, the head office does not: new: plcb|",
-     "批量抄表 at 总公司, readings typed into A's row: after the run A's work row is gone, the desk keeps it"},
     {"TfrmFwsx", "清除全部顺序序号", "baseinfo|",
      "房屋排序 at 总公司 on A's row: 清除全部顺序序号 clears 总公司's own houses' numbers, the desk clears A's"},
     {"TfrmFwsx", "清除全部顺序序号", "（只清除帐套“总公司”的房屋）",
@@ -1585,6 +1580,11 @@ protected:
             typedLists_ = ListToType(w.get(), true);
         std::vector<Act> out = start ? Acts(w.get()) : ActsOnEveryPage(w.get());
         Close(w);
+        // What the look stored (the month's work list built by 查询结算数据)
+        // goes: the steps after it start from the rows as built, as the desk
+        // they are held against does.
+        if (Lines(Read()) != Lines(s))
+            Fresh();
         return out;
     }
 
