@@ -158,8 +158,9 @@ protected:
     // 批量抄表 at `at` (a desk or the head office): the month's list, the
     // readings of `typed` (account -> water and power used) typed into each
     // account's row with keys, 审核并计算费用 clicked. The month's bills
-    // then, every column but the id, and the run's log rows by account.
-    Lines batch(const QString& at, const std::map<QString, std::pair<int, int>>& typed, Lines* logRows)
+    // then, every column but the id, the run's log rows by account and the
+    // work rows kept after the run (the desk's own, every account's at 总公司).
+    Lines batch(const QString& at, const std::map<QString, std::pair<int, int>>& typed, Lines* logRows, Lines* workRows)
     {
         workAs(at);
         {
@@ -196,6 +197,8 @@ protected:
             bills << row;
         }
         *logRows = server.rows(QStringLiteral("select ztname,count(*) from log1 where gn='批量结算' group by ztname order by ztname"));
+        *workRows = server.rows(QStringLiteral("select * from plcb") + (at == HeadOfficeName ? QString() : QStringLiteral(" where ztname=") + quoted(at))
+                                + QStringLiteral(" order by ztname,fw_id"));
         return bills;
     }
 
@@ -251,16 +254,20 @@ TEST_F(HeadOfficeAccountLists, TypedReadingsAreBilledAsEachRowsDeskBillsThem)
     for (const auto& typed : cases) {
         SCOPED_TRACE(typed.size());
         afresh();
-        Lines log;
-        const Lines a = batch(mine(), typed, &log);
+        Lines log, aWork, bWork, hWork;
+        const Lines a = batch(mine(), typed, &log, &aWork);
         ASSERT_EQ(a.size(), 1) << memo_.toStdString();
         afresh();
-        const Lines b = batch(other(), typed, &log);
+        const Lines b = batch(other(), typed, &log, &bWork);
         ASSERT_EQ(b.size(), 1) << memo_.toStdString();
         afresh();
-        const Lines h = batch(HeadOfficeName, typed, &log);
+        const Lines h = batch(HeadOfficeName, typed, &log, &hWork);
         EXPECT_EQ(text(h), text(a + b)) << memo_.toStdString();
         EXPECT_EQ(text(log), text({{mine(), "1"}, {other(), "1"}}));
+        // The work rows stay after the run, each account's as its desk keeps them.
+        EXPECT_FALSE(aWork.isEmpty());
+        EXPECT_FALSE(bWork.isEmpty());
+        EXPECT_EQ(text(hWork), text(aWork + bWork));
         memo_.clear();
     }
 }
@@ -351,7 +358,9 @@ TEST_F(HeadOfficeAccountLists, ACheckInOnTheHeadOfficesOwnHouseWorksAsItsDesk)
 
     dialogs.clear();
     tvtest::child<QPushButton>(form.get(), "btnOk")->click();
-    EXPECT_TRUE(dialogs.contains(QStringLiteral("客户属于其他帐套，不能保存！"))) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+    // (The refusal goes on to say where such rows are repaired.)
+    EXPECT_TRUE(dialogs.texts().join(QLatin1Char('\n')).contains(QStringLiteral("客户属于其他帐套，不能保存！")))
+        << dialogs.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from client_into where fw_id=702")), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from baseinfo where id=%1 and expand8=702").arg(rows(other()).client102)), 0);
 

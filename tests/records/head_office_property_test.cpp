@@ -344,11 +344,6 @@ struct KnownDifference {
     const char* why;
 };
 const KnownDifference kKnownDifferences[] = {
-    {"TfrmOperation2", "查询结算数据 (btnRefresh) then typed into the list's row, then 审核并计算费用", "at the own desk of B: ",
-     "批量抄表 at 总公司, readings typed into A's row: B's row billed with kh_id 0, rent 0, no 批量结算 log row in B"},
-    {"TfrmOperation2", "查询结算数据 (btnRefresh) then typed into the list's row, then 审核并计算费用",
-     "at the own desk of A: the desk stores, the head office does not: new: plcb|",
-     "批量抄表 at 总公司, readings typed into A's row: after the run A's work row is gone, the desk keeps it"},
     {"TfrmDx", "then typed into the list's row, then 选择", "cb|",
      "SMS at 总公司: 选择全部 / 选择取消 one after the other tick and untick B's bill too and not A's as A's desk does"},
     {"TfrmBaseinfo", "then 选 (PageControl1/qt_tabwidget_stackedwidget/TabSheet1/GroupBox_17/btn_sel_sr)",
@@ -1583,8 +1578,10 @@ protected:
             typedLists_ = ListToType(w.get(), true);
         std::vector<Act> out = start ? Acts(w.get()) : ActsOnEveryPage(w.get());
         Close(w);
-        // What the start stored is not where the steps after it begin.
-        if (start && Lines(Read()) != Lines(s))
+        // What the look stored (the month's work list built by 查询结算数据)
+        // goes: the steps after it start from the rows as built, as the desk
+        // they are held against does.
+        if (Lines(Read()) != Lines(s))
             Fresh();
         return out;
     }
