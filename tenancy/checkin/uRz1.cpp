@@ -246,20 +246,20 @@ DBEdit* TfrmRz1::edit(QWidget* parent, const char* name, const char* field, bool
 
 void TfrmRz1::FormShow() { BitBtn7Click(); }
 
-void TfrmRz1::load(const std::function<QString()>& sql)
+void TfrmRz1::load(const QString& sql)
 {
     if (mayDiscardEdit())
-        LoadList(sql(), DM->cdsClient_into);
+        LoadList(sql, DM->cdsClient_into);
 }
 
 void TfrmRz1::BitBtn7Click()
 {
-    load([this] { return CorrectionSearchSql(DocLookupMode, edt_dh->text(), edtCheck->text(), Edit2->text()); });
+    load(CorrectionSearchSql(DocLookupMode, edt_dh->text(), edtCheck->text(), Edit2->text()));
 }
 
-void TfrmRz1::btnRefreshClick() { load([] { return CorrectionAllSql(); }); }
+void TfrmRz1::btnRefreshClick() { load(CorrectionAllSql()); }
 
-void TfrmRz1::BitBtn3Click() { load([this] { return CorrectionHistorySql(edtCheck->text(), Edit2->text()); }); }
+void TfrmRz1::BitBtn3Click() { load(CorrectionHistorySql(edtCheck->text(), Edit2->text())); }
 
 bool TfrmRz1::RzDBEdit26Exit(DBEdit* e)
 {

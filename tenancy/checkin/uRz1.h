@@ -70,9 +70,7 @@ public:
     bool RzDBEdit10Exit(tv::widgets::DBEdit* edit); // readings
 
 private:
-    // The statement is made after an edit is left: made before, it would be
-    // the edited row's account's at the head office.
-    void load(const std::function<QString()>& sql);
+    void load(const QString& sql);
     tv::widgets::DBEdit* edit(QWidget* parent, const char* name, const char* field, bool amount);
 
     bool wasCurrent_ = false;
