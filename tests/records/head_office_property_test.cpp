@@ -353,8 +353,6 @@ const KnownDifference kKnownDifferences[] = {
      "房屋排序 at 总公司 on A's row: 清除全部顺序序号 clears 总公司's own houses' numbers, the desk clears A's"},
     {"TfrmFwsx", "清除全部顺序序号", "（只清除帐套“总公司”的房屋）",
      "房屋排序 at 总公司 on A's row: 清除全部顺序序号 asks about 总公司's houses, the desk about A's"},
-    {"TfrmDx", "then typed into the list's row, then 选择", "cb|",
-     "SMS at 总公司: 选择全部 / 选择取消 one after the other tick and untick B's bill too and not A's as A's desk does"},
     {"TfrmBaseinfo", "then 选 (PageControl1/qt_tabwidget_stackedwidget/TabSheet1/GroupBox_17/btn_sel_sr)",
      "the head office stores, the desk does not: new: ",
      "其他收入 at 总公司, 新增 then 选 a house: \"ZZ9\" typed as the amount stores an income of 0, the desk refuses it"},
@@ -1585,6 +1583,10 @@ protected:
             typedLists_ = ListToType(w.get(), true);
         std::vector<Act> out = start ? Acts(w.get()) : ActsOnEveryPage(w.get());
         Close(w);
+        // The steps begin from the accounts as built, as their desk twins do
+        // (选择全部 run to see what follows stores its marks).
+        if (Lines(s) != Lines(Read()))
+            Fresh();
         return out;
     }
 
