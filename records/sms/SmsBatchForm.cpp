@@ -123,8 +123,8 @@ SmsBatchForm::SmsBatchForm(const QString& markField, QWidget* parent) : EditCycl
     column->addWidget(result, 1);
 
     connect(btnAll, &QPushButton::clicked, this, [this] { guarded([this] { loadAll(); }); });
-    connect(btnSelectAll, &QPushButton::clicked, this, [this] { guarded([this] { selectAll(); }); });
-    connect(btnSelectNone, &QPushButton::clicked, this, [this] { guarded([this] { selectNone(); }); });
+    connect(btnSelectAll, &QPushButton::clicked, this, [this] { guarded([this] { selectKeepingRow(true); }); });
+    connect(btnSelectNone, &QPushButton::clicked, this, [this] { guarded([this] { selectKeepingRow(false); }); });
     connect(btnSend, &QPushButton::clicked, this, [this] { btnSendClick(); });
     connect(btnStop, &QPushButton::clicked, this, [this] { stopRequested_ = true; });
     resize(860, 600);
@@ -167,6 +167,24 @@ void SmsBatchForm::reject()
     // recorded, the batch still logged) and the window goes then.
     closeAsked_ = true;
     stopRequested_ = true;
+}
+
+void SmsBatchForm::selectKeepingRow(bool on)
+{
+    // The list is read again after the marks are stored; it stays on the row
+    // stood on, so the next 选择全部 / 选择取消 works in that row's account
+    // too (at the head office the list's first row may be another account's).
+    tv::data::ClientDataSet* list = listDataSet();
+    qint64 standing = 0;
+    if (list && list->Active() && !list->IsEmpty())
+        if (const tv::data::Field* id = list->FindField(QStringLiteral("id")))
+            standing = id->AsInteger();
+    if (on)
+        selectAll();
+    else
+        selectNone();
+    if (standing && list && list->Active() && !list->IsEmpty())
+        list->Locate(QStringLiteral("id"), tv::data::Value(standing));
 }
 
 // A server refusal or a bad value reaches the operator as a message, not a crash.

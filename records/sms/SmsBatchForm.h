@@ -122,6 +122,8 @@ protected:
     WindowTicks ticks_;
 
 private:
+    // 选择全部 (on) or 选择取消, the list kept on the row stood on.
+    void selectKeepingRow(bool on);
     void btnSendClick();
     void runBatch();
     void guarded(const std::function<void()>& step);

@@ -344,8 +344,6 @@ struct KnownDifference {
     const char* why;
 };
 const KnownDifference kKnownDifferences[] = {
-    {"TfrmDx", "then typed into the list's row, then 选择", "cb|",
-     "SMS at 总公司: 选择全部 / 选择取消 one after the other tick and untick B's bill too and not A's as A's desk does"},
     {"TfrmBaseinfo", "then 选 (PageControl1/qt_tabwidget_stackedwidget/TabSheet1/GroupBox_17/btn_sel_sr)",
      "the head office stores, the desk does not: new: ",
      "其他收入 at 总公司, 新增 then 选 a house: \"ZZ9\" typed as the amount stores an income of 0, the desk refuses it"},

@@ -574,4 +574,52 @@ TEST_F(WindowTicksTest, SelectAllAtTheHeadOfficeKeepsTheOtherAccountsHandTicks)
     }
 }
 
+// The SMS windows at the head office: the list read again by 选择全部 stays
+// on the row stood on, so a 选择取消 (or 选择全部) right after it works in the
+// same account, as that account's desk does, and keeps the other accounts'
+// hand ticks and marks.
+TEST_F(WindowTicksTest, SelectOneAfterTheOtherAtTheHeadOfficeStaysInTheAccountStoodOn)
+{
+    headOffice();
+    LoadSessionLookups();
+    for (const Window& w : windows()) {
+        if (QString::fromUtf8(w.name) == QStringLiteral("批量打印"))
+            continue;
+        SCOPED_TRACE(w.name);
+        std::unique_ptr<QWidget> form(w.make());
+        form->show();
+        auto* sms = static_cast<SmsBatchForm*>(form.get());
+        GridView* grid = w.grid(form.get());
+        tv::data::ClientDataSet* list = grid->dataSet();
+        ASSERT_GT(list->RecordCount(), 0);
+        // Stood on an account whose rows are not the list's first.
+        const QString first = tv::core::RowAccount(*list, 0);
+        const QString stood = first.compare(mine(), Qt::CaseInsensitive) == 0 ? other() : mine();
+        const QString another = stood == mine() ? other() : mine();
+
+        tick(grid, w.caption, w.ticked(another));
+        ASSERT_TRUE(list->Locate(QStringLiteral("id"), tv::data::Value(w.ticked(stood))));
+        QTest::mouseClick(sms->btnSelectAll, Qt::LeftButton);
+        EXPECT_EQ(list->FieldByName(QStringLiteral("id")).AsInteger(), w.ticked(stood)) << "the row stood on after 选择全部";
+        EXPECT_EQ(markOf(w.table, w.mark, w.ticked(stood)), 1);
+        EXPECT_EQ(markOf(w.table, w.mark, w.listed(stood)), 1);
+
+        QTest::mouseClick(sms->btnSelectNone, Qt::LeftButton);
+        EXPECT_EQ(shownTicked(grid, w.caption), QList<qint64>{w.ticked(another)}) << "选择取消 after 选择全部";
+        EXPECT_EQ(markOf(w.table, w.mark, w.ticked(stood)), 0);
+        EXPECT_EQ(markOf(w.table, w.mark, w.listed(stood)), 0);
+        EXPECT_EQ(markOf(w.table, w.mark, w.listed(another)), 0) << "the other account's marks are not touched";
+
+        QTest::mouseClick(sms->btnSelectAll, Qt::LeftButton);
+        QTest::mouseClick(sms->btnSelectAll, Qt::LeftButton);
+        QList<qint64> expected{w.ticked(stood), w.listed(stood), w.ticked(another)};
+        std::sort(expected.begin(), expected.end());
+        QList<qint64> shown = shownTicked(grid, w.caption);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, expected) << "选择全部 twice";
+        EXPECT_EQ(markOf(w.table, w.mark, w.listed(another)), 0) << "the other account's marks are not touched";
+        form.reset();
+    }
+}
+
 } // namespace
