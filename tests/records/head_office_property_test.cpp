@@ -355,12 +355,6 @@ const KnownDifference kKnownDifferences[] = {
      "房屋排序 at 总公司 on A's row: 清除全部顺序序号 asks about 总公司's houses, the desk about A's"},
     {"TfrmDx", "then typed into the list's row, then 选择", "cb|",
      "SMS at 总公司: 选择全部 / 选择取消 one after the other tick and untick B's bill too and not A's as A's desk does"},
-    {"TfrmBaseinfo", "then 选 (PageControl1/qt_tabwidget_stackedwidget/TabSheet1/GroupBox_17/btn_sel_sr)",
-     "the head office stores, the desk does not: new: ",
-     "其他收入 at 总公司, 新增 then 选 a house: \"ZZ9\" typed as the amount stores an income of 0, the desk refuses it"},
-    {"TfrmBaseinfo", "then 选 (PageControl1/qt_tabwidget_stackedwidget/TabSheet1/GroupBox_17/btn_sel_sr)",
-     "the desk says \"输入不正确，请输入数值型！\", the head office \"\"",
-     "其他收入 at 总公司, 新增 then 选 a house: the amount \"ZZ9\" is not refused (the desk says 请输入数值型)"},
 };
 
 // --- the property ------------------------------------------------------------------------
