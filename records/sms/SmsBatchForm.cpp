@@ -251,13 +251,7 @@ void SmsBatchForm::runBatch()
     OpenSql(batchSql(WindowTicks::IdClause(chosen)), rows);
     // A ticked row the batch does not take (gone, paid, ended since the list
     // was read) is named with why; the others go.
-    QSet<qint64> taken;
-    for (rows->First(); !rows->Eof(); rows->Next())
-        taken.insert(rows->FieldByName(QStringLiteral("id")).AsInteger());
-    QList<qint64> left;
-    for (const qint64 id : chosen)
-        if (!taken.contains(id))
-            left << id;
+    const QList<qint64> left = WindowTicks::NotIn(chosen, *rows);
     if (!left.isEmpty() && list) {
         tv::data::ClientDataSet stored;
         OpenSql(QStringLiteral("select id from ") + markTable() + QStringLiteral(" where 1=1") + WindowTicks::IdClause(left),

@@ -12,7 +12,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSet>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -128,13 +127,7 @@ void TfrmPl_dy::BitBtn2Click()
         return;
     }
     // A ticked bill the print cannot take is named with why; the others print.
-    QSet<qint64> printed;
-    for (cdsTzd->First(); !cdsTzd->Eof(); cdsTzd->Next())
-        printed.insert(cdsTzd->FieldByName(QStringLiteral("id")).AsInteger());
-    QList<qint64> left;
-    for (const qint64 id : chosen)
-        if (!printed.contains(id))
-            left << id;
+    const QList<qint64> left = WindowTicks::NotIn(chosen, *cdsTzd);
     if (!left.isEmpty()) {
         try {
             tv::core::Info(QStringLiteral("以下账单没有打印：\n") + NotPrintedText(left));

@@ -103,6 +103,19 @@ QString feeChangedByHandRefusal(const QString& itemName)
            + QStringLiteral("费用】该账单的费用已手工修改过，与用量和单价不符，不能按刻度重新计价，请直接修改该账单的费用！");
 }
 
+// The stored reading priced again by `tariff` into `again`: whether the
+// tariff priced it and gave the stored usage. `typedUsage` as below.
+bool computedAgain(const UtilityTariff& tariff, bool water, bool typedUsage, const UtilityReading& stored,
+                   UtilityReading& again)
+{
+    again = stored;
+    again.replaced = stored.replaced || typedUsage;
+    QString unused;
+    return ComputeUtility(water ? Utility::Water : Utility::Power, false, tariff,
+                          water ? WaterItemName : PowerItemName, again, unused)
+           && !differs(again.usage, stored.usage);
+}
+
 // Why the tariff about to be used cannot price a correction of the stored
 // bill, or "" when it can. The bill keeps no copy of the tariff it was made
 // with, only what that tariff gave: so the tariff used must give the bill's
@@ -118,11 +131,8 @@ QString correctionRefusal(const UtilityTariff& tariff, double houseFlatPrice, bo
                           UtilityReading stored)
 {
     const QString item = water ? WaterItemName : PowerItemName;
-    UtilityReading again = stored;
-    again.replaced = stored.replaced || typedUsage;
-    QString unused;
-    if (!ComputeUtility(water ? Utility::Water : Utility::Power, false, tariff, item, again, unused)
-        || differs(again.usage, stored.usage))
+    UtilityReading again;
+    if (!computedAgain(tariff, water, typedUsage, stored, again))
         return tariffChangedRefusal(item);
     if (!differs(again.fee, stored.fee))
         return {};
@@ -142,11 +152,8 @@ QString usageChangedByHandRefusal(const QString& itemName)
 QString keptTariffRefusal(const UtilityTariff& tariff, bool water, bool typedUsage, UtilityReading stored)
 {
     const QString item = water ? WaterItemName : PowerItemName;
-    UtilityReading again = stored;
-    again.replaced = stored.replaced || typedUsage;
-    QString unused;
-    if (!ComputeUtility(water ? Utility::Water : Utility::Power, false, tariff, item, again, unused)
-        || differs(again.usage, stored.usage))
+    UtilityReading again;
+    if (!computedAgain(tariff, water, typedUsage, stored, again))
         return usageChangedByHandRefusal(item);
     return differs(again.fee, stored.fee) ? feeChangedByHandRefusal(item) : QString();
 }

@@ -7,6 +7,7 @@
 #include "platform/widgets/GridView.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 
@@ -129,6 +130,18 @@ QString WindowTicks::IdClause(const QList<qint64>& ids, const QString& alias)
     if (ids.isEmpty())
         return QStringLiteral(" and 1=0");
     return QStringLiteral(" and ") + alias + QStringLiteral("id in (") + idList(ids) + QLatin1Char(')');
+}
+
+QList<qint64> WindowTicks::NotIn(const QList<qint64>& chosen, ClientDataSet& rows)
+{
+    QSet<qint64> read;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        read.insert(rows.FieldByName(QStringLiteral("id")).AsInteger());
+    QList<qint64> left;
+    for (const qint64 id : chosen)
+        if (!read.contains(id))
+            left << id;
+    return left;
 }
 
 void WindowTicks::repaint() const

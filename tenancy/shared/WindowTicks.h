@@ -55,6 +55,9 @@ public:
 
     // " and <alias>id in (...)" for those ids, " and 1=0" for none.
     static QString IdClause(const QList<qint64>& ids, const QString& alias = {});
+    // The ids of `chosen`, in order, that no row of `rows` has as its id
+    // (the ticked rows a read did not return). Walks `rows` to its end.
+    static QList<qint64> NotIn(const QList<qint64>& chosen, tv::data::ClientDataSet& rows);
 
 private:
     void repaint() const;

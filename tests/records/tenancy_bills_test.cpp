@@ -26,6 +26,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/MeterEntry.h"
 #include "tests/support/QtValues.h"
 
 #include <QApplication>
@@ -143,14 +144,7 @@ protected:
     // 每月抄表: a new reading of May, the house picked.
     QString meterEntry()
     {
-        OpenSql(UnpaidReadingsAllSql(), DM->cdsCb);
-        AppendReading(DM->cdsCb);
-        PickedHouseId = QStringLiteral("501");
-        PickedCode = QStringLiteral("A#101");
-        PickedDxze = QStringLiteral("N501");
-        PickedInfo = QStringLiteral("A");
-        PickedPaidUntil = QDateTime(QDate(2024, 5, 15), QTime());
-        TakePickedHouse(DM->cdsCb);
+        tvtest::NewReadingOfA101(DM->cdsCb);
         DM->cdsCb->FieldByName(QStringLiteral("cb_year")).setAsString(QStringLiteral("2024"));
         DM->cdsCb->FieldByName(QStringLiteral("cb_month")).setAsString(QStringLiteral("05"));
         RefreshReadingPeriod(DM->cdsCb);

@@ -19,6 +19,7 @@
 #include "platform/system/Clock.h"
 #include "tests/support/ConnectedClient.h"
 #include "tests/support/FailingRequests.h"
+#include "tests/support/MeterEntry.h"
 #include "tests/support/RowDifference.h"
 #include "core/Reconnect.h"
 
@@ -231,16 +232,7 @@ public:
 // The forms' preparations, as they fill their rows.
 void prepareReading(SecondTry&)
 {
-    OpenSql(UnpaidReadingsAllSql(), DM->cdsCb);
-    AppendReading(DM->cdsCb);
-    PickedHouseId = QStringLiteral("501");
-    PickedCode = QStringLiteral("A#101");
-    PickedDxze = QStringLiteral("N501");
-    PickedInfo = QStringLiteral("A");
-    PickedExpand6.clear();
-    PickedMeterNo.clear();
-    PickedPaidUntil = QDateTime(QDate(2024, 5, 15), QTime());
-    TakePickedHouse(DM->cdsCb);
+    tvtest::NewReadingOfA101(DM->cdsCb);
     ASSERT_TRUE(RefreshReadingPeriod(DM->cdsCb));
     DM->cdsCb->FieldByName(QStringLiteral("ls")).setAsFloat(110);
     DM->cdsCb->FieldByName(QStringLiteral("df")).setAsFloat(1010);

@@ -12,6 +12,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/system/Clock.h"
 #include "tests/support/ConnectedClient.h"
+#include "tests/support/MeterEntry.h"
 #include "tests/support/QtValues.h"
 
 #include <functional>
@@ -479,16 +480,7 @@ protected:
              }},
             {"每月抄表 保存",
              [](BillTariffRoads& t) {
-                 OpenSql(UnpaidReadingsAllSql(), DM->cdsCb);
-                 AppendReading(DM->cdsCb);
-                 PickedHouseId = QStringLiteral("501");
-                 PickedCode = QStringLiteral("A#101");
-                 PickedDxze = QStringLiteral("N501");
-                 PickedInfo = QStringLiteral("A");
-                 PickedExpand6.clear();
-                 PickedMeterNo.clear();
-                 PickedPaidUntil = QDateTime(QDate(2024, 5, 15), QTime());
-                 TakePickedHouse(DM->cdsCb);
+                 tvtest::NewReadingOfA101(DM->cdsCb);
                  RefreshReadingPeriod(DM->cdsCb);
                  DM->cdsCb->FieldByName(QStringLiteral("ls")).setAsFloat(115);
                  DM->cdsCb->FieldByName(QStringLiteral("df")).setAsFloat(1030);
