@@ -256,11 +256,9 @@ QString NotANumberText()
 
 DBEdit::DBEdit(QWidget* parent)
     : QLineEdit(parent), link_(this, [this] {
-          Field* f = link_.field();
-          if (keepsRefusedText(f))
-              return;
           typing_ = false;
           unreadable_ = false;
+          Field* f = link_.field();
           setText(f ? displayText(*f) : QString());
           if (isAmount() != laidOutAsAmount_) {   // the field's kind is known once the data is open
               laidOutAsAmount_ = !laidOutAsAmount_;
@@ -347,17 +345,6 @@ bool DBEdit::wholeOnly() const
     return f && f->DataType() == tv::remote::ColumnKind::Integer;
 }
 
-bool DBEdit::keepsRefusedText(const Field* f) const
-{
-    if (!typing_ || !f)
-        return false;
-    const ClientDataSet* ds = link_.dataSet();
-    if (!ds || (ds->State() != DataSetState::Edit && ds->State() != DataSetState::Insert))
-        return false;
-    const bool refused = (isAmount() && !ReadsAsNumber(text(), wholeOnly())) || (isDate() && unreadable_);
-    return refused && f->AsValue() == taken_;
-}
-
 void DBEdit::typed(const QString& t)
 {
     refusedHere_ = false;
@@ -380,16 +367,12 @@ void DBEdit::typed(const QString& t)
             field.setValue(before_);
         }
     });
-    taken_ = f->AsValue();
 }
 
 void DBEdit::refuse(const QString& why)
 {
-    if (typing_) {
+    if (typing_)
         link_.write([this](Field& f) { f.setValue(before_); });
-        if (const Field* f = link_.field())
-            taken_ = f->AsValue();
-    }
     // Refused as it is being left (a form's rule on the way out): its own
     // check of the same leaving says nothing more.
     refusedHere_ = !hasFocus();

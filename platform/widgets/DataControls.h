@@ -134,17 +134,8 @@ private:
     // The operator is told why the text is refused; the row holds what it
     // held before the typing, the edit the text, selected.
     void refuse(const QString& why);
-    // A text typed that the field did not take (an amount that is no number,
-    // a date that makes no date) is kept over a showing of the row while the
-    // row is still in edit and the field holds what the edit left in it: a
-    // write to another field of the row (a list chosen, a house picked that
-    // moves a new row to another account) never takes the operator's text
-    // away, and the check of the edit refuses it still.
-    bool keepsRefusedText(const Field* f) const;
     // The field's value when the operator began typing (since it was last shown).
     tv::data::Value before_;
-    // The field's value as the edit last left it while typing.
-    tv::data::Value taken_;
     QPointer<QWidget> leftFor_;
     bool typing_ = false;
     bool refusing_ = false;     // its box is on the screen

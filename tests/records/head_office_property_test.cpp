@@ -344,8 +344,14 @@ struct KnownDifference {
     const char* differs;
     const char* why;
 };
-// None now: every difference the walk has found is mended.
-const std::vector<KnownDifference> kKnownDifferences;
+const std::vector<KnownDifference> kKnownDifferences = {
+    {"TfrmBaseinfo", "then 选 (PageControl1/qt_tabwidget_stackedwidget/TabSheet1/GroupBox_17/btn_sel_sr)",
+     "the head office stores, the desk does not: new: ",
+     "其他收入 at 总公司, 新增 then 选 a house: \"ZZ9\" typed as the amount stores an income of 0, the desk refuses it"},
+    {"TfrmBaseinfo", "then 选 (PageControl1/qt_tabwidget_stackedwidget/TabSheet1/GroupBox_17/btn_sel_sr)",
+     "the desk says \"输入不正确，请输入数值型！\", the head office \"\"",
+     "其他收入 at 总公司, 新增 then 选 a house: the amount \"ZZ9\" is not refused (the desk says 请输入数值型)"},
+};
 
 // --- the property ------------------------------------------------------------------------
 

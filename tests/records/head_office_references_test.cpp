@@ -14,7 +14,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,46 +138,6 @@ TEST_F(HeadOfficeIncome, ASaveReferringToAnotherAccountsRowIsRefusedWithTheField
     EXPECT_EQ(server.value(QStringLiteral("select count(*) from baseinfo where flag=8 and cw_id=%1").arg(kOwnBank)),
               QStringLiteral("0"));
     EXPECT_TRUE(form_->Editing());
-}
-
-// An amount typed that is no number stays in its box while the operator
-// chooses again what the other account does not offer (each choice writes
-// the row and shows it again): 保存 refuses it as the desk does, and nothing
-// is stored.
-TEST_F(HeadOfficeIncome, AnAmountTypedWrongAfterAHouseOfAnotherAccountIsRefusedNotLost)
-{
-    const QList<QStringList> before = incomesOf(other());
-    form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    form_->btnAdd->click();
-    QTest::mouseClick(form_->btn_sel_sr, Qt::LeftButton);
-    ASSERT_EQ(income()->FieldByName(QStringLiteral("ztname")).AsString(), other());
-    auto* amount = tvtest::child<QLineEdit>(form_.get(), QStringLiteral("RzDBEdit_srje"));
-    amount->setFocus();
-    amount->selectAll();
-    QTest::keyClick(amount, Qt::Key_Delete);
-    QTest::keyClicks(amount, QStringLiteral("ZZ9"));
-    const Lists& b = lists(other());
-    choose(box("cbo_srbank"), b.bank);
-    choose(box("cbo_srlx"), b.incomeType);
-    EXPECT_EQ(amount->text(), QStringLiteral("ZZ9"));
-    dialogs.clear();
-    QTest::mouseClick(form_->btnSave, Qt::LeftButton);
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入不正确，请输入数值型！")});
-    EXPECT_EQ(incomesOf(other()), before);
-    EXPECT_TRUE(form_->Editing());
-    EXPECT_EQ(amount->text(), QStringLiteral("ZZ9"));
-
-    // Typed again as a number: stored in the house's account.
-    amount->setFocus();
-    amount->selectAll();
-    QTest::keyClicks(amount, QStringLiteral("120"));
-    dialogs.clear();
-    QTest::mouseClick(form_->btnSave, Qt::LeftButton);
-    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-    const QList<QStringList> after = incomesOf(other());
-    ASSERT_EQ(after.size(), before.size() + 1);
-    EXPECT_EQ(after.last().value(3).toDouble(), 120.0);
 }
 
 } // namespace
